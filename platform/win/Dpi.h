@@ -21,8 +21,9 @@
 // Deviations from Win32: GetThreadDpiAwarenessContext answers the context constants themselves;
 // the process default may be set once per test driver (a later call is refused as on Win32);
 // a window procedure runs in its caller's context, not the window's; WM_MOVE, WM_SIZE, the
-// client mouse messages, WM_MOUSEHOVER and WM_MOUSEWHEEL carry the window's own space (GetCursorPos
-// the caller's), other messages (WM_NCHITTEST among them) physical pixels; the system DPI follows
+// client mouse messages, WM_MOUSEHOVER, WM_MOUSEWHEEL and WM_NCHITTEST carry the window's own
+// space; GetCursorPos, a retrieved message's pt and the points the drag-and-drop loop gives its
+// targets are in the caller's space; other messages carry physical pixels; the system DPI follows
 // the driver's monitors.
 namespace Tovik::Platform::Win {
 

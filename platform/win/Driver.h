@@ -150,6 +150,8 @@ public:
     static constexpr unsigned kControl = 2;
     static constexpr unsigned kAlt = 4;
 
+    // Client points are in the calling thread's space (as ClientToScreen takes them); a screen
+    // point given to MoveToScreen is physical.
     void MoveTo(HWND hwnd, POINT clientPoint);
     void MoveToScreen(POINT screenPoint);
     void Press(EButton button = EButton::Left);

@@ -10,6 +10,7 @@
 #include "gui/dnd/Win32DragDropHelper.h"
 #include "gui/input/Win32Events.h"
 #include "gui/windows/DpiConversion.h"
+#include "gui/windows/WindowGeometry.h"
 #include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Ole.h"
@@ -84,6 +85,21 @@ public:
     Win::IDataObject* m_kept = nullptr;
 };
 
+// Feeds a drag source's helper from its window's mouse messages, as a native widget feeds it;
+// true when a drag ran.
+bool FeedSource(CWin32DragDropHelper& helper, Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
+                Win::LPARAM lParam) {
+    const CWin32NativeEvent native(hwnd, message, wParam, lParam);
+    const CWin32MouseEvent event(native);
+    if (message == Win::WM_LBUTTONDOWN)
+        helper.OnMouseDown(event);
+    else if (message == Win::WM_MOUSEMOVE && (wParam & Win::MK_LBUTTON))
+        return helper.TryStartDrag(event);
+    else if (message == Win::WM_LBUTTONUP)
+        helper.OnMouseUp();
+    return false;
+}
+
 // A source window A at screen x 0-200 and a target window B at 300-500, each with a helper fed
 // by its window procedure as a native widget feeds it.
 class Win32DragDrop : public GuiTest::CFixture {
@@ -93,16 +109,8 @@ protected:
         b = GuiTest::CreateTestWindow(Win::WS_POPUP | Win::WS_VISIBLE, 300, 0, 200, 100);
         GuiTest::CurrentHandler() = [this](Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
                                            Win::LPARAM lParam, Win::LRESULT&) {
-            if (hwnd != a)
-                return false;
-            const CWin32NativeEvent native(hwnd, message, wParam, lParam);
-            const CWin32MouseEvent event(native);
-            if (message == Win::WM_LBUTTONDOWN)
-                sourceHelper.OnMouseDown(event);
-            else if (message == Win::WM_MOUSEMOVE && (wParam & Win::MK_LBUTTON))
-                dragsRun += sourceHelper.TryStartDrag(event) ? 1 : 0;
-            else if (message == Win::WM_LBUTTONUP)
-                sourceHelper.OnMouseUp();
+            if (hwnd == a)
+                dragsRun += FeedSource(sourceHelper, hwnd, message, wParam, lParam) ? 1 : 0;
             return false;
         };
         source.AddProvider(provider);
@@ -415,4 +423,70 @@ TEST_F(Win32DragDrop, ADragLoopThatCannotRunEndsTheDragAsCancelled) {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(second.IsDragging());
     EXPECT_FALSE(source.IsDragging());
+}
+
+namespace {
+
+// Takes drops only over a small square of its window; records where each one landed.
+class CSpotTarget : public CDragDropTargetBase {
+public:
+    bool CanDropAt(const Tovik::Core::C2DPoint& point) override {
+        return point.x >= 100 && point.x < 120 && point.y >= 30 && point.y < 50;
+    }
+    DragDropOperation OnDrop(Tovik::System::IClipboard& data, const IMouseEvent& event,
+                             int allowed) override {
+        drops.push_back(event.GetPosition());
+        return CDragDropTargetBase::OnDrop(data, event, allowed);
+    }
+    std::vector<Tovik::Core::C2DPoint> drops;
+};
+
+using ScaledPoints = GuiTest::CFixture;
+
+} // namespace
+
+// On a DPI-unaware thread at 1.5 and 2 times 96 DPI, the window system's points are logical like
+// every other coordinate there: a hit test at a client point asks the window at that point, and a
+// drag released over a target's square drops there, at the client point under the mouse.
+TEST_F(ScaledPoints, AtScaledDpiHitTestsAndDropsLandWhereTheMouseIs) {
+    for (const Win::UINT dpi : {144u, 192u}) {
+        SCOPED_TRACE(dpi);
+        driver.SetMonitors({{{0, 0, 3840, 2160}, dpi, true}});
+        const Win::HWND framed = GuiTest::CreateTestWindow(
+            Win::WS_POPUP | Win::WS_CAPTION | Win::WS_VISIBLE, 600, 300, 200, 100);
+        EXPECT_EQ(GetHitTestCode(framed, {1, 1}), Win::HTCLIENT);
+        EXPECT_EQ(GetHitTestCode(framed, {1, -3}), Win::HTCAPTION);
+        Win::DestroyWindow(framed);
+
+        const Win::HWND a =
+            GuiTest::CreateTestWindow(Win::WS_POPUP | Win::WS_VISIBLE, 0, 0, 200, 100);
+        const Win::HWND b =
+            GuiTest::CreateTestWindow(Win::WS_POPUP | Win::WS_VISIBLE, 300, 0, 200, 100);
+        CProvider provider{{kType}};
+        CReceiver receiver{kType};
+        CDragDropSourceBase source;
+        CSpotTarget spot;
+        CWin32DragDropHelper sourceHelper;
+        CWin32DragDropHelper targetHelper;
+        source.AddProvider(provider);
+        spot.AddReceiver(receiver, kDragDropCopy | kDragDropMove);
+        sourceHelper.SetWindow(a);
+        sourceHelper.AddDragSource(&source);
+        targetHelper.AddDropTarget(&spot);
+        targetHelper.SetWindow(b);
+        GuiTest::CurrentHandler() = [&](Win::HWND hwnd, Win::UINT message, Win::WPARAM wParam,
+                                        Win::LPARAM lParam, Win::LRESULT&) {
+            if (hwnd == a)
+                FeedSource(sourceHelper, hwnd, message, wParam, lParam);
+            return false;
+        };
+        driver.Drag(a, {10, 10}, {410, 40}, 4);
+        GuiTest::CurrentHandler() = nullptr;
+        EXPECT_EQ(spot.drops, (std::vector<Tovik::Core::C2DPoint>{{110, 40}}));
+        EXPECT_EQ(receiver.m_received, std::string(kType) + " data");
+        sourceHelper.SetWindow(nullptr);
+        targetHelper.SetWindow(nullptr);
+        Win::DestroyWindow(b);
+        Win::DestroyWindow(a);
+    }
 }

@@ -24,26 +24,36 @@ void StoreText(HWND hwnd, const char16_t* text) {
         window->text = ViewOf(text);
 }
 
+// The point comes in the window's own space (its messages' space), so the window's rectangles
+// are read in that space too.
 LRESULT HitTest(HWND hwnd, LPARAM lParam) {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
     CWindowRecord* window = FindWindowLocked(hwnd);
     if (!window)
         return HTNOWHERE;
-    const POINT origin = ClientOriginOnScreen(*window->parent);
-    const POINT point{GetXLParam(lParam) - origin.x, GetYLParam(lParam) - origin.y};
+    const CCoordinatesScope own(window->dpiContext);
+    const POINT point{GetXLParam(lParam), GetYLParam(lParam)};
+    const POINT parent = ClientOriginOnScreen(*window->parent);
+    const RECT outer = ScreenRectToCallerLocked(
+        *window, RECT{window->rect.left + parent.x, window->rect.top + parent.y,
+                      window->rect.right + parent.x, window->rect.bottom + parent.y});
+    const RECT inParent = ClientRectInParent(*window);
+    const POINT origin = ScreenPointToCallerLocked(*window, ClientOriginOnScreen(*window));
+    const SIZE client =
+        SizeToCallerLocked(*window, inParent.right - inParent.left, inParent.bottom - inParent.top);
     auto inside = [&](const RECT& rect) {
         return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
                point.y < rect.bottom;
     };
-    if (!inside(window->rect))
+    if (!inside(outer))
         return HTNOWHERE;
-    if (inside(ClientRectInParent(*window)))
+    if (inside(RECT{origin.x, origin.y, origin.x + client.cx, origin.y + client.cy}))
         return HTCLIENT;
     const RECT frame = NonClientInsets(window->style, window->exStyle, false,
                                        static_cast<int>(WindowDpiLocked(*window)));
-    if ((window->style & WS_CAPTION) == WS_CAPTION && point.y >= window->rect.top + frame.left &&
-        point.y < window->rect.top + frame.top)
+    if ((window->style & WS_CAPTION) == WS_CAPTION && point.y >= outer.top + frame.left &&
+        point.y < outer.top + frame.top)
         return HTCAPTION;
     return HTBORDER;
 }

@@ -61,12 +61,12 @@ int AwarenessOf(std::intptr_t context) noexcept {
     }
 }
 
-CPhysicalCoordinatesScope::CPhysicalCoordinatesScope() noexcept
+CCoordinatesScope::CCoordinatesScope(std::intptr_t context) noexcept
     : m_saved(t_threadContext) {
-    t_threadContext = -4;
+    t_threadContext = context;
 }
 
-CPhysicalCoordinatesScope::~CPhysicalCoordinatesScope() {
+CCoordinatesScope::~CCoordinatesScope() {
     t_threadContext = m_saved;
 }
 

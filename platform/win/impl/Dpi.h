@@ -19,17 +19,24 @@ struct SMonitor {
 std::intptr_t CurrentDpiContext() noexcept;
 int AwarenessOf(std::intptr_t context) noexcept;
 
-// Runs a scope of the calling thread in per-monitor-v2 space (physical pixels), restoring its own
-// context (set or not) afterwards.
-class CPhysicalCoordinatesScope {
+// Runs a scope of the calling thread in a context's space, restoring its own context (set or not)
+// afterwards: a window's context gives the window's own space, what its messages carry.
+class CCoordinatesScope {
 public:
-    CPhysicalCoordinatesScope() noexcept;
-    ~CPhysicalCoordinatesScope();
-    CPhysicalCoordinatesScope(const CPhysicalCoordinatesScope&) = delete;
-    CPhysicalCoordinatesScope& operator=(const CPhysicalCoordinatesScope&) = delete;
+    explicit CCoordinatesScope(std::intptr_t context) noexcept;
+    ~CCoordinatesScope();
+    CCoordinatesScope(const CCoordinatesScope&) = delete;
+    CCoordinatesScope& operator=(const CCoordinatesScope&) = delete;
 
 private:
     std::intptr_t m_saved;
+};
+
+// Per-monitor-v2 space: physical pixels.
+class CPhysicalCoordinatesScope : public CCoordinatesScope {
+public:
+    CPhysicalCoordinatesScope() noexcept
+        : CCoordinatesScope(-4) {}
 };
 
 // Back to one 1920 x 1080 monitor at 96 DPI, the process default unaware (unset), and the calling
@@ -77,8 +84,10 @@ RECT ClientRectToWindowSpaceLocked(const CWindowRecord& window, const RECT& clie
 // in its client area, and a screen point (scaled about the corner of the monitor it is on).
 POINT ClientPointToWindowSpaceLocked(const CWindowRecord& window, POINT client) noexcept;
 POINT ScreenPointToWindowSpaceLocked(const CWindowRecord& window, POINT screen) noexcept;
-// A physical screen point in the calling thread's space (scaled about its monitor's corner).
+// A physical screen point in the calling thread's space (scaled about its monitor's corner), and
+// back.
 POINT ScreenPointToCallerLocked(POINT screen) noexcept;
+POINT CallerScreenPointToPhysicalLocked(POINT point) noexcept;
 
 // value * numerator / denominator, rounded half away from zero.
 int ScaleRounded(int value, int numerator, int denominator) noexcept;

@@ -6,6 +6,7 @@
 #include "win/Messaging.h"
 #include "win/Window.h"
 #include "win/impl/Com.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
 
@@ -94,7 +95,7 @@ public:
             Track();
         while (answer == S_OK) {
             MSG msg;
-            const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+            const BOOL got = Impl::GetMessagePhysical(&msg, nullptr, 0, 0);
             if (got <= 0) {
                 if (got == 0) // the quit belongs to the loop outside this one
                     PostQuitMessage(static_cast<int>(msg.wParam));
@@ -129,7 +130,7 @@ public:
         }
         if (answer == DRAGDROP_S_DROP && m_target && m_effect != DROPEFFECT_NONE) {
             DWORD dropped = m_allowed;
-            const POINTL point{m_point.x, m_point.y};
+            const POINTL point = CallerPoint();
             m_effect = m_target->Drop(m_data, m_keys, point, &dropped) == S_OK ? dropped & m_allowed
                                                                                : DROPEFFECT_NONE;
         } else {
@@ -148,7 +149,7 @@ private:
     // Enters, moves over or leaves the target under the point, then gives the source feedback.
     void Track() {
         IDropTarget* found = FindTarget(); // referenced
-        const POINTL point{m_point.x, m_point.y};
+        const POINTL point = CallerPoint();
         DWORD wanted = m_allowed;
         HRESULT result;
         if (found == m_target) {
@@ -163,6 +164,15 @@ private:
         }
         m_effect = result == S_OK ? wanted & m_allowed : DROPEFFECT_NONE;
         m_source->GiveFeedback(m_effect);
+    }
+
+    // The loop follows the mouse in physical pixels; the targets, called on this thread, get the
+    // point in its space, as GetCursorPos gives it.
+    POINTL CallerPoint() const {
+        Impl::CDesktop& desktop = Impl::Desktop();
+        std::lock_guard lock(desktop.mutex);
+        const POINT point = Impl::ScreenPointToCallerLocked(m_point);
+        return POINTL{point.x, point.y};
     }
 
     // Takes over a reference of target.

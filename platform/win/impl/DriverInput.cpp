@@ -5,6 +5,7 @@
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/Window.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/DriverState.h"
 #include "win/impl/Focus.h"
 #include "win/impl/InputQueue.h"
@@ -29,9 +30,12 @@ int PhysicalKey(CTestDriver::EButton button) {
     }
 }
 
+// A client point in the caller's space, as the mouse's physical screen point.
 POINT ToScreen(HWND hwnd, POINT point) {
     ClientToScreen(hwnd, &point);
-    return point;
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    return CallerScreenPointToPhysicalLocked(point);
 }
 
 constexpr std::pair<unsigned, int> kModifierKeys[] = {{CTestDriver::kShift, VK_SHIFT},

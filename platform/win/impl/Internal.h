@@ -241,6 +241,10 @@ std::vector<std::shared_ptr<SSendRecord>> TakeIncomingLocked(CThreadQueue& queue
 long long NowMs() noexcept;
 POINT CursorPos() noexcept;
 
+// GetMessageW for the window system's own modal loops: the message's point stays physical, where
+// GetMessageW gives it in the caller's space.
+BOOL GetMessagePhysical(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) noexcept;
+
 // Whether the point lies in the rectangle, its right and bottom edges excluded.
 inline bool RectContains(const RECT& rect, POINT point) noexcept {
     return point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&

@@ -5,6 +5,7 @@
 #include "win/Messages.h"
 #include "win/Styles.h"
 #include "win/Window.h"
+#include "win/impl/Dpi.h"
 #include "win/impl/DriverState.h"
 #include "win/impl/InputQueue.h"
 #include "win/impl/Internal.h"
@@ -211,18 +212,16 @@ MSG QuitMessage() {
     return MSG{nullptr, WM_QUIT, 0, 0, static_cast<DWORD>(NowMs()), CursorPos(), 0};
 }
 
-} // namespace
-
-BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) noexcept {
-    std::shared_ptr<CThreadQueue> queue = CurrentQueue();
-    if (!msg || !queue || !FilterIsValid(hwnd))
-        return FALSE;
-    ServeIncomingSends(*queue);
-    return Retrieve(*queue, msg, hwnd, filterMin, filterMax, removeFlags & PM_REMOVE) ? TRUE
-                                                                                      : FALSE;
+// A retrieved message's point in the caller's space, as GetCursorPos answers it.
+void PointToCaller(MSG& msg) {
+    CDesktop& desktop = Desktop();
+    std::lock_guard lock(desktop.mutex);
+    msg.pt = ScreenPointToCallerLocked(msg.pt);
 }
 
-BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) noexcept {
+} // namespace
+
+BOOL Impl::GetMessagePhysical(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) noexcept {
     std::shared_ptr<CThreadQueue> queue = CurrentQueue();
     if (!msg) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -250,6 +249,24 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) noexcept {
             return FALSE;
         }
     }
+}
+
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) noexcept {
+    std::shared_ptr<CThreadQueue> queue = CurrentQueue();
+    if (!msg || !queue || !FilterIsValid(hwnd))
+        return FALSE;
+    ServeIncomingSends(*queue);
+    if (!Retrieve(*queue, msg, hwnd, filterMin, filterMax, removeFlags & PM_REMOVE))
+        return FALSE;
+    PointToCaller(*msg);
+    return TRUE;
+}
+
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) noexcept {
+    const BOOL result = GetMessagePhysical(msg, hwnd, filterMin, filterMax);
+    if (result != -1)
+        PointToCaller(*msg);
+    return result;
 }
 
 BOOL WaitMessage() noexcept {

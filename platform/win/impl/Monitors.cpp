@@ -325,6 +325,10 @@ POINT ScreenPointToCallerLocked(POINT screen) noexcept {
     return PhysicalToCallerLocked(screen, MonitorOfPointLocked(screen));
 }
 
+POINT CallerScreenPointToPhysicalLocked(POINT point) noexcept {
+    return CallerToPhysicalLocked(point, MonitorOfCallerPointLocked(point));
+}
+
 } // namespace Impl
 
 using namespace Impl;

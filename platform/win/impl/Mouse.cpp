@@ -89,6 +89,20 @@ LPARAM ClientLParam(const CWindowRecord& window, POINT screen) {
     return MakeLParam(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
 }
 
+// Asks a candidate where the screen point falls; the point in the candidate's own space, as all
+// its messages carry it.
+LRESULT AskHitTest(HWND candidate, POINT screen) {
+    POINT point = screen;
+    {
+        CDesktop& desktop = Desktop();
+        std::lock_guard lock(desktop.mutex);
+        if (CWindowRecord* window = LiveWindowLocked(candidate))
+            point = ScreenPointToWindowSpaceLocked(*window, screen);
+    }
+    return Send(candidate, WM_NCHITTEST, 0,
+                MakeLParam(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
+}
+
 struct STarget {
     HWND hwnd = nullptr;
     LRESULT hit = HTNOWHERE;
@@ -117,7 +131,6 @@ STarget Route(POINT point, UINT message) {
             CollectCandidates(*top, point, tops.back());
         }
     }
-    const LPARAM screen = MakeLParam(static_cast<WORD>(point.x), static_cast<WORD>(point.y));
     for (const std::vector<HWND>& candidates : tops) {
         if (candidates.size() == 2 && candidates[1] == nullptr) {
             Send(candidates[0], WM_SETCURSOR, reinterpret_cast<WPARAM>(candidates[0]),
@@ -125,7 +138,7 @@ STarget Route(POINT point, UINT message) {
             return {};
         }
         for (HWND candidate : candidates) {
-            const LRESULT hit = Send(candidate, WM_NCHITTEST, 0, screen);
+            const LRESULT hit = AskHitTest(candidate, point);
             if (hit == HTTRANSPARENT)
                 continue;
             Send(candidate, WM_SETCURSOR, reinterpret_cast<WPARAM>(candidate),
@@ -250,9 +263,8 @@ HWND WindowFromScreenPoint(POINT point) {
             }
         }
     }
-    const LPARAM screen = MakeLParam(static_cast<WORD>(point.x), static_cast<WORD>(point.y));
     for (HWND candidate : candidates) {
-        if (Send(candidate, WM_NCHITTEST, 0, screen) != HTTRANSPARENT)
+        if (AskHitTest(candidate, point) != HTTRANSPARENT)
             return candidate;
     }
     return nullptr;

@@ -151,6 +151,10 @@ void DecodeCharacterReferences(std::string& document) {
 
 } // namespace
 
+bool DeclaresEntities(const std::string& document) {
+    return document.find("<!ENTITY") != std::string::npos;
+}
+
 int BoundEmbeddedImages(std::string& document) {
     DecodeCharacterReferences(document);
     static constexpr std::string_view kScheme = "data:";

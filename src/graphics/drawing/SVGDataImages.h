@@ -18,4 +18,10 @@ inline constexpr std::uint64_t kMaxEmbeddedImagePixels = std::uint64_t{4096} * 4
 // emptied.
 int BoundEmbeddedImages(std::string& document);
 
+// Whether a document declares entities of its own (an internal DTD subset with "<!ENTITY").
+// The XML parser expands them after BoundEmbeddedImages has read the text, so a few of them could
+// spell a data: URL that no filter of the text ever sees; such documents are refused whole, not
+// expanded here. Documents without declarations lose nothing: the parser loads no external ones.
+bool DeclaresEntities(const std::string& document);
+
 } // namespace Tovik::Graphics

@@ -7,6 +7,7 @@
 #include "gui/widgets/Widget.h"
 #include "gui/windows/DpiConversion.h"
 #include "gui/windows/WindowFunctions.h"
+#include "gui/windows/WindowGeometry.h"
 #include "gui/windows/WindowState.h"
 #include "win/Controls.h"
 #include "win/Gdi.h"
@@ -336,6 +337,8 @@ void CWidget::OnHitTest(INativeEvent& event) {
     const Win::LPARAM lParam = event.GetLParam();
     Win::POINT point{static_cast<short>(lParam & 0xFFFF),
                      static_cast<short>((lParam >> 16) & 0xFFFF)};
+    // The point is in the window's own space; the procedure may run in another caller's.
+    const CWindowDpiAwarenessScope own(m_handle);
     Win::ScreenToClient(m_handle, &point);
     if (IsMouseHitAt(PhysicalToLogical(m_handle, Core::C2DPoint{point.x, point.y})))
         CWidgetBase::ProcessNativeEvent(event);

@@ -62,6 +62,13 @@ CDpiUnawareScope::~CDpiUnawareScope() {
     SwapThreadDpiAwarenessContext(m_previous);
 }
 
+CWindowDpiAwarenessScope::CWindowDpiAwarenessScope(Win::HWND window)
+    : m_previous(SetThreadDpiAwarenessFromWindow(window)) {}
+
+CWindowDpiAwarenessScope::~CWindowDpiAwarenessScope() {
+    SwapThreadDpiAwarenessContext(m_previous);
+}
+
 void PlaceWindowAbove(Win::HWND window, Win::HWND other) {
     SetZOrder(window, Win::GetWindow(other, Win::GW_HWNDPREV));
 }
@@ -260,6 +267,9 @@ bool HitTestWindow(Win::HWND window, const Core::C2DPoint& logical) {
 Win::LRESULT GetHitTestCode(Win::HWND window, const Core::C2DPoint& logical) {
     if (window == nullptr)
         return Win::HTNOWHERE;
+    // WM_NCHITTEST carries a screen point in the window's own space: made there, and read there
+    // by the window's procedure, whatever this thread's awareness.
+    const CWindowDpiAwarenessScope own(window);
     const Core::C2DPoint physical = LogicalToPhysical(window, logical);
     Win::POINT screen{physical.x, physical.y};
     Win::ClientToScreen(window, &screen);

@@ -27,6 +27,19 @@ private:
     void* m_previous;
 };
 
+// The calling thread in a window's own DPI awareness for one scope (its messages' space), restored
+// also when an exception passes; nothing changes without the DPI table or a window.
+class CWindowDpiAwarenessScope {
+public:
+    explicit CWindowDpiAwarenessScope(Platform::Win::HWND window);
+    ~CWindowDpiAwarenessScope();
+    CWindowDpiAwarenessScope(const CWindowDpiAwarenessScope&) = delete;
+    CWindowDpiAwarenessScope& operator=(const CWindowDpiAwarenessScope&) = delete;
+
+private:
+    void* m_previous;
+};
+
 // Z-order
 void PlaceWindowAbove(Platform::Win::HWND window, Platform::Win::HWND other);
 void PlaceWindowBelow(Platform::Win::HWND window, Platform::Win::HWND other);

@@ -21,6 +21,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,14 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
                   "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'><image "
                   "width='40' height='40' href='&#100;&#x61;ta:image/png;base64," +
                       Base64(largeBytes) + "'/></svg>");
+    // The same URL spelled by entities that the document declares: the parser would assemble it
+    // only after the filter has read the text.
+    const std::string entitySvg = WriteSkin(
+        "whole-entities.svg",
+        "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY a 'da'><!ENTITY b 'ta:image/png;base64," +
+            Base64(largeBytes) +
+            "'>]><svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'><image "
+            "width='40' height='40' href='&a;&b;'/></svg>");
     const std::string pipeFont = WriteSkin("whole-pipe.ttf", "");
     std::filesystem::remove(pipeFont);
     ASSERT_EQ(mkfifo(pipeFont.c_str(), 0600), 0);
@@ -295,6 +304,9 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
          {"REPEAT: 100000 copies of 1 elements would pass"},
          true,
          kSmall},
+        // A flood just within the budget (each copy weighs two elements) loads, paints and
+        // unloads in bounded time.
+        {"<REPEAT count='24000'><TEXT/></REPEAT>", {}, true, 512ll << 20},
         {"<REPEAT count='1000'><REPEAT count='1000'><REPEAT count='1000'><TEXT/></REPEAT>"
          "</REPEAT></REPEAT>",
          {"REPEAT: 1000 copies of at least"},
@@ -313,6 +325,10 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
         // Images whose headers declare more than the skin's budget are never decoded.
         {times(4, "<IMAGE image='" + name(large) + "'/>"), {}, true, kSmall},
         {"<IMAGE image='" + name(encodedSvg) + "'/>", {}, true, kSmall},
+        {"<IMAGE image='" + name(entitySvg) + "'/>",
+         {"Could not load image", "whole-entities.svg"},
+         true,
+         kSmall},
         // Buffers of widgets laid out larger than a screen: two screens' worth are kept.
         {times(8, "<IMAGE image='" + name(strip) +
                       "' width='16000' height='16000' buffered='true' opacity='0.5'/>"),
@@ -346,12 +362,19 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
                                  "' h_align='left' v_align='top'/></LAYER_STACK></SKIN>";
         const std::string path = WriteSkin("whole-case.timl", skin);
         CHeapPeak peak;
+        const auto start = std::chrono::steady_clock::now();
         widget->LoadSkinFile(path.c_str(), 1.0);
         driver.Pump();
         const Win::CImage captured = driver.CaptureWindow(widget->GetHandle());
         widget->UnloadSkin();
         driver.Pump();
-        EXPECT_LT(peak.Stop(), c.peakBytes) << label;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const long long peakBytes = peak.Stop();
+        // A hang guard, far above the time any case takes on a loaded two-core machine under the
+        // sanitizers; the figures go to the log.
+        EXPECT_LT(took.count(), 60.0) << label;
+        EXPECT_LT(peakBytes, c.peakBytes) << label;
+        std::printf("%.3f s, %lld KB peak: %s\n", took.count(), peakBytes >> 10, label.c_str());
         std::string shown;
         for (const auto& request : driver.Agent().TakeRequests())
             shown += request.messageBox.text + "\n";

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,3 +121,22 @@ TEST(SVGDataImages, AParsedDocumentNeverDecodesAHugeEmbeddedImage) {
 }
 
 } // namespace
+
+TEST(SVGDataImages, DocumentsThatDeclareEntitiesAreRefusedWhole) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>" +
+                            Image("&a;&b;") + "</svg>";
+    const std::pair<std::string, bool> cases[] = {
+        {"<!DOCTYPE svg [<!ENTITY a 'da'><!ENTITY b 'ta:,'>]>" + svg, false},
+        // A parameter entity may declare general ones.
+        {"<!DOCTYPE svg [<!ENTITY % p '&#60;!ENTITY a \"da\">'> %p;]>" + svg, false},
+        {"<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+         "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>"
+         "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>",
+         true},
+    };
+    for (const auto& [document, parsed] : cases) {
+        const std::unique_ptr<IConstSVGImage> image(
+            ParseSVGImage(document.c_str(), Tovik::Core::CColor{}));
+        EXPECT_EQ(image != nullptr, parsed) << document;
+    }
+}

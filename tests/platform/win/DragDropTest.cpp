@@ -159,3 +159,78 @@ TEST_F(DragDrop, ASecondLoopOnTheSameThreadAndBadArgumentsAreRefused) {
     EXPECT_EQ(DoDragDrop(data, source, DROPEFFECT_COPY, &dropped), CO_E_NOTINITIALIZED);
     OleInitialize(nullptr);
 }
+
+// An unaware thread on one monitor at 1.5 and at 2 times 96 DPI sees logical points in the three
+// places that take the mouse's position: the hit test's screen point (in the window's own space,
+// as its other messages), a retrieved message's point and the drop target's points (the
+// caller's space, as GetCursorPos). The default hit test reads the window in that space too.
+using LogicalPoints = CWindowSystemTest;
+
+TEST_F(LogicalPoints, HitTestsRetrievedMessagesAndDragsCarryTheCallersPoints) {
+    struct SCase {
+        UINT dpi;
+        POINTL enter; // the third move's point, rounded from physical pixels
+    } const cases[] = {{144, {310, 32}}, {192, {310, 33}}};
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        driver.SetMonitors({{{0, 0, 3840, 2160}, c.dpi, true}});
+        auto* source = new CTestDropSource();
+        auto* data = new CTestDataObject();
+        auto* target = new CTestDropTarget(DROPEFFECT_COPY);
+        std::vector<LPARAM> hitTests;
+        bool started = false;
+        const Handler sourceHandler = [&](HWND, UINT message, WPARAM wParam,
+                                          LPARAM lParam) -> std::optional<LRESULT> {
+            if (message == WM_NCHITTEST)
+                hitTests.push_back(lParam);
+            if (message == WM_MOUSEMOVE && (wParam & MK_LBUTTON) && !started) {
+                started = true;
+                DWORD effect = 0;
+                DoDragDrop(data, source, DROPEFFECT_COPY, &effect);
+            }
+            return std::nullopt;
+        };
+        const HWND a = MakeWindow(&sourceHandler, WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 100});
+        const HWND b = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, nullptr, {300, 0, 500, 100});
+        const HWND framed =
+            MakeWindow(nullptr, WS_POPUP | WS_CAPTION, nullptr, {1000, 500, 1200, 600});
+        ASSERT_EQ(RegisterDragDrop(b, target), S_OK);
+
+        driver.MoveTo(a, {30, 40});
+        ASSERT_FALSE(hitTests.empty());
+        EXPECT_EQ(hitTests.back(), MakeLParam(30, 40));
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        EXPECT_EQ(cursor.x, 30);
+        PostMessageW(a, WM_APP, 0, 0);
+        MSG msg{};
+        ASSERT_TRUE(PeekMessageW(&msg, a, WM_APP, WM_APP, PM_REMOVE));
+        EXPECT_EQ(msg.pt.x, 30);
+        EXPECT_EQ(msg.pt.y, 40);
+        // Just inside the client area, and just above it in the caption.
+        POINT origin{0, 0};
+        ClientToScreen(framed, &origin);
+        const auto hitAt = [&](int dx, int dy) {
+            return SendMessageW(
+                framed, WM_NCHITTEST, 0,
+                MakeLParam(static_cast<WORD>(origin.x + dx), static_cast<WORD>(origin.y + dy)));
+        };
+        EXPECT_EQ(hitAt(1, 1), HTCLIENT);
+        EXPECT_EQ(hitAt(1, -3), HTCAPTION);
+
+        driver.Drag(a, {10, 10}, {410, 40}, 4);
+        const DWORD button = static_cast<DWORD>(MK_LBUTTON);
+        EXPECT_EQ(target->calls,
+                  (std::vector<CTestDropTarget::SCall>{{ECall::Enter, c.enter, button},
+                                                       {ECall::Over, {410, 40}, button},
+                                                       {ECall::Drop, {410, 40}, 0}}));
+        EXPECT_EQ(RevokeDragDrop(b), S_OK);
+        for (HWND hwnd : {framed, b, a})
+            DestroyWindow(hwnd);
+        target->Release();
+        data->Release();
+        source->Release();
+    }
+    OleUninitialize();
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 // The images of the skin's elements: a state image, its mask and its mouse mask, named by
 // attributes or found beside the base image (the reader's existence cache asks the file system
@@ -76,8 +77,13 @@ void CSkinUIElementsHandler::LoadImageAttribute(const Attributes& attributes,
         return;
     Graphics::IGraphicResourcesManager& graphics = m_resources->GetGraphicResources();
     const double scale = GetScale() * imageScaling;
-    if (imagePath && imagePath[0])
+    if (imagePath && imagePath[0]) {
         image = graphics.CreateMaskedImageResource(imagePath.get(), maskPath.get(), scale);
+        // A file that is there and gives no image was refused (past the skin's image budget, a
+        // document the SVG filter cannot vouch for) or is broken: said with the element's line.
+        if (!image && m_parser->FileExists(imagePath.get()))
+            LogWarning((std::string("Could not load image ") + imagePath.get()).c_str());
+    }
     if (opaqueMouseMask)
         return;
 
