@@ -369,9 +369,7 @@ TEST_F(ScriptedSubSkinLoadTeardown, TheEnclosingSkinUnloadedWhileASubSkinLoads) 
     TearDownDuringTheLoad(false);
 }
 
-// Disabled: the sub-skin's load returns into the freed enclosing skin data (heap-use-after-free
-// in CGUISkinData::SetParentOpenList from CSkinUIElementsHandler::PostOpen).
-TEST_F(ScriptedSubSkinLoadTeardown, DISABLED_TheEnclosingSkinDestroyedWhileASubSkinLoads) {
+TEST_F(ScriptedSubSkinLoadTeardown, TheEnclosingSkinDestroyedWhileASubSkinLoads) {
     TearDownDuringTheLoad(true);
 }
 
