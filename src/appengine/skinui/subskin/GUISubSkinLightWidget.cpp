@@ -210,7 +210,7 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
         const std::string message =
             "A sub-skin's source written while it loads, by the skin that such a write loaded, "
             "is ignored: " +
-            (type == kSourceFile ? source : std::string("innerTIML"));
+            (type == kSourceFile ? source : std::string("innerTIML")) + LocateRunningScript();
         m_log.LogMessage(0, message.c_str(), 0);
         return;
     }
@@ -461,7 +461,8 @@ bool CGUISubSkinLightWidget::RefuseRecursion(int type, const std::string& source
         return false;
     if (log) {
         const std::string message =
-            "A sub-skin may not embed itself: " + (type == kSourceFile ? source : "innerTIML");
+            "A sub-skin may not embed itself: " + (type == kSourceFile ? source : "innerTIML") +
+            LocateRunningScript();
         log->LogMessage(0, message.c_str(), 0);
     }
     return true;
