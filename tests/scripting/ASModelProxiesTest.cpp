@@ -3,6 +3,8 @@
 
 #include "core/Ownership.h"
 #include "core/runtime/DynamicObject.h"
+#include "core/runtime/DynamicObjectsDictionary.h"
+#include "core/text/ConstValueIterator.h"
 #include "datamodel/capture/CaptureCurve.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureParam.h"
@@ -20,6 +22,7 @@
 #include "support/Mutation.h"
 
 #include <angelscript.h>
+#include <angelscript/scriptarray.h>
 #include <angelscript/scriptdictionary.h>
 
 #include <gtest/gtest.h>
@@ -498,6 +501,78 @@ TEST(ASModelTypes, KindsNamesSizesAndNullEngines) {
     EXPECT_EQ(GetASProxySize(-1), static_cast<int>(sizeof(CASProxyBase)));
     EXPECT_FALSE(RegisterASParamType(nullptr, nullptr, "Tv"));
     EXPECT_FALSE(RegisterASCollectionType(nullptr, "C", "Tv::Param", "Tv"));
+}
+
+// A group whose names change once they have been read (as a script destructor that the collector
+// runs would change them): every reading after an iterator's first sees the other names.
+struct SShiftingGroup : CObjectsGroup {
+    struct SNames : Runtime::CDynamicObjectsDictionary {
+        struct SIterator : Containers::IConstValueIterator<const char*> {
+            explicit SIterator(const SNames& names)
+                : owner(names) {}
+            bool IsEnd() const override { return at >= Current().size(); }
+            void GoToEnd() override { at = Current().size(); }
+            void First() override {
+                ++readings;
+                at = 0;
+            }
+            void Next() override { ++at; }
+            const char* GetValue() const override { return Current()[at].c_str(); }
+            const std::vector<std::string>& Current() const {
+                return readings > 1 ? owner.after : owner.before;
+            }
+            const SNames& owner;
+            std::size_t at = 0;
+            int readings = 0;
+        };
+        Containers::IConstValueIterator<const char*>* CreateNamesIterator() const override {
+            return new SIterator(*this);
+        }
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+    };
+    Runtime::IConstDynamicObjectsDictionary& GetObjects() override { return names; }
+    const Runtime::IConstDynamicObjectsDictionary& GetObjects() const override { return names; }
+    SNames names;
+};
+
+// The keys of a group whose names change while they are read: the keys it had at one moment,
+// every one of them filled, never a mix of the two nor more than the group holds.
+TEST_P(ASModelProxiesTest, GroupKeysAreTheNamesOfOneMoment) {
+    if (GetParam())
+        GTEST_SKIP() << "a native call in both conventions";
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* name;
+        Names before;
+        Names after;
+    } cases[] = {
+        {"gains a key ahead of the others", {"b", "c"}, {"a", "b", "c"}},
+        {"gains keys", {"a"}, {"a", "b", "c", "d"}},
+        {"loses keys", {"a", "b", "c"}, {"c"}},
+        {"emptied", {"a", "b"}, {}},
+        {"filled", {}, {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SShiftingGroup shifting;
+        shifting.names.before = c.before;
+        shifting.names.after = c.after;
+        Runtime::CDynamicObject object;
+        Expose<IConstObjectsGroup>(object, &shifting);
+        void* block = CASObjectsHolder::AllocateBlock(sizeof(CASConstObjectsGroupProxy));
+        m_holder->AddBlock(block);
+        auto* proxy = new (block) CASConstObjectsGroupProxy(m_holder, &object, nullptr);
+        proxy->stringArrayType = m_engine->GetTypeInfoByDecl("array<string>");
+        AngelScript::CScriptArray* keys = proxy->GetKeys();
+        proxy->Invalidate();
+        ASSERT_NE(keys, nullptr);
+        Names read;
+        for (AngelScript::asUINT i = 0; i < keys->GetSize(); ++i)
+            read.push_back(*static_cast<const std::string*>(keys->At(i)));
+        keys->Release();
+        EXPECT_TRUE(read == c.before || read == c.after) << ::testing::PrintToString(read);
+    }
 }
 
 // Dictionaries mangled between a save and a load (entries dropped, retyped, nested, made to hold

@@ -2,6 +2,7 @@
 
 #include "core/ScopedLock.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace Tovik::System {
@@ -10,7 +11,11 @@ using Tovik::Core::ICommand;
 
 struct CThreadInvokerSerializer::CFlushTarget {
     std::recursive_mutex mutex; // held while a posted flush runs (which may post and run another)
-    CThreadInvokerSerializer* serializer;
+    // Held while any flush runs. It lives here, not in the serializer, so that a flush whose
+    // command destroyed the serializer still has it to release.
+    CCriticalSection runLock;
+    // Null once the serializer is destroyed.
+    std::atomic<CThreadInvokerSerializer*> serializer{nullptr};
 };
 
 namespace {
@@ -24,8 +29,8 @@ public:
 
     void Execute() override {
         std::lock_guard lock(m_target->mutex);
-        if (m_target->serializer)
-            m_target->serializer->Flush();
+        if (CThreadInvokerSerializer* serializer = m_target->serializer.load())
+            serializer->Flush();
     }
 
 private:
@@ -92,7 +97,7 @@ void CThreadInvokerSerializer::PostFlush() {
 void CThreadInvokerSerializer::Start() {
     bool queued = false;
     {
-        CScopedLock run(m_runLock);
+        CScopedLock run(m_flushTarget->runLock);
         m_running.store(true, std::memory_order_release);
         if (!HasTimer()) {
             CScopedLock lock(m_queueLock);
@@ -107,7 +112,7 @@ void CThreadInvokerSerializer::Start() {
 
 void CThreadInvokerSerializer::Stop() {
     {
-        CScopedLock run(m_runLock);
+        CScopedLock run(m_flushTarget->runLock);
         m_running.store(false, std::memory_order_release);
     }
     if (HasTimer())
@@ -115,8 +120,11 @@ void CThreadInvokerSerializer::Stop() {
 }
 
 void CThreadInvokerSerializer::Flush() {
-    CScopedLock run(m_runLock);
-    while (m_running.load(std::memory_order_acquire)) {
+    // A command may destroy the serializer (its owner goes while one of its commands runs): the
+    // flush then ends without touching it again.
+    const std::shared_ptr<CFlushTarget> target = m_flushTarget;
+    CScopedLock run(target->runLock);
+    while (target->serializer.load() == this && m_running.load(std::memory_order_acquire)) {
         Record record;
         {
             CScopedLock lock(m_queueLock);
@@ -133,7 +141,7 @@ void CThreadInvokerSerializer::Flush() {
 
 void CThreadInvokerSerializer::Clear() {
     std::deque<Record> discarded;
-    CScopedLock run(m_runLock);
+    CScopedLock run(m_flushTarget->runLock);
     {
         CScopedLock lock(m_queueLock);
         discarded.swap(m_queue);

@@ -25,7 +25,8 @@ namespace Tovik::System {
 // lock, then queue lock. Not for the audio thread (locks, allocates).
 //
 // Destruction stops the timer and discards the queue; a flush already posted to the wrapped
-// invoker then does nothing. Synchronous calls are passed straight to the wrapped invoker.
+// invoker then does nothing, and a flush whose command destroyed the serializer ends there.
+// Synchronous calls are passed straight to the wrapped invoker.
 class CThreadInvokerSerializer : public virtual IThreadInvoker,
                                  public virtual Tovik::Core::ICommand,
                                  public virtual Tovik::Core::IRefreshTime {
@@ -71,7 +72,6 @@ private:
     ITimerProvider* m_provider;
     IThreadInvoker* m_invoker;
     mutable CCriticalSection m_queueLock;
-    CCriticalSection m_runLock;
     std::atomic<int> m_refreshTime;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_accepting{true};

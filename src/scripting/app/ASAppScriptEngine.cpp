@@ -355,10 +355,12 @@ void GenericGetObjectById(asIScriptGeneric* generic) {
 namespace {
 constinit CASAppScriptEngineFactory g_appScriptEngineFactory;
 
-// Skin models loaded after the library has loaded get their script engines here.
+// Skin models loaded after the library has loaded get their script engines here, and what
+// native code reports for a script finds the script's place here.
 struct SAppScriptEngineFactoryRegistration {
     SAppScriptEngineFactoryRegistration() {
         AppEngine::SetDefaultAppScriptEngineFactory(&g_appScriptEngineFactory);
+        AppEngine::SetRunningScriptLocator(&AngelScriptEngine::CASEngine::LocateActiveScript);
     }
 };
 const SAppScriptEngineFactoryRegistration g_appScriptEngineFactoryRegistration;

@@ -49,6 +49,21 @@ namespace {
 
 constexpr const char* kLocalScriptName = "_LocalScript_";
 
+// " in <section>(<line>:<column>)" for the place given, or else for the innermost frame of the
+// context that names a section: code the compiler made (a constructor's member initialisation)
+// and a native call under way (an add-on's failed allocation) have none, the script frames below
+// them name where the script was. Empty when no frame names one.
+std::string DescribePlace(asIScriptContext& context, const char* section = nullptr, int line = 0,
+                          int column = 0) {
+    const asUINT frames = context.GetCallstackSize();
+    for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
+        line = context.GetLineNumber(frame, &column, &section);
+    if (!section || !*section)
+        return {};
+    return std::string(" in ") + section + "(" + std::to_string(line) + ":" +
+           std::to_string(column) + ")";
+}
+
 // The script library is prepared for several threads once per process, before the first engine.
 // Its counterpart runs when this library is unloaded (or the process ends) and no engine is left:
 // an exit handler of its own could run while an engine still lives, or after the library that
@@ -1341,6 +1356,11 @@ void CASEngine::OnScriptMessage(const asSMessageInfo* message, void* wrapper) {
     }
 }
 
+std::string CASEngine::LocateActiveScript() {
+    asIScriptContext* context = asGetActiveContext();
+    return context ? DescribePlace(*context) : std::string();
+}
+
 void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
     // Nothing may leave a callback into the library: a line that cannot be made is dropped.
     try {
@@ -1360,17 +1380,8 @@ void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
         text += exception ? exception : "";
         int column = 0;
         const char* section = nullptr;
-        int line = context->GetExceptionLineNumber(&column, &section);
-        // An exception that a native call raises (an add-on's failed allocation) is reported while
-        // the call is under way: the script frames below it name where the script was.
-        const asUINT frames = context->GetCallstackSize();
-        for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
-            line = context->GetLineNumber(frame, &column, &section);
-        if (section && *section) {
-            text += " in ";
-            text += section;
-            text += "(" + std::to_string(line) + ":" + std::to_string(column) + ")";
-        }
+        const int line = context->GetExceptionLineNumber(&column, &section);
+        text += DescribePlace(*context, section, line, column);
         engine.LogFromAnyThread(0, text, false);
     } catch (...) {
     }

@@ -228,6 +228,9 @@ public:
     // The engine's callbacks (plain C convention, the wrapper as their object).
     static void OnScriptMessage(const AngelScript::asSMessageInfo* message, void* wrapper);
     static void OnScriptException(AngelScript::asIScriptContext* context, void* wrapper);
+    // Where the innermost script context that runs on the calling thread stands, as the engine's
+    // messages name it (" in <section>(<line>:<column>)"); empty when none runs.
+    static std::string LocateActiveScript();
     // Lets the next exception raised in the context be logged again (a run starts in it).
     static void ForgetLoggedException(AngelScript::asIScriptContext& context);
     // Puts the guard of the runs' limits on a context of this engine (every context it runs

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tovik::AppEngineAngelScript {
 
@@ -63,31 +64,31 @@ CScriptHandle CASConstObjectsGroupProxy::GetMember(const std::string& key) const
 }
 
 CScriptArray* CASConstObjectsGroupProxy::GetKeys() const {
+    if (!stringArrayType || !Reach(constModel))
+        return nullptr;
+    // Made before the names are read: making it may run the collector, and with it script
+    // destructors that change the group (or end it). The names are then read in one pass and
+    // copied with nothing run in between, so the keys are the group's at one moment.
+    CScriptArray* keys = CScriptArray::Create(stringArrayType, 0u);
+    if (!keys)
+        return nullptr;
     Runtime::IDynamicObject* object = Reach(constModel);
     const auto* group =
         object ? Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*object) : nullptr;
-    if (!group || !stringArrayType)
-        return nullptr;
-    const Runtime::IConstDynamicObjectsDictionary& members = group->GetObjects();
     const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-        members.CreateNamesIterator());
-    if (!names)
+        group ? group->GetObjects().CreateNamesIterator() : nullptr);
+    if (!names) {
+        keys->Release();
         return nullptr;
-    asUINT count = 0;
-    for (names->First(); !names->IsEnd(); names->Next())
-        ++count;
-    // Creating the array may run the collector, and with it script destructors that change the
-    // group: the second pass writes no more names than the array was made for.
-    CScriptArray* keys = CScriptArray::Create(stringArrayType, count);
-    if (!keys)
-        return nullptr;
-    asUINT filled = 0;
-    for (names->First(); !names->IsEnd() && filled < count; names->Next()) {
-        const char* name = names->GetValue();
-        *static_cast<std::string*>(keys->At(filled++)) = name ? name : "";
     }
-    if (filled < count)
-        keys->Resize(filled);
+    std::vector<std::string> read;
+    for (names->First(); !names->IsEnd(); names->Next()) {
+        const char* name = names->GetValue();
+        read.emplace_back(name ? name : "");
+    }
+    keys->Resize(static_cast<asUINT>(read.size()));
+    for (asUINT i = 0; i < keys->GetSize(); ++i)
+        *static_cast<std::string*>(keys->At(i)) = std::move(read[i]);
     return keys;
 }
 

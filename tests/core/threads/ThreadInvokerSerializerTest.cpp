@@ -122,6 +122,37 @@ TEST_F(ThreadInvokerSerializerTest, AFlushPostedBeforeDestructionDoesNothing) {
     EXPECT_EQ(log, "");
 }
 
+// The owner of a serializer goes from inside one of its commands (a window closed by a queued
+// command): the flush ends there, the commands after it are deleted unrun, and nothing of the
+// serializer is touched afterwards (AddressSanitizer sees any use after its end).
+TEST_F(ThreadInvokerSerializerTest, ACommandThatDestroysItsSerializerEndsTheFlush) {
+    for (const int refreshMs : {0, 100}) {
+        SCOPED_TRACE(refreshMs == 0 ? "posted flush" : "timer flush");
+        log.clear();
+        destroyed = 0;
+        auto serializer =
+            std::make_unique<CThreadInvokerSerializer>(&invoker, &provider, refreshMs);
+        serializer->Start();
+        Queue(*serializer, "a");
+        ASSERT_TRUE(serializer->InvokeAsync(new CLambdaCommand(
+                                                [&] {
+                                                    log += "x";
+                                                    serializer.reset();
+                                                },
+                                                &destroyed),
+                                            true));
+        Queue(*serializer, "b");
+        if (refreshMs == 0)
+            invoker.RunAll();
+        else
+            provider.TickAll();
+        EXPECT_EQ(serializer, nullptr);
+        EXPECT_EQ(log, "ax");
+        EXPECT_EQ(destroyed, 3);
+        EXPECT_TRUE(provider.timers.empty());
+    }
+}
+
 TEST_F(ThreadInvokerSerializerTest, DestructionRemovesItsTimerSoNoTickReachesIt) {
     {
         CThreadInvokerSerializer serializer(&invoker, &provider, 100);

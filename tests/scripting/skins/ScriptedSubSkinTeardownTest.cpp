@@ -230,12 +230,14 @@ TEST_F(ScriptedSubSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatc
 // A sub-skin whose own script, while the sub-skin loads (a global's initialiser), writes the
 // sub-skin's source: the load ends with the skin it was loading, then the written source loads,
 // once. A load the write itself started does not start another one from its own load (skins that
-// name each other would reload each other without end): that write is refused, and reported.
+// name each other would reload each other without end): that write is refused, and reported with
+// the place of the script that wrote it.
 TEST_F(ScriptedSubSkinTeardown, ASourceWrittenWhileTheSubSkinLoadsWaitsForTheLoad) {
-    // A skin that counts its loads in the enclosing "loads", then runs the body.
+    // A skin that counts its loads in the enclosing "loads", then runs the body (its script on
+    // line 3 of the file).
     const auto counting = [](const char* id, const std::string& body) {
         return std::string("<SKIN><MODEL><PARAM id='") + id +
-               "' exposed='true'/>"
+               "' exposed='true'/>\n\n"
                "<SCRIPT script='int Count() { loads = loads + 1; " +
                body +
                " return 1; } int g_count = Count();'/>"
@@ -261,12 +263,15 @@ TEST_F(ScriptedSubSkinTeardown, ASourceWrittenWhileTheSubSkinLoadsWaitsForTheLoa
         // The parameter the sub-skin has in the end, and how many loads counted.
         const char* param;
         double loads;
-        bool reported;
+        // What the report of a refused write names (empty: nothing is reported).
+        std::string reported;
     } cases[] = {
-        {"a file source", toPlain, "plain", 2, false},
-        {"an inner text, inside try and catch", toText, "text", 1, false},
-        {"its own source", self, "self", 1, false},
-        {"skins that name each other", ping, "pong", 2, true},
+        {"a file source", toPlain, "plain", 2, ""},
+        {"an inner text, inside try and catch", toText, "text", 1, ""},
+        {"its own source", self, "self", 1, ""},
+        // Pong's script, loaded by ping's write, writes ping.
+        {"skins that name each other", ping, "pong", 2,
+         "is ignored: " + ping + " in " + pong + "#1(3:"},
     };
     // The enclosing skin loads the sub-skin (before or after its window exists), or the source is
     // set while the enclosing skin is neither alive nor enabled, which loads it at once.
@@ -305,8 +310,8 @@ TEST_F(ScriptedSubSkinTeardown, ASourceWrittenWhileTheSubSkinLoadsWaitsForTheLoa
             ASSERT_NE(Param("loads"), nullptr);
             EXPECT_DOUBLE_EQ(Param("loads")->GetValue(), c.loads);
             const std::string boxes = TakeBoxes();
-            if (c.reported)
-                EXPECT_NE(boxes.find("while it loads"), std::string::npos) << boxes;
+            if (!c.reported.empty())
+                EXPECT_NE(boxes.find(c.reported), std::string::npos) << boxes;
             else
                 EXPECT_EQ(boxes, "");
             widget.reset();
@@ -369,9 +374,7 @@ TEST_F(ScriptedSubSkinLoadTeardown, TheEnclosingSkinUnloadedWhileASubSkinLoads) 
     TearDownDuringTheLoad(false);
 }
 
-// Disabled: the sub-skin's load returns into the freed enclosing skin data (heap-use-after-free
-// in CGUISkinData::SetParentOpenList from CSkinUIElementsHandler::PostOpen).
-TEST_F(ScriptedSubSkinLoadTeardown, DISABLED_TheEnclosingSkinDestroyedWhileASubSkinLoads) {
+TEST_F(ScriptedSubSkinLoadTeardown, TheEnclosingSkinDestroyedWhileASubSkinLoads) {
     TearDownDuringTheLoad(true);
 }
 

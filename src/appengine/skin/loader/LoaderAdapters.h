@@ -68,21 +68,30 @@ void ClearCommands(TCommandList<TCommand>& list) {
 // Runs every command of the list once, in list order, then deletes them all: a failing command
 // does not stop the others. The list is taken before the first command runs, so a command that
 // re-enters the loader finds the list empty (commands queued meanwhile wait for the next run).
-// Returns whether every command succeeded.
-inline bool RunCommands(TCommandList<Core::TIReturnCommand<bool>>& list) {
+// Returns whether every command succeeded. An alive flag (may be null) that falls during a
+// command stops the run there (what the others would reach went with it): they are deleted
+// unrun, and the result is false.
+inline bool RunCommands(TCommandList<Core::TIReturnCommand<bool>>& list,
+                        const bool* alive = nullptr) {
     TCommandList<Core::TIReturnCommand<bool>> taken = std::exchange(list, {});
     bool result = true;
-    for (auto& command : taken)
+    for (auto& command : taken) {
+        if (alive && !*alive)
+            break;
         result = command->Execute() && result;
+    }
     for (auto& command : taken)
         command.reset();
-    return result;
+    return result && (!alive || *alive);
 }
 
-inline void RunCommands(TCommandList<Core::ICommand>& list) {
+inline void RunCommands(TCommandList<Core::ICommand>& list, const bool* alive = nullptr) {
     TCommandList<Core::ICommand> taken = std::exchange(list, {});
-    for (auto& command : taken)
+    for (auto& command : taken) {
+        if (alive && !*alive)
+            break;
         command->Execute();
+    }
     for (auto& command : taken)
         command.reset();
 }

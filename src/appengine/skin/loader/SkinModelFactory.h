@@ -108,6 +108,13 @@ public:
     // whole document, later MODEL elements included, run once every object exists.
     void SetBuildAtDocumentEnd(bool atEnd) { m_buildAtDocumentEnd = atEnd; }
     bool IsPreCompileOnly() const { return m_preCompileOnly; }
+    // A flag that falls when what the build borrows goes while the build runs (a script that it
+    // runs tears down the skin that encloses the one being built): the steps after the one that
+    // ran that script are skipped, their commands deleted unrun, and the build fails. Null: what
+    // the build borrows outlives it.
+    void SetAliveFlag(std::shared_ptr<const bool> alive) { m_alive = std::move(alive); }
+    const bool* GetAliveFlag() const { return m_alive.get(); }
+    bool IsAbandoned() const { return m_alive && !*m_alive; }
 
     // Loading.
     bool PreParseModel(const char* path);
@@ -459,6 +466,7 @@ private:
     Core::ICapture* m_uiHost = nullptr;
     bool m_preCompileOnly = false;
     bool m_buildAtDocumentEnd = false;
+    std::shared_ptr<const bool> m_alive;
     // The worker documents being loaded by the loaders above this one, outermost first.
     static constexpr std::size_t kMaxWorkerNesting = 8;
     std::vector<std::string> m_workerDocuments;

@@ -114,15 +114,27 @@ bool CSkinModelFactory::RunLinkCommands() {
     const std::vector<int> lines = std::exchange(m_linkLines, {});
     bool result = true;
     for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (IsAbandoned())
+            break;
         m_runningLinkLine = i < lines.size() ? lines[i] : 0;
         result = commands[i]->Execute() && result;
     }
     m_runningLinkLine = 0;
     ClearCommands(commands);
-    return result;
+    return result && !IsAbandoned();
 }
 
 bool CSkinModelFactory::RunBuildSequence() {
+    // Checked after each step that may run a script: the rest is not run once the build is
+    // abandoned.
+    const auto abandoned = [this] {
+        if (!IsAbandoned())
+            return false;
+        Log(2, "Build abandoned: what it builds into went");
+        m_pendingCollections.clear();
+        Clean();
+        return true;
+    };
     bool result = true;
     if (m_outerModel)
         result = PublishInOuterModel() && result;
@@ -144,32 +156,42 @@ bool CSkinModelFactory::RunBuildSequence() {
             DiscardPrototypes();
         m_pendingCollections.clear();
     }
+    if (abandoned())
+        return false;
 
     if (!m_preCompileOnly) {
         Log(2, "Storing objects information...");
         result = StoreObjects() && result;
+        if (abandoned())
+            return false;
     }
 
     Log(2, "Setting up collections count...");
     if (!m_preCompileOnly && result)
-        RunCommands(m_collectionCountCommands);
+        RunCommands(m_collectionCountCommands, GetAliveFlag());
     else
         ClearCommands(m_collectionCountCommands);
+    if (abandoned())
+        return false;
 
     Log(2, "Linking objects...");
     result = RunLinkCommands() && result;
+    if (abandoned())
+        return false;
 
     Log(2, "Executing Post Build Commands");
-    result = RunCommands(m_postBuildCommands) && result;
+    result = RunCommands(m_postBuildCommands, GetAliveFlag()) && result;
 
     Log(2, "Cleaning...");
     Clean();
+    if (IsAbandoned())
+        return false;
 
     if (m_initialState && !m_preCompileOnly)
         m_targetModel->SetState(*m_initialState);
-    if (m_enableAfterBuild && !m_preCompileOnly)
+    if (m_enableAfterBuild && !m_preCompileOnly && !IsAbandoned())
         m_targetModel->SetEnabled(true);
-    return result;
+    return result && !IsAbandoned();
 }
 
 } // namespace Tovik::AppEngine

@@ -4,6 +4,7 @@
 #include "core/threads/InvokeOwned.h"
 
 #include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace Tovik::AppEngine {
 
 namespace {
 std::atomic<IAppScriptEngineFactory*> g_defaultFactory{nullptr};
+std::atomic<RunningScriptLocator> g_locator{nullptr};
 
 struct SKeptCommand {
     std::unique_ptr<Core::ICommand> command;
@@ -27,6 +29,15 @@ IAppScriptEngineFactory* GetDefaultAppScriptEngineFactory() {
 
 void SetDefaultAppScriptEngineFactory(IAppScriptEngineFactory* factory) {
     g_defaultFactory.store(factory, std::memory_order_release);
+}
+
+std::string LocateRunningScript() {
+    const RunningScriptLocator locator = g_locator.load(std::memory_order_acquire);
+    return locator ? locator() : std::string();
+}
+
+void SetRunningScriptLocator(RunningScriptLocator locator) {
+    g_locator.store(locator, std::memory_order_release);
 }
 
 } // namespace Tovik::AppEngine

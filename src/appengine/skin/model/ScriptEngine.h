@@ -3,6 +3,7 @@
 #include "core/Disconnect.h"
 
 #include <memory>
+#include <string>
 
 namespace Tovik::Core {
 class ICommand;
@@ -85,6 +86,14 @@ namespace Tovik::AppEngine {
 // script engine unless their creator gives them one). Not owned; set before any skin loads.
 IAppScriptEngineFactory* GetDefaultAppScriptEngineFactory();
 void SetDefaultAppScriptEngineFactory(IAppScriptEngineFactory* factory);
+
+// Where the innermost script that runs on the calling thread stands, named as the engine's own
+// messages name a place (" in <section>(<line>:<column>)"), for what native code that a script
+// called reports; empty when no script runs there. The script engine registers its locator when
+// its library loads (empty until then).
+using RunningScriptLocator = std::string (*)();
+std::string LocateRunningScript();
+void SetRunningScriptLocator(RunningScriptLocator locator);
 
 } // namespace Tovik::AppEngine
 

@@ -414,6 +414,12 @@ void CSkinUIElementsHandler::AddPostOpenCommand(PostOpenCommand* command) {
 bool CSkinUIElementsHandler::PostOpen() {
     m_skinWidgetHolder = nullptr;
     bool result = m_modelLoader.RunBuildSequence();
+    // A script of the build tore down the skin that encloses this one: the state's layout parent
+    // and open list went with it, so nothing more of this build runs.
+    if (m_modelLoader.IsAbandoned()) {
+        Reset();
+        return false;
+    }
     const bool collection = m_modelLoader.IsPreCompileOnly();
     Layout::ILayoutCell* root = m_initialState.rootLayoutParent;
     if (!collection) {
@@ -424,7 +430,11 @@ bool CSkinUIElementsHandler::PostOpen() {
     }
     if (m_log)
         m_log->LogMessage(2, "Executing Post Open Commands", 0);
-    result = RunCommands(m_postOpenCommands) && result;
+    result = RunCommands(m_postOpenCommands, m_modelLoader.GetAliveFlag()) && result;
+    if (m_modelLoader.IsAbandoned()) {
+        Reset();
+        return false;
+    }
     if (!collection) {
         if (root)
             root->SetDisplay(m_showOnOpen);

@@ -436,7 +436,9 @@ public:
 
     // The end of a build: model build sequence, root cells opened, post-open commands run and
     // deleted, root cells shown, the root's open-list level popped, the state's open list handed
-    // to the host. The AND of the model build and every post-open command.
+    // to the host. The AND of the model build and every post-open command. Once the model
+    // loader's alive flag has fallen (after the build sequence or a post-open command), the
+    // handler is reset and nothing of the state is touched again: false.
     bool PostOpen();
     // The automatic-layout switch that the end of a build (outside a collection instance)
     // leaves on the state's root layout parent, laying it out when on. On by default; a

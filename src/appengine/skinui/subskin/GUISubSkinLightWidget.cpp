@@ -189,7 +189,7 @@ std::string CGUISubSkinLightWidget::NormalizeSource(const std::string& path,
 }
 
 void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelState* state) {
-    if (!m_mayLoad || (type != kSourceFile && type != kSourceText))
+    if (!*m_mayLoad || (type != kSourceFile && type != kSourceText))
         return;
     const std::string source = text ? text : "";
     const bool typeChanged = type != m_sourceType;
@@ -210,7 +210,7 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
         const std::string message =
             "A sub-skin's source written while it loads, by the skin that such a write loaded, "
             "is ignored: " +
-            (type == kSourceFile ? source : std::string("innerTIML"));
+            (type == kSourceFile ? source : std::string("innerTIML")) + LocateRunningScript();
         m_log.LogMessage(0, message.c_str(), 0);
         return;
     }
@@ -273,12 +273,12 @@ void CGUISubSkinLightWidget::RunRequest(const ReloadRequest* request) {
     // The request leaves the queue before the load, which may queue others.
     std::unique_ptr<ReloadRequest> owned = std::move(*found);
     m_queued.erase(found);
-    if (m_mayLoad)
+    if (*m_mayLoad)
         LoadNow(owned->state.get(), owned->fromWrite);
 }
 
 void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled) {
-    if (enabled == m_loadEnabled || !m_mayLoad)
+    if (enabled == m_loadEnabled || !*m_mayLoad)
         return;
     m_loadEnabled = enabled;
     if (!enabled || !m_pending)
@@ -294,7 +294,7 @@ void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled) {
 }
 
 bool CGUISubSkinLightWidget::RunOpenCommand() {
-    if (m_lastLoadOk || !m_mayLoad)
+    if (m_lastLoadOk || !*m_mayLoad)
         return true;
     if (m_loadEnabled) {
         if (!m_pending)
@@ -311,15 +311,17 @@ namespace {
 
 // Keeps a container's automatic layout off while its content is replaced, so that the unload and
 // the build lay it out once, at the end of the build (or here, when the build never got there).
+// A container of an enclosing skin that went meanwhile is not touched again.
 class CLayoutPause {
 public:
-    explicit CLayoutPause(Layout::ILayoutCell* container)
-        : m_container(container && container->IsLayoutEnabled() ? container : nullptr) {
+    CLayoutPause(Layout::ILayoutCell* container, const bool& connected)
+        : m_container(container && container->IsLayoutEnabled() ? container : nullptr)
+        , m_connected(connected) {
         if (m_container)
             m_container->SetLayoutEnabled(false, false);
     }
     ~CLayoutPause() {
-        if (m_container && !m_container->IsLayoutEnabled())
+        if (m_container && m_connected && !m_container->IsLayoutEnabled())
             m_container->SetLayoutEnabled(true, true);
     }
     CLayoutPause(const CLayoutPause&) = delete;
@@ -327,6 +329,7 @@ public:
 
 private:
     Layout::ILayoutCell* m_container;
+    const bool& m_connected;
 };
 
 } // namespace
@@ -338,13 +341,13 @@ bool CGUISubSkinLightWidget::LoadNow(const CModelState* state, bool fromWrite) {
     const bool result = LoadOnce(state);
     m_loading = outerLoading;
     m_loadingWritten = outerWritten;
-    if (!m_loading && m_written && m_mayLoad)
+    if (!m_loading && m_written && *m_mayLoad)
         Request(std::move(m_written));
     return result;
 }
 
 bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
-    const CLayoutPause pause(m_declaring.rootLayoutParent);
+    const CLayoutPause pause(m_declaring.rootLayoutParent, *m_mayLoad);
     std::unique_ptr<CModelState> kept;
     if (!state && m_skinData.IsLoaded()) {
         kept = std::make_unique<CModelState>(m_skinData.GetModel().GetPropertyCreatedCommand());
@@ -365,6 +368,14 @@ bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
     m_parent.AddCaptureSource(&m_skinData);
     bool report = false;
     bool result = Build(source, type, state, report);
+    if (!*m_mayLoad) {
+        // A script of the skin tore the enclosing skin down: there is nothing left to load into
+        // or to report to.
+        m_log.Clear();
+        m_log.EndLoad();
+        Unload();
+        return false;
+    }
     const bool failed = !result || m_log.GetMessagesCount(0) != 0;
     if (report && failed)
         ReportLoad(m_log, nullptr, reportName.c_str());
@@ -402,6 +413,7 @@ bool CGUISubSkinLightWidget::Build(const std::string& source, int type, const CM
     CSkinUIFactory loader(&m_log, &parser, this, m_resources, nullptr);
     CSkinUIElementsHandler& handler = loader.GetElementsHandler();
     CSkinModelFactory& modelLoader = handler.GetModelLoader();
+    modelLoader.SetAliveFlag(m_mayLoad);
     m_customActions.RegisterInto(modelLoader);
     handler.SetCurrentState(m_declaring);
     parser.SetCurrentDirectory(base.c_str());
@@ -427,7 +439,7 @@ bool CGUISubSkinLightWidget::Build(const std::string& source, int type, const CM
         auto* lent = const_cast<CModelState*>(state);
         result = type == kSourceFile ? loader.LoadFromFile(path.c_str(), lent)
                                      : loader.LoadFromString(path.c_str(), lent);
-        if (result) {
+        if (result && *m_mayLoad) {
             m_skinData.SetRefreshPriority(m_parent.GetRefreshPriority());
             m_skinData.SetLoaded(true);
         }
@@ -449,7 +461,8 @@ bool CGUISubSkinLightWidget::RefuseRecursion(int type, const std::string& source
         return false;
     if (log) {
         const std::string message =
-            "A sub-skin may not embed itself: " + (type == kSourceFile ? source : "innerTIML");
+            "A sub-skin may not embed itself: " + (type == kSourceFile ? source : "innerTIML") +
+            LocateRunningScript();
         log->LogMessage(0, message.c_str(), 0);
     }
     return true;
@@ -497,7 +510,7 @@ bool CGUISubSkinLightWidget::PreParseSource(const char* text, int type, Core::IM
 
 void CGUISubSkinLightWidget::ReleaseSkinData() {
     // A disconnected widget gave everything back when it was disconnected.
-    if (!m_mayLoad)
+    if (!*m_mayLoad)
         return;
     m_parent.RemoveCaptureSource(&m_skinData);
     // The imported objects stay the enclosing model's: they leave before the model is cleared.
@@ -522,10 +535,10 @@ void CGUISubSkinLightWidget::OnParentEnabledChanged() {
 }
 
 void CGUISubSkinLightWidget::Disconnect() {
-    if (!m_mayLoad)
+    if (!*m_mayLoad)
         return;
     ReleaseSkinData();
-    m_mayLoad = false;
+    *m_mayLoad = false;
     m_parent.GetModel().GetEnabledChangedEvent().RemoveListener(&m_parentModelCommand);
     m_skinData.DetachFromParent();
 }

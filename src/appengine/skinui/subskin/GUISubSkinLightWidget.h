@@ -168,7 +168,9 @@ private:
     bool m_lastLoadOk = false;
     // False once disconnected: the enclosing skin is going (it may be destroyed before this
     // widget, when it is torn down during a script run), so nothing loads or reaches it again.
-    bool m_mayLoad = true;
+    // Shared with the loader of a load under way, whose scripts may be the ones tearing it down:
+    // the load then stops at the step that ran them.
+    std::shared_ptr<bool> m_mayLoad = std::make_shared<bool>(true);
     std::string m_rootPath;
     std::vector<std::string> m_preParsedNames;
     std::list<std::unique_ptr<ReloadRequest>> m_queued;
