@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <sstream>
 #include <string>
@@ -90,19 +91,41 @@ void Answer(bool compiled) {
     }
 }
 
-// Compiles the request's units, answering each: the program's exit code.
-int CheckRequest(const SScriptCheckRequest& request) {
-    asIScriptEngine* engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
-    if (!engine)
-        return 3;
-    engine->SetMessageCallback(asFUNCTION(DropMessage), nullptr, asCALL_CDECL);
-    CCheckStringFactory strings;
-    std::istringstream config(request.config);
-    if (ConfigEngineFromStream(engine, config, "config", &strings) < 0) {
-        std::fprintf(stderr, "tovik-script-check: the configuration was not accepted\n");
-        engine->ShutDownAndRelease();
-        return 3;
+// The engine of the last request's configuration: the requests of one skin load repeat theirs
+// (every engine of a kind registers the same interface), and reading one costs more than its
+// compile. Each request compiles in a new module of it.
+struct SCheckEngine {
+    std::string config;
+    asIScriptEngine* engine = nullptr;
+    std::unique_ptr<CCheckStringFactory> strings;
+
+    void Release() {
+        if (engine)
+            engine->ShutDownAndRelease();
+        engine = nullptr;
+        strings.reset();
+        config.clear();
     }
+};
+
+// Compiles the request's units, answering each: the program's exit code.
+int CheckRequest(const SScriptCheckRequest& request, SCheckEngine& kept) {
+    if (!kept.engine || kept.config != request.config) {
+        kept.Release();
+        kept.engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+        if (!kept.engine)
+            return 3;
+        kept.engine->SetMessageCallback(asFUNCTION(DropMessage), nullptr, asCALL_CDECL);
+        kept.strings = std::make_unique<CCheckStringFactory>();
+        std::istringstream config(request.config);
+        if (ConfigEngineFromStream(kept.engine, config, "config", kept.strings.get()) < 0) {
+            std::fprintf(stderr, "tovik-script-check: the configuration was not accepted\n");
+            kept.Release();
+            return 3;
+        }
+        kept.config = request.config;
+    }
+    asIScriptEngine* engine = kept.engine;
     // A build runs no global initialiser here: compiling is all that is asked.
     engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, 0);
 
@@ -139,7 +162,6 @@ int CheckRequest(const SScriptCheckRequest& request) {
             function->Release();
         Answer(compiled);
     }
-    engine->ShutDownAndRelease();
     return 0;
 }
 
@@ -151,6 +173,11 @@ struct SCheckThread {
 
 // Answers the requests of the stream until it ends: the program's exit code.
 int CheckRequests(std::istream& requests, const char* name) {
+    SCheckEngine kept;
+    const auto release = [&kept](int result) {
+        kept.Release();
+        return result;
+    };
     do {
         SScriptCheckRequest request;
         if (!Tovik::AngelScriptEngine::ReadScriptCheckRequest(requests, request)) {
@@ -158,12 +185,12 @@ int CheckRequests(std::istream& requests, const char* name) {
                          "tovik-script-check: %s is not a request file that the product's script "
                          "engine writes\n",
                          name);
-            return 2;
+            return release(2);
         }
-        if (const int result = CheckRequest(request); result != 0)
-            return result;
+        if (const int result = CheckRequest(request, kept); result != 0)
+            return release(result);
     } while (requests.peek() != std::char_traits<char>::eof());
-    return 0;
+    return release(0);
 }
 
 void* RunCheckThread(void* data) {
