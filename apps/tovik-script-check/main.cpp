@@ -1,8 +1,10 @@
 // Compiles script texts as the framework's script engine wrapper would, in a process of its own:
 // the script library asserts on some malformed texts, and a text that stops this program is one
-// the wrapper must never compile in the host's process. Reads one request file (the format of
-// scripting/check/ScriptCheckRequest.h) and answers one line per unit on standard output. It runs
-// no script code: the functions of the configured interface have no implementation here.
+// the wrapper must never compile in the host's process. Reads a request file (the format of
+// scripting/check/ScriptCheckRequest.h), or with "-" requests one after another on standard input
+// (the wrapper keeps one program for the checks of a skin load), and answers one line per unit on
+// standard output. It runs no script code: the functions of the configured interface have no
+// implementation here.
 
 #include "core/Sanitizers.h"
 #include "scripting/check/ScriptCheckRequest.h"
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <pthread.h>
 #include <sstream>
 #include <string>
@@ -87,19 +91,41 @@ void Answer(bool compiled) {
     }
 }
 
-// Compiles the request's units, answering each: the program's exit code.
-int CheckRequest(const SScriptCheckRequest& request) {
-    asIScriptEngine* engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
-    if (!engine)
-        return 3;
-    engine->SetMessageCallback(asFUNCTION(DropMessage), nullptr, asCALL_CDECL);
-    CCheckStringFactory strings;
-    std::istringstream config(request.config);
-    if (ConfigEngineFromStream(engine, config, "config", &strings) < 0) {
-        std::fprintf(stderr, "tovik-script-check: the configuration was not accepted\n");
-        engine->ShutDownAndRelease();
-        return 3;
+// The engine of the last request's configuration: the requests of one skin load repeat theirs
+// (every engine of a kind registers the same interface), and reading one costs more than its
+// compile. Each request compiles in a new module of it.
+struct SCheckEngine {
+    std::string config;
+    asIScriptEngine* engine = nullptr;
+    std::unique_ptr<CCheckStringFactory> strings;
+
+    void Release() {
+        if (engine)
+            engine->ShutDownAndRelease();
+        engine = nullptr;
+        strings.reset();
+        config.clear();
     }
+};
+
+// Compiles the request's units, answering each: the program's exit code.
+int CheckRequest(const SScriptCheckRequest& request, SCheckEngine& kept) {
+    if (!kept.engine || kept.config != request.config) {
+        kept.Release();
+        kept.engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+        if (!kept.engine)
+            return 3;
+        kept.engine->SetMessageCallback(asFUNCTION(DropMessage), nullptr, asCALL_CDECL);
+        kept.strings = std::make_unique<CCheckStringFactory>();
+        std::istringstream config(request.config);
+        if (ConfigEngineFromStream(kept.engine, config, "config", kept.strings.get()) < 0) {
+            std::fprintf(stderr, "tovik-script-check: the configuration was not accepted\n");
+            kept.Release();
+            return 3;
+        }
+        kept.config = request.config;
+    }
+    asIScriptEngine* engine = kept.engine;
     // A build runs no global initialiser here: compiling is all that is asked.
     engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, 0);
 
@@ -136,18 +162,40 @@ int CheckRequest(const SScriptCheckRequest& request) {
             function->Release();
         Answer(compiled);
     }
-    engine->ShutDownAndRelease();
     return 0;
 }
 
 struct SCheckThread {
-    const SScriptCheckRequest* request;
+    std::istream* requests;
+    const char* name;
     int result;
 };
 
+// Answers the requests of the stream until it ends: the program's exit code.
+int CheckRequests(std::istream& requests, const char* name) {
+    SCheckEngine kept;
+    const auto release = [&kept](int result) {
+        kept.Release();
+        return result;
+    };
+    do {
+        SScriptCheckRequest request;
+        if (!Tovik::AngelScriptEngine::ReadScriptCheckRequest(requests, request)) {
+            std::fprintf(stderr,
+                         "tovik-script-check: %s is not a request file that the product's script "
+                         "engine writes\n",
+                         name);
+            return release(2);
+        }
+        if (const int result = CheckRequest(request, kept); result != 0)
+            return release(result);
+    } while (requests.peek() != std::char_traits<char>::eof());
+    return release(0);
+}
+
 void* RunCheckThread(void* data) {
     auto& check = *static_cast<SCheckThread*>(data);
-    check.result = CheckRequest(*check.request);
+    check.result = CheckRequests(*check.requests, check.name);
     return nullptr;
 }
 
@@ -157,6 +205,7 @@ const char* const kUsage =
     "Usage: tovik-script-check REQUEST\n"
     "Compiles the script texts of a request file (written by the product's script engine) as the\n"
     "engine would, and answers one line per text on standard output. It runs no script code.\n"
+    "With REQUEST '-' it answers requests one after another on standard input until it ends.\n"
     "Exit status: 0 answered, 2 command line or request, 3 the script library failed.\n";
 
 int main(int argc, char** argv) {
@@ -169,7 +218,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tovik-script-check: one request file is needed\n%s", kUsage);
         return 2;
     }
-    if (access(argv[1], R_OK) != 0) {
+    const bool fromInput = first == "-";
+    if (!fromInput && access(argv[1], R_OK) != 0) {
         std::fprintf(stderr, "tovik-script-check: %s: %s\n", argv[1],
                      errno == ENOENT ? "no such file" : std::strerror(errno));
         return 2;
@@ -180,24 +230,22 @@ int main(int argc, char** argv) {
         const rlimit limit{bytes, bytes};
         setrlimit(RLIMIT_AS, &limit);
     }
-    SScriptCheckRequest request;
-    {
-        std::ifstream file(argv[1], std::ios::binary);
-        if (!file || !Tovik::AngelScriptEngine::ReadScriptCheckRequest(file, request)) {
-            std::fprintf(stderr,
-                         "tovik-script-check: %s is not a request file that the product's script "
-                         "engine writes\n",
-                         argv[1]);
+    std::ifstream file;
+    if (!fromInput) {
+        file.open(argv[1], std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "tovik-script-check: %s: %s\n", argv[1], std::strerror(errno));
             return 2;
         }
     }
+    std::ios::sync_with_stdio(false);
     // The library's compiler recurses with the nesting of a text: it compiles here on a stack far
     // smaller than that of any thread of the framework that compiles, so that a text deep enough
     // to overflow one of those stops this program first, and is never compiled there.
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, Tovik::AngelScriptEngine::kScriptCheckStackBytes);
-    SCheckThread check{&request, 3};
+    SCheckThread check{fromInput ? &std::cin : &file, fromInput ? "the input" : argv[1], 3};
     pthread_t thread;
     const int started = pthread_create(&thread, &attributes, RunCheckThread, &check);
     pthread_attr_destroy(&attributes);

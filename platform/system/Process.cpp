@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +198,11 @@ long long MillisecondsLeft(long long deadline) {
     return left <= 0 ? 0 : (left + perMs - 1) / perMs;
 }
 
+long long DeadlineIn(long long timeLimitMs) {
+    const System::IClock& clock = System::GetSteadyClock();
+    return clock.GetCounter() + std::max(timeLimitMs, 0ll) * (clock.GetFrequency() / 1000);
+}
+
 // Kills the program's group (and the program, should it have left the group) and reaps it.
 int KillAndReap(pid_t child) {
     kill(-child, SIGKILL);
@@ -205,6 +211,130 @@ int KillAndReap(pid_t child) {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+bool HasEnded(pid_t child) {
+    siginfo_t info{};
+    const int waited = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+    return (waited == 0 && info.si_pid == child) || (waited < 0 && errno != EINTR);
+}
+
+// Starts the program in a process group of its own, so that what it starts is killed with it.
+int SpawnInGroup(const std::vector<std::string>& arguments, const CFileActions& actions,
+                 pid_t& child) {
+    int error = actions.Error();
+    if (error != 0)
+        return error;
+    SArgumentVector argv(arguments);
+    posix_spawnattr_t attributes;
+    error = posix_spawnattr_init(&attributes);
+    if (error != 0)
+        return error;
+    error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    if (error == 0)
+        error = posix_spawnattr_setpgroup(&attributes, 0);
+    if (error == 0)
+        error = posix_spawn(&child, argv.pointers[0], actions.Get(), &attributes,
+                            argv.pointers.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
+enum class EPumpEnd { Closed, Answered, TooLarge, Late };
+
+// What one exchange with a program writes and reads. Input is written as the program takes it
+// and both outputs are read as they come: a program that fills one pipe while another is served
+// would otherwise stall until its deadline.
+struct SPump {
+    int input = -1; // a stream socket: a program gone before it read all does not signal us
+    const std::string* request = nullptr;
+    bool endInput = false; // the input ends after the request
+    int output = -1;
+    int errors = -1;
+    const std::function<bool(const std::string&)>* answered = nullptr;
+};
+
+EPumpEnd Pump(const SPump& pump, std::size_t outputLimit, long long deadline,
+              SProgramResult& result) {
+    std::size_t written = 0;
+    bool writing = pump.input >= 0 && pump.request;
+    const auto endInput = [&] {
+        writing = false;
+        if (pump.endInput)
+            shutdown(pump.input, SHUT_WR);
+    };
+    if (writing && pump.request->empty())
+        endInput();
+    pollfd fds[3] = {};
+    const int reads[2] = {pump.output, pump.errors};
+    std::string* targets[2] = {&result.output, &result.errors};
+    bool open[2] = {true, true};
+    while (open[0] || open[1]) {
+        const long long left = MillisecondsLeft(deadline);
+        if (left == 0)
+            return EPumpEnd::Late;
+        for (int i = 0; i < 2; ++i)
+            fds[i] = {open[i] ? reads[i] : -1, POLLIN, 0};
+        fds[2] = {writing ? pump.input : -1, POLLOUT, 0};
+        const int ready = poll(fds, 3, static_cast<int>(std::min(left, 1000ll)));
+        if (ready < 0 && errno != EINTR)
+            return EPumpEnd::Closed;
+        if (ready <= 0)
+            continue;
+        if (writing && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            const ssize_t count = send(pump.input, pump.request->data() + written,
+                                       pump.request->size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count > 0)
+                written += static_cast<std::size_t>(count);
+            // A program that stopped reading is heard of on its outputs.
+            if ((count < 0 && errno != EINTR && errno != EAGAIN) || written == pump.request->size())
+                endInput();
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (!open[i] || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char block[4096];
+            const ssize_t count = read(reads[i], block, sizeof block);
+            if (count > 0) {
+                targets[i]->append(block, static_cast<std::size_t>(count));
+                if (result.output.size() + result.errors.size() > outputLimit)
+                    return EPumpEnd::TooLarge;
+            } else if (count == 0 || errno != EINTR) {
+                open[i] = false;
+            }
+        }
+        // Only a whole request is answered: what came before the program took it all is early.
+        if (pump.answered && !writing && open[0] && (*pump.answered)(result.output))
+            return EPumpEnd::Answered;
+    }
+    return EPumpEnd::Closed;
+}
+
+// Waits for a program whose outputs have closed to end, until the deadline; then kills what is
+// left of its group, reaps it and says how it ended.
+void EndProgram(pid_t child, EPumpEnd pumped, long long deadline, SProgramResult& result) {
+    bool late = pumped == EPumpEnd::Late;
+    // The program's end is seen without reaping it, so that its group id stays its own while
+    // what it left running in the group is killed.
+    while (pumped == EPumpEnd::Closed && !HasEnded(child)) {
+        if (MillisecondsLeft(deadline) == 0) {
+            late = true;
+            break;
+        }
+        usleep(1000);
+    }
+    const int status = KillAndReap(child);
+    if (pumped == EPumpEnd::TooLarge) {
+        result.end = EProgramEnd::OutputTooLarge;
+    } else if (late) {
+        result.end = EProgramEnd::TimedOut;
+    } else if (WIFSIGNALED(status)) {
+        result.end = EProgramEnd::Killed;
+        result.code = WTERMSIG(status);
+    } else {
+        result.end = EProgramEnd::Exited;
+        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+    }
 }
 
 } // namespace
@@ -216,9 +346,7 @@ SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t
         result.code = ENOENT;
         return result;
     }
-    const System::IClock& clock = System::GetSteadyClock();
-    const long long deadline =
-        clock.GetCounter() + std::max(timeLimitMs, 0ll) * (clock.GetFrequency() / 1000);
+    const long long deadline = DeadlineIn(timeLimitMs);
 
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
@@ -228,28 +356,12 @@ SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t
             CloseQuietly(fd);
         return result;
     }
-    SArgumentVector argv(arguments);
-
     CFileActions actions;
     actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
     actions.Dup(outPipe[1], STDOUT_FILENO);
     actions.Dup(errPipe[1], STDERR_FILENO);
-    int error = actions.Error();
     pid_t child = -1;
-    if (error == 0) {
-        posix_spawnattr_t attributes;
-        error = posix_spawnattr_init(&attributes);
-        if (error == 0) {
-            // A group of its own, so that what the program starts is killed with it.
-            error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-            if (error == 0)
-                error = posix_spawnattr_setpgroup(&attributes, 0);
-            if (error == 0)
-                error = posix_spawn(&child, argv.pointers[0], actions.Get(), &attributes,
-                                    argv.pointers.data(), environ);
-            posix_spawnattr_destroy(&attributes);
-        }
-    }
+    const int error = SpawnInGroup(arguments, actions, child);
     CloseQuietly(outPipe[1]);
     CloseQuietly(errPipe[1]);
     if (error != 0) {
@@ -258,68 +370,99 @@ SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t
         result.code = error;
         return result;
     }
-
-    // Both outputs are read as they come: a program that fills one pipe while the other is read
-    // would otherwise stall until its deadline.
-    pollfd reads[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* targets[2] = {&result.output, &result.errors};
-    bool open[2] = {true, true};
-    bool tooLarge = false;
-    bool late = false;
-    while ((open[0] || open[1]) && !tooLarge) {
-        const long long left = MillisecondsLeft(deadline);
-        if (left == 0) {
-            late = true;
-            break;
-        }
-        for (int i = 0; i < 2; ++i)
-            reads[i].fd = open[i] ? (i == 0 ? outPipe[0] : errPipe[0]) : -1;
-        const int ready = poll(reads, 2, static_cast<int>(std::min(left, 1000ll)));
-        if (ready < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2 && ready > 0; ++i) {
-            if (!open[i] || !(reads[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            char block[4096];
-            const ssize_t count = read(reads[i].fd, block, sizeof block);
-            if (count > 0) {
-                targets[i]->append(block, static_cast<std::size_t>(count));
-                tooLarge = result.output.size() + result.errors.size() > outputLimit;
-            } else if (count == 0 || errno != EINTR) {
-                open[i] = false;
-            }
-        }
-    }
+    SPump pump;
+    pump.output = outPipe[0];
+    pump.errors = errPipe[0];
+    const EPumpEnd pumped = Pump(pump, outputLimit, deadline, result);
     CloseQuietly(outPipe[0]);
     CloseQuietly(errPipe[0]);
-
-    // The program's end is seen without reaping it, so that its group id stays its own while
-    // what it left running in the group is killed.
-    while (!late && !tooLarge) {
-        siginfo_t info{};
-        const int waited =
-            waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
-        if ((waited == 0 && info.si_pid == child) || (waited < 0 && errno != EINTR))
-            break;
-        if (MillisecondsLeft(deadline) == 0) {
-            late = true;
-            break;
-        }
-        usleep(1000);
-    }
-    const int status = KillAndReap(child);
-    if (tooLarge) {
-        result.end = EProgramEnd::OutputTooLarge;
-    } else if (late) {
-        result.end = EProgramEnd::TimedOut;
-    } else if (WIFSIGNALED(status)) {
-        result.end = EProgramEnd::Killed;
-        result.code = WTERMSIG(status);
-    } else {
-        result.end = EProgramEnd::Exited;
-        result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-    }
+    EndProgram(child, pumped, deadline, result);
     return result;
+}
+
+CKeptProgram::~CKeptProgram() {
+    Close();
+}
+
+void CKeptProgram::Close() {
+    for (int* fd : {&m_input, &m_output, &m_errors}) {
+        CloseQuietly(*fd);
+        *fd = -1;
+    }
+    if (m_child > 0)
+        KillAndReap(m_child);
+    m_child = -1;
+}
+
+bool CKeptProgram::Start(const std::vector<std::string>& arguments, int& error) {
+    Close();
+    if (arguments.empty() || arguments[0].empty()) {
+        error = ENOENT;
+        return false;
+    }
+    int input[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0 ||
+        pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+        error = errno;
+        for (int fd : {input[0], input[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            CloseQuietly(fd);
+        return false;
+    }
+    CFileActions actions;
+    actions.Dup(input[1], STDIN_FILENO);
+    actions.Dup(outPipe[1], STDOUT_FILENO);
+    actions.Dup(errPipe[1], STDERR_FILENO);
+    pid_t child = -1;
+    error = SpawnInGroup(arguments, actions, child);
+    for (int fd : {input[1], outPipe[1], errPipe[1]})
+        CloseQuietly(fd);
+    if (error != 0) {
+        for (int fd : {input[0], outPipe[0], errPipe[0]})
+            CloseQuietly(fd);
+        return false;
+    }
+    m_child = child;
+    m_input = input[0];
+    m_output = outPipe[0];
+    m_errors = errPipe[0];
+    return true;
+}
+
+bool CKeptProgram::Ask(const std::string& request, bool last,
+                       const std::function<bool(const std::string&)>& answered,
+                       std::size_t outputLimit, long long timeLimitMs, SProgramResult& result) {
+    result = {};
+    if (m_child <= 0) {
+        result.code = ESRCH;
+        return false;
+    }
+    const long long deadline = DeadlineIn(timeLimitMs);
+    SPump pump;
+    pump.input = m_input;
+    pump.request = &request;
+    pump.endInput = last;
+    pump.output = m_output;
+    pump.errors = m_errors;
+    pump.answered = &answered;
+    const EPumpEnd pumped = Pump(pump, outputLimit, deadline, result);
+    if (pumped == EPumpEnd::Answered)
+        return true;
+    for (int* fd : {&m_input, &m_output, &m_errors}) {
+        CloseQuietly(*fd);
+        *fd = -1;
+    }
+    EndProgram(m_child, pumped, deadline, result);
+    m_child = -1;
+    return false;
+}
+
+bool CKeptProgram::IsIdle() const {
+    if (m_child <= 0 || HasEnded(m_child))
+        return false;
+    pollfd fds[2] = {{m_output, POLLIN, 0}, {m_errors, POLLIN, 0}};
+    return poll(fds, 2, 0) == 0;
 }
 
 } // namespace Tovik::Platform

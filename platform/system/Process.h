@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,42 @@ struct SProgramResult {
 // Blocks the calling thread up to the time limit: never on the audio thread. Thread-safe.
 SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t outputLimit,
                           long long timeLimitMs);
+
+// A program kept running to answer requests one after another, started as RunProgram starts one
+// (a group of its own, no shell) but with its standard input a stream of ours: a request is
+// written to it and the answer read from the program's standard output, so that one start serves
+// many requests. What ends or stops the program ends the object's use of it: the program is
+// killed with its group and reaped, and a new object is needed for the next request. The
+// destructor kills and reaps a program still running. One thread at a time; never on the audio
+// thread (Ask blocks up to its time limit).
+class CKeptProgram {
+public:
+    CKeptProgram() = default;
+    ~CKeptProgram();
+    CKeptProgram(const CKeptProgram&) = delete;
+    CKeptProgram& operator=(const CKeptProgram&) = delete;
+
+    // False with the errno value in error when it could not be started.
+    bool Start(const std::vector<std::string>& arguments, int& error);
+    // Writes the request and reads both outputs of the program until answered(output) holds, the
+    // program closes its output, the outputs pass outputLimit bytes or timeLimitMs passes. With
+    // last, the program's input ends after the request. True when it answered: result holds this
+    // request's output and errors, and the program runs on. False when it did not: it has been
+    // killed and reaped, and result says how it ended as RunProgram's would.
+    bool Ask(const std::string& request, bool last,
+             const std::function<bool(const std::string&)>& answered, std::size_t outputLimit,
+             long long timeLimitMs, SProgramResult& result);
+    // Whether the program runs and has written nothing since its last answer: only such a one is
+    // asked again.
+    bool IsIdle() const;
+
+private:
+    void Close();
+
+    int m_child = -1;
+    int m_input = -1;
+    int m_output = -1;
+    int m_errors = -1;
+};
 
 } // namespace Tovik::Platform

@@ -1,5 +1,6 @@
 #include "ScriptTestSupport.h"
 
+#include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/TempFolder.h"
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ScriptLimits.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -331,8 +333,12 @@ TEST(ScriptCheck, ManyUnitsThatHangShareOneTimeLimit) {
     for (int i = 0; i < 15; ++i)
         units.push_back({false, "fragment", "void f() { g = " + std::to_string(i) + "; }", 0});
     const long long limitMs = 300;
-    for (int round = 0; round < 2; ++round) {
+    // In a load's scope too: a program that hung is killed, never asked again.
+    std::optional<Tovik::AppEngine::CScriptLoadScope> load;
+    for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
+        if (round == 2)
+            load.emplace();
         const unsigned long long before = AS::GetScriptCheckRunCount();
         const auto start = std::chrono::steady_clock::now();
         const std::vector<AS::SScriptCheckOutcome> outcomes =
@@ -347,6 +353,108 @@ TEST(ScriptCheck, ManyUnitsThatHangShareOneTimeLimit) {
         for (std::size_t i = 1; i < outcomes.size(); ++i) {
             EXPECT_EQ(outcomes[i].kind, AS::SScriptCheckOutcome::EKind::Stopped) << i;
             EXPECT_TRUE(outcomes[i].timedOut) << i;
+        }
+    }
+}
+
+// A statement nested deep enough to stop the program (its compiler overflows the program's
+// stack); the tag makes each text new to the check.
+std::string StoppingStatement(int tag) {
+    return "int x" + std::to_string(tag) + " = " + std::string(20000, '(') + "1" +
+           std::string(20000, ')') + ";";
+}
+
+// Within a skin load's scope the program that answered a check answers the next: a module, texts
+// checked one by one and another engine's (another interface) cost one start. A text that stops
+// the program is refused with its section, and the texts after it go to a new program: they are
+// checked, not passed along. The kept program ends with the scope.
+TEST(ScriptCheck, ALoadsTextsAreCheckedByOneProgramStart) {
+    const auto runs = AS::GetScriptCheckRunCount;
+    unsigned long long before = runs();
+    {
+        const Tovik::AppEngine::CScriptLoadScope load;
+        AS::CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(nullptr, true, false));
+        engine.SetMessageLog(&log);
+        ASSERT_TRUE(engine.AddScriptCode("loaded", "int loaded = 0;", nullptr, 0));
+        ASSERT_TRUE(engine.Build(nullptr));
+        for (const char* text : {"loaded += 1;", "loaded += 2;", "loaded += 3;"}) {
+            std::unique_ptr<AS::IASScript> script(engine.CompileScript(text, nullptr, "c", 0));
+            EXPECT_TRUE(script && script->Execute(nullptr)) << text;
+        }
+        AS::CASEngine other;
+        ASSERT_TRUE(other.Init(nullptr, true, false));
+        ASSERT_TRUE(Tovik::AppEngineAngelScript::RegisterASObjectType(other.GetScriptEngine(),
+                                                                      nullptr, "Tv", nullptr));
+        EXPECT_EQ(AS::Testing::Evaluate(other, "Tv::Object@ o; return \"other\";"), "other");
+        EXPECT_EQ(runs() - before, 1u);
+
+        before = runs();
+        std::unique_ptr<AS::IASScript> stops(
+            engine.CompileScript(StoppingStatement(0).c_str(), nullptr, "stops", 7));
+        EXPECT_EQ(stops, nullptr);
+        ASSERT_EQ(log.lines.size(), 1u) << JoinScriptCheckLog(log);
+        EXPECT_EQ(log.lines[0].text.rfind("Error: the script compiler stopped on this text: ", 0),
+                  0u)
+            << log.lines[0].text;
+        EXPECT_NE(log.lines[0].text.find(" in stops("), std::string::npos) << log.lines[0].text;
+        for (const char* text : {"loaded += 4;", "loaded += 5;"}) {
+            std::unique_ptr<AS::IASScript> script(engine.CompileScript(text, nullptr, "c", 0));
+            EXPECT_TRUE(script && script->Execute(nullptr)) << text;
+        }
+        EXPECT_EQ(AS::Testing::Evaluate(engine, "return \"\" + loaded;"), "15");
+        // The kept program stopped: one new start answers the rest.
+        EXPECT_EQ(runs() - before, 1u);
+    }
+    before = runs();
+    AS::CASEngine after;
+    ASSERT_TRUE(after.Init(nullptr, true, false));
+    EXPECT_EQ(AS::Testing::Evaluate(after, "return \"after the load\";"), "after the load");
+    EXPECT_EQ(runs() - before, 1u);
+}
+
+// The texts of one request (a model's module and commands) in a load: each text that stops the
+// program is refused and the rest go to a new program, so that every text is answered by a
+// program that compiled it.
+TEST(ScriptCheck, StoppingTextsAmongALoadsTextsAreRefusedOneByOne) {
+    using EKind = AS::SScriptCheckOutcome::EKind;
+    const EKind C = EKind::Compiled;
+    const EKind S = EKind::Stopped;
+    const struct {
+        const char* name;
+        std::vector<bool> stops; // per fragment after the build
+        std::vector<EKind> kinds;
+        unsigned long long starts;
+    } rows[] = {
+        {"all compile", {false, false, false}, {C, C, C, C}, 1},
+        {"one stops", {false, true, false}, {C, C, S, C}, 2},
+        {"two stop", {true, true, false}, {C, S, S, C}, 3},
+        {"the last stops", {false, false, true}, {C, C, C, S}, 1},
+    };
+    AS::SScriptCheckRequest module;
+    module.sections.push_back({false, "main", "int g = 1;", 0});
+    int tag = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Tovik::AppEngine::CScriptLoadScope load;
+        std::vector<AS::SScriptCheckUnit> units = {{true, "main", "", 0}};
+        for (const bool stops : row.stops) {
+            ++tag;
+            units.push_back({false, "fragment",
+                             "void f" + std::to_string(tag) + "() { " +
+                                 (stops ? StoppingStatement(tag) : "g = 2;") + " }",
+                             0});
+        }
+        const unsigned long long before = AS::GetScriptCheckRunCount();
+        const std::vector<AS::SScriptCheckOutcome> outcomes = AS::CheckScriptUnits(
+            "", AS::HashScriptCheckConfig(""), module, AS::HashScriptCheckSections(module), units,
+            AS::kScriptCheckTimeLimitMs);
+        EXPECT_EQ(AS::GetScriptCheckRunCount() - before, row.starts);
+        ASSERT_EQ(outcomes.size(), row.kinds.size());
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            EXPECT_EQ(outcomes[i].kind, row.kinds[i]) << i;
+            EXPECT_EQ(outcomes[i].detail.empty(), row.kinds[i] != S) << i << outcomes[i].detail;
         }
     }
 }

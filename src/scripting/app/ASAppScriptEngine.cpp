@@ -5,6 +5,7 @@
 #include "core/text/ConstValueIterator.h"
 #include "scripting/app/ASCommand.h"
 #include "scripting/app/ASObjectNode.h"
+#include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/model/ASModelProxies.h"
 #include "scripting/model/ASModelTypes.h"
@@ -361,6 +362,9 @@ struct SAppScriptEngineFactoryRegistration {
     SAppScriptEngineFactoryRegistration() {
         AppEngine::SetDefaultAppScriptEngineFactory(&g_appScriptEngineFactory);
         AppEngine::SetRunningScriptLocator(&AngelScriptEngine::CASEngine::LocateActiveScript);
+        // A skin load keeps one check program for the texts of its scripts.
+        AppEngine::SetScriptLoadHooks(&AngelScriptEngine::BeginScriptCheckSession,
+                                      &AngelScriptEngine::EndScriptCheckSession);
     }
 };
 const SAppScriptEngineFactoryRegistration g_appScriptEngineFactoryRegistration;

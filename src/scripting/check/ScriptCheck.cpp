@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <sstream>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace Tovik::AngelScriptEngine {
@@ -69,6 +68,10 @@ struct SScriptCheckState {
     std::string program; // empty: the default
     std::unordered_map<std::string, SScriptCheckOutcome> kept;
     std::atomic<unsigned long long> runs{0};
+    // The sessions open, and the program kept for the next run while any is.
+    int sessions = 0;
+    std::unique_ptr<Platform::CKeptProgram> keptChecker;
+    std::string keptCheckerPath;
 };
 
 SScriptCheckState& CheckState() {
@@ -116,57 +119,50 @@ std::string ScriptCheckStopReason(const std::string& errors) {
     return reason;
 }
 
-// The request in a private file (0600, removed when the run ends).
-class CCheckRequestFile {
-public:
-    explicit CCheckRequestFile(const SScriptCheckRequest& request) {
-        const char* folder = std::getenv("TMPDIR");
-        std::string pattern = folder && *folder ? folder : "/tmp";
-        pattern += "/tovik-script-check-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        const int fd = mkstemp(name.data());
-        if (fd < 0) {
-            m_error = errno;
-            return;
-        }
-        m_path = name.data();
-        std::ostringstream stream;
-        WriteScriptCheckRequest(request, stream);
-        const std::string text = stream.str();
-        std::size_t written = 0;
-        while (written < text.size()) {
-            const ssize_t count = write(fd, text.data() + written, text.size() - written);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0) {
-                m_error = count < 0 ? errno : EIO;
-                break;
-            }
-            written += static_cast<std::size_t>(count);
-        }
-        close(fd);
-    }
-    ~CCheckRequestFile() {
-        if (!m_path.empty())
-            unlink(m_path.c_str());
-    }
-    CCheckRequestFile(const CCheckRequestFile&) = delete;
-    CCheckRequestFile& operator=(const CCheckRequestFile&) = delete;
-
-    const std::string& GetPath() const { return m_path; }
-    int GetError() const { return m_error; }
-
-private:
-    std::string m_path;
-    int m_error = 0;
-};
-
 SScriptCheckOutcome UnavailableScriptCheck(const std::string& program, const std::string& why) {
     SScriptCheckOutcome outcome;
     outcome.kind = SScriptCheckOutcome::EKind::Unavailable;
     outcome.detail = "the script check program '" + program + "' " + why;
     return outcome;
+}
+
+// A program for a run: the kept one when it runs idle for the same path, else a new one (a run
+// of the program counted).
+std::unique_ptr<Platform::CKeptProgram> TakeScriptChecker(const std::string& program, int& error) {
+    SScriptCheckState& state = CheckState();
+    std::unique_ptr<Platform::CKeptProgram> checker;
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.keptChecker && state.keptCheckerPath == program)
+            checker = std::move(state.keptChecker);
+    }
+    if (checker && checker->IsIdle())
+        return checker;
+    checker = std::make_unique<Platform::CKeptProgram>();
+    state.runs.fetch_add(1);
+    if (!checker->Start({program, "-"}, error))
+        return nullptr;
+    return checker;
+}
+
+// Keeps a program that answered a whole request with nothing more for the next run, while a
+// session is open; any other ends here.
+void KeepScriptChecker(std::unique_ptr<Platform::CKeptProgram> checker,
+                       const std::string& program) {
+    SScriptCheckState& state = CheckState();
+    {
+        const std::lock_guard lock(state.mutex);
+        if (state.sessions > 0 && !state.keptChecker) {
+            state.keptChecker = std::move(checker);
+            state.keptCheckerPath = program;
+        }
+    }
+}
+
+bool IsScriptCheckSessionOpen() {
+    SScriptCheckState& state = CheckState();
+    const std::lock_guard lock(state.mutex);
+    return state.sessions > 0;
 }
 
 // One run of the program over the units; answers as many outcomes as it answered lines, then
@@ -175,25 +171,30 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
                                                 const SScriptCheckRequest& request,
                                                 long long timeLimitMs) {
     std::vector<SScriptCheckOutcome> outcomes;
-    const CCheckRequestFile file(request);
-    if (file.GetError() != 0 || file.GetPath().empty()) {
-        outcomes.assign(request.units.size(),
-                        UnavailableScriptCheck(program, std::string("has no request file: ") +
-                                                            std::strerror(file.GetError())));
-        return outcomes;
-    }
-    CheckState().runs.fetch_add(1);
-    const Platform::SProgramResult result =
-        Platform::RunProgram({program, file.GetPath()}, kScriptCheckOutputLimit, timeLimitMs);
-    if (result.end == Platform::EProgramEnd::NotStarted) {
+    int error = 0;
+    std::unique_ptr<Platform::CKeptProgram> checker = TakeScriptChecker(program, error);
+    if (!checker) {
         outcomes.assign(request.units.size(),
                         UnavailableScriptCheck(program, std::string("could not start: ") +
-                                                            std::strerror(result.code)));
+                                                            std::strerror(error)));
         return outcomes;
     }
+    std::ostringstream stream;
+    WriteScriptCheckRequest(request, stream);
+    const std::size_t units = request.units.size();
+    // Without a session the program's input ends with the request, and the program with it.
+    const bool last = !IsScriptCheckSessionOpen();
+    Platform::SProgramResult result;
+    const bool answered = checker->Ask(
+        stream.str(), last,
+        [units](const std::string& output) {
+            return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')) >=
+                   units;
+        },
+        kScriptCheckOutputLimit, timeLimitMs, result);
     std::istringstream lines(result.output);
     std::string line;
-    while (outcomes.size() < request.units.size() && std::getline(lines, line)) {
+    while (outcomes.size() < units && std::getline(lines, line)) {
         SScriptCheckOutcome outcome;
         if (line == kScriptCheckCompiled)
             outcome.kind = SScriptCheckOutcome::EKind::Compiled;
@@ -203,8 +204,13 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
             break;
         outcomes.push_back(outcome);
     }
-    if (outcomes.size() == request.units.size())
+    if (outcomes.size() == units) {
+        // Only a program that answered exactly the request is asked again: anything more would
+        // be read as the next request's answers.
+        if (answered && !last && lines.peek() == std::char_traits<char>::eof())
+            KeepScriptChecker(std::move(checker), program);
         return outcomes;
+    }
     // The program ended before it answered this unit: the unit stopped it. An exit without a
     // signal that answered nothing is a program that could not work (a request it refused).
     SScriptCheckOutcome stopped;
@@ -348,6 +354,22 @@ std::string GetScriptCheckProgram() {
 
 unsigned long long GetScriptCheckRunCount() {
     return CheckState().runs.load();
+}
+
+void BeginScriptCheckSession() noexcept {
+    SScriptCheckState& state = CheckState();
+    const std::lock_guard lock(state.mutex);
+    ++state.sessions;
+}
+
+void EndScriptCheckSession() noexcept {
+    SScriptCheckState& state = CheckState();
+    std::unique_ptr<Platform::CKeptProgram> ended;
+    {
+        const std::lock_guard lock(state.mutex);
+        if (--state.sessions == 0)
+            ended = std::move(state.keptChecker);
+    }
 }
 
 void ClearScriptCheckCache() {

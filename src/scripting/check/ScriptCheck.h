@@ -33,7 +33,8 @@ std::uint64_t HashScriptCheckSections(const SScriptCheckRequest& module);
 // Answers each unit, in order, compiled against the configuration and the module's sections
 // (module's units are not used): from the process's cache where the same unit was checked against
 // the same configuration and sections, else through one run of the check program for the units
-// not cached (and a run more for those after a unit that stopped it). A fragment compiles in the
+// not cached (and a run more for those after a unit that stopped it); a session's kept program
+// answers it without a new start. A fragment compiles in the
 // module as the build units before it left it. Blocks up to timeLimitMs in all: the units the
 // runs leave unanswered by then are answered as stopped by a time-out. Thread-safe.
 std::vector<SScriptCheckOutcome>
@@ -52,6 +53,14 @@ void SetScriptCheckProgram(const std::string& path);
 std::string GetScriptCheckProgram();
 // How many times the program was started in this process (tests and benchmarks count runs).
 unsigned long long GetScriptCheckRunCount();
+
+// While a session is open (on any thread; they nest), the program that answered a check is kept
+// running and asked again by the next check, so that the texts of one skin load cost one start of
+// it rather than one each: the skin load's scope opens one. A program that a text stopped (crash,
+// time-out) is never asked again: the texts after that one go to a new program. The kept program
+// ends when the last session does.
+void BeginScriptCheckSession() noexcept;
+void EndScriptCheckSession() noexcept;
 // Forgets every kept answer (a benchmark's cold runs).
 void ClearScriptCheckCache();
 

@@ -10,6 +10,7 @@
 #include "datamodel/info/Action.h"
 #include "graphics/widgets/GraphicsLightWidget.h"
 #include "graphics/widgets/opengl/GUI3DObjectViewer.h"
+#include "scripting/check/ScriptCheck.h"
 #include "serialization/xml/XmlDataObject.h"
 #include "win/Driver.h"
 
@@ -220,6 +221,27 @@ TEST_F(ScriptedSkin, EveryScriptEntryOfTheSkinWorks) {
         EXPECT_DOUBLE_EQ(Value("list[0].gain"), 10.0);
         EXPECT_EQ(Param("list[1].gain"), nullptr);
 
+        widget->UnloadSkin();
+        driver.Pump();
+    }
+}
+
+// A cold load (no check answer kept) starts the script check program once for all the skin's
+// texts, the build-time scripts', the module's and the commands' (the render scripts drew), with
+// the pre-parse asked apart or not.
+TEST_F(ScriptedSkin, AColdLoadStartsTheCheckProgramOnce) {
+    ASSERT_TRUE(Create());
+    for (const bool preParseApart : {false, true}) {
+        SCOPED_TRACE(preParseApart);
+        Tovik::AngelScriptEngine::ClearScriptCheckCache();
+        const unsigned long long before = Tovik::AngelScriptEngine::GetScriptCheckRunCount();
+        if (preParseApart)
+            ASSERT_NE(widget->PreParseSkinFile(ScriptedSkinPath().c_str()), nullptr);
+        ASSERT_TRUE(LoadTestSkin()) << TakeBoxes();
+        EXPECT_EQ(Tovik::AngelScriptEngine::GetScriptCheckRunCount() - before, 1u);
+        EXPECT_EQ(TakeBoxes(), "");
+        EXPECT_NE(Param("knobknob2"), nullptr);
+        EXPECT_GT(Value("canvas_runs"), 0.0);
         widget->UnloadSkin();
         driver.Pump();
     }

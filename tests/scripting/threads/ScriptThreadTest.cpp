@@ -1,5 +1,6 @@
 #include "../ScriptTestSupport.h"
 #include "core/log/MessageLog.h"
+#include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ScriptLimits.h"
 
@@ -9,6 +10,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -505,6 +507,36 @@ TEST_F(ScriptThreads, RandomDrawsFromSeveralThreadsStayInRange) {
         for (int i = 0; i < 4; ++i) all[i].wait();
         return "" + outside;)"),
               "0");
+}
+
+// Engines on threads of their own check their new texts while a load's session keeps a check
+// program: each gets the answers to its own texts (a value for a good one, the compiler's refusal
+// for a bad one), however the kept program passes between them.
+TEST(ScriptCheckSession, EnginesOnSeveralThreadsGetTheirOwnAnswers) {
+    as::BeginScriptCheckSession();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([t, &wrong] {
+            as::CASEngine engine;
+            if (!engine.Init(nullptr, true, false)) {
+                ++wrong;
+                return;
+            }
+            for (int i = 0; i < 3; ++i) {
+                const std::string value = std::to_string(100 * t + i);
+                if (as::Testing::Evaluate(engine, ("return \"\" + " + value + ";").c_str()) !=
+                    value)
+                    ++wrong;
+                if (as::Testing::Evaluate(engine, ("return \"\" + " + value + " +;").c_str()) !=
+                    "<failed>")
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    as::EndScriptCheckSession();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

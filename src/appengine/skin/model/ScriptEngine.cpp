@@ -40,6 +40,30 @@ void SetRunningScriptLocator(RunningScriptLocator locator) {
     g_locator.store(locator, std::memory_order_release);
 }
 
+namespace {
+std::atomic<ScriptLoadHook> g_scriptLoadBegin{nullptr};
+std::atomic<ScriptLoadHook> g_scriptLoadEnd{nullptr};
+} // namespace
+
+CScriptLoadScope::CScriptLoadScope() noexcept {
+    const ScriptLoadHook begin = g_scriptLoadBegin.load(std::memory_order_acquire);
+    const ScriptLoadHook end = g_scriptLoadEnd.load(std::memory_order_acquire);
+    if (begin && end) {
+        begin();
+        m_end = end;
+    }
+}
+
+CScriptLoadScope::~CScriptLoadScope() {
+    if (m_end)
+        m_end();
+}
+
+void SetScriptLoadHooks(ScriptLoadHook begin, ScriptLoadHook end) {
+    g_scriptLoadEnd.store(end, std::memory_order_release);
+    g_scriptLoadBegin.store(begin, std::memory_order_release);
+}
+
 } // namespace Tovik::AppEngine
 
 namespace Tovik::AppEngine {

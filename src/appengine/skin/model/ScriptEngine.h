@@ -95,6 +95,26 @@ using RunningScriptLocator = std::string (*)();
 std::string LocateRunningScript();
 void SetRunningScriptLocator(RunningScriptLocator locator);
 
+// One skin load under way (its pre-parse included), for as long as the object lives: the script
+// engine keeps what serves the load's scripts (the program that checks their texts) until the
+// last scope of the process ends. Scopes nest and may live on any thread.
+class CScriptLoadScope {
+public:
+    CScriptLoadScope() noexcept;
+    ~CScriptLoadScope();
+    CScriptLoadScope(const CScriptLoadScope&) = delete;
+    CScriptLoadScope& operator=(const CScriptLoadScope&) = delete;
+
+private:
+    void (*m_end)() = nullptr;
+};
+
+// What the script engine does as a scope begins and ends: it registers them when its library
+// loads, before any skin loads; nothing until then. A scope ends with the hook its beginning
+// found.
+using ScriptLoadHook = void (*)();
+void SetScriptLoadHooks(ScriptLoadHook begin, ScriptLoadHook end);
+
 } // namespace Tovik::AppEngine
 
 namespace Tovik::AppEngine {

@@ -418,6 +418,8 @@ bool CGUISubSkinLightWidget::Build(const std::string& source, int type, const CM
     handler.SetCurrentState(m_declaring);
     parser.SetCurrentDirectory(base.c_str());
 
+    // The pre-parse and the load are one load for the scripts.
+    const CScriptLoadScope scripts;
     const bool preParsed = type == kSourceFile ? loader.PreParseFile(path.c_str())
                                                : loader.PreParseString(path.c_str());
     if (!preParsed) {

@@ -91,11 +91,16 @@ bool CGUISkinWidget::CreateInParentWidget(GUI::IWidget& parent) {
 
 ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path) {
     m_preParsedPath.clear();
+    m_preParseScripts = std::make_unique<CScriptLoadScope>();
     m_log.BeginLoad();
     const bool parsed = path != nullptr && m_loader.PreParseFile(path);
     const unsigned errors = m_log.GetMessagesCount(0);
-    if (!Report(path) || !parsed || errors != 0)
+    if (!Report(path))
         return nullptr;
+    if (!parsed || errors != 0) {
+        m_preParseScripts.reset();
+        return nullptr;
+    }
     m_preParsedPath = path;
     return m_skinData.GetModel().GetObjectFilter();
 }
@@ -121,6 +126,8 @@ bool CGUISkinWidget::LoadSkinText(const char* text, double zoom) {
 bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     if (DeferWhileBusy({false, source, isFile, zoom}))
         return true;
+    const CScriptLoadScope scripts;
+    m_preParseScripts.reset();
     m_log.BeginLoad();
     m_preParsedPath.clear();
     m_currentPath.clear();
@@ -179,6 +186,7 @@ bool CGUISkinWidget::Report(const char* skinPath) {
 void CGUISkinWidget::UnloadSkin() {
     if (DeferWhileBusy({true, {}, false, 0.0}))
         return;
+    m_preParseScripts.reset();
     Close();
     StopAndUnload();
     m_preParsedPath.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skinui/SkinUIFactory.h"
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
@@ -226,6 +227,8 @@ private:
     CSkinParser m_parser;
     CSkinUIFactory m_loader;
     std::string m_preParsedPath;
+    // A pre-parse's script scope goes on until the load that follows it: the two are one load.
+    std::unique_ptr<CScriptLoadScope> m_preParseScripts;
     std::string m_currentPath;
     double m_zoom = 0.0;
     double m_opacity = 1.0;
