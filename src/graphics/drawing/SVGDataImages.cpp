@@ -155,6 +155,33 @@ bool DeclaresEntities(const std::string& document) {
     return document.find("<!ENTITY") != std::string::npos;
 }
 
+bool IsPlainText(const std::string& document) {
+    std::string_view text(document);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    // Compressed data and UTF-16 or UTF-32 text hold NUL bytes; a document in EBCDIC (or
+    // compressed) does not start with an ASCII '<'.
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (text.find('\0') != std::string_view::npos || first == std::string_view::npos ||
+        text[first] != '<')
+        return false;
+    if (!StartsWithNoCase(text, "<?xml"))
+        return true;
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return true;
+    at = declaration.find_first_of("\"'", at);
+    if (at == std::string_view::npos)
+        return false;
+    const std::size_t end = declaration.find(declaration[at], at + 1);
+    const std::string_view name = declaration.substr(at + 1, end - at - 1);
+    for (const std::string_view plain : {"utf-8", "utf8", "us-ascii", "ascii", "iso-8859-1"})
+        if (name.size() == plain.size() && StartsWithNoCase(name, plain))
+            return true;
+    return false;
+}
+
 int BoundEmbeddedImages(std::string& document) {
     DecodeCharacterReferences(document);
     static constexpr std::string_view kScheme = "data:";

@@ -24,4 +24,11 @@ int BoundEmbeddedImages(std::string& document);
 // expanded here. Documents without declarations lose nothing: the parser loads no external ones.
 bool DeclaresEntities(const std::string& document);
 
+// Whether the parser reads the document's bytes as the filters above read them: uncompressed
+// text in UTF-8 or an encoding that keeps ASCII as it is (US-ASCII, ISO-8859-1). The renderer
+// inflates compressed data itself and decodes other encodings (UTF-16, UTF-7, EBCDIC...) after
+// the filters have read the raw bytes, so either would hide a data: URL or a declaration from
+// them; such documents are refused whole.
+bool IsPlainText(const std::string& document);
+
 } // namespace Tovik::Graphics

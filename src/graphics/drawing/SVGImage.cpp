@@ -38,7 +38,7 @@ void ReadNaturalSize(RsvgHandle* handle, double& width, double& height) {
 }
 
 IConstSVGImage* Parse(std::string document, const Core::CColor& currentColor) {
-    if (document.empty() || DeclaresEntities(document))
+    if (document.empty() || DeclaresEntities(document) || !IsPlainText(document))
         return nullptr;
     BoundEmbeddedImages(document);
     RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()),

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -139,4 +142,37 @@ TEST(SVGDataImages, DocumentsThatDeclareEntitiesAreRefusedWhole) {
             ParseSVGImage(document.c_str(), Tovik::Core::CColor{}));
         EXPECT_EQ(image != nullptr, parsed) << document;
     }
+}
+
+// What the parser would decode past the filters (compressed data, another encoding) hides a data:
+// URL as well as entities do: only text that the filters read as the parser reads it is parsed.
+TEST(SVGDataImages, DocumentsTheFiltersCannotReadAreRefusedWhole) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>" +
+                            Image("data:image/png;base64," + Base64(PngHeader(30000, 30000))) +
+                            "</svg>";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : svg)
+        utf16 += std::string{c, '\0'};
+    const std::string path = ::testing::TempDir() + "svg-data-images-plain.svg";
+    const auto load = [&path](const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+        return std::unique_ptr<IConstSVGImage>(LoadSVGImageFile(path.c_str())) != nullptr;
+    };
+    ASSERT_TRUE(load(svg));
+    std::ofstream(path, std::ios::binary) << svg;
+    ASSERT_EQ(std::system(("gzip -c '" + path + "' > '" + path + ".gz'").c_str()), 0);
+    std::ifstream gzipped(path + ".gz", std::ios::binary);
+    const std::string compressed{std::istreambuf_iterator<char>(gzipped), {}};
+    std::remove((path + ".gz").c_str());
+    const std::pair<std::string, bool> cases[] = {
+        {compressed, false},
+        {utf16, false},
+        {"<?xml version='1.0' encoding='UTF-7'?>" + svg, false},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?>" + svg, true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + svg, true},
+        {"\n" + svg, true},
+    };
+    for (const auto& [bytes, parsed] : cases)
+        EXPECT_EQ(load(bytes), parsed) << bytes.substr(0, 40);
+    std::remove(path.c_str());
 }
