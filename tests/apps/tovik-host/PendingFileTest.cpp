@@ -72,8 +72,9 @@ TEST_F(PendingFileTest, BothWaysPutTheFileInPlaceOnlyOnCommit) {
             EXPECT_EQ(Bytes(out), "new");
             struct stat status {};
             ASSERT_EQ(stat(out.c_str(), &status), 0);
-            if (c.replaces)
+            if (c.replaces) {
                 EXPECT_EQ(status.st_mode & 0777, 0600u);
+            }
         }
     }
 }
