@@ -325,24 +325,24 @@ TEST_F(ScriptedSubSkinTeardown, ASourceWrittenWhileTheSubSkinLoadsWaitsForTheLoa
 // returns into nothing freed, and nothing is reported.
 class ScriptedSubSkinLoadTeardown : public ScriptedSubSkinTeardown {
 protected:
-    void TearDownDuringTheLoad(bool destroyed) {
-        const std::string loading = WriteSkin(
-            "loading.xml", "<SKIN><MODEL><PARAM id='mine' exposed='true'/>"
-                           "<SCRIPT script='int Count() { loads = loads + 1; mine = 1; return 1; } "
-                           "int g_count = Count();'/>"
-                           "<REQUIRED_OBJECTS object_ids='loads'/>"
-                           "<EXPOSED_OBJECTS object_ids='loads'/></MODEL></SKIN>");
-        const std::string blank = WriteSkin("loading-blank.xml", "<SKIN/>");
-        const std::string enclosing = "<SKIN><MODEL><PARAM id='loads' max='100' exposed='true'/>"
-                                      "<REQUIRED_OBJECTS object_ids='sub.src'/></MODEL>"
-                                      "<TIML_WIDGET id='sub' src='" +
-                                      blank + "'/></SKIN>";
+    // The skin the sub-skin loads: its global's initialiser counts the load in "loads".
+    std::string LoadingSkin() {
+        return WriteSkin("loading.xml",
+                         "<SKIN><MODEL><PARAM id='mine' exposed='true'/>"
+                         "<SCRIPT script='int Count() { loads = loads + 1; mine = 1; return 1; } "
+                         "int g_count = Count();'/>"
+                         "<REQUIRED_OBJECTS object_ids='loads'/>"
+                         "<EXPOSED_OBJECTS object_ids='loads'/></MODEL></SKIN>");
+    }
+    // Loads the enclosing skin (which has "loads"), then runs start, during which the first
+    // change of "loads" unloads or destroys the skin.
+    void TearDownDuringTheLoad(const std::string& enclosing, bool destroyed,
+                               const std::function<void()>& start) {
         widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
         widget->SetSize({200, 100});
         ASSERT_TRUE(widget->LoadSkinText(enclosing.c_str(), 1.0)) << TakeBoxes();
         ASSERT_TRUE(Create());
         driver.Pump();
-        ASSERT_NE(SubSkin(), nullptr);
         ASSERT_NE(Param("loads"), nullptr);
         bool tornDown = false;
         Tovik::Testing::CFunctionCommand listener([&] {
@@ -354,12 +354,13 @@ protected:
                 widget->UnloadSkin();
         });
         Param("loads")->GetValueChangedEvent().AddListener(&listener);
-        SubSkin()->SetSource(loading.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+        start();
         driver.Pump();
         EXPECT_TRUE(tornDown);
         if (destroyed) {
             EXPECT_EQ(widget, nullptr);
         } else {
+            // Deferred to the end of the script run.
             ASSERT_NE(widget, nullptr);
             EXPECT_FALSE(widget->GetSkinData().IsLoaded());
             EXPECT_EQ(SubSkin(), nullptr);
@@ -367,6 +368,18 @@ protected:
         EXPECT_EQ(TakeBoxes(), "");
         widget.reset();
         driver.Pump();
+    }
+    void TearDownDuringTheLoad(bool destroyed) {
+        const std::string loading = LoadingSkin();
+        const std::string blank = WriteSkin("loading-blank.xml", "<SKIN/>");
+        const std::string enclosing = "<SKIN><MODEL><PARAM id='loads' max='100' exposed='true'/>"
+                                      "<REQUIRED_OBJECTS object_ids='sub.src'/></MODEL>"
+                                      "<TIML_WIDGET id='sub' src='" +
+                                      blank + "'/></SKIN>";
+        TearDownDuringTheLoad(enclosing, destroyed, [&] {
+            ASSERT_NE(SubSkin(), nullptr);
+            SubSkin()->SetSource(loading.c_str(), CGUISubSkinLightWidget::kSourceFile, nullptr);
+        });
     }
 };
 
@@ -376,6 +389,42 @@ TEST_F(ScriptedSubSkinLoadTeardown, TheEnclosingSkinUnloadedWhileASubSkinLoads) 
 
 TEST_F(ScriptedSubSkinLoadTeardown, TheEnclosingSkinDestroyedWhileASubSkinLoads) {
     TearDownDuringTheLoad(true);
+}
+
+// Collection items built while the skin runs (the count raised by the host or by a script of the
+// skin), whose first item's build tears the skin down: the item's post-open command loads the
+// sub-skin it holds. The build stops there, returns into nothing freed (the collection, its item
+// factory, the container, the skin) and builds no further item.
+TEST_F(ScriptedSubSkinLoadTeardown, TheSkinTornDownWhileACollectionItemBuilds) {
+    const std::string enclosing =
+        "<SKIN><MODEL><PARAM id='loads' max='100' exposed='true'/>"
+        "<ACTION type='Script' id='grow' script='list.count = 2;'/>"
+        "<REQUIRED_OBJECTS object_ids='grow;list.count'/>"
+        "<EXPOSED_OBJECTS object_ids='loads;list.count'/></MODEL><COLUMN>"
+        "<TEXT value='before' width='40' height='10'/><COLLECTION id='list' count='0'>"
+        "<TIML_WIDGET id='$item_id$.sub' src='" +
+        LoadingSkin() +
+        "'/></COLLECTION><TEXT value='after' width='40' height='10'/></COLUMN></SKIN>";
+    for (const bool byScript : {false, true}) {
+        for (const bool destroyed : {false, true}) {
+            SCOPED_TRACE(std::string(byScript ? "raised by a script" : "raised by the host") +
+                         (destroyed ? ", destroyed" : ", unloaded"));
+            TearDownDuringTheLoad(enclosing, destroyed, [&] {
+                if (!byScript) {
+                    ASSERT_NE(Param("list.count"), nullptr);
+                    Param("list.count")->SetValue(2);
+                    return;
+                }
+                auto* grow =
+                    widget->GetSkinData()
+                        .GetModel()
+                        .GetObjects()
+                        .GetTypedObject<Tovik::DataModel::Objects::IConstAction>("grow", false);
+                ASSERT_NE(grow, nullptr);
+                grow->Execute();
+            });
+        }
+    }
 }
 
 // Canvases and OpenGL objects of collection items and of a sub-skin, whose render scripts have

@@ -14,6 +14,12 @@ CSkinCollectionBase::CSkinCollectionBase(const char* id)
     : m_id(id ? id : "") {}
 
 CSkinCollectionBase::~CSkinCollectionBase() {
+    *m_alive = false;
+    if (m_factory)
+        m_factory->AbandonBuild();
+    // An update under way (whose item build tore the skin down) ends at that item: the items
+    // are deleted here.
+    m_inUpdateItems = false;
     m_count = 0;
     UpdateItems();
 }
@@ -73,17 +79,18 @@ int CSkinCollectionBase::ClampCount(long long count) const {
     return static_cast<int>(count);
 }
 
-void CSkinCollectionBase::ApplyCount(int count) {
+bool CSkinCollectionBase::ApplyCount(int count) {
     const int previous = m_count;
     m_count = count;
-    if (m_factory) {
-        UpdateItems();
-    } else if (count != previous) {
+    if (m_factory)
+        return UpdateItems();
+    if (count != previous) {
         // No items to change, but whoever follows the count (its ".count" parameter, a FOREACH
         // over this collection) must still learn of it.
         m_countChanging.Notify(count);
         m_changed.Notify();
     }
+    return true;
 }
 
 void CSkinCollectionBase::MakeItemVariables(Containers::CNamedAttributes& variables, int index) {
@@ -110,12 +117,13 @@ void CSkinCollectionBase::CloseUpdate(bool refresh) {
     m_updating = false;
 }
 
-void CSkinCollectionBase::UpdateItems() {
+bool CSkinCollectionBase::UpdateItems() {
     // A count set from inside an update (by a listener or an item) is taken up by the loop of
     // the update under way, once its own change is complete.
     if (m_inUpdateItems)
-        return;
+        return true;
     m_inUpdateItems = true;
+    const std::shared_ptr<const bool> alive = m_alive;
     while (m_factory && m_factory->GetCount() != m_count) {
         const int current = m_factory->GetCount();
         const int target = m_count;
@@ -138,6 +146,12 @@ void CSkinCollectionBase::UpdateItems() {
                 const std::string id = std::string(m_id) + "[" + std::to_string(index) + "]";
                 // A failed item keeps its slot; the factory reports what it can.
                 m_factory->CreateItem(index, id.c_str(), variables);
+                if (!*alive)
+                    return false;
+                // Disconnected by the item's build: the skin is going, the other items are not
+                // built (their slots stay empty).
+                if (m_abandonUpdate)
+                    break;
             }
         } else {
             DisconnectItems(target, current);
@@ -150,6 +164,8 @@ void CSkinCollectionBase::UpdateItems() {
         m_changed.Notify();
     }
     m_inUpdateItems = false;
+    m_abandonUpdate = false;
+    return true;
 }
 
 void CSkinCollectionBase::DisconnectItems(int first, int end) {
@@ -166,7 +182,9 @@ void CSkinCollectionBase::DisconnectItems(int first, int end) {
 }
 
 void CSkinCollectionBase::Disconnect() {
+    m_abandonUpdate = m_inUpdateItems;
     if (m_factory) {
+        m_factory->AbandonBuild();
         const bool opened = OpenUpdate();
         DisconnectItems(0, m_factory->GetCount());
         if (opened)
@@ -223,8 +241,8 @@ void CSkinCollectionBase::DiscardPrototype() {
 }
 
 int CSkinCollection::SetCount(int count) {
-    ApplyCount(ClampCount(count));
-    return GetCount();
+    const int clamped = ClampCount(count);
+    return ApplyCount(clamped) ? GetCount() : clamped;
 }
 
 } // namespace Tovik::AppEngine

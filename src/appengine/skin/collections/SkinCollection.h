@@ -67,7 +67,8 @@ public:
 
     // IConstCount
     int GetCount() const override { return m_count; }
-    // IDisconnect: disconnects every item (they stay until the count drops).
+    // IDisconnect: disconnects every item (they stay until the count drops); an update under way
+    // (whose item build disconnected the collection) builds no further item.
     void Disconnect() override;
     // IConstCollection
     Core::TIArgEventProvider<int>& GetCountChangingEvent() const override {
@@ -86,9 +87,10 @@ protected:
     int ClampCount(long long count) const;
     // Warns that count more items were refused: they would pass the load's element budget.
     void LogRefusedItems(int count) const;
-    // Stores the count and brings the items to it.
-    void ApplyCount(int count);
-    void UpdateItems();
+    // Stores the count and brings the items to it. False when the collection went meanwhile (an
+    // item's build tore its skin down): the caller touches nothing of it again.
+    bool ApplyCount(int count);
+    bool UpdateItems();
     // Opens a batch of the factory unless one is open; true when this call opened it.
     bool OpenUpdate();
     void CloseUpdate(bool refresh);
@@ -110,6 +112,9 @@ private:
     mutable Core::CEventProvider m_changed;
     bool m_updating = false;
     bool m_inUpdateItems = false;
+    // Falls when the collection goes; an update under way checks it after each item it builds.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_abandonUpdate = false;
     int m_minCount = 0;
     int m_maxCount = -1;
 };

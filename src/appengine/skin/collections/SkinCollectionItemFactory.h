@@ -61,6 +61,10 @@ public:
     // How many of count more items the load's element budget has room for (see
     // CountItemsWithinBudget); count for a factory without a budget.
     virtual int CountItemsThatFit(int count) const { return count; }
+    // The collection is going while an item may be in its build (a script of the build tore the
+    // skin down): that item is disconnected, and its build stops at the next step without
+    // touching the factory, the collection or the skin again.
+    virtual void AbandonBuild() {}
     ~ISkinCollectionItemFactory() override = default;
 };
 

@@ -39,10 +39,12 @@ Runtime::IDynamicObject* CSkinUICollectionItem::GetObject(const char* name) {
 void CSkinUICollectionItem::Disconnect() {
     while (m_skinData.IsCapturing())
         m_skinData.EndCapture();
-    if (m_registered) {
-        m_parent->RemoveCaptureSource(&m_skinData);
-        m_registered = false;
-    }
+    // Only the first run reaches the parent: an item whose build was abandoned is deleted after
+    // its skin went.
+    if (!m_registered)
+        return;
+    m_parent->RemoveCaptureSource(&m_skinData);
+    m_registered = false;
     // Before the item's objects go: whatever in the parent holds them hears of it first.
     RemoveModelObjects(m_parent->GetModel(), m_skinData.GetModel());
     m_skinData.Disconnect();

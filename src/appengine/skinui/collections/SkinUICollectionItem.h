@@ -15,8 +15,9 @@ namespace Tovik::AppEngine {
 // Disconnect ends the item's gestures, leaves the parent skin, removes from the parent's model
 // the entries that hold the item's own objects (an entry of the same name that another owner
 // holds stays) and lets go of its widgets; it may run more than once (the destructor runs it
-// again). Ownership: the collection's item factory creates it and the collection deletes it;
-// the parent skin is borrowed and outlives it. Threads: the skin's GUI thread only.
+// again), and only the first run reaches the parent. Ownership: the collection's item factory
+// creates it and the collection deletes it; the parent skin is borrowed and outlives it. Threads:
+// the skin's GUI thread only.
 class CSkinUICollectionItem : public DataModel::ICollectionItem {
 public:
     CSkinUICollectionItem(ISkinUI* parent, const char* id);

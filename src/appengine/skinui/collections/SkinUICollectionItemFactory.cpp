@@ -7,17 +7,22 @@
 #include "layout/GroupLayoutCell.h"
 #include "layout/LayoutCellInterfaces.h"
 
+#include <memory>
+#include <utility>
+
 namespace Tovik::AppEngine {
 
 namespace {
 
 // While an item is built: the container's new cells go after the given cell (when the container
-// is a group that holds it); then the container adds at the place it did before.
+// is a group that holds it); then the container adds at the place it did before, unless it went
+// with the skin during the build.
 class CInsertionPlace {
 public:
-    CInsertionPlace(Layout::ILayoutCell* container, Layout::ILayoutCell* after)
+    CInsertionPlace(Layout::ILayoutCell* container, Layout::ILayoutCell* after, const bool& alive)
         : m_group(after ? dynamic_cast<Layout::CGroupLayoutCell*>(container) : nullptr)
-        , m_after(after) {
+        , m_after(after)
+        , m_alive(alive) {
         if (!m_group)
             return;
         m_savedAtEnd = m_group->IsInsertingAtEnd();
@@ -25,7 +30,7 @@ public:
         m_group->SetInsertionPoint(after);
     }
     ~CInsertionPlace() {
-        if (!m_group)
+        if (!m_group || !m_alive)
             return;
         if (m_savedAtEnd)
             m_group->InsertAtEnd();
@@ -48,6 +53,7 @@ private:
     Layout::ILayoutCell* m_after;
     Layout::ILayoutCell* m_saved = nullptr;
     bool m_savedAtEnd = false;
+    const bool& m_alive;
 };
 
 } // namespace
@@ -69,7 +75,19 @@ void CSkinUICollectionItemFactory::SetAnchorCell(Layout::ILayoutCell* anchor) {
     m_insertAfter.front() = anchor;
 }
 
-CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory() = default;
+CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory() {
+    AbandonBuild();
+}
+
+void CSkinUICollectionItemFactory::AbandonBuild() {
+    if (!m_building)
+        return;
+    *m_buildAlive = false;
+    // The build deletes the item once it has returned, after the skin went.
+    CSkinUICollectionItem* item = std::exchange(m_building, nullptr);
+    item->Disconnect();
+    item->GetSkinData().DetachFromParent();
+}
 
 void CSkinUICollectionItemFactory::BeginUpdate() {
     if (m_updateDepth++ > 0)
@@ -123,7 +141,12 @@ bool CSkinUICollectionItemFactory::BuildItem(int index, const char* id,
     // Only an empty slot is built: an item outside the slots, or over another, would be lost.
     if (index < 0 || index >= GetCount() || m_items.Get(index))
         return false;
-    auto* item = new CSkinUICollectionItem(m_parent, id);
+    auto item = std::make_unique<CSkinUICollectionItem>(m_parent, id);
+    // A script that the build runs may tear down the skin, and this factory with it: from then
+    // on only what the build holds here is touched.
+    const auto alive = std::make_shared<bool>(true);
+    m_buildAlive = alive;
+    m_building = item.get();
     CoreUtilities::CMemMessageLog log;
     CSkinParser reader(&log);
     if (m_context)
@@ -132,10 +155,11 @@ bool CSkinUICollectionItemFactory::BuildItem(int index, const char* id,
     {
         CSkinUIElementsHandler handler(&log, &reader, &item->GetSkinData(), m_resources, m_parent);
         CSkinModelFactory& loader = handler.GetModelLoader();
+        loader.SetAliveFlag(alive);
         m_customActions.RegisterInto(loader);
         const auto slot = static_cast<std::size_t>(index);
         handler.SetCurrentState(m_states[slot]);
-        CInsertionPlace place(GetContainerCell(), m_insertAfter[slot]);
+        CInsertionPlace place(GetContainerCell(), m_insertAfter[slot], *alive);
         // The container stays switched off: EndUpdate lays it out once for the whole batch.
         handler.SetEndOfBuildLayoutState(false);
         const Containers::CNamedAttributes none;
@@ -147,6 +171,8 @@ bool CSkinUICollectionItemFactory::BuildItem(int index, const char* id,
             instance->Continue();
         instance.reset();
         result = handler.EndItemRoot() && result;
+        if (!*alive)
+            return false;
         item->GetSkinData().SetLoaded(true);
         item->GetHeldElements().Hold(reader.GetContext().budget, reader.GetBudgetElementsTaken());
         if (slot + 1 < m_states.size()) {
@@ -157,7 +183,8 @@ bool CSkinUICollectionItemFactory::BuildItem(int index, const char* id,
     const bool errors = log.GetMessagesCount(0) != 0;
     if (errors || (prototype && log.GetMessagesCount(1) != 0))
         ShowLoadingReport(log, nullptr, prototype, false, nullptr);
-    m_items.Store(index, item);
+    m_building = nullptr;
+    m_items.Store(index, item.release());
     return result && !errors;
 }
 

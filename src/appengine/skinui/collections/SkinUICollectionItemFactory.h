@@ -15,6 +15,7 @@ class IResourcesManager;
 namespace Tovik::AppEngine {
 
 class ISkinUI;
+class CSkinUICollectionItem;
 
 // Builds the items of a collection that stands among the widgets of a skin: each item replays
 // the collection's recorded content through a reader and a widget element handler of its own,
@@ -64,6 +65,7 @@ public:
     ISkinModel* GetParentModel() override;
     int CountItemsThatFit(int count) const override;
     int GetCount() const override { return m_items.GetCount(); }
+    void AbandonBuild() override;
 
 private:
     bool BuildItem(int index, const char* id, const Containers::IConstNamedAttributes& variables,
@@ -84,6 +86,10 @@ private:
     // In step with m_states: the cell of the container after which item i's cells go.
     std::vector<Layout::ILayoutCell*> m_insertAfter;
     CCollectionItemSlots m_items;
+    // The item whose build is under way (not in its slot yet), and the flag its build shares:
+    // it falls when the factory goes or the build is abandoned.
+    CSkinUICollectionItem* m_building = nullptr;
+    std::shared_ptr<bool> m_buildAlive;
 };
 
 } // namespace Tovik::AppEngine
