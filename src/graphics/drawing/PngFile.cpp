@@ -112,10 +112,9 @@ bool Decode(SPngRead& read) {
     return transparent;
 }
 
-} // namespace
-
-bool ReadPNGFileSize(const char* path, Core::C2DSize& size) {
-    SPngRead read;
+// Reads the file (a regular file within the image size limit) and readies libpng to read it
+// from memory; none of these calls longjmps.
+bool OpenPng(const char* path, SPngRead& read) {
     if (path == nullptr || System::ReadRegularFile(path, kMaxImageFileBytes, read.content) != 0)
         return false;
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -125,6 +124,15 @@ bool ReadPNGFileSize(const char* path, Core::C2DSize& size) {
     if (read.info == nullptr)
         return false;
     png_set_read_fn(read.png, &read, ReadFromContent);
+    return true;
+}
+
+} // namespace
+
+bool ReadPNGFileSize(const char* path, Core::C2DSize& size) {
+    SPngRead read;
+    if (!OpenPng(path, read))
+        return false;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     if (setjmp(png_jmpbuf(read.png)) != 0)
@@ -140,18 +148,9 @@ bool ReadPNGFileSize(const char* path, Core::C2DSize& size) {
 W::HBITMAP ReadPNGFile(const char* path, bool* hasTransparency) {
     if (hasTransparency != nullptr)
         *hasTransparency = false;
-    if (path == nullptr)
-        return nullptr;
     SPngRead read;
-    if (System::ReadRegularFile(path, kMaxImageFileBytes, read.content) != 0)
+    if (!OpenPng(path, read))
         return nullptr;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (read.png == nullptr)
-        return nullptr;
-    read.info = png_create_info_struct(read.png);
-    if (read.info == nullptr)
-        return nullptr;
-    png_set_read_fn(read.png, &read, ReadFromContent);
     bool transparent = false;
     // Decode keeps no object with a destructor on its own frame across a libpng call that can
     // fail, so jumping back here loses nothing; SPngRead releases what was made.

@@ -14,9 +14,11 @@
 #include "graphics/drawing/GraphicResourcesManager.h"
 #include "graphics/widgets/GraphicsLightWidget.h"
 #include "graphics/widgets/ResourcesManager.h"
+#include "serialization/Base64.h"
 #include "win/Driver.h"
 
 #include <cairo.h>
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,18 +76,9 @@ void WriteBlankPng(const std::string& path, std::uint32_t width, std::uint32_t h
 }
 
 std::string Base64(const std::string& bytes) {
-    static const char* const kDigits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            v = (v << 8) | (k < count ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        for (std::size_t k = 0; k < 4; ++k)
-            text += k <= count ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
-    }
-    return text;
+    const std::unique_ptr<char[]> text(
+        Tovik::Serialization::EncodeBase64(bytes.data(), bytes.size()));
+    return text.get();
 }
 
 // A base64 PNG header claiming the size: enough for the renderer to set the pixels aside.

@@ -1,6 +1,7 @@
 #include "graphics/drawing/SVGDataImages.h"
 #include "core/text/Color.h"
 #include "graphics/drawing/SVGImage.h"
+#include "serialization/Base64.h"
 #include "support/HeapBytes.h"
 #include "win/Gdi.h"
 
@@ -21,18 +22,9 @@ namespace {
 using namespace Tovik::Graphics;
 
 std::string Base64(const std::vector<unsigned char>& bytes) {
-    static const char* const kDigits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            v = (v << 8) | (k < count ? bytes[i + k] : 0);
-        for (std::size_t k = 0; k < 4; ++k)
-            text += k <= count ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
-    }
-    return text;
+    const std::unique_ptr<char[]> text(
+        Tovik::Serialization::EncodeBase64(bytes.data(), bytes.size()));
+    return text.get();
 }
 
 // The header of a PNG or a JPEG claiming the size (the rest of the file does not matter here).
