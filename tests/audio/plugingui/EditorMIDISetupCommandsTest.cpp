@@ -71,6 +71,23 @@ protected:
         editor->GetSkinWidget().undoHistory = &history;
         driver.Pump();
     }
+    // Once the preset settings show, stores their page in `tab` and cancels them.
+    void CancelPresetSettingsWhenShown(int& tab) {
+        driver.OnIdle([this, &tab] {
+            const Win::HWND dialog =
+                driver.FindWindowByTitle("Test Filter Current Preset Settings");
+            ASSERT_NE(dialog, nullptr);
+            const Win::HWND tabs = driver.FindWindowByClass(Win::WC_TABCONTROLA);
+            tab = static_cast<int>(Win::SendMessageW(tabs, Win::TCM_GETCURSEL, 0, 0));
+            const Win::HWND cancel = driver.FindWindow([&](Win::HWND hwnd) {
+                char text[32] = {};
+                Win::GetWindowTextA(hwnd, text, sizeof text);
+                return Win::IsChild(dialog, hwnd) && std::string(text) == "Cancel";
+            });
+            driver.Click(cancel, {5, 5});
+            Win::PostMessageW(top, Win::WM_NULL, 0, 0);
+        });
+    }
     Tovik::DataModel::Objects::CAction* Action(const char* name) {
         Tovik::Runtime::IDynamicObject* object =
             editor->GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject(name);
@@ -344,19 +361,7 @@ TEST_F(EditorMIDISetup, ARebuildDueInsideTheMenuWaitsForTheCommand) {
 
     // The settings come next, outside the command; the rebuild once they are closed.
     int tab = -1;
-    driver.OnIdle([&] {
-        const Win::HWND dialog = driver.FindWindowByTitle("Test Filter Current Preset Settings");
-        ASSERT_NE(dialog, nullptr);
-        const Win::HWND tabs = driver.FindWindowByClass(Win::WC_TABCONTROLA);
-        tab = static_cast<int>(Win::SendMessageW(tabs, Win::TCM_GETCURSEL, 0, 0));
-        const Win::HWND cancel = driver.FindWindow([&](Win::HWND hwnd) {
-            char text[32] = {};
-            Win::GetWindowTextA(hwnd, text, sizeof text);
-            return Win::IsChild(dialog, hwnd) && std::string(text) == "Cancel";
-        });
-        driver.Click(cancel, {5, 5});
-        Win::PostMessageW(top, Win::WM_NULL, 0, 0);
-    });
+    CancelPresetSettingsWhenShown(tab);
     driver.Pump();
     driver.Pump();
     EXPECT_EQ(tab, 1);
@@ -372,19 +377,7 @@ TEST_F(EditorMIDISetup, TheOutputMenusAllControlsItemOpensTheOutputPage) {
     Action("Show_dsp.output0_ControlSetup")->Execute();
     // The settings come next, outside the command.
     int tab = -1;
-    driver.OnIdle([&] {
-        const Win::HWND dialog = driver.FindWindowByTitle("Test Filter Current Preset Settings");
-        ASSERT_NE(dialog, nullptr);
-        const Win::HWND tabs = driver.FindWindowByClass(Win::WC_TABCONTROLA);
-        tab = static_cast<int>(Win::SendMessageW(tabs, Win::TCM_GETCURSEL, 0, 0));
-        const Win::HWND cancel = driver.FindWindow([&](Win::HWND hwnd) {
-            char text[32] = {};
-            Win::GetWindowTextA(hwnd, text, sizeof text);
-            return Win::IsChild(dialog, hwnd) && std::string(text) == "Cancel";
-        });
-        driver.Click(cancel, {5, 5});
-        Win::PostMessageW(top, Win::WM_NULL, 0, 0);
-    });
+    CancelPresetSettingsWhenShown(tab);
     driver.Pump();
     EXPECT_EQ(tab, 2);
 }
