@@ -220,6 +220,15 @@ protected:
         driver.Pump();
         return opened;
     }
+    // Switches the first check box of the "General" page ("Use global skin" in the preset
+    // settings) and confirms the form.
+    void ToggleFirstGeneralBoxAndConfirm(Win::HWND dialog, Win::HWND tabs) {
+        ASSERT_TRUE(driver.ClickTab(tabs, "General"));
+        const std::vector<Win::HWND> boxes = CheckBoxes(dialog);
+        ASSERT_FALSE(boxes.empty());
+        driver.Click(boxes.front(), {5, 5});
+        Confirm(dialog);
+    }
     void Confirm(Win::HWND dialog) { driver.Click(DialogChild(dialog, "Button", "Ok"), {5, 5}); }
     void Cancel(Win::HWND dialog) { driver.Click(DialogChild(dialog, "Button", "Cancel"), {5, 5}); }
     std::string SkinShown() {
@@ -349,11 +358,7 @@ TEST_F(EditorSettingsDialogs, ACancelledFormThatLearnedChangesNothing) {
 TEST_F(EditorSettingsDialogs, PresetFormConfirmingTheGlobalSkinLoadsItAfterTheRun) {
     ASSERT_EQ(SkinShown(), "first");
     RunForm(true, "Current Preset Settings", [&](Win::HWND dialog, Win::HWND tabs) {
-        ASSERT_TRUE(driver.ClickTab(tabs, "General"));
-        const std::vector<Win::HWND> boxes = CheckBoxes(dialog);
-        ASSERT_FALSE(boxes.empty());
-        driver.Click(boxes.front(), {5, 5});
-        Confirm(dialog);
+        ToggleFirstGeneralBoxAndConfirm(dialog, tabs);
     });
     driver.Pump();
     EXPECT_EQ(SkinShown(), "second");
@@ -372,12 +377,7 @@ TEST_F(EditorSettingsDialogs, AFormOpenedFromTheSkinRunsAfterItsCommand) {
     });
     const SOpened opened = RunForm(
         true, "Current Preset Settings",
-        [&](Win::HWND dialog, Win::HWND tabs) {
-            ASSERT_TRUE(driver.ClickTab(tabs, "General"));
-            ASSERT_FALSE(CheckBoxes(dialog).empty());
-            driver.Click(CheckBoxes(dialog).front(), {5, 5});
-            Confirm(dialog);
-        },
+        [&](Win::HWND dialog, Win::HWND tabs) { ToggleFirstGeneralBoxAndConfirm(dialog, tabs); },
         -1, [&] { SkinUITest::RightClickRunning(driver, widget, command); });
     widget.SetRightClickAction(nullptr, false);
     driver.Pump();
@@ -407,12 +407,7 @@ TEST_F(EditorSettingsDialogs, ASkinChangeFromASetupMenusFormOutlivesItsCommand) 
     // The form runs next, outside the command.
     const SOpened opened = RunForm(
         true, "Current Preset Settings",
-        [&](Win::HWND dialog, Win::HWND tabs) {
-            ASSERT_TRUE(driver.ClickTab(tabs, "General"));
-            ASSERT_FALSE(CheckBoxes(dialog).empty());
-            driver.Click(CheckBoxes(dialog).front(), {5, 5});
-            Confirm(dialog);
-        },
+        [&](Win::HWND dialog, Win::HWND tabs) { ToggleFirstGeneralBoxAndConfirm(dialog, tabs); },
         -1, [] {});
     driver.Pump();
     EXPECT_TRUE(opened.shown);
@@ -453,9 +448,7 @@ TEST_F(EditorSettingsDialogs, GlobalFormReloadsOnlyAnEditorFollowingTheGlobalSki
     EXPECT_EQ(history.records, 0);
 
     RunForm(true, "Current Preset Settings", [&](Win::HWND dialog, Win::HWND tabs) {
-        ASSERT_TRUE(driver.ClickTab(tabs, "General"));
-        driver.Click(CheckBoxes(dialog).front(), {5, 5});
-        Confirm(dialog);
+        ToggleFirstGeneralBoxAndConfirm(dialog, tabs);
     });
     driver.Pump();
     EXPECT_EQ(SkinShown(), "factory");
