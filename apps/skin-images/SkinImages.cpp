@@ -50,9 +50,11 @@ void SetColor(IDrawSurface& surface, const SColor& color, double alpha = 1.0) {
     surface.GetSource().SetRGBA(color.r, color.g, color.b, alpha);
 }
 
+// A new path of a rounded rectangle: filling and stroking keep the path they draw, so a shape
+// added to it would paint the previous one again.
 void RoundedRectangle(IDrawSurface& surface, double x, double y, double w, double h, double r) {
     auto& path = surface.GetPath();
-    path.NewSubPath();
+    path.Clear();
     path.Arc(x + w - r, y + r, r, -90, 0);
     path.Arc(x + w - r, y + h - r, r, 0, 90);
     path.Arc(x + r, y + h - r, r, 90, 180);
@@ -82,6 +84,8 @@ bool WriteStrip(const std::filesystem::path& file, int frameWidth, int frameHeig
     if (!surface)
         return false;
     for (int i = 0; i < frames; ++i) {
+        // Each frame starts with a new path: the last one's shapes stay where they were drawn.
+        surface->GetPath().Clear();
         surface->SaveState();
         surface->GetTransform().Translate(0, static_cast<double>(i) * frameHeight);
         paint(*surface, i);

@@ -1,5 +1,5 @@
 // The wah's editor as a person sees it: opened through the effect GUI in a fixed scene, captured
-// through the window system's painting at zoom 1 and 1.5, and compared with the reference images
+// through the window system's painting at zoom 1, 1.5 and 2, and compared with the reference images
 // kept in tests/data/editor. Text is left out of the pixel comparison and compared through its
 // laid-out boxes and strings, so that a change of the font rasteriser fails nothing that matters.
 //
@@ -20,6 +20,8 @@
 #include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
+#include "win/Styles.h"
+#include "win/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,8 @@ constexpr int kLookTextSlack = 1;
 constexpr int kLookSilentBlocks = 16;
 // Long enough for every proxy tick and meter fall to come to rest.
 constexpr long long kLookSettleMs = 2000;
+// "Position", the pedal, as the host numbers the wah's parameters.
+constexpr std::size_t kLookPedalPosition = 3;
 
 // What a capture of the editor holds: its pixels, its texts as laid out, and the boxes of its
 // visible widgets (the shapes whose edges a scale that is not whole may place differently).
@@ -306,6 +310,35 @@ TEST_F(WahEditorLook, TheEditorAtZoom1And15MatchesItsReferences) {
     EXPECT_EQ(zoom15.image.Height(), 900);
     EXPECT_EQ(zoom15.texts.size(), zoom1.texts.size());
     CheckLookAgainstReference(zoom15, "default-skin-zoom1.5", false);
+}
+
+// At zoom 2 the host's window grows to the view the editor asks for, and the editor shows whole;
+// the pedal stands at 60 %, so that its meter's bar shows, set as a user's edit that marks the
+// preset modified.
+TEST_F(WahEditorLook, TheEditorAtZoom2WithThePedalRaisedMatchesItsReference) {
+    WahLook::CWahInstance wah;
+    ASSERT_EQ(wah.Parameters().SetParameterNormalizedValue(
+                  wah.ParameterIDs().at(kLookPedalPosition).c_str(), 0.6),
+              AAX_SUCCESS);
+    OpenLookScene(wah);
+    CAudioPluginSkinGUI& editor = *wah.Editor();
+    editor.SetModified(true);
+    editor.SetZoomPercent(200);
+    SettleLook();
+    ASSERT_FALSE(wah.Container()->Sizes().empty());
+    const AAX_Point asked = wah.Container()->Sizes().back();
+    EXPECT_EQ(asked.horz, 1600.0f);
+    EXPECT_EQ(asked.vert, 1200.0f);
+    LookWin::RECT frame{0, 0, static_cast<int>(asked.horz), static_cast<int>(asked.vert)};
+    LookWin::AdjustWindowRectEx(&frame, LookWin::WS_OVERLAPPEDWINDOW, 0, 0);
+    LookWin::SetWindowPos(hostWindow, nullptr, 0, 0, frame.right - frame.left,
+                          frame.bottom - frame.top,
+                          LookWin::SWP_NOMOVE | LookWin::SWP_NOZORDER | LookWin::SWP_NOACTIVATE);
+    SettleLook();
+    const SWahLookCapture zoom2 = CaptureLook(editor);
+    EXPECT_EQ(zoom2.image.Width(), 1600);
+    EXPECT_EQ(zoom2.image.Height(), 1200);
+    CheckLookAgainstReference(zoom2, "default-skin-zoom2-pedal60", true);
 }
 
 // A host that asks the view's size before it gives its window (the editor opens in the stand-by
