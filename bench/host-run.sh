@@ -34,7 +34,7 @@ mkdir -p "$HOME"
 plugin=()
 [ -z "${TOVIK_PLUGIN:-}" ] || plugin=(--plugin "$TOVIK_PLUGIN")
 wah=(--set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Depth=100"
-  --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-12")
+  --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-15")
 
 # Nanoseconds of one run of the command.
 elapsed() {

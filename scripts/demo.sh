@@ -32,10 +32,12 @@ run sox -n -r 48000 -b 32 -e floating-point -c 2 demo/input.wav \
 # Out Gain keeps the raised peaks below full scale, as the summary shows (it counts what clips).
 settings=(--tempo 120 --meter 4/4 --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On"
   --set "Sync Rate=1/4" --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18"
-  --set "Out Gain=-12")
+  --set "Out Gain=-15")
 summary=$(run build/release/tovik-host process demo/input.wav demo/output.wav "${settings[@]}")
 echo "$summary"
-if [[ "$summary" == *clipped* ]]; then
+# The output is floating point, whose summary says "above full scale" where whole numbers say
+# "clipped".
+if printf '%s\n' "$summary" | bash scripts/summary-clips.sh; then
   echo "demo/output.wav clips" >&2
   exit 1
 fi

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -128,43 +129,93 @@ void CompleteFloatFormatChunk(int descriptor) {
     [[maybe_unused]] const ssize_t written = pwrite(descriptor, rebuilt + 12, out - 12, 12);
 }
 
-// The frames a WAV file's header promises (libsndfile reports those the file holds); -1 when
-// the header does not tell. The header starts at offset of the descriptor.
-std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int channels) {
-    int bytes = 0;
+// The bytes of one sample of a linear or companded encoding; 0 for the others.
+int BytesPerSample(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
     case SF_FORMAT_ULAW:
     case SF_FORMAT_ALAW:
-        bytes = 1;
-        break;
+        return 1;
     case SF_FORMAT_PCM_16:
-        bytes = 2;
-        break;
+        return 2;
     case SF_FORMAT_PCM_24:
-        bytes = 3;
-        break;
+        return 3;
     case SF_FORMAT_PCM_32:
     case SF_FORMAT_FLOAT:
-        bytes = 4;
-        break;
+        return 4;
     case SF_FORMAT_DOUBLE:
-        bytes = 8;
-        break;
+        return 8;
     default:
-        return -1;
+        return 0;
     }
+}
+
+// The frames that a count of data bytes holds; -1 when the encoding does not tell.
+std::int64_t FramesOfBytes(std::uint64_t bytes, int format, int channels) {
+    const int size = BytesPerSample(format);
+    if (size == 0 || channels <= 0)
+        return -1;
+    return static_cast<std::int64_t>(bytes / (static_cast<std::uint64_t>(size) * channels));
+}
+
+// The frames a WAV file's header promises (libsndfile reports those the file holds); -1 when
+// the header does not tell. The header starts at offset of the descriptor.
+std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int channels) {
     unsigned char header[4096];
     const ssize_t size = pread(descriptor, header, sizeof header, offset);
     const auto walk = WalkToData(header, size > 0 ? static_cast<std::size_t>(size) : 0);
     if (!walk)
         return -1;
     const std::uint32_t dataSize = ReadLE32(header + walk->dataAt + 4);
-    // Writers that cannot seek back leave the size open.
-    if (dataSize == 0 || dataSize == 0xFFFFFFFFu)
+    // Writers that cannot seek back leave the size open: 0, the largest count, or the one sox
+    // writes to a pipe.
+    if (dataSize == 0 || dataSize == 0xFFFFFFFFu || dataSize == 0x7FFFF000u)
         return -1;
-    return dataSize / (static_cast<std::int64_t>(bytes) * channels);
+    return FramesOfBytes(dataSize, format, channels);
+}
+
+std::uint32_t ReadBE32(const unsigned char* bytes) {
+    return (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) |
+           bytes[3];
+}
+
+// The frames an AU file's header promises (its data size); -1 when the header does not tell.
+std::int64_t PromisedAUFrames(int descriptor, off_t offset, int format, int channels) {
+    unsigned char header[12];
+    if (pread(descriptor, header, sizeof header, offset) != sizeof header)
+        return -1;
+    const bool big = std::memcmp(header, ".snd", 4) == 0;
+    if (!big && std::memcmp(header, "dns.", 4) != 0)
+        return -1;
+    const std::uint32_t dataSize = big ? ReadBE32(header + 8) : ReadLE32(header + 8);
+    if (dataSize == 0xFFFFFFFFu)
+        return -1;
+    return FramesOfBytes(dataSize, format, channels);
+}
+
+// The frames a Wave64 file's header promises (its data chunk's size); -1 when the header does
+// not tell. Its chunks are named by 16-byte identifiers whose first four bytes spell the name,
+// with a 64-bit size that counts the 24-byte chunk header, and start on 8-byte boundaries.
+std::int64_t PromisedW64Frames(int descriptor, off_t offset, int format, int channels) {
+    unsigned char header[4096];
+    const ssize_t size = pread(descriptor, header, sizeof header, offset);
+    if (size < 40 || std::memcmp(header, "riff", 4) != 0 ||
+        std::memcmp(header + 24, "wave", 4) != 0)
+        return -1;
+    const auto size64 = [&header](std::size_t at) {
+        return static_cast<std::uint64_t>(ReadLE32(header + at)) |
+               (static_cast<std::uint64_t>(ReadLE32(header + at + 4)) << 32);
+    };
+    for (std::size_t at = 40; at + 24 <= static_cast<std::size_t>(size);) {
+        const std::uint64_t length = size64(at + 16);
+        if (std::memcmp(header + at, "data", 4) == 0)
+            return length < 24 ? -1 : FramesOfBytes(length - 24, format, channels);
+        if (length < 24 || length > static_cast<std::uint64_t>(size))
+            return -1;
+        at += static_cast<std::size_t>((length + 7) & ~std::uint64_t{7});
+    }
+    return -1;
 }
 
 // The frames an AIFF file's header promises (its COMM chunk: libsndfile reports those the file
@@ -175,37 +226,30 @@ std::int64_t PromisedAIFFFrames(int descriptor, off_t offset) {
     if (size < 12 || std::memcmp(header, "FORM", 4) != 0 ||
         (std::memcmp(header + 8, "AIFF", 4) != 0 && std::memcmp(header + 8, "AIFC", 4) != 0))
         return -1;
-    const auto big32 = [](const unsigned char* bytes) {
-        return (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) |
-               bytes[3];
-    };
     for (std::size_t at = 12; at + 8 <= static_cast<std::size_t>(size);) {
-        const std::uint32_t body = big32(header + at + 4);
+        const std::uint32_t body = ReadBE32(header + at + 4);
         if (std::memcmp(header + at, "COMM", 4) == 0)
-            return at + 8 + 6 <= static_cast<std::size_t>(size) ? big32(header + at + 10) : -1;
+            return at + 8 + 6 <= static_cast<std::size_t>(size) ? ReadBE32(header + at + 10) : -1;
         at += 8 + static_cast<std::size_t>(body) + (body & 1);
     }
     return -1;
 }
 
-// Standard input as a descriptor that every decoder can seek in: itself when it is a file (a
-// redirection), else a copy of all it holds in an unnamed temporary file (a pipe), so that both
-// ways of giving it read alike. Throws CHostError (EExitStatus::kInput).
-int SeekableStandardInput() {
-    struct stat status {};
-    if (fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode))
-        return STDIN_FILENO;
+// A stream (standard input, a pipe) as a descriptor that every decoder can seek in: a copy of
+// all it holds in an unnamed temporary file, so that a stream and a file read alike. The stream's
+// descriptor stays the caller's. Throws CHostError (EExitStatus::kInput) naming the input as given.
+int SeekableCopy(int stream, const std::string& name) {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     if (error)
         folder = "/tmp";
-    std::string name = (folder / "tovik-host-input-XXXXXX").string();
-    const int copy = mkstemp(name.data());
+    std::string path = (folder / "tovik-host-input-XXXXXX").string();
+    const int copy = mkstemp(path.data());
     if (copy < 0)
-        throw CHostError(EExitStatus::kInput,
-                         "standard input cannot be read: no temporary file for it in " +
-                             folder.string() + ": " + std::strerror(errno));
-    unlink(name.c_str());
+        throw CHostError(EExitStatus::kInput, name +
+                                                  " cannot be read: no temporary file for it in " +
+                                                  folder.string() + ": " + std::strerror(errno));
+    unlink(path.c_str());
     const auto writeAll = [copy](const char* at, ssize_t left) {
         while (left > 0) {
             const ssize_t written = ::write(copy, at, static_cast<std::size_t>(left));
@@ -220,20 +264,68 @@ int SeekableStandardInput() {
     };
     std::vector<char> buffer(1 << 16);
     for (;;) {
-        const ssize_t read = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+        const ssize_t read = ::read(stream, buffer.data(), buffer.size());
         if (read < 0 && errno == EINTR)
             continue;
         if (read == 0)
             break;
         if (read < 0 || !writeAll(buffer.data(), read)) {
-            const int problem = errno;
+            const int problem = read < 0 ? errno : (errno != 0 ? errno : ENOSPC);
             close(copy);
-            throw CHostError(EExitStatus::kInput, "standard input cannot be read: " +
-                                                      std::string(std::strerror(problem)));
+            throw CHostError(EExitStatus::kInput,
+                             name + " cannot be read" +
+                                 (read < 0 ? ": " : ": its copy in " + folder.string() + ": ") +
+                                 std::strerror(problem));
         }
     }
     lseek(copy, 0, SEEK_SET);
     return copy;
+}
+
+// The input as a descriptor that every decoder can seek in, and whether it came from a stream:
+// a file as it is (a redirected standard input from where the shell left its offset), a stream
+// through a copy (SeekableCopy). Throws CHostError (EExitStatus::kInput) for what holds no
+// audio (a folder, a device).
+struct SOpenedInput {
+    int descriptor = -1;
+    bool stream = false;
+};
+
+SOpenedInput OpenInput(const std::string& path, const std::string& name) {
+    const bool standard = path == kStandardStream;
+    int descriptor = STDIN_FILENO;
+    if (!standard) {
+        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            throw CHostError(EExitStatus::kInput,
+                             "input " + name + " cannot be read: " + std::strerror(errno));
+    }
+    const auto refuse = [&](const std::string& problem) {
+        if (!standard)
+            close(descriptor);
+        throw CHostError(EExitStatus::kInput, "input " + name + " " + problem);
+    };
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+        refuse(std::string("cannot be read: ") + std::strerror(errno));
+    if (S_ISREG(status.st_mode))
+        return {descriptor, false};
+    if (S_ISDIR(status.st_mode))
+        refuse("is a folder, not an audio file");
+    // A terminal as standard input is read to its end as a pipe is; a device named as input
+    // would never end.
+    if (!standard && !S_ISFIFO(status.st_mode) && !S_ISSOCK(status.st_mode))
+        refuse("is a device, not an audio file");
+    try {
+        const int copy = SeekableCopy(descriptor, "input " + name);
+        if (!standard)
+            close(descriptor);
+        return {copy, true};
+    } catch (...) {
+        if (!standard)
+            close(descriptor);
+        throw;
+    }
 }
 
 // libsndfile's reads and writes, through a CBufferedFile.
@@ -260,6 +352,8 @@ SF_VIRTUAL_IO& BufferedIO() {
 int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
                        EOutputSamples samples) {
     int major = outputPath == kStandardStream ? SF_FORMAT_WAV : 0;
+    const std::string named =
+        outputPath == kStandardStream ? "standard output" : "output " + outputPath;
     const std::string extension = LowerExtension(outputPath);
     for (const SContainer& container : kContainers) {
         if (extension == container.extension)
@@ -267,8 +361,8 @@ int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
     }
     if (major == 0)
         throw CHostError(EExitStatus::kOutput,
-                         "output " + outputPath + ": its extension chooses the file type, and \"" +
-                             extension + "\" is none of .wav, .flac, .ogg, .aiff");
+                         named + ": its extension chooses the file type, and \"" + extension +
+                             "\" is none of .wav, .flac, .ogg, .aiff");
     const auto fits = [&input, major](int encoding) {
         SF_INFO info{};
         info.samplerate = input.sampleRate;
@@ -291,10 +385,9 @@ int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
                 continue;
             if (const int format = fits(asked.encoding))
                 return format;
-            throw CHostError(EExitStatus::kOutput, "output " + outputPath + ": a " +
-                                                       (extension.empty() ? "WAV" : extension) +
-                                                       " file cannot hold " + asked.text +
-                                                       " samples (--bits)");
+            throw CHostError(EExitStatus::kOutput,
+                             named + ": a " + (extension.empty() ? "WAV" : extension) +
+                                 " file cannot hold " + asked.text + " samples (--bits)");
         }
     }
     const int candidates[] = {input.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16,
@@ -303,7 +396,7 @@ int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
         if (const int format = fits(encoding))
             return format;
     }
-    throw CHostError(EExitStatus::kOutput, "output " + outputPath + " cannot hold audio at " +
+    throw CHostError(EExitStatus::kOutput, named + " cannot hold audio at " +
                                                std::to_string(input.sampleRate) + " Hz with " +
                                                std::to_string(input.channels) + " channels");
 }
@@ -322,16 +415,11 @@ bool IsWholeNumberFormat(int format) {
 CAudioFileReader::CAudioFileReader(const std::string& path)
     : m_path(path == kStandardStream ? "standard input" : path) {
     SF_INFO info{};
-    if (path == kStandardStream) {
-        m_descriptor = SeekableStandardInput();
-    } else {
-        m_descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_descriptor < 0)
-            throw CHostError(EExitStatus::kInput,
-                             "input " + m_path + " cannot be read: " + std::strerror(errno));
-    }
+    const SOpenedInput input = OpenInput(path, m_path);
+    m_descriptor = input.descriptor;
     // The header of a redirected standard input starts where the shell left its offset.
     const off_t start = std::max<off_t>(lseek(m_descriptor, 0, SEEK_CUR), 0);
+    m_start = start;
     m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
     m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
     if (!m_file) {
@@ -341,13 +429,29 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         throw CHostError(EExitStatus::kInput, "input " + m_path + " cannot be read: " + problem);
     }
     m_format = {info.samplerate, info.channels, info.format, info.frames};
-    // sox writes 24-bit and multi-channel WAV files with the extensible format chunk.
+    // A header's promise is checked against a file only: a stream's writer could not go back to
+    // keep it (sox writes its largest sizes to a pipe), and its copy holds all there was.
     const int major = info.format & SF_FORMAT_TYPEMASK;
-    if ((major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) && info.channels > 0)
-        m_format.frames = std::max(
-            info.frames, PromisedWAVFrames(m_descriptor, start, info.format, info.channels));
-    if (major == SF_FORMAT_AIFF)
-        m_format.frames = std::max(info.frames, PromisedAIFFFrames(m_descriptor, start));
+    const auto promise = [&]() -> std::int64_t {
+        if (input.stream || info.channels <= 0)
+            return -1;
+        switch (major) {
+        // sox writes 24-bit and multi-channel WAV files with the extensible format chunk.
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+            return PromisedWAVFrames(m_descriptor, start, info.format, info.channels);
+        case SF_FORMAT_AIFF:
+            return PromisedAIFFFrames(m_descriptor, start);
+        case SF_FORMAT_AU:
+            return PromisedAUFrames(m_descriptor, start, info.format, info.channels);
+        case SF_FORMAT_W64:
+            return PromisedW64Frames(m_descriptor, start, info.format, info.channels);
+        default:
+            return -1;
+        }
+    };
+    m_format.frames = std::max(info.frames, promise());
+    m_fromStream = input.stream;
     if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(m_file);
         if (m_descriptor != STDIN_FILENO)
@@ -362,6 +466,13 @@ CAudioFileReader::~CAudioFileReader() {
         close(m_descriptor);
 }
 
+std::int64_t CAudioFileReader::MissingFrames() const {
+    // libsndfile reports an unknown length of a stream as its largest count.
+    if (m_fromStream || m_format.frames == std::numeric_limits<sf_count_t>::max())
+        return 0;
+    return std::max<std::int64_t>(m_format.frames - m_framesRead, 0);
+}
+
 int CAudioFileReader::Read(float* interleaved, int frames) {
     if (m_ended)
         return 0;
@@ -369,20 +480,54 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     if (read < frames && m_io->Error() != 0)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + std::strerror(m_io->Error()));
+    const std::int64_t from = m_framesRead;
     m_framesRead += read;
-    // A FLAC stream cut short loses the decoder's sync where the file ends: the frames before
-    // the cut are the file's, as a WAV file cut short gives them (the run warns of the cut). A
-    // stream damaged before its end stays an error.
-    if (read < frames && sf_error(m_file) != SF_ERR_NO_ERROR &&
-        (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
-        m_framesRead < m_format.frames && m_io->Tell() >= m_io->Length()) {
+    for (sf_count_t i = 0; i < read * m_format.channels; ++i)
+        m_nonFinite += std::isfinite(interleaved[i]) ? 0 : 1;
+    const bool flac = (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+    // The FLAC decoder may report damage on a read it filled (with silence for what it lost);
+    // the other decoders only on a read that comes back short.
+    if ((read == frames && !flac) || sf_error(m_file) == SF_ERR_NO_ERROR)
+        return static_cast<int>(read);
+    if (!flac)
+        throw CHostError(EExitStatus::kInput,
+                         "input " + m_path + " cannot be read: " + sf_strerror(m_file));
+    // The decoder stops where it loses sync. A stream cut short loses it where the file ends:
+    // the frames before the cut are the file's, as a WAV file cut short gives them (the run
+    // warns of the cut). One damaged before its end goes on past the damage, and the run would
+    // carry silence where the audio was.
+    if (read < frames && m_framesRead < m_format.frames && !ReachesPromisedEnd()) {
         m_ended = true;
         return static_cast<int>(read);
     }
-    if (read < frames && sf_error(m_file) != SF_ERR_NO_ERROR)
-        throw CHostError(EExitStatus::kInput,
-                         "input " + m_path + " cannot be read: " + sf_strerror(m_file));
-    return static_cast<int>(read);
+    const double rate = m_format.sampleRate;
+    const std::int64_t to = read < frames ? m_framesRead : from + frames;
+    char where[160];
+    if (read < frames)
+        std::snprintf(where, sizeof where, "at frame %lld (%.3f s)", static_cast<long long>(to),
+                      static_cast<double>(to) / rate);
+    else
+        std::snprintf(where, sizeof where, "between frames %lld and %lld (%.3f s to %.3f s)",
+                      static_cast<long long>(from), static_cast<long long>(to),
+                      static_cast<double>(from) / rate, static_cast<double>(to) / rate);
+    throw CHostError(EExitStatus::kInput, "input " + m_path +
+                                              " is damaged: its FLAC stream lost sync " + where +
+                                              " (" + sf_strerror(m_file) + ")");
+}
+
+bool CAudioFileReader::ReachesPromisedEnd() const {
+    if (m_format.frames <= 0 || m_format.frames == std::numeric_limits<sf_count_t>::max())
+        return false;
+    CBufferedFile io(m_descriptor, m_start);
+    SF_INFO info{};
+    SNDFILE* probe = sf_open_virtual(&BufferedIO(), SFM_READ, &info, &io);
+    if (!probe)
+        return false;
+    std::vector<float> frame(static_cast<std::size_t>(std::max(info.channels, 1)));
+    const bool found = sf_seek(probe, m_format.frames - 1, SEEK_SET) >= 0 &&
+                       sf_readf_float(probe, frame.data(), 1) == 1;
+    sf_close(probe);
+    return found;
 }
 
 namespace {
@@ -561,9 +706,8 @@ CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& forma
     m_io = std::make_unique<CBufferedFile>(file.Descriptor(), 0);
     m_file = sf_open_virtual(&BufferedIO(), SFM_WRITE, &info, m_io.get());
     if (!m_file)
-        throw CHostError(EExitStatus::kOutput,
-                         "output " + file.Path() +
-                             " cannot be written in its format: " + sf_strerror(nullptr));
+        throw CHostError(EExitStatus::kOutput, file.Named() + " cannot be written in its format: " +
+                                                   sf_strerror(nullptr));
     // The peak chunk carries the time of writing: equal audio would not give equal files.
     sf_command(m_file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Whole-number encodings: a sample above full scale is kept at it rather than wrapped.
@@ -605,7 +749,8 @@ void CAudioFileWriter::Close() {
 void CAudioFileWriter::Fail(const std::string& problem) const {
     // The descriptor's own error says more than libsndfile's.
     const std::string reason = m_io->Error() != 0 ? std::strerror(m_io->Error()) : problem;
-    throw CHostError(EExitStatus::kOutput, "output " + m_pending.Path() + " cannot be written" +
+    throw CHostError(EExitStatus::kOutput, m_pending.Named() + " cannot be written" +
+                                               m_pending.Buffered() +
                                                (reason.empty() ? "" : ": " + reason));
 }
 

@@ -39,9 +39,11 @@ bool IsWholeNumberFormat(int format);
 int WholeNumberBits(int format);
 
 // Reads an audio file (WAV, or what else libsndfile reads; "-" reads standard input) as
-// interleaved 32-bit float frames. The format's frames are those the header promises (WAV,
-// extensible WAV, AIFF, FLAC): a file cut short holds fewer, and a FLAC file cut short reads up
-// to the cut.
+// interleaved 32-bit float frames. A stream (standard input, a named pipe) is read whole into a
+// temporary file first; a folder or a device is refused. The format's frames of a file are those
+// its header promises (WAV, extensible WAV, AIFF, AU, Wave64, FLAC): a file cut short holds
+// fewer, and a FLAC file cut short reads up to the cut; a stream's are those it held. A FLAC
+// stream damaged before its end is refused where the decoder lost it.
 // Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
 // the writer's scaling gives them back unchanged.
 //
@@ -60,14 +62,26 @@ public:
     // Up to frames frames into interleaved (frames × channels floats); the number read, 0 at the
     // end.
     int Read(float* interleaved, int frames);
+    // After the last read: the frames a file's header promised beyond those it held (0 for a
+    // stream, or a file whole).
+    std::int64_t MissingFrames() const;
+    std::int64_t FramesRead() const { return m_framesRead; }
+    // The samples read so far that are not finite numbers (NaN or infinite).
+    std::int64_t NonFiniteSamples() const { return m_nonFinite; }
 
 private:
+    // Whether a decoder of its own finds the last frame the header promises.
+    bool ReachesPromisedEnd() const;
+
     std::string m_path;
     int m_descriptor = -1;
+    long long m_start = 0; // where the file starts in the descriptor
     std::unique_ptr<CBufferedFile> m_io;
     sf_private_tag* m_file = nullptr;
     SAudioFormat m_format;
     std::int64_t m_framesRead = 0;
+    std::int64_t m_nonFinite = 0;
+    bool m_fromStream = false;
     bool m_ended = false; // at a cut that ends what can be read
 };
 

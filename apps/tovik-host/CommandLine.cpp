@@ -385,10 +385,10 @@ The wah's defaults leave the sound as it is: both peaks ("Lo Peak", "Hi Peak") a
 them to hear it, and move it with "Position", or with "Auto Mode=On" (an envelope follower, or
 with "Auto Type=LFO Wah" a sweep synced to the tempo). Raised peaks lift what meets them by up
 to their height; "Out Gain" takes it back (a run that clips names the Out Gain that would not).
-With both peaks at 18 dB, "Out Gain=-13" keeps material that peaks at -6 dBFS below full scale:
+With both peaks at 18 dB, "Out Gain=-15" keeps material that peaks at -6 dBFS below full scale:
   tovik-host process in.wav out.wav --set "Auto Mode=On" --set "Auto Type=LFO Wah" \
       --set "Sync=On" --set "Depth=100" --set "Lo Peak=18" --set "Hi Peak=18" \
-      --set "Out Gain=-13"
+      --set "Out Gain=-15"
 The describe command tells which parameters act in which mode.
 )";
     if (topic == "describe")

@@ -31,7 +31,7 @@ hear the wah, and move it with "Position", or with "Auto Mode=On" (an envelope f
 "Auto Type=LFO Wah" a sweep synced to the tempo); "Out Gain" keeps the raised peaks below full
 scale. For example:
   --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Depth=100"
-  --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-12"
+  --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-15"
 A negative "Depth" moves the wah down from "Position": it needs "Position" above 0.
 tovik-host presets lists factory presets that do this in each mode.
 )";

@@ -12,6 +12,7 @@
 #include "system/ModulePath.h"
 
 #include <array>
+#include <cctype>
 #include <dlfcn.h>
 #include <filesystem>
 #include <memory>
@@ -154,9 +155,23 @@ void RunScene(CHostSession& session, CHostTransport& transport, CAudioFileReader
     session.Idle();
 }
 
+// The picture's name ends in ".png" (in any case): the editor writes PNG pictures only.
+void CheckPictureName(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".png")
+        throw CHostError(EExitStatus::kOutput,
+                         "output " + (path.empty() ? std::string("\"\"") : path) +
+                             ": the editor writes PNG pictures, whose names end in .png");
+}
+
 } // namespace
 
 void RunEditor(const SHostCommand& command, std::FILE* out) {
+    CheckPictureName(command.output);
     CPendingFile picture(command.output);
     std::optional<CAudioFileReader> reader;
     if (!command.input.empty())
@@ -178,12 +193,20 @@ void RunEditor(const SHostCommand& command, std::FILE* out) {
     CHostTransport transport(rate, command.tempo, command.meter.numerator,
                              command.meter.denominator);
     CHostSession session(effect, rate, channels, &transport.Transport());
-    ApplyCommandSettings(session, library, command);
+    const bool edited = ApplyCommandSettings(session, library, command);
     {
         CEffectGUI gui(effect.CreateEffectGUI(), session, screen);
+        if (const std::string skin = screen.MissingSkin(gui.Get()); !skin.empty())
+            Note("the settings choose the skin " + skin +
+                 ", which does not exist; the editor shows its default skin");
         if (!screen.Open(gui.Get()))
             RefuseWithMessages("the plug-in's editor does not open", screen);
+        // --set edits the preset the run starts from, as the editor's own controls would.
+        if (edited)
+            screen.MarkModified(gui.Get());
         RunScene(session, transport, reader ? &*reader : nullptr, channels);
+        if (reader)
+            NoteInput(*reader);
         screen.Settle();
         if (command.zoomPercent != 100) {
             if (!screen.Zoom(gui.Get(), command.zoomPercent))
@@ -197,10 +220,10 @@ void RunEditor(const SHostCommand& command, std::FILE* out) {
                 message += "\n  " + shown;
             Refuse(message);
         }
-        if (!screen.SavePng(gui.Get(), picture.TemporaryPath()))
-            RefuseWithMessages("the plug-in's editor shows no picture, or " + command.output +
-                                   " cannot be written",
-                               screen);
+        const std::vector<unsigned char> png = screen.Picture(gui.Get());
+        if (png.empty())
+            RefuseWithMessages("the plug-in's editor shows no picture", screen);
+        picture.Write(png.data(), png.size());
     }
     picture.Commit();
     std::fprintf(out, "%s: the editor at zoom %g\n", command.output.c_str(),

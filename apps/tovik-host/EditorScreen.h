@@ -19,16 +19,22 @@ class IEditorScreen {
 public:
     virtual ~IEditorScreen() = default;
 
+    // The skin file that the editor's settings choose when no such file exists (the editor then
+    // shows its default skin); empty when they choose the default skin or a file that exists.
+    // Asked before Open.
+    virtual std::string MissingSkin(AAX_IEffectGUI& gui) = 0;
     // Gives the effect GUI a native view in a host window and opens the editor there; false when
     // the plug-in does not open one.
     virtual bool Open(AAX_IEffectGUI& gui) = 0;
+    // Shows the current preset as modified, as an edit in the editor does.
+    virtual void MarkModified(AAX_IEffectGUI& gui) = 0;
     // Runs the screen's time until the editor's ticks and the meters' falls come to rest.
     virtual void Settle() = 0;
     // The editor at this zoom, in percent; false when the editor has no zoom of its own.
     virtual bool Zoom(AAX_IEffectGUI& gui, int percent) = 0;
-    // Writes what the editor's window shows as a PNG file; false when there is no picture or the
-    // file cannot be written.
-    virtual bool SavePng(AAX_IEffectGUI& gui, const std::string& path) = 0;
+    // What the editor's window shows, as the bytes of an opaque RGB PNG picture; none when there
+    // is no picture.
+    virtual std::vector<unsigned char> Picture(AAX_IEffectGUI& gui) = 0;
     // The message boxes the plug-in showed since the last call, as "caption: text".
     virtual std::vector<std::string> TakeMessages() = 0;
     // Closes the view, as a host does before it uninitialises the effect GUI.

@@ -4,6 +4,7 @@
 #include "tovik-host/HostError.h"
 #include "tovik-host/ParameterView.h"
 
+#include <cctype>
 #include <utility>
 
 namespace Tovik::Host {
@@ -45,6 +46,23 @@ std::string FindParameter(const AAX_IEffectParameters& parameters, const std::st
         if (info.identifier == name)
             return info.identifier;
     }
+    // In any case, as the entries and units are read, where that names one parameter.
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const SParameterInfo* found = nullptr;
+    for (const SParameterInfo& info : list) {
+        if (lower(info.name) != lower(name))
+            continue;
+        if (found)
+            Refuse("parameter " + Quoted(name) + " names both " + Quoted(found->name) + " and " +
+                   Quoted(info.name) + "; give it in their case");
+        found = &info;
+    }
+    if (found)
+        return found->identifier;
     Refuse("unknown parameter " + Quoted(name) + " (tovik-host describe lists the parameters)");
 }
 

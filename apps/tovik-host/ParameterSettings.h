@@ -18,8 +18,9 @@ struct SParameterInfo {
 // Every parameter of the instance, in its order.
 std::vector<SParameterInfo> ListParameters(const AAX_IEffectParameters& parameters);
 
-// The identifier of the parameter with that name (or, failing that, that identifier). Throws
-// CHostError (EExitStatus::kParameter) when none has it.
+// The identifier of the parameter with that name (or, failing that, that identifier, or the name
+// in any case where one parameter has it). Throws CHostError (EExitStatus::kParameter) when none
+// has it.
 std::string FindParameter(const AAX_IEffectParameters& parameters, const std::string& name);
 
 // Reads every setting first, so that nothing is set when one of them is wrong; then sets them in

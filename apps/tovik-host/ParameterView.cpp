@@ -154,6 +154,21 @@ std::vector<SParameterView::SEntry> ReadEntries(const AAX_IEffectParameters& par
 // The factor of a unit as a user writes it: the unit with or without its prefix, the prefix
 // joined or apart, in the plug-in's case or, where that leaves one meaning, in any case ("KHZ";
 // "MHZ" could be milli or mega).
+std::optional<double> UserUnitFactor(const std::string& text, const std::string& unit);
+
+// A unit that carries a prefix itself ("ms") read in its base unit with any prefix ("1 s",
+// "250 us"), as a unit without one is ("2.2 kHz" for "Hz").
+std::optional<double> PrefixedUnitFactor(const std::string& text, const std::string& unit) {
+    for (const SPrefix& prefix : kPrefixes) {
+        const std::string p = prefix.text;
+        if (unit.size() <= p.size() || unit.compare(0, p.size(), p) != 0)
+            continue;
+        if (const std::optional<double> factor = UserUnitFactor(text, unit.substr(p.size())))
+            return *factor / prefix.factor;
+    }
+    return std::nullopt;
+}
+
 std::optional<double> UserUnitFactor(const std::string& text, const std::string& unit) {
     if (const std::optional<double> exact = UnitFactor(text, unit))
         return exact;
@@ -310,8 +325,10 @@ double ReadUserValue(const AAX_IEffectParameters& parameters, const SParameterVi
     const std::size_t unitAt = text.find_first_not_of(' ', length);
     if (unitAt != std::string::npos) {
         const std::string unit = text.substr(unitAt);
-        const std::optional<double> factor =
+        std::optional<double> factor =
             view.unit.empty() ? std::nullopt : UserUnitFactor(unit, view.unit);
+        if (!factor && !view.unit.empty())
+            factor = PrefixedUnitFactor(unit, view.unit);
         if (!factor)
             RefuseValue(view, text,
                         view.unit.empty() ? "it has no unit, and \"" + unit + "\" was given"

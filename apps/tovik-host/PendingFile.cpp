@@ -65,21 +65,20 @@ void RemovePending(int& slot) {
 
 CPendingFile::CPendingFile(std::string path, bool scratch, [[maybe_unused]] EWay way)
     : m_path(std::move(path))
+    , m_named(scratch ? "standard output" : "output " + (m_path.empty() ? "\"\"" : m_path))
     , m_target(m_path) {
     const auto slash = m_path.rfind('/');
     const std::string given = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
     if (given.empty() || given == "." || given == "..")
         Fail("names no file", 0);
-    // A link is written through: its target is what the run replaces.
-    struct stat link {};
-    if (!scratch && lstat(m_path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        std::error_code error;
-        const auto target =
-            std::filesystem::weakly_canonical(std::filesystem::absolute(m_path, error), error);
-        if (error)
-            Fail("is a link whose target cannot be found", error.value());
-        m_target = target.string();
-    }
+    // A link is written through, a dangling one too: its target is what the run replaces or
+    // creates.
+    if (!scratch)
+        m_target = FollowLinks(m_path);
+    if (scratch)
+        m_buffered = " (it is buffered in " +
+                     (slash == std::string::npos ? std::string(".") : m_path.substr(0, slash)) +
+                     " first)";
     const mode_t mask = umask(0);
     umask(mask);
     mode_t mode = 0666 & ~mask;
@@ -122,7 +121,7 @@ CPendingFile::CPendingFile(std::string path, bool scratch, [[maybe_unused]] EWay
     }
 #endif
     if (!m_unnamed)
-        CreateNamed(folder, name);
+        CreateNamed(folder, name, replaces);
     // Neither way gives the permissions asked for (the mask, mkstemp's private file).
     fchmod(m_descriptor, mode);
     if (replaces && fchown(m_descriptor, existing.st_uid, existing.st_gid) != 0) {
@@ -135,11 +134,35 @@ CPendingFile::CPendingFile(std::string path, bool scratch, [[maybe_unused]] EWay
     }
 }
 
-void CPendingFile::CreateNamed(const std::string& folder, const std::string& name) {
+std::string CPendingFile::FollowLinks(const std::string& path) const {
+    std::filesystem::path at = path;
+    // As many links as the system follows in one path.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        if (lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return at.string();
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+        if (error)
+            Fail("is a link that cannot be read", error.value());
+        // Not normalised: the system resolves ".." after a linked folder as it does itself.
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    Fail("is a link that leads through too many links", ELOOP);
+}
+
+void CPendingFile::CreateNamed(const std::string& folder, const std::string& name, bool replaces) {
     m_temporaryPath = folder + "." + name + ".XXXXXX";
     std::vector<char> pattern(m_temporaryPath.begin(), m_temporaryPath.end());
     pattern.push_back('\0');
     m_descriptor = mkstemp(pattern.data());
+    if (m_descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        // The output is written beside its path first, even where the file could be written
+        // in place.
+        Fail(std::string(replaces ? "cannot be replaced" : "cannot be created") + ": its folder " +
+                 (folder.empty() ? std::string(".") : folder.substr(0, folder.size() - 1)) +
+                 " takes no new file",
+             errno);
     if (m_descriptor < 0)
         Fail("cannot be created", errno);
     m_temporaryPath = pattern.data();
@@ -165,7 +188,9 @@ void CPendingFile::WriteAll(int descriptor, const void* data, std::size_t size) 
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            Fail("cannot be written", written < 0 ? errno : ENOSPC);
+            Fail(descriptor == m_descriptor ? "cannot be written" + m_buffered
+                                            : std::string("cannot be written"),
+                 written < 0 ? errno : ENOSPC);
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -271,7 +296,7 @@ void CPendingFile::Commit() {
 }
 
 void CPendingFile::Fail(const std::string& what, int error) const {
-    std::string message = "output " + m_path + " " + what;
+    std::string message = m_named + " " + what;
     if (error != 0)
         message += std::string(": ") + std::strerror(error);
     throw CHostError(EExitStatus::kOutput, message);

@@ -12,15 +12,15 @@ namespace Tovik::Host {
 // elsewhere it is written under a hidden temporary name beside its path.
 //
 // An output replaces what is there as sox replaces it: a symbolic link is written through (its
-// target is replaced), an existing file keeps its permissions and, where the user may keep them,
-// its owner and group; a read-only file, and anything that is not a regular file (a folder, a
-// device, a FIFO), is refused before anything is written.
+// target is replaced, or created when the link dangles), an existing file keeps its permissions
+// and, where the user may keep them, its owner and group; a read-only file, and anything that is
+// not a regular file (a folder, a device, a FIFO), is refused before anything is written.
 //
 // The constructor throws CHostError (EExitStatus::kOutput) when the path is refused or its folder
-// takes no new file; Write and Commit throw it when writing fails. Destruction without Commit
-// removes the temporary file, and so does SIGINT, SIGTERM, SIGHUP or SIGPIPE while a named
-// temporary file is pending (the signal then ends the program as it would have; a signal the
-// program ignores stays ignored). One thread.
+// takes no new file (a message that names the folder); Write and Commit throw it when writing
+// fails. Destruction without Commit removes the temporary file, and so does SIGINT, SIGTERM, SIGHUP
+// or SIGPIPE while a named temporary file is pending (the signal then ends the program as it would
+// have; a signal the program ignores stays ignored). One thread.
 class CPendingFile {
 public:
     // How the file is kept out of sight until Commit: with no name where the file system allows
@@ -37,6 +37,11 @@ public:
     CPendingFile& operator=(const CPendingFile&) = delete;
 
     const std::string& Path() const { return m_path; }
+    // What messages call the file: "output PATH", or "standard output" for a scratch file.
+    const std::string& Named() const { return m_named; }
+    // For a scratch file, where its bytes wait before they are sent (" (it is buffered in
+    // FOLDER first)"), for messages of a write that fails there; empty otherwise.
+    const std::string& Buffered() const { return m_buffered; }
     // A path that opens the file being written until Commit (for writers that take a path).
     const std::string& TemporaryPath() const { return m_temporaryPath; }
     // The open temporary file, for writers that take a descriptor; it stays owned here.
@@ -52,13 +57,18 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& what, int error) const;
     void WriteAll(int descriptor, const void* data, std::size_t size) const;
+    // Where the links at path lead, link by link (a dangling one included): the first path
+    // that is no link.
+    std::string FollowLinks(const std::string& path) const;
     // The file as the present way writes it: a hidden temporary name beside the target.
-    void CreateNamed(const std::string& folder, const std::string& name);
+    void CreateNamed(const std::string& folder, const std::string& name, bool replaces);
     // Gives the unnamed file a temporary name beside the target, from which the named way
     // renames it over the file it replaces.
     void NameBesideTarget();
 
     std::string m_path;
+    std::string m_named;
+    std::string m_buffered;
     std::string m_target; // where the file goes: the path, or what the link at the path names
     bool m_unnamed = false;
     std::string m_temporaryPath;

@@ -19,9 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <limits>
 #include <optional>
-#include <sndfile.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -120,10 +118,15 @@ void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double
     const double audioSeconds = static_cast<double>(frames) / sampleRate;
     std::fprintf(out, "%lld frames, %.3f s of audio, wall time %.3f s",
                  static_cast<long long>(frames), audioSeconds, wallSeconds);
-    if (audioSeconds > 0.0 && wallSeconds > 0.0)
-        std::fprintf(out, ", real-time factor %.4f (%.1f times real time)",
-                     wallSeconds / audioSeconds, audioSeconds / wallSeconds);
-    else
+    if (audioSeconds > 0.0 && wallSeconds > 0.0) {
+        // Two significant digits at the least: a run slower than real time (a tiny input, where
+        // loading the plug-in takes most of the time) reads 0.038 times, not 0.0.
+        const double speed = audioSeconds / wallSeconds;
+        const int decimals =
+            speed >= 1.0 ? 1 : std::min(9, 1 - static_cast<int>(std::floor(std::log10(speed))));
+        std::fprintf(out, ", real-time factor %.4f (%.*f times real time)",
+                     wallSeconds / audioSeconds, decimals, speed);
+    } else
         std::fprintf(out, ", real-time factor not measurable");
     if (level.peak > 0.0f)
         std::fprintf(out, ", peak %+.1f dBFS", 20.0 * std::log10(level.peak));
@@ -184,7 +187,6 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     const int block = command.blockFrames;
     const int chunk = block * ((kChunkFrames + block - 1) / block);
     std::int64_t done = 0;
-    std::int64_t nonFinite = 0;
     // The plug-in's output before the file stores it: its peak beyond full scale tells how much
     // headroom a clipping run lacked.
     SStoredLevel raw;
@@ -202,11 +204,8 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
                              session.Process(blockInputs.data(), blockOutputs.data(), length);
                              done += length;
                          }
-                         for (int c = 0; c < format.channels; ++c) {
-                             for (int i = 0; i < frames; ++i)
-                                 nonFinite += std::isfinite(inputs[c][i]) ? 0 : 1;
+                         for (int c = 0; c < format.channels; ++c)
                              MeasureSamples(outputs[c], static_cast<std::size_t>(frames), raw);
-                         }
                          // The main thread's turn comes once a chunk, as a host's idle comes a few
                          // times a second and not after every block.
                          session.Idle();
@@ -215,18 +214,7 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     writer.Close();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     progress.Clear();
-    // libsndfile reports an unknown length of a stream as its largest count.
-    if (format.frames > done && format.frames != std::numeric_limits<sf_count_t>::max())
-        std::fprintf(stderr,
-                     "tovik-host: warning: input %s is cut short: its header promises %lld "
-                     "frames, the file holds %lld; the output has those %lld\n",
-                     reader.Name().c_str(), static_cast<long long>(format.frames),
-                     static_cast<long long>(done), static_cast<long long>(done));
-
-    if (nonFinite > 0)
-        Note("input " + reader.Name() + " holds " + std::to_string(nonFinite) +
-             " samples that are not finite numbers (NaN or infinite); the effect took them as "
-             "they are");
+    NoteInput(reader);
 
     if (stateFile) {
         const std::vector<char> state = EncodeState(SaveState(session));

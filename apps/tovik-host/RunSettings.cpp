@@ -1,6 +1,7 @@
 #include "tovik-host/RunSettings.h"
 
 #include "aax/EffectParameters.h"
+#include "tovik-host/AudioFile.h"
 #include "tovik-host/HostError.h"
 #include "tovik-host/HostSession.h"
 #include "tovik-host/ModeConditions.h"
@@ -124,7 +125,21 @@ void Note(const std::string& text) {
     std::fprintf(stderr, "tovik-host: note: %s\n", text.c_str());
 }
 
-void ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
+void NoteInput(const CAudioFileReader& reader) {
+    if (const std::int64_t missing = reader.MissingFrames(); missing > 0) {
+        const long long held = reader.FramesRead();
+        std::fprintf(stderr,
+                     "tovik-host: warning: input %s is cut short: its header promises %lld "
+                     "frames, the file holds %lld; the run took those %lld\n",
+                     reader.Name().c_str(), held + static_cast<long long>(missing), held, held);
+    }
+    if (const std::int64_t nonFinite = reader.NonFiniteSamples(); nonFinite > 0)
+        Note("input " + reader.Name() + " holds " + std::to_string(nonFinite) +
+             " samples that are not finite numbers (NaN or infinite); the effect took them as "
+             "they are");
+}
+
+bool ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
                           const SHostCommand& command) {
     const std::string userFolder = UserPresetsFolder(library);
     std::error_code error;
@@ -151,9 +166,18 @@ void ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
             session,
             DecodeState(ReadWholeFile(command.stateIn, kLargestStateFile), command.stateIn),
             command.stateIn);
+    const std::vector<SParameterInfo> parameters = ListParameters(session.Parameters());
+    std::vector<double> before;
+    for (const SParameterInfo& parameter : parameters)
+        before.push_back(NormalizedValue(session.Parameters(), parameter.identifier));
     ApplySettings(session.Parameters(), command.settings);
+    bool changed = false;
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        changed =
+            changed || NormalizedValue(session.Parameters(), parameters[i].identifier) != before[i];
     session.Idle();
     NoteIdleSettings(session, library, command.settings);
+    return changed;
 }
 
 } // namespace Tovik::Host

@@ -6,6 +6,7 @@
 
 namespace Tovik::Host {
 
+class CAudioFileReader;
 class CHostSession;
 class CPluginLibrary;
 
@@ -15,8 +16,14 @@ class CPluginLibrary;
 // user's default preset it starts from, the factory preset taken over a user preset of that
 // name, the preset's values the plug-in keeps against presets, a preset the state replaces, and
 // settings that the modes leave without effect. Main thread.
-void ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
+// True when the --set options changed a value the instance had.
+bool ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
                           const SHostCommand& command);
+
+// Says on standard error, after a run read its input through, what the user should know of the
+// input: a file cut short (its header promised more frames than it held) and samples that are
+// not finite numbers. Main thread.
+void NoteInput(const CAudioFileReader& reader);
 
 // A remark on standard error: "tovik-host: note: TEXT".
 void Note(const std::string& text);

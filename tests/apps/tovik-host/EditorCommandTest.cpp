@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -105,29 +107,107 @@ std::string References() {
     return std::string(TOVIK_TESTS_FOLDER) + "/data/editor";
 }
 
-TEST_F(TovikHostTest, TheEditorAtZoom1And15ShowsTheKeptReferences) {
+// The skin's palette: the panels and the meter's bar.
+constexpr std::uint32_t kPanel = 0x2A2D35;
+constexpr std::uint32_t kMeterBar = 0x8FD3FF;
+
+bool IsColor(std::uint32_t pixel, std::uint32_t rgb) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                     static_cast<int>((rgb >> shift) & 0xFF)) > 8)
+            return false;
+    return true;
+}
+
+// The share of the pedal meter's track that its bar fills: in the column with the longest run of
+// the bar's colour (the knobs' arcs run shorter), that run over the meter's inner height (the
+// meter, up to the panel around it, less an inset of 3 of its 160 units at either end); 0
+// without a bar.
+double MeterFill(const SPicture& picture) {
+    const auto at = [&picture](int x, int y) {
+        return picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+    };
+    int column = -1, top = 0, longest = 0;
+    for (int x = 0; x < picture.width; ++x)
+        for (int y = 0, run = 0; y < picture.height; ++y) {
+            run = IsColor(at(x, y), kMeterBar) ? run + 1 : 0;
+            if (run > longest) {
+                longest = run;
+                column = x;
+                top = y - run + 1;
+            }
+        }
+    if (column < 0 || longest < picture.height / 20)
+        return 0.0;
+    const auto onMeter = [&](int y) {
+        return !IsColor(at(column, y), kPanel);
+    };
+    int first = top, last = top + longest - 1;
+    while (first > 0 && onMeter(first - 1))
+        --first;
+    while (last + 1 < picture.height && onMeter(last + 1))
+        ++last;
+    return longest / ((last - first + 1) * 154.0 / 160.0);
+}
+
+// The PNG's colour type: 2 for RGB, 6 for RGBA.
+int PngColorType(const std::string& bytes) {
+    return bytes.size() > 25 ? static_cast<unsigned char>(bytes[25]) : -1;
+}
+
+// Every zoom shows the whole editor in RGB, as the look test's references keep it; at zoom 2 the
+// pedal is raised (so that its meter shows a bar, filled in proportion) by --set, which marks the
+// preset modified.
+TEST_F(TovikHostTest, TheEditorAtEveryZoomShowsTheKeptReferences) {
     const Tovik::Tests::CTempHome home;
-    for (const auto& [zoom, name, width, height] :
-         {std::tuple{"1", "default-skin-zoom1", 800, 600},
-          std::tuple{"1.5", "default-skin-zoom1.5", 1200, 900}}) {
-        SCOPED_TRACE(zoom);
-        const std::string picture = PathOf(std::string(name) + ".png");
-        const SRun run = Host({"editor", picture, "--zoom", zoom}, true, Fonts());
+    const struct {
+        const char* zoom;
+        const char* name;
+        int width;
+        int height;
+        std::vector<std::string> settings;
+    } cases[] = {{"1", "default-skin-zoom1", 800, 600, {}},
+                 {"1.5", "default-skin-zoom1.5", 1200, 900, {}},
+                 {"2", "default-skin-zoom2-pedal60", 1600, 1200, {"--set", "Position=60"}}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.zoom);
+        const std::string picture = PathOf(std::string(each.name) + ".png");
+        std::vector<std::string> arguments = {"editor", picture, "--zoom", each.zoom};
+        arguments.insert(arguments.end(), each.settings.begin(), each.settings.end());
+        const SRun run = Host(arguments, true, Fonts());
         ASSERT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("the editor at zoom " + std::string(zoom)), std::string::npos)
+        EXPECT_NE(run.output.find("the editor at zoom " + std::string(each.zoom)),
+                  std::string::npos)
             << run.output;
+        EXPECT_EQ(PngColorType(Bytes(picture)), 2);
         const std::optional<SPicture> rendered = ReadPng(picture);
-        const std::optional<SPicture> reference = ReadPng(References() + "/" + name + ".png");
-        ASSERT_TRUE(rendered && reference);
-        ASSERT_EQ(rendered->width, width);
-        ASSERT_EQ(rendered->height, height);
-        ASSERT_EQ(reference->width, width);
-        const SDifference difference =
-            Compare(*rendered, *reference, TextBoxes(References() + "/" + name + ".texts"));
-        EXPECT_GT(difference.compared, width * height / 2);
+        const std::string reference = References() + "/" + each.name;
+        const std::optional<SPicture> kept = ReadPng(reference + ".png");
+        ASSERT_TRUE(rendered && kept);
+        ASSERT_EQ(rendered->width, each.width);
+        ASSERT_EQ(rendered->height, each.height);
+        ASSERT_EQ(kept->width, each.width);
+        ASSERT_EQ(kept->height, each.height);
+        EXPECT_NEAR(MeterFill(*rendered), each.settings.empty() ? 0.0 : 0.6, 0.02);
+        const SDifference difference = Compare(*rendered, *kept, TextBoxes(reference + ".texts"));
+        EXPECT_GT(difference.compared, each.width * each.height / 2);
         EXPECT_EQ(difference.overLarge, 0) << difference.overSmall << " over the small tolerance";
         EXPECT_LE(difference.overSmall, kShareOverSmall * difference.compared);
     }
+}
+
+// The factory preset "Manual Wah" choosing a skin file of its own.
+std::string PresetWithSkin(const std::string& skin) {
+    std::ifstream file(fs::path(Product()).parent_path() / "libtovik data" / "Presets" /
+                           "Manual Wah.preset",
+                       std::ios::binary);
+    std::string preset{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto end = preset.find("</Preset>");
+    EXPECT_NE(end, std::string::npos) << preset;
+    return end == std::string::npos
+               ? preset
+               : preset.insert(end,
+                               "<GUI version=\"1\" useDefault=\"0\" skinFile=\"" + skin + "\"/>\n");
 }
 
 // The editor shows the settings it is given: a preset, a restored state, --set (a row each), and
@@ -144,13 +224,7 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
 
     // A preset that chooses a skin file the skin loader cannot read.
     WriteText("broken.xml", "<SKIN><NOPE></SKIN>");
-    std::string preset = Bytes(
-        (fs::path(Product()).parent_path() / "libtovik data" / "Presets" / "Manual Wah.preset")
-            .string());
-    const auto end = preset.find("</Preset>");
-    ASSERT_NE(end, std::string::npos) << preset;
-    WriteText("skin.preset", preset.insert(end, "<GUI version=\"1\" useDefault=\"0\" skinFile=\"" +
-                                                    PathOf("broken.xml") + "\"/>\n"));
+    WriteText("skin.preset", PresetWithSkin(PathOf("broken.xml")));
 
     struct SCase {
         std::vector<std::string> arguments;
@@ -185,6 +259,95 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         }
         fs::remove(PathOf("e.png"));
     }
+}
+
+// Whether the box (at zoom 1) holds a pixel that stands out of its corner's colour.
+bool HoldsInk(const SPicture& picture, const std::vector<int>& box) {
+    const auto at = [&picture](int x, int y) {
+        return picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+    };
+    const std::uint32_t background = at(box[0], box[1]);
+    for (int y = box[1]; y < box[3]; ++y)
+        for (int x = box[0]; x < box[2]; ++x)
+            if (!IsColor(at(x, y), background & 0xFFFFFF))
+                return true;
+    return false;
+}
+
+// What the editor command says of what it was given: a picture it cannot write (exit 4 with the
+// system's reason), a skin the preset names that does not exist, the input's notes, and the
+// preset's modified mark once --set changes it.
+TEST_F(TovikHostTest, TheEditorSaysWhatItWasGiven) {
+    const Tovik::Tests::CTempHome home;
+    WriteText("skin.preset", PresetWithSkin(PathOf("gone.xml")));
+    const std::string cut = WriteAudio("cut.wav", 2, 4800, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    fs::resize_file(cut, fs::file_size(cut) - 1000);
+    // The preset's modified mark, where the zoom-2 reference shows it, at zoom 1.
+    std::vector<int> mark;
+    {
+        std::ifstream record(References() + "/default-skin-zoom2-pedal60.texts");
+        std::string line;
+        while (std::getline(record, line)) {
+            std::istringstream fields(line);
+            std::vector<int> box(4);
+            std::string text;
+            if (fields >> box[0] >> box[1] >> box[2] >> box[3] >> text && text == "*")
+                for (const int edge : box)
+                    mark.push_back(edge / 2);
+        }
+    }
+    ASSERT_EQ(mark.size(), 4u) << "no modified mark in the zoom-2 reference's texts";
+    // "Manual Wah" holds the pedal at 40 %, which its meter shows.
+    const auto marked = [&](bool shown) {
+        return [&, shown] {
+            const std::optional<SPicture> picture = ReadPng(PathOf("e.png"));
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(HoldsInk(*picture, mark), shown);
+            EXPECT_NEAR(MeterFill(*picture), 0.4, 0.02);
+        };
+    };
+    const struct {
+        std::string environment;
+        std::vector<std::string> arguments;
+        int status;
+        std::string says;
+        std::function<void()> holds;
+    } cases[] = {
+        {"", {"editor", PathOf("e.jpg")}, 4, "the editor writes PNG pictures", nullptr},
+        {"ulimit -f 16; trap '' XFSZ;",
+         {"editor", PathOf("e.png")},
+         4,
+         "output " + PathOf("e.png") + " cannot be written: File too large",
+         nullptr},
+        {"",
+         {"editor", PathOf("e.png"), "--preset", PathOf("skin.preset")},
+         0,
+         "note: the settings choose the skin " + PathOf("gone.xml") +
+             ", which does not exist; the editor shows its default skin",
+         marked(false)},
+        {"",
+         {"editor", PathOf("e.png"), "--input", cut},
+         0,
+         "warning: input " + cut + " is cut short",
+         nullptr},
+        {"",
+         {"editor", PathOf("e.png"), "--preset", "Manual Wah", "--set", "Lo Peak=9"},
+         0,
+         "the editor at zoom 1",
+         marked(true)},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.arguments.back());
+        const SRun run = Host(each.arguments, true, each.environment + " " + Fonts());
+        EXPECT_EQ(run.status, each.status) << run.output;
+        EXPECT_NE(run.output.find(each.says), std::string::npos) << each.says << " in\n"
+                                                                 << run.output;
+        if (each.holds)
+            each.holds();
+        EXPECT_EQ(fs::exists(PathOf("e.png")), each.status == 0);
+        fs::remove(PathOf("e.png"));
+    }
+    EXPECT_FALSE(fs::exists(PathOf("e.jpg")));
 }
 
 } // namespace

@@ -48,6 +48,28 @@ protected:
         }
     }
 
+    // Shell commands, for what a run's arguments cannot say (pipes, redirections, a user): each
+    // with its exit status, the key words of what it prints (standard error included) and what
+    // it leaves.
+    struct SShellCase {
+        std::string command;
+        int status;
+        std::string says;
+        std::function<void(const SRun&)> holds = nullptr;
+    };
+    void RunShellCases(const std::vector<SShellCase>& cases) {
+        for (const SShellCase& each : cases) {
+            SCOPED_TRACE(each.command);
+            SRun run;
+            ASSERT_TRUE(Tovik::Platform::RunShellCommand((each.command + " 2>&1").c_str(),
+                                                         &run.output, run.status));
+            EXPECT_EQ(run.status, each.status) << run.output;
+            EXPECT_NE(run.output.find(each.says), std::string::npos) << run.output;
+            if (each.holds)
+                each.holds(run);
+        }
+    }
+
     mode_t Mode(const std::string& name) const {
         struct stat status {};
         lstat(PathOf(name).c_str(), &status);
@@ -180,6 +202,7 @@ TEST_F(HostUserCases, OutputsAreReplacedAsSoxReplacesThem) {
     fs::permissions(PathOf("readonly.wav"), fs::perms::owner_read | fs::perms::group_read);
     WriteText("real.wav", "old");
     fs::create_symlink(PathOf("real.wav"), PathOf("link.wav"));
+    fs::create_symlink("missing.wav", PathOf("dangling.wav"));
     ASSERT_EQ(mkfifo(PathOf("fifo.wav").c_str(), 0644), 0);
     fs::create_directory(PathOf("folder.wav"));
     const auto unchanged = [this](const std::string& name) {
@@ -205,6 +228,13 @@ TEST_F(HostUserCases, OutputsAreReplacedAsSoxReplacesThem) {
          [&] {
              EXPECT_TRUE(S_ISLNK(Mode("link.wav")));
              EXPECT_EQ(ReadAudio(PathOf("real.wav")).info.frames, 1000);
+         }},
+        {{"process", in, PathOf("dangling.wav")},
+         0,
+         {"1000 frames"},
+         [&] {
+             EXPECT_TRUE(S_ISLNK(Mode("dangling.wav")));
+             EXPECT_EQ(ReadAudio(PathOf("missing.wav")).info.frames, 1000);
          }},
         {{"process", in, PathOf("fifo.wav")},
          4,
@@ -267,6 +297,8 @@ TEST_F(HostUserCases, ACutShortInputIsNamedInEveryContainer) {
         {"extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
         {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
         {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {"cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
+        {"cut.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT},
     };
     for (const SContainer& container : containers) {
         SCOPED_TRACE(container.name);
@@ -283,6 +315,135 @@ TEST_F(HostUserCases, ACutShortInputIsNamedInEveryContainer) {
         EXPECT_LT(frames, 48000);
         fs::remove(PathOf("out.wav"));
     }
+}
+
+// A FLAC stream damaged before its end ends the run where the decoder lost it; a stream's header
+// is not held to the size its writer could not go back to correct (sox's to a pipe), and a named
+// stream reads as standard input does; what holds no audio is named for what it is.
+TEST_F(HostUserCases, DamagedStreamedAndOtherInputsAreToldApart) {
+    const std::string flac = WriteAudio("in.flac", 2, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    ASSERT_EQ(Host({"process", flac, PathOf("named.wav")}).status, 0);
+    std::string damaged = Bytes(flac);
+    for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i)
+        damaged[i] = static_cast<char>(0x55);
+    WriteText("damaged.flac", damaged);
+    fs::create_directory(PathOf("folder.wav"));
+    const std::string host = Quoted(TOVIK_HOST_PROGRAM) + " process ";
+    const std::string tail =
+        " " + Quoted(PathOf("out.wav")) + " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
+    const std::string sox = "sox -n -b 16 -c 2 -r 48000 -t ";
+    const std::string tone = " - synth 0.5 sine 440 gain -6 | ";
+    // Nothing to warn of; the output holds the frames (none: there is no output), and the same
+    // bytes as the named file's run when it holds all of them.
+    const auto output = [this](std::int64_t frames) {
+        return [this, frames](const SRun& run) {
+            EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+            EXPECT_EQ(fs::exists(PathOf("out.wav")), frames > 0);
+            if (frames > 0)
+                EXPECT_EQ(ReadAudio(PathOf("out.wav")).info.frames, frames);
+            if (frames == 48000)
+                EXPECT_EQ(Bytes(PathOf("out.wav")), Bytes(PathOf("named.wav")));
+            fs::remove(PathOf("out.wav"));
+        };
+    };
+    RunShellCases({
+        {host + Quoted(PathOf("damaged.flac")) + tail, 3,
+         "input " + PathOf("damaged.flac") + " is damaged: its FLAC stream lost sync at frame ",
+         output(0)},
+        {sox + "wav" + tone + host + "-" + tail, 0, "24000 frames", output(24000)},
+        {sox + "aiff" + tone + host + "-" + tail, 0, "24000 frames", output(24000)},
+        {"bash -c " + Quoted(host + "<(cat " + Quoted(flac) + ")" + tail), 0, "48000 frames",
+         output(48000)},
+        {"cat " + Quoted(flac) + " | " + host + "/dev/stdin" + tail, 0, "48000 frames",
+         output(48000)},
+        {host + Quoted(PathOf("folder.wav")) + tail, 3,
+         "input " + PathOf("folder.wav") + " is a folder, not an audio file", output(0)},
+        {host + "/dev/zero" + tail, 3, "input /dev/zero is a device, not an audio file", output(0)},
+    });
+}
+
+// A message names what the user gave and the system's reason.
+TEST_F(HostUserCases, MessagesNameWhatTheUserGaveAndWhy) {
+    const std::string in = WriteAudio("in.wav", 2, 1000);
+    // A folder the user may not add a file to, holding a file the user may write. The
+    // superuser may add files anywhere: the run is an ordinary user's.
+    fs::create_directory(PathOf("locked"));
+    WriteText("locked/out.wav", "old");
+    fs::permissions(PathOf("locked/out.wav"), fs::perms::all);
+    fs::permissions(PathOf("locked"),
+                    fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write |
+                                       fs::perms::others_write));
+    fs::permissions(m_folder, fs::perms::all);
+    const std::string user =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string plugin = " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
+    const std::string host = Quoted(TOVIK_HOST_PROGRAM) + " process " + Quoted(in) + " ";
+    RunShellCases({
+        {"(" + host + "-" + plugin + " >/dev/full)", 4,
+         "standard output cannot be written: No space left on device"},
+        {host + "''" + plugin, 4, "output \"\" names no file"},
+        {user + host + Quoted(PathOf("locked/out.wav")) + plugin, 4,
+         "output " + PathOf("locked/out.wav") + " cannot be replaced: its folder " +
+             PathOf("locked") + " takes no new file: Permission denied"},
+    });
+    fs::permissions(PathOf("locked"), fs::perms::all);
+    EXPECT_EQ(Bytes(PathOf("locked/out.wav")), "old");
+}
+
+// The Out Gain that the help, describe and the README advise is one number, and it keeps the
+// README's example below full scale for material that peaks at -6 dBFS, steady square waves
+// (the closest to full scale of the steady tones) across the range the README names included; the
+// demo's check of a summary tells a run that clips in either wording.
+TEST_F(HostUserCases, TheAdviceIsOneNumberAndHoldsForSquareWaves) {
+    const Tovik::Tests::CTempHome home;
+    const std::regex advised("\"Out Gain=(-[0-9.]+)\"");
+    std::smatch found;
+    const std::string help = Host({"help", "process"}, true).output;
+    ASSERT_TRUE(std::regex_search(help, found, advised)) << help;
+    const std::string gain = found[1].str();
+    const std::string describe = Host({"describe"}, true).output;
+    ASSERT_TRUE(std::regex_search(describe, found, advised)) << describe;
+    EXPECT_EQ(found[1].str(), gain);
+    const std::string readme = Bytes(std::string(TOVIK_TESTS_FOLDER) + "/../README.md");
+    ASSERT_TRUE(std::regex_search(readme, found, advised));
+    EXPECT_EQ(found[1].str(), gain);
+
+    // Half a second (a sweep) of each tone at -6 dBFS, in 16 bits.
+    std::string synth = "sox -n -r 48000 -b 16 -c 2 " + Quoted(PathOf("squares.wav"));
+    for (const int frequency : {100, 400, 700, 1000, 1300, 1600, 2200, 3500, 5000})
+        synth += std::string(frequency == 100 ? "" : " :") + " synth 0.5 square " +
+                 std::to_string(frequency) + " vol 0.5";
+    SRun made;
+    ASSERT_TRUE(
+        Tovik::Platform::RunShellCommand((synth + " 2>&1").c_str(), &made.output, made.status));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::vector<std::string> readmeExample = {
+        "--set", "Auto Mode=On", "--set", "Auto Type=LFO Wah", "--set", "Sync=On",
+        "--set", "Depth=100",    "--set", "Lo Peak=18",        "--set", "Hi Peak=18"};
+    const auto summary = [&](const std::string& outGain) {
+        std::vector<std::string> arguments = {"process", PathOf("squares.wav"), PathOf("out.wav"),
+                                              "--bits", "float"};
+        arguments.insert(arguments.end(), readmeExample.begin(), readmeExample.end());
+        arguments.insert(arguments.end(), {"--set", "Out Gain=" + outGain});
+        const SRun run = Host(arguments, true);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return run.output;
+    };
+    const auto clips = [](const std::string& text) {
+        SRun check;
+        EXPECT_TRUE(Tovik::Platform::RunShellCommand(
+            ("printf '%s\\n' " + Quoted(text) + " | bash " +
+             Quoted(std::string(TOVIK_TESTS_FOLDER) + "/../scripts/summary-clips.sh"))
+                .c_str(),
+            &check.output, check.status));
+        return check.status == 0;
+    };
+    const std::string advisedRun = summary(gain);
+    EXPECT_FALSE(clips(advisedRun)) << advisedRun;
+    // Without the advice the float output keeps what is above full scale, and the check sees it.
+    const std::string loud = summary("0");
+    EXPECT_NE(loud.find("samples above full scale"), std::string::npos) << loud;
+    EXPECT_TRUE(clips(loud)) << loud;
 }
 
 TEST_F(HostUserCases, TheCommandLineTakesItsSmallForms) {

@@ -120,6 +120,17 @@ TEST_F(TovikHostTest, EndsWithASummaryOfFramesAudioTimeAndRealTimeFactor) {
         << run.output;
     // Not a terminal: no progress line.
     EXPECT_EQ(run.output.find("processing"), std::string::npos);
+    // A tiny input runs slower than real time, mostly loading the plug-in: the figure still
+    // reads as the times and the wall time say.
+    const SRun tiny = Host({"process", WriteAudio("tiny.wav", 1, 48), PathOf("out.wav")});
+    std::smatch figures;
+    ASSERT_TRUE(std::regex_search(tiny.output, figures,
+                                  std::regex("wall time ([0-9.]+) s, real-time factor [0-9.]+ "
+                                             "\\(([0-9.]+) times real time\\)")))
+        << tiny.output;
+    const double wall = std::stod(figures[1].str());
+    ASSERT_GT(wall, 0.0) << tiny.output;
+    EXPECT_NEAR(std::stod(figures[2].str()), 0.001 / wall, 0.1 * 0.001 / wall) << tiny.output;
 }
 
 TEST_F(TovikHostTest, EveryBlockSizeGivesTheSameFile) {
@@ -491,8 +502,9 @@ TEST_F(TovikHostTest, AFailureMidFileEndsTheRunWithTheFirstProblemInTheFilesOrde
                 Host({"process", c.input, out, "--block", block}, false, c.environment);
             EXPECT_EQ(run.status, c.status) << line << " block " << block << "\n" << run.output;
             const std::string message =
-                c.status == 3 ? "input " + c.input + " cannot be read: "
-                              : "output " + out + " cannot be written: File too large";
+                c.status == 3
+                    ? "input " + c.input + " is damaged: its FLAC stream lost sync at frame "
+                    : "output " + out + " cannot be written: File too large";
             EXPECT_NE(run.output.find("tovik-host: " + message), std::string::npos)
                 << line << " block " << block << "\n"
                 << run.output;
@@ -912,12 +924,17 @@ TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {
         {"Lo Freq=2200", "Lo Freq=2.2 KHZ"},
         {"Lo BW=1", "Lo BW=1 oct"},
         {"Lo Peak=12", "Lo Peak=12dB"},
+        {"Lo Peak=12", "lo peak=12"},
+        {"Lo Peak=12", "LO PEAK=12"},
+        {"Attack=1000", "Attack=1 s"},
+        {"Attack=0.5", "Attack=500 us"},
     };
     for (const auto& [first, second] : alike)
         EXPECT_EQ(run(first), run(second)) << first << " and " << second;
     // Each setting counts.
     EXPECT_NE(run("Sync Rate=1/4"), run("Sync Rate=1/8"));
     EXPECT_NE(run("Lo Freq=2200"), run("Lo Freq=2000"));
+    EXPECT_NE(run("lo peak=12"), run("Lo Peak=20"));
 }
 
 TEST_F(TovikHostTest, TheTransportPlaysAt120In4By4WithoutOptions) {
@@ -1116,7 +1133,8 @@ TEST_F(TovikHostTest, StandardInputReadsAlikeRedirectedOrPiped) {
         {host + " < " + Quoted(flac), Bytes(PathOf("named.wav")), ""},
         {"cat " + Quoted(flac) + " | " + host, Bytes(PathOf("named.wav")), ""},
         {host + " < " + Quoted(cut), "", "input standard input is cut short"},
-        {"cat " + Quoted(cut) + " | " + host, "", "input standard input is cut short"},
+        // A pipe's writer cannot go back to correct its header: its promise is not held.
+        {"cat " + Quoted(cut) + " | " + host, "", ""},
         {Quoted(TOVIK_HOST_PROGRAM) + " process " + Quoted(cut) + " " + Quoted(PathOf("out.wav")) +
              " --plugin " + Quoted(TOVIK_TEST_PLUGIN),
          "", "is cut short: its header promises 4000 frames, the file holds 3000"},
@@ -1133,6 +1151,8 @@ TEST_F(TovikHostTest, StandardInputReadsAlikeRedirectedOrPiped) {
             EXPECT_EQ(run.output.find("warning"), std::string::npos) << c.command << run.output;
         } else {
             EXPECT_NE(run.output.find(c.warning), std::string::npos) << c.command << run.output;
+        }
+        if (c.output.empty()) {
             EXPECT_EQ(ReadAudio(PathOf("out.wav")).info.frames, 3000) << c.command;
         }
     }
