@@ -339,10 +339,12 @@ TEST_F(HostUserCases, DamagedStreamedAndOtherInputsAreToldApart) {
         return [this, frames](const SRun& run) {
             EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
             EXPECT_EQ(fs::exists(PathOf("out.wav")), frames > 0);
-            if (frames > 0)
+            if (frames > 0) {
                 EXPECT_EQ(ReadAudio(PathOf("out.wav")).info.frames, frames);
-            if (frames == 48000)
+            }
+            if (frames == 48000) {
                 EXPECT_EQ(Bytes(PathOf("out.wav")), Bytes(PathOf("named.wav")));
+            }
             fs::remove(PathOf("out.wav"));
         };
     };
