@@ -988,9 +988,10 @@ int CASEngine::AddFileSection(const std::string& path, std::string* sectionName)
     // Every file comes once however it is reached: links to a folder would otherwise let a few
     // files include each other along ever longer paths.
     const std::filesystem::path real = std::filesystem::canonical(absolute, error);
+    const std::string key = error ? absolute.string() : real.string();
     {
         const std::lock_guard lock(m_checkMutex);
-        if (!m_check->moduleFiles.insert(error ? absolute.string() : real.string()).second)
+        if (m_check->moduleFiles.count(key))
             return 0;
     }
     // Only regular files of a bounded size: a FIFO or a device named by a script must neither
@@ -1001,9 +1002,11 @@ int CASEngine::AddFileSection(const std::string& path, std::string* sectionName)
     const char* code = text ? text.get() : "";
     if (!MayAddModuleText(absolute.c_str(), code))
         return -1;
-    // The check program compiles the bytes read here, never the file again.
+    // The check program compiles the bytes read here, never the file again. A file that could
+    // not be read is tried again where another directive names it, and fails there too.
     {
         const std::lock_guard lock(m_checkMutex);
+        m_check->moduleFiles.insert(key);
         m_check->pending.files[absolute.string()] = code;
     }
     if (sectionName)
