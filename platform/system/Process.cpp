@@ -103,7 +103,8 @@ void ReapEndedLocked() {
 
 } // namespace
 
-bool RunShellCommand(const char* command, std::string* output, int& result) {
+bool RunShellCommand(const char* command, std::string* output, int& result,
+                     const std::function<bool(std::size_t)>& mayHold) {
     int pipeEnds[2] = {-1, -1};
     if (output) {
         output->clear();
@@ -145,12 +146,21 @@ bool RunShellCommand(const char* command, std::string* output, int& result) {
         char block[1024];
         for (;;) {
             ssize_t count = read(pipeEnds[0], block, sizeof block);
-            if (count > 0)
+            if (count > 0) {
+                const std::size_t size = output->size() + static_cast<std::size_t>(count);
+                if (mayHold && size > output->capacity() &&
+                    !mayHold(std::max(size, 2 * output->capacity()))) {
+                    // Killed before the pipe closes: it ends cut off, whatever it makes of a
+                    // failed write.
+                    kill(child, SIGKILL);
+                    break;
+                }
                 output->append(block, static_cast<std::size_t>(count));
-            else if (count < 0 && errno == EINTR)
+            } else if (count < 0 && errno == EINTR) {
                 continue;
-            else
+            } else {
                 break;
+            }
         }
         close(pipeEnds[0]);
     }

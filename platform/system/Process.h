@@ -12,12 +12,17 @@ namespace Tovik::Platform {
 // so their bytes arrive in the order the child wrote them, and are appended to the string;
 // without one they go to /dev/null. A null command runs the empty command.
 //
+// With mayHold, the output grows to a larger block only when mayHold(bytes of that block) allows
+// it: when it does not, the output keeps what it holds, the child is killed (what it started
+// loses the pipe) and reaped, and result is 128 + SIGKILL.
+//
 // Returns true with the exit status in result (128 + the signal number when a signal ended the
 // child, 0 when the status cannot be read); false with the errno value in result when the pipe
 // or the process could not be made. Blocks the calling thread until the child ends: never on the
 // audio thread. Reentrant; the pipe's descriptors are close-on-exec, so children that other
 // threads start at the same time do not hold it open.
-bool RunShellCommand(const char* command, std::string* output, int& result);
+bool RunShellCommand(const char* command, std::string* output, int& result,
+                     const std::function<bool(std::size_t)>& mayHold = {});
 
 // Starts a program (a path, or a name looked up in PATH) with the given arguments (arguments[0]
 // is the program) and does not wait for it; its standard input is /dev/null, its output goes

@@ -450,8 +450,9 @@ TEST(ASAppScriptEngine, ScriptThreadsStopBeforeTheHoldersGo) {
         ASSERT_TRUE(scene->Run("@g_spinner = Thread::CreateThread(Spin); g_spinner.run();"
                                " g_spinner.receive(-1);"));
         EXPECT_DOUBLE_EQ(value.GetValue(), 0.0);
-        if (again)
+        if (again) {
             EXPECT_TRUE(engine.Init(nullptr));
+        }
         scene.reset();
     }
 }

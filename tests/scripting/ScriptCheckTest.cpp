@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -561,6 +562,71 @@ TEST(ScriptCheck, MutatedScriptsEndWithAnAnswer) {
         }
     }
     EXPECT_GT(cases, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A program killed by a signal that it does not raise itself stopped on no text: the unit is asked
+// again once, and a text refused after two such kills is not refused for good. A program that
+// aborts itself stopped on the text: refused at once, and kept so.
+TEST(ScriptCheck, AProgramKilledFromOutsideIsAskedAgainOnce) {
+    const Tovik::Tests::CTempFolder folder;
+    const struct {
+        const char* name;
+        const char* signal;
+        int kills; // starts that the signal ends before one answers
+        bool builds;
+        unsigned long long runs;
+        unsigned long long runsAfter; // starts of the same text checked once more
+    } cases[] = {
+        {"killed once", "KILL", 1, true, 2, 0},
+        {"terminated twice", "TERM", 2, false, 2, 1},
+        {"aborted itself", "ABRT", 1, false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string count = folder / (std::string(c.name) + ".count");
+        const std::string body = "n=$(cat '" + count + "' 2>/dev/null || echo 0); n=$((n + 1)); " +
+                                 "echo $n > '" + count + "'\nif [ $n -le " +
+                                 std::to_string(c.kills) + " ]; then kill -" + c.signal +
+                                 " $$; fi\necho compiled";
+        const std::string standIn = MakeScriptCheckStandIn(folder, c.name, body.c_str());
+        const CScriptCheckProgramScope scope(standIn);
+        AS::ClearScriptCheckCache();
+        const std::string code = std::string("int Checked() { return 1; } // ") + c.name;
+        for (const bool again : {false, true}) {
+            AS::CASEngine engine;
+            CRecordingLog log;
+            ASSERT_TRUE(engine.Init(nullptr, true, false));
+            ASSERT_TRUE(engine.AddScriptCode("killed", code.c_str(), &log, 0));
+            const unsigned long long before = AS::GetScriptCheckRunCount();
+            const bool built = engine.Build(&log);
+            const unsigned long long runs = AS::GetScriptCheckRunCount() - before;
+            if (!again) {
+                EXPECT_EQ(built, c.builds);
+                EXPECT_EQ(runs, c.runs);
+                EXPECT_EQ(log.lines.empty(), c.builds) << JoinScriptCheckLog(log);
+            } else {
+                // Asked again only after kills from outside: it answers then.
+                EXPECT_EQ(built, c.builds || c.runsAfter > 0);
+                EXPECT_EQ(runs, c.runsAfter);
+            }
+        }
+    }
+}
+
+// A field's bytes are read as they arrive: a request of a few bytes that claims a field of 1 GiB
+// is refused without taking the gigabyte.
+TEST(ScriptCheck, AClaimedFieldSizeTakesNoMemoryBeforeItsBytes) {
+    const std::string request = "tovik-script-check 1\n1073741824\nabc";
+    ASSERT_LE(request.size(), 40u);
+    std::istringstream stream(request);
+    AS::SScriptCheckRequest read;
+    AS::Testing::CHeapHighWater heap;
+    EXPECT_FALSE(AS::ReadScriptCheckRequest(stream, read));
+    EXPECT_LT(heap.Growth(), 16ll << 20);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ScriptTestSupport.h"
 
 #include "appengine/skin/model/ScriptEngine.h"
+#include "core/files/TempFolder.h"
 #include "scripting/engine/ScriptLimits.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <angelscript.h>
 #include <angelscript/scriptany.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -114,13 +118,63 @@ const SHostile kHostile[] = {
      "Exception: Out of memory", true},
     {"nested arrays of a budget's part each", "array<array<int8>> x(100, array<int8>(3000000));",
      "Exception: Out of memory", true},
+    // Native calls that would read, copy or make in proportion to their input: a device is
+    // refused as a missing file is, the rest weighed before they take what the run may not.
+    {"copy from a device",
+     "filesystem fs; if (fs.copyFile(\"/dev/zero\", \"/dev/null\") < 0) throw(\"refused\");",
+     "Exception: refused", true},
+    {"device opened", "file f; if (f.open(\"/dev/zero\", \"r\") < 0) throw(\"refused\");",
+     "Exception: refused", true},
+    {"file read whole", "file f; f.open(\"$BIG\", \"r\"); string s = f.readString(3000000000);",
+     "Exception: Out of memory", true},
+    {"string of parts split",
+     "string s = \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx,\"; while (s.length() < (2 << 20)) s += s; "
+     "array<string>@ a = s.split(\",\");",
+     "Exception: Out of memory", true},
+    {"command output kept", "string text; system(\"head -c 64000000 /dev/zero\", text);",
+     "Exception: Out of memory", true},
+    {"shared node written",
+     "string n = \"a\"; while (n.length() < (1 << 16)) n += n; XmlNode@ leaf = XmlNode(); "
+     "leaf.name = n; XmlNode@ root = XmlNode(); root.name = \"r\"; "
+     "for (int i = 0; i < 600; ++i) root.childNodes.insertLast(leaf); string s; XmlWrite(root, s);",
+     "Exception: Out of memory", true},
+    {"shared node written to a file",
+     "string n = \"a\"; while (n.length() < (1 << 16)) n += n; XmlNode@ leaf = XmlNode(); "
+     "leaf.name = n; XmlNode@ root = XmlNode(); root.name = \"r\"; "
+     "for (int i = 0; i < 600; ++i) root.childNodes.insertLast(leaf); "
+     "XmlWriteFile(root, \"$BIG.xml\");",
+     "Exception: Out of memory", true},
+    {"utf8 iterators copied",
+     "string s; s.resize(3 << 20); utf8::iterator a(s); utf8::iterator b(a); utf8::iterator c(b);",
+     "Exception: Out of memory", true},
+    {"invalid utf8 replaced",
+     "string s = \"x\"; s[0] = 0xff; while (s.length() < (1 << 20)) s += s; "
+     "uint n = utf8::replaceInvalid(s).length();",
+     "Exception: Out of memory", true},
 };
+
+// A file far larger than the small budget that takes no room on the disk.
+std::string MakeSparseFile(const std::string& path, long long bytes) {
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(bytes));
+    return path;
+}
+
+// The text with every mark replaced by the value (a path that the test made).
+std::string Substituted(std::string text, const std::string& mark, const std::string& value) {
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size()))
+        text.replace(at, mark.size(), value);
+    return text;
+}
 
 // Every hostile body through every entry: the operation fails, one message names the stop with
 // its section and row, the heap stays within twice its budget, and the engine runs the next
 // script.
 TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
     const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)$)");
+    const Tovik::Tests::CTempFolder folder;
+    const std::string big = MakeSparseFile(folder / "big", 64ll << 20);
     for (const SEntry& entry : kEntries) {
         for (const SHostile& hostile : kHostile) {
             SCOPED_TRACE(std::string(entry.name) + ": " + hostile.name);
@@ -139,7 +193,7 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             }
 
             CHeapHighWater heap;
-            EXPECT_FALSE(entry.run(engine, hostile.body));
+            EXPECT_FALSE(entry.run(engine, Substituted(hostile.body, "$BIG", big)));
             EXPECT_LE(heap.Growth(), 2 * limits.heapBudgetBytes);
 
             int stops = 0;
@@ -374,6 +428,118 @@ TEST(ScriptLimits, ARunStoppedInItsLastCallFails) {
         EXPECT_EQ(line.text.rfind("Error: script stopped: it ran longer than 30 ms in last(2:", 0),
                   0u)
             << all;
+}
+
+} // namespace
+
+namespace {
+
+void WriteScriptFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// One module's sections are bounded: a file reached along several paths (links to its own folder)
+// is read once, so that a tree of includes through links ends at once; more include directives or
+// more bytes than one module may hold are refused with an error naming the section that asked.
+TEST(ScriptLimits, ModuleSectionsAreBounded) {
+    const struct {
+        const char* name;
+        std::function<void(const Tovik::Tests::CTempFolder&)> write;
+        bool builds;
+        const char* message;
+    } cases[] = {
+        {"include tree through links",
+         [](const Tovik::Tests::CTempFolder& folder) {
+             WriteIncludeTreeThroughLinks(folder.Path(), 18);
+         },
+         true, nullptr},
+        {"too many includes",
+         [](const Tovik::Tests::CTempFolder& folder) {
+             std::string text;
+             for (int i = 0; i < 300; ++i) {
+                 const std::string name = "n" + std::to_string(i) + ".as";
+                 text += "#include \"" + name + "\"\n";
+                 WriteScriptFile(folder / name, "");
+             }
+             WriteScriptFile(folder / "f0.as", text);
+         },
+         false, "Error: more than 256 includes in one module: 'n256.as' not read in "},
+        {"sections too long together",
+         [](const Tovik::Tests::CTempFolder& folder) {
+             const std::string padding(3u << 20, ' ');
+             WriteScriptFile(folder / "f0.as",
+                             "#include \"f1.as\"\n#include \"f2.as\"\n" + padding);
+             WriteScriptFile(folder / "f1.as", "int x1;" + padding);
+             WriteScriptFile(folder / "f2.as", "int x2;" + padding);
+         },
+         false, "Error: script sections of one module longer than 8 MiB: not compiled in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tovik::Tests::CTempFolder folder;
+        c.write(folder);
+        CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(nullptr, true, false));
+        const auto start = std::chrono::steady_clock::now();
+        const bool added = engine.AddScriptFile((folder / "f0.as").c_str(), &log);
+        EXPECT_EQ(added, c.builds);
+        if (added) {
+            EXPECT_TRUE(engine.Build(&log));
+        }
+        // The tree is read within a run's time (along every path it would take minutes).
+        if (c.builds) {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        }
+        std::string all;
+        for (const SLogLine& line : log.lines)
+            all += line.text + "\n";
+        if (c.builds) {
+            EXPECT_EQ(all, "");
+            EXPECT_EQ(Evaluate(engine, "return \"\" + F0() + F18();"), "018");
+        } else {
+            EXPECT_NE(all.find(c.message), std::string::npos) << all;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The bounded forms of the native calls answer as the add-ons would within the budget: split in
+// one pass (every part's bytes kept, an empty delimiter splitting nothing), readString of a length
+// past the file's end reading what is there, the file system registered through the replacing
+// registrar listing a folder, copyFile copying a regular file.
+TEST(ScriptLimits, BoundedNativeCallsAnswerInFullWithinTheBudget) {
+    const Tovik::Tests::CTempFolder folder;
+    WriteScriptFile(folder / "small.txt", "small text");
+    const struct {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {R"(array<string>@ p = "a<>b<><>c<>".split("<>"); return p.length() + ":" + join(p, "|");)",
+         "5:a|b||c|"},
+        {R"(array<string>@ p = "abc".split(""); return p.length() + ":" + p[0];)", "1:abc"},
+        {R"(string t = "a,bxc"; t[3] = 0; return "" + t.split(",")[1].length();)", "3"},
+        {R"(file f; f.open("$DIR/small.txt", "r"); return f.readString(3000000000);)",
+         "small text"},
+        {R"(filesystem fs; fs.changeCurrentPath("$DIR"); return "" + fs.getFiles().length();)",
+         "1"},
+        {R"(filesystem fs; int copied = fs.copyFile("$DIR/small.txt", "$DIR/copy.txt");)"
+         R"( file f; f.open("$DIR/copy.txt", "r"); return copied + f.readString(100);)",
+         "0small text"},
+    };
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(Evaluate(engine, Substituted(c.code, "$DIR", folder.Path()).c_str(), &log),
+                  c.result);
+    }
+    for (const SLogLine& line : log.lines)
+        ADD_FAILURE() << line.text;
 }
 
 } // namespace

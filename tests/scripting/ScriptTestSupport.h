@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,5 +82,21 @@ private:
     std::atomic<bool> m_done{false};
     std::thread m_sampler;
 };
+
+// Script files f0.as .. f<levels>.as in the folder, with two links "a" and "b" to the folder
+// itself: each file includes the next through both links and defines int F<i>() returning i. Read
+// anew along every path, the tree would be 2^levels files.
+inline void WriteIncludeTreeThroughLinks(const std::string& folder, int levels) {
+    std::filesystem::create_directory_symlink(".", folder + "/a");
+    std::filesystem::create_directory_symlink(".", folder + "/b");
+    for (int i = 0; i <= levels; ++i) {
+        std::ofstream file(folder + "/f" + std::to_string(i) + ".as");
+        if (i < levels) {
+            const std::string next = "f" + std::to_string(i + 1) + ".as";
+            file << "#include \"a/" << next << "\"\n#include \"b/" << next << "\"\n";
+        }
+        file << "int F" << i << "() { return " << i << "; }\n";
+    }
+}
 
 } // namespace Tovik::AngelScriptEngine::Testing

@@ -20,9 +20,10 @@ std::string Unquoted(const char* text) {
 
 } // namespace
 
-unsigned ExecuteCommand(const char* command, std::string* output) {
+unsigned ExecuteCommand(const char* command, std::string* output,
+                        const std::function<bool(std::size_t)>& mayHold) {
     int result = 0;
-    Platform::RunShellCommand(command, output, result);
+    Platform::RunShellCommand(command, output, result, mayHold);
     return static_cast<unsigned>(result);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,9 +13,12 @@ namespace Tovik::System {
 // Runs the command line through the system's command interpreter (/bin/sh -c) and waits for it
 // to end. With an output string, it is emptied and receives everything the command writes to
 // its standard output and standard error, in the order written; the command gets no input.
+// With mayHold, the output grows only as far as mayHold(bytes of its next block) allows: past it
+// the command is killed (exit code 128 + SIGKILL) and the output keeps what it had.
 // Returns the command's exit code, or the system's error code (an errno value) when it could not
 // be started.
-unsigned ExecuteCommand(const char* command, std::string* output);
+unsigned ExecuteCommand(const char* command, std::string* output,
+                        const std::function<bool(std::size_t)>& mayHold = {});
 
 // Opens the target with the program the desktop associates with it (a file, a folder or a web
 // address), or, when an application is given, starts that application with the target as its

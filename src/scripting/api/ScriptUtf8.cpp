@@ -2,6 +2,7 @@
 
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/WeighedRequest.h"
 
 #include <angelscript.h>
 #include <utf8.h>
@@ -130,6 +131,8 @@ public:
         return codePoint;
     }
 
+    std::size_t TextBytes() const { return m_text.size(); }
+
     int Index() const {
         if (m_beforeStart || m_position >= m_text.size())
             return -1;
@@ -150,13 +153,23 @@ void Utf8IteratorConstruct(CUtf8Iterator* self) {
         return 0;
     });
 }
+// An iterator holds a copy of its text: one past what the run may take is refused, and the
+// iterator is made empty.
 void Utf8IteratorConstructText(CUtf8Iterator* self, const std::string& text) {
+    if (!MayTakeScriptBytes(text.size())) {
+        new (self) CUtf8Iterator();
+        return;
+    }
     Contained("utf8::iterator", 0, [&] {
         new (self) CUtf8Iterator(text);
         return 0;
     });
 }
 void Utf8IteratorConstructCopy(CUtf8Iterator* self, const CUtf8Iterator& other) {
+    if (!MayTakeScriptBytes(other.TextBytes())) {
+        new (self) CUtf8Iterator();
+        return;
+    }
     Contained("utf8::iterator", 0, [&] {
         new (self) CUtf8Iterator(other);
         return 0;
@@ -182,10 +195,30 @@ bool Utf8IsValid(const std::string& text) {
     return utf8::is_valid(text.begin(), text.end());
 }
 
+// An output iterator that only counts the bytes written through it.
+struct SByteCounter {
+    std::size_t* bytes;
+    template <typename Byte>
+    SByteCounter& operator=(Byte) {
+        ++*bytes;
+        return *this;
+    }
+    SByteCounter& operator*() { return *this; }
+    SByteCounter& operator++() { return *this; }
+    SByteCounter operator++(int) { return *this; }
+};
+
+// Each invalid byte becomes the three of the replacement character: the size of the text
+// repaired is counted first, weighed, and taken at once.
 std::string Utf8ReplaceInvalid(const std::string& text) {
     return Contained("utf8::replaceInvalid", std::string(), [&] {
         static const std::uint32_t replacement = 0xFFFD;
+        std::size_t bytes = 0;
+        utf8::replace_invalid(text.begin(), text.end(), SByteCounter{&bytes}, replacement);
+        if (!MayTakeScriptBytes(bytes))
+            return std::string();
         std::string repaired;
+        repaired.reserve(bytes);
         utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(repaired), replacement);
         return repaired;
     });

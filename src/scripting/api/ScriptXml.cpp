@@ -1,8 +1,10 @@
 #include "scripting/api/ScriptXml.h"
 
 #include "appengine/skin/loader/SkinModelFactory.h"
+#include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/WeighedRequest.h"
 #include "serialization/xml/XmlBaseDataObject.h"
 
 #include <angelscript.h>
@@ -243,9 +245,36 @@ bool WalkXmlTree(const SXmlNode& root, TEnter enter, TLeave leave) {
     return true;
 }
 
+// What writing a tree takes at once: the document's copy of every name and attribute with its
+// node, and the text it prints. A node shared between parents is written once for each: a chain
+// of shared nodes makes a document of gigabytes out of a few nodes.
+struct SXmlWriteSize {
+    std::size_t document = 0;
+    std::size_t text = 0;
+};
+
+// About what the document spends on a node beside its texts, and the markup around them.
+constexpr std::size_t kXmlNodeBytes = 128;
+constexpr std::size_t kXmlMarkupBytes = 16;
+
+void AddXmlWriteSize(const SXmlNode& node, int stringTypeId, SXmlWriteSize& size) {
+    std::size_t texts = node.name.size();
+    if (node.type == kXmlElement && node.attributes) {
+        for (auto it = node.attributes->begin(); it != node.attributes->end(); ++it)
+            if (it.GetTypeId() == stringTypeId)
+                texts += it.GetKey().size() +
+                         static_cast<const std::string*>(it.GetAddressOfValue())->size() +
+                         kXmlMarkupBytes;
+    }
+    size.document += texts + kXmlNodeBytes;
+    // An element's end tag repeats its name.
+    size.text += texts + node.name.size() + kXmlMarkupBytes;
+}
+
 // Whether the tree under an element can be written and read back: no node reachable from its
 // own children, no element deeper than the parser reads, no more nodes than a document may hold.
-bool IsWritableXmlTree(const SXmlNode& root) {
+// Adds what writing it takes to size.
+bool IsWritableXmlTree(const SXmlNode& root, int stringTypeId, SXmlWriteSize& size) {
     std::size_t nodes = 1;
     root.onPath = true;
     return WalkXmlTree(
@@ -253,6 +282,7 @@ bool IsWritableXmlTree(const SXmlNode& root) {
         [&](const SXmlNode& child, std::size_t depth) {
             if (++nodes > kMaxWrittenNodes)
                 return false;
+            AddXmlWriteSize(child, stringTypeId, size);
             if (child.type != kXmlElement)
                 return true;
             if (child.onPath || depth > static_cast<std::size_t>(kMaxWrittenDepth))
@@ -263,10 +293,12 @@ bool IsWritableXmlTree(const SXmlNode& root) {
         [](const SXmlNode& element) { element.onPath = false; });
 }
 
-// The node as a new node of the document, or null when it is of no known type or its tree
-// cannot be read back.
+// The node as a new node of the document, or null when it is of no known type, its tree cannot
+// be read back, or the run may not take the document and the given number of copies of its text
+// (the exception "Out of memory" raised).
 tinyxml2::XMLNode* XmlNodeToDocument(const SXmlNode& root, tinyxml2::XMLDocument& document,
-                                     int stringTypeId, bool sortAttributes) {
+                                     int stringTypeId, bool sortAttributes,
+                                     std::size_t textCopies) {
     const auto single = [&](const SXmlNode& node) -> tinyxml2::XMLNode* {
         if (node.type == kXmlComment)
             return document.NewComment(node.name.c_str());
@@ -278,10 +310,14 @@ tinyxml2::XMLNode* XmlNodeToDocument(const SXmlNode& root, tinyxml2::XMLDocument
     };
     if (!IsKnownXmlNodeType(root.type))
         return nullptr;
+    SXmlWriteSize size;
+    AddXmlWriteSize(root, stringTypeId, size);
+    if (root.type == kXmlElement && !IsWritableXmlTree(root, stringTypeId, size))
+        return nullptr;
+    if (!MayTakeScriptBytes(size.document + textCopies * size.text))
+        return nullptr;
     if (root.type != kXmlElement)
         return single(root);
-    if (!IsWritableXmlTree(root))
-        return nullptr;
     tinyxml2::XMLNode* top = single(root);
     // The open elements of the document, in step with the walk's path.
     std::vector<tinyxml2::XMLNode*> open{top};
@@ -299,13 +335,14 @@ tinyxml2::XMLNode* XmlNodeToDocument(const SXmlNode& root, tinyxml2::XMLDocument
 }
 
 // The document with its declaration and the tree; false when the tree cannot be written.
-bool XmlDocumentFromTree(const SXmlNode& xml, bool sortAttributes,
+bool XmlDocumentFromTree(const SXmlNode& xml, bool sortAttributes, std::size_t textCopies,
                          tinyxml2::XMLDocument& document) {
     asIScriptEngine* engine = nullptr;
     const SXmlTypes* types = ActiveXmlTypes(&engine);
     if (!types)
         return false;
-    tinyxml2::XMLNode* tree = XmlNodeToDocument(xml, document, types->stringTypeId, sortAttributes);
+    tinyxml2::XMLNode* tree =
+        XmlNodeToDocument(xml, document, types->stringTypeId, sortAttributes, textCopies);
     if (!tree)
         return false;
     document.InsertEndChild(document.NewDeclaration());
@@ -316,7 +353,8 @@ bool XmlDocumentFromTree(const SXmlNode& xml, bool sortAttributes,
 bool ScriptXmlWrite(const SXmlNode& xml, std::string& text, bool sortAttributes) {
     return Contained("XmlWrite", false, [&] {
         tinyxml2::XMLDocument document;
-        if (!XmlDocumentFromTree(xml, sortAttributes, document))
+        // The printer's buffer and the script's string.
+        if (!XmlDocumentFromTree(xml, sortAttributes, 2, document))
             return false;
         tinyxml2::XMLPrinter printer(nullptr, true);
         document.Print(&printer);
@@ -328,7 +366,8 @@ bool ScriptXmlWrite(const SXmlNode& xml, std::string& text, bool sortAttributes)
 bool ScriptXmlWriteFile(const SXmlNode& xml, const std::string& file, bool sortAttributes) {
     return Contained("XmlWriteFile", false, [&] {
         tinyxml2::XMLDocument document;
-        return XmlDocumentFromTree(xml, sortAttributes, document) &&
+        // A file that is not a regular one (a FIFO, a device) would block or never fill.
+        return IsScriptTargetFile(file) && XmlDocumentFromTree(xml, sortAttributes, 1, document) &&
                document.SaveFile(file.c_str(), false) == tinyxml2::XML_SUCCESS;
     });
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <signal.h>
 #include <sstream>
 #include <unordered_map>
 
@@ -165,6 +166,17 @@ bool IsScriptCheckSessionOpen() {
     return state.sessions > 0;
 }
 
+// Whether the program raises the signal itself: an assertion or a failed allocation aborts it, a
+// text that overflows its stack or breaks the library faults it, and its limits end it. Any
+// other came from outside.
+bool IsSignalOfTheProgram(int signal) {
+    for (const int own :
+         {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ})
+        if (signal == own)
+            return true;
+    return false;
+}
+
 // One run of the program over the units; answers as many outcomes as it answered lines, then
 // one for the unit it stopped on when it ended early (or fills all with why it did not run).
 std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
@@ -226,6 +238,7 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
         stopped.detail = ScriptCheckStopReason(result.errors);
         if (stopped.detail.empty())
             stopped.detail = "signal " + std::to_string(result.code);
+        stopped.killedFromOutside = !IsSignalOfTheProgram(result.code);
         break;
     default:
         stopped.detail = ScriptCheckStopReason(result.errors);
@@ -269,6 +282,7 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
     const long long deadline = clock.GetCounter() + std::max(timeLimitMs, 0ll) * perMs;
     // A fragment's unit is answered only after the build it compiles against: the build units
     // travel again with every run.
+    bool askedAgain = false;
     while (!pending.empty()) {
         const long long timeLeft = deadline - clock.GetCounter();
         if (timeLeft <= 0) {
@@ -291,12 +305,17 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
             }
         }
         const std::vector<SScriptCheckOutcome> answers = RunScriptCheck(program, run, runLimitMs);
+        // A program killed from outside stopped on no text: the unit it was on is asked again,
+        // once per check.
+        const bool askAgain = !askedAgain && !answers.empty() && answers.back().killedFromOutside;
+        askedAgain = askedAgain || askAgain;
+        const std::size_t answered = askAgain ? answers.size() - 1 : answers.size();
         std::vector<std::size_t> left;
         const std::lock_guard lock(state.mutex);
         for (std::size_t j = 0; j < asked.size(); ++j) {
             const std::size_t unit = asked[j];
             const bool isPending = std::find(pending.begin(), pending.end(), unit) != pending.end();
-            if (j >= answers.size()) {
+            if (j >= answered) {
                 if (isPending)
                     left.push_back(unit);
                 continue;
@@ -305,9 +324,11 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
                 continue;
             outcomes[unit] = answers[j];
             // What did not reach the program is asked again next time, and so is a text that ran
-            // out of a time shorter than the check's own.
+            // out of a time shorter than the check's own, or that was on when the program was
+            // killed from outside.
             if (answers[j].kind == SScriptCheckOutcome::EKind::Unavailable ||
-                (answers[j].timedOut && runLimitMs < kScriptCheckTimeLimitMs))
+                (answers[j].timedOut && runLimitMs < kScriptCheckTimeLimitMs) ||
+                answers[j].killedFromOutside)
                 continue;
             if (state.kept.size() >= kMaxKeptScriptChecks)
                 state.kept.clear();
@@ -315,7 +336,8 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
         }
         // A build that stopped the program leaves nothing to compile against: the fragments
         // after it stop with it.
-        if (!answers.empty() && answers.back().kind == SScriptCheckOutcome::EKind::Stopped &&
+        if (!askAgain && !answers.empty() &&
+            answers.back().kind == SScriptCheckOutcome::EKind::Stopped &&
             units[asked[answers.size() - 1]].isBuild) {
             for (const std::size_t unit : left)
                 outcomes[unit] = answers.back();

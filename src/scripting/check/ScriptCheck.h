@@ -21,6 +21,9 @@ struct SScriptCheckOutcome {
     // kept the program from starting.
     std::string detail;
     bool timedOut = false;
+    // Stopped by a signal that the program does not raise itself (a kill from outside): no text
+    // of it stopped the program, so the answer is never kept, and the unit is asked again once.
+    bool killedFromOutside = false;
 
     bool MayCompile() const { return kind == EKind::Compiled || kind == EKind::Failed; }
 };

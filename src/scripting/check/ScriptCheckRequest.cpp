@@ -1,5 +1,6 @@
 #include "scripting/check/ScriptCheckRequest.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Tovik::AngelScriptEngine {
@@ -31,13 +32,23 @@ bool ReadCheckNumber(std::istream& stream, long long& number) {
     return used == line.size();
 }
 
+// A field's bytes are read in steps of this many at most: the size it claims takes memory only
+// as its bytes arrive, so that a short request cannot claim a gigabyte.
+constexpr std::size_t kCheckFieldStepBytes = std::size_t{1} << 20;
+
 bool ReadCheckField(std::istream& stream, std::string& text) {
     long long size = 0;
     if (!ReadCheckNumber(stream, size) || size < 0 || size > (1ll << 30))
         return false;
-    text.resize(static_cast<std::size_t>(size));
-    if (!stream.read(text.data(), size))
-        return false;
+    text.clear();
+    for (auto left = static_cast<std::size_t>(size); left > 0;) {
+        const std::size_t step = std::min(left, kCheckFieldStepBytes);
+        const std::size_t start = text.size();
+        text.resize(start + step);
+        if (!stream.read(text.data() + start, static_cast<std::streamsize>(step)))
+            return false;
+        left -= step;
+    }
     return stream.get() == '\n';
 }
 

@@ -4,6 +4,7 @@
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/Shell.h"
 #include "core/log/MessageLog.h"
+#include "scripting/api/ScriptFiles.h"
 #include "scripting/api/ScriptGraphics.h"
 #include "scripting/api/ScriptKeyboardMouse.h"
 #include "scripting/api/ScriptOpenGL.h"
@@ -15,6 +16,7 @@
 #include "scripting/engine/BoundedStdString.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/RunBudget.h"
+#include "scripting/engine/WeighedRequest.h"
 #include "scriptjit/ScriptJit.h"
 #include "system/Clock.h"
 #include "system/HeapBytes.h"
@@ -24,8 +26,6 @@
 #include <angelscript/scriptany.h>
 #include <angelscript/scriptbuilder.h>
 #include <angelscript/scriptdictionary.h>
-#include <angelscript/scriptfile.h>
-#include <angelscript/scriptfilesystem.h>
 #include <angelscript/scripthandle.h>
 #include <angelscript/scripthelper.h>
 #include <angelscript/scriptmath.h>
@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -48,6 +49,12 @@ using namespace AngelScript;
 namespace {
 
 constexpr const char* kLocalScriptName = "_LocalScript_";
+
+// One module's sections together: compiling them is native work as one text's is, so they may
+// hold what one skin file may. The include directives are bounded too, as the builder follows
+// them recursively and each costs a look at the disk.
+constexpr std::size_t kMaxModuleTextBytes = AppEngine::CSkinModelFactory::kMaxFileTextBytes;
+constexpr unsigned kMaxModuleIncludes = 256;
 
 // " in <section>(<line>:<column>)" for the place given, or else for the innermost frame of the
 // context that names a section: code the compiler made (a constructor's member initialisation)
@@ -304,6 +311,16 @@ struct CASEngine::SCheckRecord {
     // What the engine had registered when the configuration was written: the registrations only
     // grow, so other counts mean another interface.
     std::vector<asUINT> configCounts;
+    // The files of the module being made, by their real paths, and what its sections hold.
+    std::set<std::string> moduleFiles;
+    std::size_t moduleBytes = 0;
+    unsigned moduleIncludes = 0;
+
+    void StartModule() {
+        moduleFiles.clear();
+        moduleBytes = 0;
+        moduleIncludes = 0;
+    }
 };
 
 class CASEngine::CASScript final : public virtual IASScript {
@@ -747,8 +764,9 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
         return false;
     RegisterScriptMath(m_engine);
     RegisterScriptDateTime(m_engine);
-    RegisterScriptFile(m_engine);
-    RegisterScriptFileSystem(m_engine);
+    // The file functions that read or copy take no device and no more than the budget.
+    if (!RegisterBoundedScriptFiles(*m_engine))
+        return false;
     RegisterScriptHandle(m_engine);
     RegisterScriptAny(m_engine);
     RegisterScriptDictionary(m_engine);
@@ -952,31 +970,63 @@ bool CASEngine::PrepareModule() {
         return m_mainModule != nullptr;
     if (!m_engine || !m_builder || m_builder->StartNewModule(m_engine, nullptr) < 0)
         return false;
+    {
+        const std::lock_guard lock(m_checkMutex);
+        m_check->StartModule();
+    }
     m_mainModule = m_builder->GetModule();
     return m_mainModule != nullptr;
 }
 
 int CASEngine::AddFileSection(const std::string& path, std::string* sectionName) {
-    // Named by the absolute path, as the builder names the files it reads, so that every file
-    // comes once however it is reached.
+    // Named by the absolute path, as the builder names the files it reads.
     std::error_code error;
     const std::filesystem::path absolute =
         std::filesystem::absolute(path, error).lexically_normal();
     if (error)
         return -1;
+    // Every file comes once however it is reached: links to a folder would otherwise let a few
+    // files include each other along ever longer paths.
+    const std::filesystem::path real = std::filesystem::canonical(absolute, error);
+    const std::string key = error ? absolute.string() : real.string();
+    {
+        const std::lock_guard lock(m_checkMutex);
+        if (m_check->moduleFiles.count(key))
+            return 0;
+    }
     // Only regular files of a bounded size: a FIFO or a device named by a script must neither
     // block nor exhaust the thread.
     std::unique_ptr<char[]> text;
     if (!AppEngine::CSkinModelFactory::ReadFileText(absolute.c_str(), text, m_messageLog))
         return -1;
-    // The check program compiles the bytes read here, never the file again.
+    const char* code = text ? text.get() : "";
+    if (!MayAddModuleText(absolute.c_str(), code))
+        return -1;
+    // The check program compiles the bytes read here, never the file again. A file that could
+    // not be read is tried again where another directive names it, and fails there too.
     {
         const std::lock_guard lock(m_checkMutex);
-        m_check->pending.files[absolute.string()] = text ? text.get() : "";
+        m_check->moduleFiles.insert(key);
+        m_check->pending.files[absolute.string()] = code;
     }
     if (sectionName)
         *sectionName = absolute.string();
-    return m_builder->AddSectionFromMemory(absolute.c_str(), text ? text.get() : "", 0, 0);
+    return m_builder->AddSectionFromMemory(absolute.c_str(), code, 0, 0);
+}
+
+bool CASEngine::MayAddModuleText(const char* section, const char* code) {
+    const std::size_t bytes = std::strlen(code);
+    {
+        const std::lock_guard lock(m_checkMutex);
+        if (m_check->moduleBytes + bytes <= kMaxModuleTextBytes) {
+            m_check->moduleBytes += bytes;
+            return true;
+        }
+    }
+    const std::string text = "script sections of one module longer than " +
+                             std::to_string(kMaxModuleTextBytes >> 20) + " MiB: not compiled";
+    m_engine->WriteMessage(section, 0, 0, asMSGTYPE_ERROR, text.c_str());
+    return false;
 }
 
 int CASEngine::IncludeFile(const char* include, const char* from, CScriptBuilder*, void* wrapper) {
@@ -986,6 +1036,17 @@ int CASEngine::IncludeFile(const char* include, const char* from, CScriptBuilder
     if (path.is_relative() && from)
         path = std::filesystem::path(from).parent_path() / path;
     auto& engine = *static_cast<CASEngine*>(wrapper);
+    bool tooMany = false;
+    {
+        const std::lock_guard lock(engine.m_checkMutex);
+        tooMany = ++engine.m_check->moduleIncludes > kMaxModuleIncludes;
+    }
+    if (tooMany) {
+        const std::string text = "more than " + std::to_string(kMaxModuleIncludes) +
+                                 " includes in one module: '" + include + "' not read";
+        engine.m_engine->WriteMessage(from ? from : "", 0, 0, asMSGTYPE_ERROR, text.c_str());
+        return -1;
+    }
     std::string section;
     const int added = engine.AddFileSection(path.string(), &section);
     // Where the directive led; nowhere for a file the module already had.
@@ -1013,7 +1074,8 @@ bool CASEngine::AddScriptCode(const char* sectionName, const char* code, Core::I
                               int lineOffset) {
     const CLogScope scope(*this, log);
     if (!PrepareModule() || !code ||
-        RefusesLongText(*m_engine, sectionName ? sectionName : "", code))
+        RefusesLongText(*m_engine, sectionName ? sectionName : "", code) ||
+        !MayAddModuleText(sectionName ? sectionName : "", code))
         return false;
     const int added =
         m_builder->AddSectionFromMemory(sectionName ? sectionName : "", code, 0, lineOffset);
@@ -1059,6 +1121,9 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     }
     record.built = std::move(record.pending);
     record.pending = {};
+    // The build compiles the sections added since the last: the next build's are counted anew.
+    record.moduleBytes = 0;
+    record.moduleIncludes = 0;
     record.builtHash = sectionsHash;
     record.hasBuilt = true;
     // The build's global initialisers may compile texts of their own.
@@ -1247,10 +1312,18 @@ int CASEngine::SystemWithOutput(const std::string& command, std::string& output)
     return Contained("system", -1, [&] {
         // Filled here and handed over at the end: the script's string may sit where only the script
         // library's own alignment holds.
+        // The command is ended once its output would take the heap past the run's budget.
         std::string captured;
-        const unsigned result =
-            Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), &captured);
+        bool cut = false;
+        const unsigned result = Tovik::System::ExecuteCommand(
+            command.empty() ? nullptr : command.c_str(), &captured, [&cut](std::size_t bytes) {
+                // The library copies the output into the script's string once more.
+                cut = RefusesBoundedScriptRequest(2 * bytes);
+                return !cut;
+            });
         output = std::move(captured);
+        if (cut)
+            RaiseScriptOutOfMemory();
         return static_cast<int>(result);
     });
 }

@@ -302,8 +302,12 @@ private:
     void ReleaseFragments();
     bool RegisterBuiltIns(bool generic);
     IASScript* MakeFragment(const char* code, int returnTypeId, const char* sectionName, int line);
-    // Reads the file as a section; sectionName receives its absolute path.
+    // Reads the file as a section, unless the module has it already (0); sectionName receives its
+    // absolute path.
     int AddFileSection(const std::string& path, std::string* sectionName);
+    // Whether the module's sections may grow by the text (counted then); refused with an error
+    // message of the section.
+    bool MayAddModuleText(const char* section, const char* code);
     // The check of a local script's text before its run starts, so that an outermost run's time
     // budget is not spent on it (the compile in the run finds the answer kept).
     bool MayRunLocalScript(const char* code, int returnTypeId);

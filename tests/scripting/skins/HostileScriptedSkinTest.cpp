@@ -5,6 +5,7 @@
 #include "../../appengine/skinui/SkinWidgetFixture.h"
 #include "../ScriptTestSupport.h"
 #include "appengine/skinui/widget/SkinLoadMessageLog.h"
+#include "core/files/TempFolder.h"
 #include "core/log/MemMessageLog.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +222,22 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "<MODEL><ACTION type='Script' id='go' script='array&lt;array&lt;int8&gt;&gt; "
          "x(100, array&lt;int8&gt;(100000000));'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "Exception: Out of memory in "},
+        // Native calls that would read, copy or make in proportion to their input.
+        {"copy from a device",
+         "<MODEL><ACTION type='Script' id='go' script='filesystem fs; "
+         "if (fs.copyFile(&quot;/dev/zero&quot;, &quot;/dev/null&quot;) &lt; 0) "
+         "throw(&quot;refused&quot;);'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "Exception: refused in "},
+        {"string of parts split",
+         "<MODEL><ACTION type='Script' id='go' script='string s; s.resize(4 &lt;&lt; 20); "
+         "string nul; nul.resize(1); array&lt;string&gt;@ a = s.split(nul);'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "Exception: Out of memory in "},
+        {"command output kept",
+         "<MODEL><ACTION type='Script' id='go' script='string text; "
+         "system(&quot;head -c 200000000 /dev/zero&quot;, text);'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "Exception: Out of memory in "},
         {"thread that never ends",
          "<MODEL><SCRIPT script='Thread@ g_forever; void Forever() { while (true) {} }'/>\n"
          "<ACTION type='Script' id='go' script='@g_forever = Thread::CreateThread(Forever); "
@@ -340,6 +358,23 @@ TEST_F(HostileScriptedSkin, WhatRunsReportIsBoundedAndNotTheNextLoads) {
     EXPECT_TRUE(widget->LoadSkinText("<SKIN/>", 1.0));
     EXPECT_EQ(TakeBoxes(), "");
     EXPECT_EQ(log->GetMessagesCount(), 0u);
+}
+
+// A skin's script that includes a tree of files through links to its own folder: every file is
+// read once, so the load ends at once, within a run's time.
+TEST_F(HostileScriptedSkin, AnIncludeTreeThroughLinksLoadsAtOnce) {
+    ASSERT_TRUE(Create());
+    const Tovik::Tests::CTempFolder folder;
+    Tovik::AngelScriptEngine::Testing::WriteIncludeTreeThroughLinks(folder.Path(), 18);
+    const std::string path = folder / "tree.timl";
+    // The second script needs the functions of the first and of its last include.
+    std::ofstream(path) << "<SKIN><MODEL><SCRIPT src='f0.as'/>"
+                           "<SCRIPT script='int g_sum = F0() + F18();'/></MODEL></SKIN>";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(TakeBoxes(), "");
+    widget->UnloadSkin();
 }
 
 } // namespace

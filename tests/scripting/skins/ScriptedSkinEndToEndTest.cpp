@@ -235,8 +235,9 @@ TEST_F(ScriptedSkin, AColdLoadStartsTheCheckProgramOnce) {
         SCOPED_TRACE(preParseApart);
         Tovik::AngelScriptEngine::ClearScriptCheckCache();
         const unsigned long long before = Tovik::AngelScriptEngine::GetScriptCheckRunCount();
-        if (preParseApart)
+        if (preParseApart) {
             ASSERT_NE(widget->PreParseSkinFile(ScriptedSkinPath().c_str()), nullptr);
+        }
         ASSERT_TRUE(LoadTestSkin()) << TakeBoxes();
         EXPECT_EQ(Tovik::AngelScriptEngine::GetScriptCheckRunCount() - before, 1u);
         EXPECT_EQ(TakeBoxes(), "");
