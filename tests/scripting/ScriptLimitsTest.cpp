@@ -377,3 +377,28 @@ TEST(ScriptLimits, ARunStoppedInItsLastCallFails) {
 }
 
 } // namespace
+
+namespace {
+
+// A run whose last native call took it past its deadline, with no suspension point left to stop
+// it, fails through every entry as one stopped there, naming where it was.
+TEST(ScriptLimits, ARunPastItsDeadlineAtItsEndFails) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetMessageLog(&log);
+    engine.SetScriptLimits(SmallLimits());
+    for (const SEntry& entry : kEntries) {
+        if (std::string(entry.name) == "global initialiser")
+            continue;
+        SCOPED_TRACE(entry.name);
+        log.lines.clear();
+        EXPECT_FALSE(entry.run(engine, "system(\"sleep 0.1\");"));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].text.rfind("Error: script stopped: it ran longer than 30 ms in ", 0),
+                  0u)
+            << log.lines[0].text;
+    }
+}
+
+} // namespace

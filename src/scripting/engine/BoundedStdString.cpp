@@ -1,5 +1,6 @@
 #include "scripting/engine/BoundedStdString.h"
 
+#include "scripting/engine/ArrayFactories.h"
 #include "scripting/engine/RunBudget.h"
 
 #include <angelscript.h>
@@ -247,6 +248,9 @@ public:
 
     // How many of the weighed operations were registered in their weighed form.
     std::size_t Replaced() const { return m_replaced; }
+    // How many of the array add-on's factories were registered in their form that returns no
+    // array once making it raised (ArrayFactories.h).
+    int ArrayFactories() const { return m_arrayFactories; }
 
     int RegisterGlobalFunction(const char* declaration, const asSFuncPtr& function,
                                asDWORD convention, void* auxiliary) override {
@@ -272,6 +276,14 @@ public:
                                 const char* declaration, const asSFuncPtr& function,
                                 asDWORD convention, void* auxiliary, int compositeOffset,
                                 bool isCompositeIndirect) override {
+        if (std::strcmp(object, "array<T>") == 0 && convention == asCALL_CDECL &&
+            (behaviour == asBEHAVE_FACTORY || behaviour == asBEHAVE_LIST_FACTORY)) {
+            if (const asSFuncPtr* factory = FindArrayFactory(declaration)) {
+                ++m_arrayFactories;
+                return m_engine.RegisterObjectBehaviour(object, behaviour, declaration, *factory,
+                                                        convention);
+            }
+        }
         if (std::strcmp(object, "string") == 0 && behaviour == asBEHAVE_CONSTRUCT) {
             if (const SWeighedOperation* weighed =
                     Replace(EKind::Constructor, declaration, function, convention))
@@ -530,6 +542,7 @@ private:
 
     asIScriptEngine& m_engine;
     std::size_t m_replaced = 0;
+    int m_arrayFactories = 0;
 };
 
 } // namespace
@@ -538,9 +551,10 @@ bool RegisterBoundedStdString(asIScriptEngine& engine) {
     CWeighingRegistrar registrar(engine);
     RegisterStdString(&registrar);
     // The string utilities need the array type; its memory is bounded by the library's functions.
-    RegisterScriptArray(&engine, true);
+    RegisterScriptArray(&registrar, true);
     RegisterStdStringUtils(&registrar);
-    return registrar.Replaced() == WeighedOperations().size();
+    return registrar.Replaced() == WeighedOperations().size() &&
+           registrar.ArrayFactories() == kArrayFactoryCount;
 }
 
 } // namespace Tovik::AngelScriptEngine
