@@ -393,7 +393,8 @@ TEST(ScriptLimits, ARunPastItsDeadlineAtItsEndFails) {
             continue;
         SCOPED_TRACE(entry.name);
         log.lines.clear();
-        EXPECT_FALSE(entry.run(engine, "system(\"sleep 0.1\");"));
+        // The loop spaces the guard's looks: none comes as the run ends.
+        EXPECT_FALSE(entry.run(engine, "for (int i = 0; i < 1000; ++i) {} system(\"sleep 0.1\");"));
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0].text.rfind("Error: script stopped: it ran longer than 30 ms in ", 0),
                   0u)

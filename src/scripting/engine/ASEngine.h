@@ -80,16 +80,21 @@ bool UsesGenericCalls(const char* libraryOptions);
 // Script threads (the type "Thread") run on threads of their own: there exec, eval and fragments
 // run nested in the thread's context (or a fresh one), without the time and heap budget, and
 // what they write to the log (print, compiler messages, exceptions) is queued and handed to the
-// current log on the wrapper's own thread at its next operation. Shutdown (and so Init and the
-// destructor) first stops and joins every run of the engine's script threads.
+// current log on the wrapper's own thread at its next operation, or sooner through the invoker
+// of that thread (SetThreadMessageInvoker). Shutdown (and so Init and the destructor) first stops
+// and joins every run of the engine's script threads.
 //
 // Scripts come from skin files and are untrusted. Every run on the thread that starts it (exec,
 // eval, a fragment, EvaluateString, a build with its global initialisers) carries the limits of
 // SScriptLimits: a run past its time or heap budget is aborted at the library's next suspension
 // point (a loop's back-edge or a function's entry, so no try and catch keeps it going), logged
 // once as "Error: script stopped: ..." with its section and row, and its operation answers its
-// failure value; a recursion past the frame limit ends with the library's "Stack overflow". The
-// next run starts with a fresh budget.
+// failure value; so is a run found past its deadline as it ends (a long last native call). A
+// recursion past the frame limit ends with the library's "Stack overflow" (the frames are
+// reserved at once). Every run ends with its context unprepared under its budget: what it leaves
+// on the stack never goes inside the next run, which starts with a fresh budget. The runs of one
+// engine on every thread together hold at most engineHeapBudgetBytes of heap. An exception that a
+// try block of the script catches is the script's answer and is not logged.
 //
 // The script library stops the process on some malformed texts (its assertions stay in the
 // distributions' builds), so no text reaches its compiler here before the script check program

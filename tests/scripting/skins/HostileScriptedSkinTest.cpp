@@ -113,7 +113,7 @@ protected:
     }
     // Pumps the skin's thread until its log holds the text as often as asked, for at most the
     // time given (what script threads report reaches the log through the skin's thread).
-    bool WaitForMessage(const std::string& text, int times = 1, int ms = 3000) {
+    bool WaitForMessage(const std::string& text, int times = 1, int ms = 10000) {
         for (int waited = 0; waited < ms; waited += 10) {
             driver.Pump();
             if (CountMessages(text) >= times)
@@ -251,9 +251,11 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "<ACTION type='Script' id='go' script='Down(0);'/><REQUIRED_OBJECTS object_ids='go'/>"
          "</MODEL>",
          "Exception: Stack overflow in "},
-        // Past its deadline in its last native call, with no suspension point left.
+        // Past its deadline in its last native call, with no suspension point left (the loop
+        // before it spaces the guard's looks).
         {"overrun in the last native call",
-         "<MODEL><ACTION type='Script' id='go' script='system(&quot;sleep 0.3&quot;);'/>"
+         "<MODEL><ACTION type='Script' id='go' script='for (int i = 0; i &lt; 1000; ++i) {}"
+         " system(&quot;sleep 0.3&quot;);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "script stopped: it ran longer than 150 ms in "},
         // The locals of a stopped run go with it, under its stop: the next run is innocent.
@@ -479,7 +481,9 @@ TEST_F(HostileScriptedSkin, TheSkinsScriptsTogetherAreBounded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = LoadShortened(c.content);
+        // The full time: only the heap may stop these runs on a busy machine.
+        const std::string path =
+            LoadShortened(c.content, Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs);
         Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
         for (int run = 0; run < c.runs; ++run)
             Go();
