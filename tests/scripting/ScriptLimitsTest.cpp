@@ -543,3 +543,29 @@ TEST(ScriptLimits, BoundedNativeCallsAnswerInFullWithinTheBudget) {
 }
 
 } // namespace
+
+namespace {
+
+// A run whose last native call took it past its deadline, with no suspension point left to stop
+// it, fails through every entry as one stopped there, naming where it was.
+TEST(ScriptLimits, ARunPastItsDeadlineAtItsEndFails) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetMessageLog(&log);
+    engine.SetScriptLimits(SmallLimits());
+    for (const SEntry& entry : kEntries) {
+        if (std::string(entry.name) == "global initialiser")
+            continue;
+        SCOPED_TRACE(entry.name);
+        log.lines.clear();
+        // The loop spaces the guard's looks: none comes as the run ends.
+        EXPECT_FALSE(entry.run(engine, "for (int i = 0; i < 1000; ++i) {} system(\"sleep 0.1\");"));
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].text.rfind("Error: script stopped: it ran longer than 30 ms in ", 0),
+                  0u)
+            << log.lines[0].text;
+    }
+}
+
+} // namespace

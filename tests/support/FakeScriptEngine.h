@@ -61,6 +61,7 @@ public:
     bool BuildObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
                       Core::IMessageLog* log) override;
     void SetMessageLog(Core::IMessageLog*) override {}
+    void SetThreadInvoker(System::IThreadInvoker*) override {}
     // IBuildTimeScriptEngine
     bool Init(Core::IMessageLog* log, bool option, bool useJit) override;
     bool BuildModule(Core::IMessageLog* log) override;

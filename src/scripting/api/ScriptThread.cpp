@@ -488,10 +488,14 @@ private:
         if (unused && engine)
             engine->ReturnContext(unused);
         if (context) {
-            // Whatever the result (returned, raised, aborted), the run ends the same way.
+            // Whatever the result (returned, raised, aborted), the run ends the same way: what it
+            // leaves on its stack goes under its bound and its stop, before the context goes
+            // back (a destructor that allocates, or never ends, is stopped as the run was).
             {
                 const CASEngine::CThreadRunBudget budget(wrapper);
-                context->Execute();
+                if (context->Execute() == asEXECUTION_EXCEPTION && wrapper)
+                    CASEngine::LogUncaughtException(*context, *wrapper);
+                context->Unprepare();
             }
             const std::lock_guard lock(m_stateMutex);
             m_running = false;

@@ -72,6 +72,9 @@ public:
                       Core::IMessageLog* log) override;
     // The wrapper's standing log, which also reports the notifications missed on other threads.
     void SetMessageLog(Core::IMessageLog* log) override;
+    void SetThreadInvoker(System::IThreadInvoker* invoker) override {
+        m_wrapper.SetThreadMessageInvoker(invoker);
+    }
 
     // The script object that scripts reach under the identifier (element keys match nothing);
     // a null ref when there is none, or before any module exists.

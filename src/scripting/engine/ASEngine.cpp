@@ -2,8 +2,10 @@
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skin/model/ScriptEngine.h"
+#include "core/Command.h"
 #include "core/files/Shell.h"
 #include "core/log/MessageLog.h"
+#include "core/threads/ThreadInvoker.h"
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/api/ScriptGraphics.h"
 #include "scripting/api/ScriptKeyboardMouse.h"
@@ -193,15 +195,28 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
     if (answer >= 0) {
         CASEngine::ForgetLoggedException(context);
         answer = context.Execute();
+        CASEngine* wrapper = CASEngine::FromScriptEngine(&engine);
+        const SRunBudget* budget = FindRunBudget(wrapper);
+        // A run whose last native call took it past its deadline found no suspension point left
+        // to stop it: it still ran too long.
+        if (answer == asEXECUTION_FINISHED && wrapper && budget && !budget->stopped &&
+            !budget->scriptThread && System::GetSteadyClock().GetCounter() >= budget->deadline)
+            wrapper->StopOverdueRun(context);
         // A stop made in the run's last native call, or in a run nested in it, finds no
         // suspension point left before the end: the run still failed.
-        const SRunBudget* budget = FindRunBudget(CASEngine::FromScriptEngine(&engine));
         if (answer == asEXECUTION_FINISHED && budget && budget->stopped)
             answer = asEXECUTION_ABORTED;
+        if (answer == asEXECUTION_EXCEPTION && wrapper)
+            CASEngine::LogUncaughtException(context, *wrapper);
         if (answer == asEXECUTION_FINISHED && result && typeId &&
             !CopyReturnValue(engine, context, result, typeId))
             answer = -1;
     }
+    // What the run leaves on the context's stack (the locals of a stopped or failed run, the
+    // value it returned) goes now, under the run's budget: never inside the next run, which
+    // would pay for it and fail with this run's stop. A nested run's state goes as it pops.
+    if (!nested)
+        context.Unprepare();
     return answer;
 }
 
@@ -255,6 +270,21 @@ long long TimeToFill(long long bytes, const SScriptLimits& limits, long long fre
     return static_cast<long long>(std::min(counts, 1e15));
 }
 
+// Hands the messages of the engine's script threads to its log, on the engine's thread, posted
+// there by the thread that queued one; nothing once the wrapper is gone.
+class CThreadMessagesHandOver final : public Core::ICommand {
+public:
+    explicit CThreadMessagesHandOver(std::weak_ptr<CASEngine*> engine)
+        : m_engine(std::move(engine)) {}
+    void Execute() override {
+        if (const std::shared_ptr<CASEngine*> engine = m_engine.lock())
+            (*engine)->FlushThreadMessages();
+    }
+
+private:
+    std::weak_ptr<CASEngine*> m_engine;
+};
+
 // The key of a context's guard among the context's user data.
 constexpr asPWORD kContextGuardData = 0x54765347;
 // The key of the wrapper among its engine's user data.
@@ -274,11 +304,16 @@ struct CASEngine::SContextGuard {
     // Whether the exception being raised was logged: the add-ons raise theirs again for every
     // request that fails within one native call (each element of a nested array).
     bool exceptionLogged = false;
+    // Whether the last exception raised was logged as it was raised (not one that the library
+    // expected a try block to catch): a run that ends in it logs it otherwise.
+    bool lastRaiseLogged = false;
 };
 
 void CASEngine::ForgetLoggedException(asIScriptContext& context) {
-    if (auto* guard = static_cast<SContextGuard*>(context.GetUserData(kContextGuardData)))
+    if (auto* guard = static_cast<SContextGuard*>(context.GetUserData(kContextGuardData))) {
         guard->exceptionLogged = false;
+        guard->lastRaiseLogged = false;
+    }
 }
 
 void CASEngine::DeleteContextGuard(asIScriptContext* context) {
@@ -431,6 +466,11 @@ public:
         if (!engine.OnOwnerThread() || FindRunBudget(&engine))
             return;
         StartRunBudget(m_budget, engine, false);
+        m_heap = engine.m_engineHeap;
+        if (m_heap) {
+            m_budget.engineHeap = m_heap.get();
+            m_heap->Begin(m_budget.heapStart);
+        }
         m_budget.previous = CurrentRunBudget();
         SetCurrentRunBudget(&m_budget);
         m_outermost = true;
@@ -443,6 +483,8 @@ public:
             return;
         if (m_collectAfter && m_engine.m_collectAfterRuns)
             m_engine.CollectAfterRun();
+        if (m_heap)
+            m_heap->End(System::HeapBytesInUse());
         SetCurrentRunBudget(m_budget.previous);
     }
     CRunScope(const CRunScope&) = delete;
@@ -452,6 +494,7 @@ private:
     CASEngine& m_engine;
     AppEngine::CScriptRunCount m_running;
     SRunBudget m_budget;
+    std::shared_ptr<CEngineHeap> m_heap;
     bool m_collectAfter;
     bool m_outermost = false;
 };
@@ -466,13 +509,21 @@ CASEngine::CThreadRunBudget::CThreadRunBudget(const CASEngine* engine) {
         return;
     m_budget = std::make_unique<SRunBudget>();
     StartRunBudget(*m_budget, *engine, true);
+    m_heap = engine->m_engineHeap;
+    if (m_heap) {
+        m_budget->engineHeap = m_heap.get();
+        m_heap->Begin(m_budget->heapStart);
+    }
     m_budget->previous = CurrentRunBudget();
     SetCurrentRunBudget(m_budget.get());
 }
 
 CASEngine::CThreadRunBudget::~CThreadRunBudget() {
-    if (m_budget)
-        SetCurrentRunBudget(m_budget->previous);
+    if (!m_budget)
+        return;
+    if (m_heap)
+        m_heap->End(System::HeapBytesInUse());
+    SetCurrentRunBudget(m_budget->previous);
 }
 
 void CASEngine::OnScriptStop(asIScriptContext* context, void* guard) {
@@ -517,15 +568,23 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     guard.countdown = budget->stopsBetweenLooks;
 
     // The stop is made without allocating: the heap may be what ran out.
-    enum class EReason { None, Heap, Time } reason = EReason::None;
+    enum class EReason { None, Heap, EngineHeap, Time } reason = EReason::None;
     const bool late = now >= budget->deadline;
     if (late || now >= budget->nextHeapProbe || --budget->looksToHeapProbe == 0) {
-        const long long growth = System::HeapBytesInUse() - budget->heapStart;
+        const long long inUse = System::HeapBytesInUse();
+        const long long growth = inUse - budget->heapStart;
+        long long left = budget->heapBudgetBytes - growth;
         // Growing the heap takes time too: when both are past, the heap is the telling reason.
         if (growth > budget->heapBudgetBytes)
             reason = EReason::Heap;
-        budget->nextHeapProbe =
-            now + TimeToFill(budget->heapBudgetBytes - growth, limits, clock.GetFrequency());
+        if (budget->engineHeap) {
+            const long long engineLeft =
+                budget->engineHeap->GetBudget() - budget->engineHeap->Held(inUse);
+            if (reason == EReason::None && engineLeft < 0)
+                reason = EReason::EngineHeap;
+            left = std::min(left, engineLeft);
+        }
+        budget->nextHeapProbe = now + TimeToFill(left, limits, clock.GetFrequency());
         budget->looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
     }
     if (reason == EReason::None && late)
@@ -540,12 +599,18 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         return;
     char text[4608] = "Error: script stopped: ";
     std::size_t length = std::strlen(text);
-    const int written = reason == EReason::Heap
-                            ? std::snprintf(text + length, sizeof text - length,
-                                            "the heap grew by more than %lld MiB while it ran",
-                                            budget->heapBudgetBytes >> 20)
-                            : std::snprintf(text + length, sizeof text - length,
-                                            "it ran longer than %lld ms", limits.timeBudgetMs);
+    int written = 0;
+    if (reason == EReason::Heap)
+        written = std::snprintf(text + length, sizeof text - length,
+                                "the heap grew by more than %lld MiB while it ran",
+                                budget->heapBudgetBytes >> 20);
+    else if (reason == EReason::EngineHeap)
+        written = std::snprintf(text + length, sizeof text - length,
+                                "the skin's scripts together hold more than %lld MiB",
+                                budget->engineHeap->GetBudget() >> 20);
+    else
+        written = std::snprintf(text + length, sizeof text - length, "it ran longer than %lld ms",
+                                limits.timeBudgetMs);
     length += static_cast<std::size_t>(std::max(written, 0));
     // A stop in code the compiler made (a constructor's member initialisation) has no section:
     // the script frame below it names where the script was.
@@ -643,17 +708,28 @@ void CASEngine::LogFromAnyThread(int type, const std::string& text, bool printed
             std::printf("%s", text.c_str());
         return;
     }
-    const std::lock_guard lock(m_threadMessagesMutex);
-    if (m_threadMessages.size() >= kMaxThreadMessages) {
-        ++m_droppedThreadMessages;
-        return;
+    {
+        const std::lock_guard lock(m_threadMessagesMutex);
+        if (m_threadMessages.size() >= kMaxThreadMessages) {
+            ++m_droppedThreadMessages;
+            return;
+        }
+        m_threadMessages.push_back({type, text, printed});
     }
-    m_threadMessages.push_back({type, text, printed});
+    System::IThreadInvoker* invoker = m_threadMessageInvoker.load();
+    if (!invoker || m_handOverPosted.exchange(true))
+        return;
+    auto handOver = std::make_unique<CThreadMessagesHandOver>(m_handOverTarget);
+    if (invoker->InvokeAsync(handOver.get(), true))
+        handOver.release();
+    else
+        m_handOverPosted.store(false);
 }
 
 void CASEngine::FlushThreadMessages() {
     if (!OnOwnerThread())
         return;
+    m_handOverPosted.store(false);
     std::deque<SThreadMessage> messages;
     std::size_t dropped = 0;
     {
@@ -678,6 +754,8 @@ void CASEngine::FlushThreadMessages() {
 
 void CASEngine::SetScriptLimits(const SScriptLimits& limits) {
     m_limits = limits;
+    if (m_engineHeap)
+        m_engineHeap->SetBudget(m_limits.engineHeapBudgetBytes);
     ApplyStackLimits();
 }
 
@@ -686,6 +764,10 @@ void CASEngine::ApplyStackLimits() {
         return;
     m_engine->SetEngineProperty(asEP_MAX_STACK_SIZE, m_limits.maxStackBytes);
     m_engine->SetEngineProperty(asEP_MAX_CALL_STACK_SIZE, m_limits.maxCallFrames);
+    // The library grows a context's frames a few at a time, copying all of them each time: an
+    // endless recursion on a fresh context would take seconds to reach the frame limit, racing
+    // the time budget. Reserved at once, it ends with "Stack overflow" in milliseconds.
+    m_engine->SetEngineProperty(asEP_INIT_CALL_STACK_SIZE, m_limits.maxCallFrames);
 }
 
 bool CASEngine::CASScript::Run(Core::IMessageLog* log, void* result, int typeId, bool evaluate) {
@@ -718,10 +800,13 @@ bool CASEngine::CASScript::Run(Core::IMessageLog* log, void* result, int typeId,
 
 CASEngine::CASEngine()
     : m_fragments(std::make_shared<SFragments>())
-    , m_check(std::make_unique<SCheckRecord>()) {}
+    , m_check(std::make_unique<SCheckRecord>())
+    , m_handOverTarget(std::make_shared<CASEngine*>(this)) {}
 
 CASEngine::~CASEngine() {
     Shutdown();
+    // A hand-over still posted finds nothing.
+    m_handOverTarget.reset();
 }
 
 bool CASEngine::Init(Core::IMessageLog* log, bool gcEnabled, bool jitEnabled) {
@@ -732,6 +817,8 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
                                const char* libraryOptions) {
     Shutdown();
     m_ownerThread = std::this_thread::get_id();
+    m_engineHeap = std::make_shared<CEngineHeap>();
+    m_engineHeap->SetBudget(m_limits.engineHeapBudgetBytes);
     const CLogScope scope(*this, log);
     PrepareScriptThreads();
     m_engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
@@ -1435,16 +1522,37 @@ std::string CASEngine::LocateActiveScript() {
 }
 
 void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
+    if (!wrapper || !context)
+        return;
+    auto* guard = static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
+    // An exception that a try block of the script catches is the script's own answer (a refusal
+    // it handles), not an error: a run that ends in it anyway (the try block was outside a
+    // nested run) logs it as it ends.
+    const bool caught = context->WillExceptionBeCaught();
+    if (guard)
+        guard->lastRaiseLogged = !caught;
+    if (!caught)
+        LogException(*context, *static_cast<CASEngine*>(wrapper), false);
+}
+
+void CASEngine::LogUncaughtException(asIScriptContext& context, CASEngine& engine) {
+    auto* guard = static_cast<SContextGuard*>(context.GetUserData(kContextGuardData));
+    if (guard && guard->lastRaiseLogged)
+        return;
+    if (guard)
+        guard->lastRaiseLogged = true;
+    LogException(context, engine, true);
+}
+
+void CASEngine::LogException(asIScriptContext& exceptionContext, CASEngine& engine, bool again) {
+    asIScriptContext* context = &exceptionContext;
     // Nothing may leave a callback into the library: a line that cannot be made is dropped.
     try {
-        if (!wrapper || !context)
-            return;
-        auto& engine = *static_cast<CASEngine*>(wrapper);
         if (engine.OnOwnerThread() && !engine.m_messageLog)
             return;
         auto* guard = static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
         if (guard) {
-            if (guard->exceptionLogged)
+            if (guard->exceptionLogged && !again)
                 return;
             guard->exceptionLogged = true;
         }

@@ -29,10 +29,15 @@ namespace Tovik::Core {
 class IMessageLog;
 }
 
+namespace Tovik::System {
+class IThreadInvoker;
+}
+
 namespace Tovik::AngelScriptEngine {
 
 struct SScriptCheckOutcome;
 struct SRunBudget;
+class CEngineHeap;
 
 // One compiled fragment of script. It runs in the context of the engine wrapper that compiled
 // it, with that wrapper's current message log. A fragment outlives its engine harmlessly: once
@@ -75,16 +80,21 @@ bool UsesGenericCalls(const char* libraryOptions);
 // Script threads (the type "Thread") run on threads of their own: there exec, eval and fragments
 // run nested in the thread's context (or a fresh one), without the time and heap budget, and
 // what they write to the log (print, compiler messages, exceptions) is queued and handed to the
-// current log on the wrapper's own thread at its next operation. Shutdown (and so Init and the
-// destructor) first stops and joins every run of the engine's script threads.
+// current log on the wrapper's own thread at its next operation, or sooner through the invoker
+// of that thread (SetThreadMessageInvoker). Shutdown (and so Init and the destructor) first stops
+// and joins every run of the engine's script threads.
 //
 // Scripts come from skin files and are untrusted. Every run on the thread that starts it (exec,
 // eval, a fragment, EvaluateString, a build with its global initialisers) carries the limits of
 // SScriptLimits: a run past its time or heap budget is aborted at the library's next suspension
 // point (a loop's back-edge or a function's entry, so no try and catch keeps it going), logged
 // once as "Error: script stopped: ..." with its section and row, and its operation answers its
-// failure value; a recursion past the frame limit ends with the library's "Stack overflow". The
-// next run starts with a fresh budget.
+// failure value; so is a run found past its deadline as it ends (a long last native call). A
+// recursion past the frame limit ends with the library's "Stack overflow" (the frames are
+// reserved at once). Every run ends with its context unprepared under its budget: what it leaves
+// on the stack never goes inside the next run, which starts with a fresh budget. The runs of one
+// engine on every thread together hold at most engineHeapBudgetBytes of heap. An exception that a
+// try block of the script catches is the script's answer and is not logged.
 //
 // The script library stops the process on some malformed texts (its assertions stay in the
 // distributions' builds), so no text reaches its compiler here before the script check program
@@ -140,10 +150,11 @@ public:
         std::unique_ptr<CRunScope> m_scope;
     };
 
-    // The heap bound of one script thread's run, held on that thread while the run lasts: once
-    // the heap has grown by the engine's heap budget since the run began, the guard stops the run
-    // ("script stopped", handed to the engine's thread) and bounded requests are refused. It has
-    // no deadline: only the engine's stop ends a script thread. Nothing for a null engine.
+    // The heap bound of one script thread's run, held on that thread while the run lasts (its
+    // context's cleanup included): once the heap has grown by the engine's heap budget since the
+    // run began, or the engine's runs together hold more than its engine budget, the guard stops
+    // the run ("script stopped", handed to the engine's thread) and bounded requests are refused.
+    // It has no deadline: only the engine's stop ends a script thread. Nothing for a null engine.
     class CThreadRunBudget {
     public:
         explicit CThreadRunBudget(const CASEngine* engine);
@@ -153,6 +164,7 @@ public:
 
     private:
         std::unique_ptr<SRunBudget> m_budget;
+        std::shared_ptr<CEngineHeap> m_heap;
     };
 
     // Drops the previous engine, then makes a new one with the add-ons and built-in functions,
@@ -227,7 +239,10 @@ public:
 
     // The engine's callbacks (plain C convention, the wrapper as their object).
     static void OnScriptMessage(const AngelScript::asSMessageInfo* message, void* wrapper);
+    // Logs the exception as it is raised, unless a try block of the script will catch it.
     static void OnScriptException(AngelScript::asIScriptContext* context, void* wrapper);
+    // Logs the exception that ended a run in the context, unless it was logged as it was raised.
+    static void LogUncaughtException(AngelScript::asIScriptContext& context, CASEngine& engine);
     // Where the innermost script context that runs on the calling thread stands, as the engine's
     // messages name it (" in <section>(<line>:<column>)"); empty when none runs.
     static std::string LocateActiveScript();
@@ -262,6 +277,13 @@ public:
     // current log, on the engine's own thread; nothing elsewhere. Every operation of the wrapper
     // on its thread does it first. Script threads may not write an IMessageLog themselves.
     void FlushThreadMessages();
+    // The invoker of the engine's own thread (not owned; null for none): once a script thread
+    // queues a message, it posts the hand-over there, so that what a thread reports (its uncaught
+    // exception) reaches the log soon, not only at the engine's next operation. Set on the
+    // engine's thread while no script thread runs, or to null before the invoker goes.
+    void SetThreadMessageInvoker(System::IThreadInvoker* invoker) {
+        m_threadMessageInvoker.store(invoker);
+    }
     // How many messages of script threads wait for their hand-over at most; more are dropped and
     // counted in one warning.
     static constexpr std::size_t kMaxThreadMessages = 256;
@@ -330,6 +352,8 @@ private:
     static void OnScriptStop(AngelScript::asIScriptContext* context, void* guard);
     void LookAtBudget(AngelScript::asIScriptContext& context, SContextGuard& guard) const;
     static void DeleteContextGuard(AngelScript::asIScriptContext* context);
+    // Logs the context's last exception with where it was raised; once per raise unless again.
+    static void LogException(AngelScript::asIScriptContext& context, CASEngine& engine, bool again);
     static int IncludeFile(const char* include, const char* from, AngelScript::CScriptBuilder*,
                            void* wrapper);
 
@@ -353,6 +377,8 @@ private:
     int m_stringTypeId = 0;
     CMersenneTwister m_random;
     SScriptLimits m_limits;
+    // What the runs of the current engine hold together (a new count for every engine).
+    std::shared_ptr<CEngineHeap> m_engineHeap;
     // The fragments compiled by the current engine, shared with them: a fragment may end on
     // another thread than the wrapper's.
     std::shared_ptr<SFragments> m_fragments;
@@ -374,6 +400,11 @@ private:
     std::mutex m_threadMessagesMutex;
     std::deque<SThreadMessage> m_threadMessages;
     std::size_t m_droppedThreadMessages = 0;
+    std::atomic<System::IThreadInvoker*> m_threadMessageInvoker{nullptr};
+    // Set while a hand-over posted through the invoker waits to run.
+    std::atomic<bool> m_handOverPosted{false};
+    // What a posted hand-over finds (empty once the wrapper is gone).
+    std::shared_ptr<CASEngine*> m_handOverTarget;
 };
 
 // The generic forms of the built-in script functions: each reads its arguments from the call

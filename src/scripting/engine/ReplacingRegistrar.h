@@ -12,7 +12,7 @@ namespace Tovik::AngelScriptEngine {
 // against the run's budget first. Registration only; engine-internal.
 class CReplacingRegistrar : public AngelScript::asIScriptEngine {
 public:
-    enum class EKind { Constructor, Method, Global };
+    enum class EKind { Constructor, Factory, Method, Global };
     struct SReplacement {
         AngelScript::asSFuncPtr function;
         AngelScript::asDWORD convention;
@@ -50,9 +50,12 @@ public:
                                 const char* declaration, const AngelScript::asSFuncPtr& function,
                                 AngelScript::asDWORD convention, void* auxiliary,
                                 int compositeOffset, bool isCompositeIndirect) override {
-        if (behaviour == AngelScript::asBEHAVE_CONSTRUCT) {
+        const bool factory = behaviour == AngelScript::asBEHAVE_FACTORY ||
+                             behaviour == AngelScript::asBEHAVE_LIST_FACTORY;
+        if (behaviour == AngelScript::asBEHAVE_CONSTRUCT || factory) {
             if (const SReplacement* replacement =
-                    Counted(Replace(EKind::Constructor, object, declaration, function, convention)))
+                    Counted(Replace(factory ? EKind::Factory : EKind::Constructor, object,
+                                    declaration, function, convention)))
                 return m_engine.RegisterObjectBehaviour(
                     object, behaviour, declaration, replacement->function, replacement->convention);
         }

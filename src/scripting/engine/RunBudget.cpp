@@ -4,6 +4,7 @@
 
 #include <angelscript.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -25,6 +26,42 @@ void FreeScriptMemory(void* memory) {
 
 } // namespace
 
+void CEngineHeap::Begin(long long heapStart) {
+    const std::lock_guard lock(m_mutex);
+    if (m_liveRuns++ == 0)
+        m_periodStart = heapStart;
+}
+
+void CEngineHeap::End(long long heapNow) {
+    const std::lock_guard lock(m_mutex);
+    if (--m_liveRuns == 0)
+        m_ended = std::max(m_ended + heapNow - m_periodStart, 0ll);
+}
+
+long long CEngineHeap::HeldLocked(long long heapNow) const {
+    return m_liveRuns > 0 ? m_ended + heapNow - m_periodStart : m_ended;
+}
+
+long long CEngineHeap::Held(long long heapNow) {
+    const std::lock_guard lock(m_mutex);
+    return HeldLocked(heapNow);
+}
+
+bool CEngineHeap::Exceeds(long long heapNow, long long more) {
+    const std::lock_guard lock(m_mutex);
+    return m_budgetBytes > 0 && HeldLocked(heapNow) + more > m_budgetBytes;
+}
+
+void CEngineHeap::SetBudget(long long bytes) {
+    const std::lock_guard lock(m_mutex);
+    m_budgetBytes = bytes;
+}
+
+long long CEngineHeap::GetBudget() {
+    const std::lock_guard lock(m_mutex);
+    return m_budgetBytes;
+}
+
 bool RefusesBoundedScriptRequest(std::size_t size) {
     const SRunBudget* budget = t_runBudget;
     if (size < kBoundedScriptRequestBytes || !budget)
@@ -33,6 +70,8 @@ bool RefusesBoundedScriptRequest(std::size_t size) {
     const auto requested = static_cast<long long>(size);
     for (; budget; budget = budget->previous) {
         if (inUse - budget->heapStart + requested > budget->heapBudgetBytes)
+            return true;
+        if (budget->engineHeap && budget->engineHeap->Exceeds(inUse, requested))
             return true;
     }
     return false;

@@ -1,10 +1,41 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 
 namespace Tovik::AngelScriptEngine {
 
 class CASEngine;
+
+// What the runs of one engine hold together on the process's heap, across its runs and its
+// script threads, so that many runs each within their own budget cannot together exhaust the
+// process: how far the heap grew while any run of the engine was under way, summed over the
+// periods in which one was (runs under way at once share their period: none counts another's
+// growth twice). Any thread of the engine; the lock is taken as runs begin and end and at the
+// heap's probes.
+class CEngineHeap {
+public:
+    void Begin(long long heapStart);
+    void End(long long heapNow);
+    // What the engine's runs hold with the heap at heapNow.
+    long long Held(long long heapNow);
+    // Whether holding that much more would take the engine past its budget.
+    bool Exceeds(long long heapNow, long long more);
+    void SetBudget(long long bytes);
+    long long GetBudget();
+
+private:
+    long long HeldLocked(long long heapNow) const;
+
+    std::mutex m_mutex;
+    // The growth of the periods that ended (never below nothing: what runs freed of what was
+    // there before the engine's runs is not the engine's to spend).
+    long long m_ended = 0;
+    int m_liveRuns = 0;
+    // The heap as the period under way began.
+    long long m_periodStart = 0;
+    long long m_budgetBytes = 0;
+};
 
 // The budget of one outermost run of one engine on this thread, or of one script thread's run.
 // Budgets of different engines that run inside each other on one thread are chained, innermost
@@ -17,6 +48,8 @@ struct SRunBudget {
     long long deadline = 0;
     long long heapStart = 0;
     long long heapBudgetBytes = 0;
+    // What the engine's runs hold together (null: no such bound); counted from Begin to End.
+    CEngineHeap* engineHeap = nullptr;
     // Looks at the clock that come closer than this let the stops between them grow.
     long long quickLook = 0;
     long long lastLook = 0;

@@ -20,6 +20,10 @@ struct SScriptLimits {
     // How far the process's heap may grow during one outermost run. The probe sees the whole
     // process, so the budget is wide.
     long long heapBudgetBytes = 256ll << 20;
+    // How far the heap may grow through all runs of one engine together, on its thread and its
+    // script threads, from the engine's start: what a skin's scripts may hold at once (each run
+    // keeping a little in a global, or each thread a little in its locals).
+    long long engineHeapBudgetBytes = 256ll << 20;
     // The guard looks at the clock at the library's suspension points: at every one while they
     // come slowly, at most every this many while they come fast (a tight loop). Each look more
     // costs a tight loop time; each look less lets a run go on longer past its deadline.

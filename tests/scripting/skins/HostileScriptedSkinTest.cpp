@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -50,6 +51,8 @@ std::string HostileXmlEscaped(const std::string& text) {
 
 class HostileScriptedSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
+    static constexpr long long kHeapBudget = 32ll << 20;
+
     HostileScriptedSkin()
         : CSkinWidgetFixture("tovik-hostile-scripted") {}
 
@@ -71,15 +74,54 @@ protected:
         return text;
     }
     // Shorter runs than a skin gets, so that the table ends soon: the stops are the same.
-    void ShortenRuns() {
+    void ShortenRuns(long long timeBudgetMs = 150, long long heapBudgetBytes = kHeapBudget) {
         auto* engine = dynamic_cast<Tovik::AppEngineAngelScript::CASAppScriptEngine*>(
             widget->GetSkinData().GetModel().GetExistingScriptEngine());
         if (!engine)
             return;
         Tovik::AngelScriptEngine::SScriptLimits limits;
-        limits.timeBudgetMs = 150;
-        limits.heapBudgetBytes = 32ll << 20;
+        limits.timeBudgetMs = timeBudgetMs;
+        limits.heapBudgetBytes = heapBudgetBytes;
+        limits.engineHeapBudgetBytes = heapBudgetBytes;
         engine->GetWrapper().SetScriptLimits(limits);
+    }
+    // Loads the skin text as a file and shortens its runs.
+    std::string LoadShortened(const std::string& content, long long timeBudgetMs = 150,
+                              long long heapBudgetBytes = kHeapBudget) {
+        const std::string path = WriteSkin("runs.timl", "<SKIN>\n" + content + "\n</SKIN>");
+        EXPECT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
+        ShortenRuns(timeBudgetMs, heapBudgetBytes);
+        driver.Pump();
+        return path;
+    }
+    void Go() {
+        auto* go = widget->GetSkinData()
+                       .GetModel()
+                       .GetObjects()
+                       .GetTypedObject<Tovik::DataModel::Objects::IConstAction>("go", false);
+        ASSERT_NE(go, nullptr);
+        go->Execute();
+        driver.Pump();
+    }
+    // How often the skin's log holds the text.
+    int CountMessages(const std::string& text) {
+        const std::string messages = RunMessages();
+        int count = 0;
+        for (std::size_t at = messages.find(text); at != std::string::npos;
+             at = messages.find(text, at + 1))
+            ++count;
+        return count;
+    }
+    // Pumps the skin's thread until its log holds the text as often as asked, for at most the
+    // time given (what script threads report reaches the log through the skin's thread).
+    bool WaitForMessage(const std::string& text, int times = 1, int ms = 10000) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            driver.Pump();
+            if (CountMessages(text) >= times)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     // Runs every entry the hostile skins use: the action "go", the value of "p", the timer "t"
     // (1 s), then a paint of the canvases and 3D views.
@@ -204,11 +246,35 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "<ACTION type='Script' id='go' script='Hook();'/><REQUIRED_OBJECTS object_ids='go'/>"
          "</MODEL>",
          "(3:"},
+        // The frames are reserved at once: the frame limit comes long before the deadline.
         {"endless recursion",
          "<MODEL><SCRIPT script='int Down(int x) { return Down(x + 1) + 1; }'/>\n"
          "<ACTION type='Script' id='go' script='Down(0);'/><REQUIRED_OBJECTS object_ids='go'/>"
          "</MODEL>",
-         "(2:"},
+         "Exception: Stack overflow in "},
+        // Past its deadline in its last native call, with no suspension point left (the loop
+        // before it spaces the guard's looks).
+        {"overrun in the last native call",
+         "<MODEL><ACTION type='Script' id='go' script='for (int i = 0; i &lt; 1000; ++i) {}"
+         " system(&quot;sleep 0.3&quot;);'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "script stopped: it ran longer than 150 ms in "},
+        // The locals of a stopped run go with it, under its stop: the next run is innocent.
+        {"innocent run after a stopped one",
+         "<MODEL><SCRIPT script='class Slow { ~Slow() { while (true) {} } }'/>\n"
+         "<ACTION type='Script' id='go' script='Slow s; while (true) {}'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/>"
+         "<PARAM id='p' max='1' exposed='true' on_value_changed_script='print(&quot;innocent "
+         "ran&quot;);'/></MODEL>",
+         "innocent ran"},
+        // A failed thread run's locals go under its bound: a destructor that grows is stopped.
+        {"destructor after a failed thread run",
+         "<MODEL><SCRIPT script='class Grows { ~Grows() { array&lt;array&lt;int8&gt;&gt; kept;"
+         " while (true) kept.insertLast(array&lt;int8&gt;(1000000)); } }\n"
+         " void Fails() { Grows g; throw(&quot;failed&quot;); }'/>\n"
+         "<ACTION type='Script' id='go' script='Thread@ t = Thread::CreateThread(Fails); t.run();"
+         " t.wait();'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "more than 32 MiB"},
         {"string doubled",
          "<MODEL><ACTION type='Script' id='go' script='string s = &quot;x&quot;; "
          "while (true) s += s;'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
@@ -275,7 +341,8 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         driver.Pump();
         Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
         RunEntries();
-        EXPECT_LE(heap.Growth(), 2 * (32ll << 20));
+        EXPECT_LE(heap.Growth(), 2 * kHeapBudget);
+        WaitForMessage(c.message);
         const std::string messages = RunMessages();
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
         if (*c.message) {
@@ -335,6 +402,130 @@ TEST_F(HostileScriptedSkin, DestructorsThatNeverEndAreStoppedAsTheSkinGoes) {
         EXPECT_TRUE(widget->LoadSkinText("<SKIN/>", 1.0));
         widget->UnloadSkin();
     }
+}
+
+// Every refused form, caught by the script, on the skin's thread and on a script thread: the
+// refusal is the script's answer (no error line), the run goes on, the next run and the engine's
+// release find the context whole, and the heap stays within twice its budget.
+TEST_F(HostileScriptedSkin, CaughtRefusalsLeaveTheEngineWhole) {
+    ASSERT_TRUE(Create());
+    // What comes before a refusal (copies up to the budget) is kept small.
+    constexpr long long kBudget = 8ll << 20;
+    const struct {
+        const char* name;
+        const char* form;
+        const char* refusal;
+    } cases[] = {
+        {"huge array", "array<int8> a(1500000000);", "Out of memory"},
+        {"nested arrays", "array<array<int8>> x(100, array<int8>(100000000));", "Out of memory"},
+        {"nested arrays of a budget's part each", "array<array<int8>> x(20, array<int8>(2000000));",
+         "Out of memory"},
+        {"handle to a new array", "array<int8>@ h = array<int8>(1500000000);", "Out of memory"},
+        {"function making it", "Make();", "Out of memory"},
+        {"strings copied into an array", "string s; s.resize(1 << 20); array<string> a(20, s);",
+         "Out of memory"},
+        {"too large for the add-on", "array<int8> a(4294967295);", "Too large array size"},
+        // A hundred refusals caught inside are no hundred lines.
+        {"a hundred caught",
+         "for (int i = 0; i < 100; ++i) { try { array<int8> a(1500000000); } catch {} }"
+         " array<int8> last(1500000000);",
+         "Out of memory"},
+    };
+    for (const auto& c : cases) {
+        for (const bool onThread : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (onThread ? " on a script thread" : ""));
+            const std::string script =
+                std::string("array<int8>@ Make() { return array<int8>(1500000000); }\n"
+                            "void Try() { try { ") +
+                c.form +
+                " } catch { print(\"caught \" + getExceptionInfo()); } }\n"
+                "void Twice() { Try(); Try(); }";
+            const std::string go =
+                onThread ? "Thread@ t = Thread::CreateThread(Twice); t.run(); t.wait();"
+                         : "Twice();";
+            // The refusals come at once; the full time keeps a busy machine from stopping the
+            // copies that come before them.
+            LoadShortened("<MODEL><SCRIPT script='" + HostileXmlEscaped(script) +
+                              "'/>\n<ACTION type='Script' id='go' script='" +
+                              HostileXmlEscaped(go) +
+                              "'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+                          Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs, kBudget);
+            Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
+            // The second run reuses the context that the first left.
+            Go();
+            Go();
+            EXPECT_LE(heap.Growth(), 2 * kBudget);
+            const std::string caught = std::string("caught ") + c.refusal;
+            EXPECT_TRUE(WaitForMessage(caught, 4));
+            const std::string messages = RunMessages();
+            EXPECT_EQ(CountMessages(caught), 4) << messages;
+            EXPECT_EQ(messages.find("Exception"), std::string::npos) << messages;
+            EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+            // The engine's release.
+            widget->UnloadSkin();
+            EXPECT_EQ(TakeBoxes(), "");
+        }
+    }
+    EXPECT_TRUE(widget->LoadSkinText("<SKIN/>", 1.0));
+}
+
+// A skin's scripts together are bounded: runs that each keep a little more in a global, and
+// threads that each hold a little, are stopped once the skin holds its budget, with a line naming
+// the skin's file; the heap stays within twice the budget.
+TEST_F(HostileScriptedSkin, TheSkinsScriptsTogetherAreBounded) {
+    ASSERT_TRUE(Create());
+    const struct {
+        const char* name;
+        const char* content;
+        int runs;
+    } cases[] = {
+        {"twenty runs growing a global",
+         "<MODEL><SCRIPT script='array&lt;array&lt;int8&gt;&gt; g_kept;\n"
+         "void Keep() { for (int i = 0; i &lt; 100; ++i)"
+         " g_kept.insertLast(array&lt;int8&gt;(40000)); }'/>\n"
+         "<ACTION type='Script' id='go' script='Keep();'/><REQUIRED_OBJECTS object_ids='go'/>"
+         "</MODEL>",
+         20},
+        {"sixteen threads each holding",
+         "<MODEL><SCRIPT script='array&lt;Thread@&gt; g_all;\n"
+         "void Hold() { array&lt;array&lt;int8&gt;&gt; kept;"
+         " for (int i = 0; i &lt; 150; ++i) kept.insertLast(array&lt;int8&gt;(40000));"
+         " Thread::Receive(); }'/>\n"
+         "<ACTION type='Script' id='go' script='for (int i = 0; i &lt; 16; ++i) {"
+         " g_all.insertLast(Thread::CreateThread(Hold)); g_all[i].run(); }'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The full time: only the heap may stop these runs on a busy machine.
+        const std::string path =
+            LoadShortened(c.content, Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs);
+        Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
+        for (int run = 0; run < c.runs; ++run)
+            Go();
+        const std::string stop = "the skin's scripts together hold more than 32 MiB in " + path;
+        EXPECT_TRUE(WaitForMessage(stop)) << RunMessages();
+        // What the threads hold stays held until they go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_LE(heap.Growth(), 2 * kHeapBudget);
+        EXPECT_TRUE(widget->IsAlive());
+        widget->UnloadSkin();
+    }
+}
+
+// A script thread's uncaught exception reaches the skin's log from the skin's thread soon after
+// it is raised, while the skin runs nothing more.
+TEST_F(HostileScriptedSkin, AThreadsUncaughtExceptionIsLoggedSoon) {
+    ASSERT_TRUE(Create());
+    const std::string path = LoadShortened(
+        "<MODEL><SCRIPT script='Thread@ g_thread; void Throws() { throw(&quot;thread "
+        "failed&quot;); }'/>\n"
+        "<ACTION type='Script' id='go' script='@g_thread = Thread::CreateThread(Throws);"
+        " g_thread.run();'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>");
+    Go();
+    EXPECT_TRUE(WaitForMessage("Exception: thread failed in " + path)) << RunMessages();
+    widget->UnloadSkin();
 }
 
 // A script that fails at every tick of its timer: the skin's log keeps the first reports only,

@@ -68,6 +68,10 @@ public:
     // none (a run stopped by its limits, a script exception, print): the skin model's. Null drops
     // them. Not owned: the model sets null before the log may go.
     virtual void SetMessageLog(Core::IMessageLog* log) = 0;
+    // The invoker of the thread that loads and runs the skin: what the skin's script threads
+    // report reaches the log through it soon after, between the skin's runs. Null before the
+    // invoker may go. Not owned.
+    virtual void SetThreadInvoker(System::IThreadInvoker* invoker) = 0;
 };
 
 // Creates script engines for skin models. Null when the engine cannot be initialised.

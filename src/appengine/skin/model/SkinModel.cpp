@@ -174,6 +174,7 @@ IAppScriptEngine* CSkinModel::GetScriptEngine() {
         m_scriptEngine.reset(m_scriptEngineFactory->CreateEngine(&m_scriptEngineOptions));
         if (m_scriptEngine) {
             m_scriptEngine->SetMessageLog(m_objects.GetMessageLog());
+            m_scriptEngine->SetThreadInvoker(m_invoker);
             m_disconnectables.push_back(m_scriptEngine.get());
         }
     }
@@ -772,8 +773,10 @@ void CSkinModel::ClearInto(std::vector<Core::IDestroy*>& owned,
     m_required.Clear();
     m_exposed.Clear();
     // A run still under way may outlive the model's log.
-    if (m_scriptEngine)
+    if (m_scriptEngine) {
         m_scriptEngine->SetMessageLog(nullptr);
+        m_scriptEngine->SetThreadInvoker(nullptr);
+    }
     engine = std::move(m_scriptEngine);
 }
 
