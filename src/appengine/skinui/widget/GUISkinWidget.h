@@ -60,6 +60,15 @@ public:
 
     bool CreateInParentWidget(GUI::IWidget& parent);
 
+    // Deletes the widget at once, or, when its owner goes from inside one of the window's
+    // messages (a box of a skin button's action), once the outermost of them has ended: that
+    // message returns into the widget and the skin's widgets. Meanwhile the window is gone, the
+    // skin lets go of everything it refers to and nothing deferred runs.
+    static void Delete(CGUISkinWidget* widget);
+    struct SDeleter {
+        void operator()(CGUISkinWidget* widget) const { Delete(widget); }
+    };
+
     // The names the skin refers to, for the owner to create only what the skin uses; null when the
     // pre-parse failed or logged an error. Valid until the next load or pre-parse.
     ISkinModelExposure* PreParseSkinFile(const char* path);
@@ -71,6 +80,9 @@ public:
     bool LoadSkinFile(const char* path, double zoom);
     // The same for a skin text; a text is never "loaded" for IsSkinLoaded.
     bool LoadSkinText(const char* text, double zoom);
+    // Deferred while a command of the skin is in progress, as a load is; the skin lets go of the
+    // model's objects and the owner's actions at once all the same, so that the owner may delete
+    // them on return.
     void UnloadSkin();
     void SetScreenScaleFactor(double factor) { m_skinData.SetScreenScaleFactor(factor); }
     void SetPropertyCreatedCommand(ISkinModel::PropertyCreatedCommand* command);
@@ -193,6 +205,8 @@ private:
     bool Report(const char* skinPath);
     void Activate();
     void Close();
+    // The skin's timers and model thread stopped, its model no longer heard.
+    void StopSkin();
     void StopAndUnload();
     void ListenToModel(bool listen);
     // Keeps the operation for later while a message of the window is in progress (true); it is
@@ -238,6 +252,7 @@ private:
     std::unique_ptr<CModelState> m_savedState = std::make_unique<CModelState>();
     bool m_listening = false;
     int m_messagesInProgress = 0;
+    bool m_deleteAfterMessages = false;
     Core::CEventProvider m_messagesEnded;
     std::vector<CDeferred> m_deferred;
     // A run of the deferred operations is kept for the end of the scripts under way.
