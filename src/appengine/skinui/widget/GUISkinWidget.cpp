@@ -93,7 +93,7 @@ void CGUISkinWidget::Delete(CGUISkinWidget* widget) {
         return;
     }
     widget->DestroySystemObject();
-    widget->UnloadSkin();
+    widget->DisconnectSkin();
     widget->m_deferred.clear();
     widget->m_deleteAfterMessages = true;
 }
@@ -196,19 +196,18 @@ bool CGUISkinWidget::Report(const char* skinPath) {
     return true;
 }
 
+void CGUISkinWidget::DisconnectSkin() {
+    Close();
+    StopSkin();
+    m_skinData.Disconnect();
+    // Neither shown nor opened again with a new window until the unload.
+    m_currentPath.clear();
+    m_zoom = 0.0;
+}
+
 void CGUISkinWidget::UnloadSkin() {
-    if (DeferWhileBusy({true, {}, false, 0.0})) {
-        // The owner may delete what the skin refers to as soon as this returns (a reconnect, the
-        // owner's end): the skin lets go of it now, and only the deletion of its widgets, which
-        // the message in progress may return into, waits.
-        Close();
-        StopSkin();
-        m_skinData.Disconnect();
-        // Neither shown nor opened again with a new window until then.
-        m_currentPath.clear();
-        m_zoom = 0.0;
+    if (DeferWhileBusy({true, {}, false, 0.0}))
         return;
-    }
     m_preParseScripts.reset();
     Close();
     StopAndUnload();

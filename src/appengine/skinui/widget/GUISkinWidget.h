@@ -80,10 +80,13 @@ public:
     bool LoadSkinFile(const char* path, double zoom);
     // The same for a skin text; a text is never "loaded" for IsSkinLoaded.
     bool LoadSkinText(const char* text, double zoom);
-    // Deferred while a command of the skin is in progress, as a load is; the skin lets go of the
-    // model's objects and the owner's actions at once all the same, so that the owner may delete
-    // them on return.
     void UnloadSkin();
+    // The skin lets go at once of everything it refers to, whatever command of it is in progress:
+    // its controls of the model's objects, its model of the objects and actions the owner gave
+    // it, which the owner may then delete (a reconnect, the owner's end inside a box). Its
+    // widgets, which the command in progress may return into, stay until the unload, which the
+    // owner still asks for. Nothing of the skin shows until the next load.
+    void DisconnectSkin();
     void SetScreenScaleFactor(double factor) { m_skinData.SetScreenScaleFactor(factor); }
     void SetPropertyCreatedCommand(ISkinModel::PropertyCreatedCommand* command);
     void SetFallbackRightClickAction(Core::ICommand* action, bool owned);
