@@ -192,10 +192,11 @@ TEST(ActionWrapper, AWrapperDeletedByItsFunctionIsNotTouchedAfterwards) {
             if (throws)
                 throw 1;
         };
-        if (throws)
+        if (throws) {
             EXPECT_THROW(action->Execute(), int);
-        else
+        } else {
             action->Execute();
+        }
         EXPECT_EQ(action, nullptr);
         EXPECT_EQ(target.runs, 1);
     }

@@ -91,8 +91,10 @@ public:
 //
 // Ownership: owns the skin widget and its copy of the connections; the connections' objects are
 // the plug-in instance's, valid while it is connected. The destructor detaches what it attached
-// to the skin widget, disconnects, then destroys the members in the reverse order of declaration
-// (the actions before the widget they refer to, the lock after every action).
+// to the skin widget, disconnects (the skin letting go of every action and object of the
+// editor's and the instance's at once, whatever message of the widget is in progress), then
+// destroys the members in the reverse order of declaration (the actions before the widget they
+// refer to, the lock after every action; the widget itself after the message it may go in).
 class CAudioPluginSkinGUI : public virtual ICustomPluginGUI {
 public:
     CAudioPluginSkinGUI();

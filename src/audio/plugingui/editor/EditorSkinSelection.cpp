@@ -41,9 +41,8 @@ bool CAudioPluginSkinGUI::LoadSkin() {
         m_useGlobalSkin = true;
     }
     // A build's report of a skin that does not load, as each box here, lets the host's windows
-    // delete the editor.
-    // The host may also close the editor there: the fallbacks stop with its window, which they
-    // would load into and which owns their boxes.
+    // delete the editor, or close it: the fallbacks then stop with its window, which they would
+    // load into and which owns their boxes.
     if (BuildAndLoadSkin(m_parentWindow))
         return true;
     if (!ShowSkinSelectionError(lock, kSkinSelectionLoadFailed))

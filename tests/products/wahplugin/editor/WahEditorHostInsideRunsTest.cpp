@@ -234,8 +234,9 @@ TEST_F(WahEditorHostInsideRuns, EachRunEndsCleanlyWhateverTheHostDoesInsideIt) {
         ASSERT_EQ(wah->OpenView(hostWindow), AAX_SUCCESS);
         driver.Pump();
         Editor& editor = *wah->Editor();
-        if (run.brokenPreset)
+        if (run.brokenPreset) {
             ASSERT_NO_FATAL_FAILURE(BreakCurrentUserPreset(*wah));
+        }
         // Reconnected inside the run, then, opened again, deleted with the instance inside it.
         for (const EHostStep step : {EHostStep::kReconnects, EHostStep::kDeletesTheInstance}) {
             SCOPED_TRACE(HostStepName(step));
