@@ -6,6 +6,8 @@
 #include "datamodel/wrappers/ActionEnabledState.h"
 #include "datamodel/wrappers/MemberFunction.h"
 
+#include <memory>
+
 namespace Tovik::DataModel::Objects {
 
 // Publishes one member function of an object (the target) as a model action: executing the
@@ -45,7 +47,12 @@ public:
     TActionWrapper(const TActionWrapper&) = delete;
     TActionWrapper& operator=(const TActionWrapper&) = delete;
 
+    ~TActionWrapper() override { *m_alive = false; }
+
+    // The function may delete the wrapper with its target (a box whose loop lets the host delete
+    // the target's owner): nothing of the wrapper is touched after that.
     void Execute() override {
+        const std::shared_ptr<const bool> alive = m_alive;
         const bool outermost = m_executing++ == 0 && !m_notifyingExecuting;
         try {
             if (outermost)
@@ -53,10 +60,12 @@ public:
             if (m_target && m_method)
                 m_method(*m_target);
         } catch (...) {
-            EndExecution(outermost);
+            if (*alive)
+                EndExecution(outermost);
             throw;
         }
-        EndExecution(outermost);
+        if (*alive)
+            EndExecution(outermost);
     }
 
     bool IsExecuting() const override { return m_executing != 0; }
@@ -105,6 +114,7 @@ private:
     mutable Core::CEventProvider m_executingChanged;
     bool m_notifyingExecuting = false;
     int m_executing = 0;
+    const std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace Tovik::DataModel::Objects

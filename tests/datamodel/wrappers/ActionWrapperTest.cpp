@@ -180,4 +180,26 @@ TEST(ActionWrapper, AFreedWrapperIsNoLongerAListenerOfTheTarget) {
     EXPECT_EQ(target.setterCalls, 2);
 }
 
+// The function deletes the wrapper (a box inside it let the host delete the wrapper's owner):
+// the execution ends without touching it, on return and on a throw alike (AddressSanitizer).
+TEST(ActionWrapper, AWrapperDeletedByItsFunctionIsNotTouchedAfterwards) {
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "throws" : "returns");
+        CTarget target;
+        auto action = std::make_unique<CWrapper>(&target, &CTarget::Run);
+        target.during = [&] {
+            action.reset();
+            if (throws)
+                throw 1;
+        };
+        if (throws) {
+            EXPECT_THROW(action->Execute(), int);
+        } else {
+            action->Execute();
+        }
+        EXPECT_EQ(action, nullptr);
+        EXPECT_EQ(target.runs, 1);
+    }
+}
+
 } // namespace

@@ -85,6 +85,19 @@ CGUISkinWidget::~CGUISkinWidget() {
     delete GetHeld().GetGraphicsWrapper().SetContent(nullptr);
 }
 
+void CGUISkinWidget::Delete(CGUISkinWidget* widget) {
+    if (widget == nullptr)
+        return;
+    if (widget->m_messagesInProgress == 0) {
+        delete widget;
+        return;
+    }
+    widget->DestroySystemObject();
+    widget->DisconnectSkin();
+    widget->m_deferred.clear();
+    widget->m_deleteAfterMessages = true;
+}
+
 bool CGUISkinWidget::CreateInParentWidget(GUI::IWidget& parent) {
     return CreateInWidget(parent);
 }
@@ -183,6 +196,15 @@ bool CGUISkinWidget::Report(const char* skinPath) {
     return true;
 }
 
+void CGUISkinWidget::DisconnectSkin() {
+    Close();
+    StopSkin();
+    m_skinData.Disconnect();
+    // Neither shown nor opened again with a new window until the unload.
+    m_currentPath.clear();
+    m_zoom = 0.0;
+}
+
 void CGUISkinWidget::UnloadSkin() {
     if (DeferWhileBusy({true, {}, false, 0.0}))
         return;
@@ -231,12 +253,16 @@ void CGUISkinWidget::Close() {
     m_skinData.DisconnectAll();
 }
 
-void CGUISkinWidget::StopAndUnload() {
+void CGUISkinWidget::StopSkin() {
     m_timerThread.SetEnabled(false);
     m_skinTimer.SetEnabled(false);
     m_modelThread.Stop();
     m_modelThread.Clear();
     ListenToModel(false);
+}
+
+void CGUISkinWidget::StopAndUnload() {
+    StopSkin();
     m_skinData.Unload();
     m_modelThread.Clear();
     // The widgets are gone: the skin's images (SVG documents included) leave this skin's caches
@@ -288,12 +314,21 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
         ~SEnd() {
             if (!*alive || --widget.m_messagesInProgress != 0)
                 return;
+            if (widget.m_deleteAfterMessages) {
+                delete &widget;
+                return;
+            }
             // Operations that wait for the end of the scripts under way (a modal loop inside a
             // script run dispatched this message) have their run kept already: posting another
             // one would only defer them again, message after message, without end.
-            if (!widget.m_deferred.empty() && !widget.m_deferredAfterScripts)
-                System::InvokeAsyncOwned(widget.GetThreadInvoker(),
-                                         std::make_unique<CDeferredRun>(widget, false));
+            // A window destroyed by the message (its invoker takes nothing more) has them run
+            // now, the message being over: left waiting, they would run after the loads of a
+            // window made anew.
+            if (!widget.m_deferred.empty() && !widget.m_deferredAfterScripts &&
+                !System::InvokeAsyncOwned(widget.GetThreadInvoker(),
+                                          std::make_unique<CDeferredRun>(widget, false)) &&
+                !widget.RunDeferred())
+                return;
             // A listener may delete the widget: it is the last thing done here.
             widget.m_messagesEnded.Notify();
         }

@@ -60,6 +60,15 @@ public:
 
     bool CreateInParentWidget(GUI::IWidget& parent);
 
+    // Deletes the widget at once, or, when its owner goes from inside one of the window's
+    // messages (a box of a skin button's action), once the outermost of them has ended: that
+    // message returns into the widget and the skin's widgets. Meanwhile the window is gone, the
+    // skin lets go of everything it refers to and nothing deferred runs.
+    static void Delete(CGUISkinWidget* widget);
+    struct SDeleter {
+        void operator()(CGUISkinWidget* widget) const { Delete(widget); }
+    };
+
     // The names the skin refers to, for the owner to create only what the skin uses; null when the
     // pre-parse failed or logged an error. Valid until the next load or pre-parse.
     ISkinModelExposure* PreParseSkinFile(const char* path);
@@ -72,6 +81,12 @@ public:
     // The same for a skin text; a text is never "loaded" for IsSkinLoaded.
     bool LoadSkinText(const char* text, double zoom);
     void UnloadSkin();
+    // The skin lets go at once of everything it refers to, whatever command of it is in progress:
+    // its controls of the model's objects, its model of the objects and actions the owner gave
+    // it, which the owner may then delete (a reconnect, the owner's end inside a box). Its
+    // widgets, which the command in progress may return into, stay until the unload, which the
+    // owner still asks for. Nothing of the skin shows until the next load.
+    void DisconnectSkin();
     void SetScreenScaleFactor(double factor) { m_skinData.SetScreenScaleFactor(factor); }
     void SetPropertyCreatedCommand(ISkinModel::PropertyCreatedCommand* command);
     void SetFallbackRightClickAction(Core::ICommand* action, bool owned);
@@ -193,6 +208,8 @@ private:
     bool Report(const char* skinPath);
     void Activate();
     void Close();
+    // The skin's timers and model thread stopped, its model no longer heard.
+    void StopSkin();
     void StopAndUnload();
     void ListenToModel(bool listen);
     // Keeps the operation for later while a message of the window is in progress (true); it is
@@ -238,6 +255,7 @@ private:
     std::unique_ptr<CModelState> m_savedState = std::make_unique<CModelState>();
     bool m_listening = false;
     int m_messagesInProgress = 0;
+    bool m_deleteAfterMessages = false;
     Core::CEventProvider m_messagesEnded;
     std::vector<CDeferred> m_deferred;
     // A run of the deferred operations is kept for the end of the scripts under way.

@@ -292,6 +292,10 @@ CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
         m_skinWidget->GetParentChangedEvent().RemoveListener(&m_parentChangedCommand);
         m_skinWidget->GetMessagesEndedEvent().RemoveListener(&m_messagesEndedCommand);
         m_skinWidget->GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
+        // A widget that outlives the editor's members (see CGUISkinWidget::Delete) reaches
+        // nothing of them.
+        m_skinWidget->SetFallbackRightClickAction(nullptr, false);
+        m_skinWidget->SetModalRunner(nullptr);
     }
     SetGUIConnections(nullptr);
 }
@@ -299,7 +303,7 @@ CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
 AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
     System::CScopedLock lock(m_lock);
     if (!m_skinWidget) {
-        m_skinWidget = std::make_unique<AppEngine::CGUISkinWidget>();
+        m_skinWidget.reset(new AppEngine::CGUISkinWidget());
         CreateMainMenuActions(*m_skinWidget);
         // Before any load: the skin's mouse chain takes the action when it is built.
         m_skinWidget->SetFallbackRightClickAction(m_openMenuAction.get(), false);

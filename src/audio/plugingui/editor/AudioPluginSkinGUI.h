@@ -33,6 +33,10 @@ namespace Tovik::GUI {
 class IMenu;
 } // namespace Tovik::GUI
 
+namespace Tovik::GUI::Dialogs {
+class CFileDialog;
+} // namespace Tovik::GUI::Dialogs
+
 namespace Tovik::Serialization {
 class CMemDataObject;
 class IHistoryManager;
@@ -87,8 +91,10 @@ public:
 //
 // Ownership: owns the skin widget and its copy of the connections; the connections' objects are
 // the plug-in instance's, valid while it is connected. The destructor detaches what it attached
-// to the skin widget, disconnects, then destroys the members in the reverse order of declaration
-// (the actions before the widget they refer to, the lock after every action).
+// to the skin widget, disconnects (the skin letting go of every action and object of the
+// editor's and the instance's at once, whatever message of the widget is in progress), then
+// destroys the members in the reverse order of declaration (the actions before the widget they
+// refer to, the lock after every action; the widget itself after the message it may go in).
 class CAudioPluginSkinGUI : public virtual ICustomPluginGUI {
 public:
     CAudioPluginSkinGUI();
@@ -484,14 +490,17 @@ private:
     DataModel::Objects::CAction m_useGlobalControlSettingsAction;
     DataModel::Objects::CAction m_saveAsGlobalControlSettingsAction;
     // Skin selection: its error boxes, and the action skins run as "gui.Reload".
-    // False when the editor went while the box was up.
+    // False, nothing shown, once the editor or its window has gone; false also when either went
+    // while the box was up (the box ends with the window that owns it).
     bool ShowSkinSelectionError(CModalLock& lock, const char* text);
     // The normalised path as the preset's own skin, the preset marked modified; false (nothing
     // changed) when it is the skin file already.
     bool ReplaceSkinFile(const char* path);
     DataModel::Objects::CAction m_reloadSkinAction{
         new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::ReloadSkin)};
-    std::unique_ptr<AppEngine::CGUISkinWidget> m_skinWidget;
+    // Goes last of what refers to it, after the message of its window that the editor may go
+    // in (see CGUISkinWidget::Delete).
+    std::unique_ptr<AppEngine::CGUISkinWidget, AppEngine::CGUISkinWidget::SDeleter> m_skinWidget;
     // The widget once made and wired, read without the editor's lock by what runs while other
     // locks are held (posted model refreshes, the skin's queued commands).
     std::atomic<AppEngine::CGUISkinWidget*> m_madeSkinWidget{nullptr};
@@ -593,6 +602,9 @@ private:
     template <class TLoad>
     bool RunLoadBracket(TLoad&& load, bool refreshModel);
     bool SavePresetTo(const char* path);
+    // The command's file dialog, without the editor's lock; false (chosen null) when cancelled,
+    // or when the editor went meanwhile.
+    bool RunPresetDialog(GUI::Dialogs::CFileDialog& dialog, char*& chosen);
     void ShowPresetError(const char* text, const char* caption);
     // Shows in one box what the instance reported of the last read (values it could not store
     // as the preset held them), when it reported anything; caption as the command's.

@@ -97,8 +97,14 @@ void CAudioPluginSkinGUI::DetachFromCoreEvents() {
 }
 
 void CAudioPluginSkinGUI::DisconnectFromCore() {
-    if (m_skinWidget)
+    // Undo, redo and the setup actions go below, the editor's own actions and objects with the
+    // editor, and the plug-in's objects with the instance: the skin lets go of them now, even
+    // when its unload waits for a message in progress (a menu or box the host reconnects or
+    // deletes the editor in).
+    if (m_skinWidget) {
+        m_skinWidget->DisconnectSkin();
         m_skinWidget->UnloadSkin();
+    }
     UnregisterActionFactories();
     // The skin that referred to them has gone (SetGUIConnections deletes undo and redo).
     m_undoAction.reset();

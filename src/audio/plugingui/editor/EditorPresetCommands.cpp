@@ -193,10 +193,11 @@ void CAudioPluginSkinGUI::LoadPresetCommand() {
                             "Preset File");
     dialog.AddFileType(kEditorPresetFilesDescription, kEditorPresetFilesPattern);
     char* chosen = nullptr;
-    if (!dialog.Show(GetWindowHandle(), chosen))
+    if (!RunPresetDialog(dialog, chosen))
         return;
     const Core::CCharString path(chosen, true);
-    if (!LoadPresetFile(path, nullptr))
+    // The load's message box may have seen the editor go.
+    if (!LoadPresetFile(path, nullptr) && !scope.IsEditorGone())
         ShowPresetError("Could not load preset file. Invalid preset file.", "Load Preset Error");
 }
 
@@ -226,12 +227,13 @@ void CAudioPluginSkinGUI::RevertPresetCommand() {
     const Core::CCharString file = m_presetFile;
     const bool loaded = RunLoadBracket(
         [&file](IPresetsManager& manager) { return manager.LoadPresetFile(file, nullptr); }, false);
-    if (!loaded && m_connections.GetTable().presetsManager)
+    if (!loaded && !scope.IsEditorGone() && m_connections.GetTable().presetsManager)
         ShowPresetError("Could not load preset file.", "Load Preset Error");
 }
 
 // Clears the flag before the write, so that the file stores the preset unchanged; a failed
-// write gives the flag back, the edits being still unsaved.
+// write gives the flag back, the edits being still unsaved, and says so (the editor may go
+// inside that box: the caller's scope tells).
 bool CAudioPluginSkinGUI::SavePresetTo(const char* path) {
     IPresetsManager* manager = m_connections.GetTable().presetsManager;
     if (manager == nullptr)
@@ -264,11 +266,12 @@ void CAudioPluginSkinGUI::SavePresetAsCommand() {
     dialog.AddFileType(kEditorPresetFilesDescription, kEditorPresetFilesPattern);
     dialog.SetDefaultExtension("preset");
     char* chosen = nullptr;
-    if (!dialog.Show(GetWindowHandle(), chosen))
+    if (!RunPresetDialog(dialog, chosen))
         return;
     const Core::CCharString path(chosen, true);
     SavePresetTo(path);
-    RecordUndoPoint();
+    if (!scope.IsEditorGone())
+        RecordUndoPoint();
 }
 
 void CAudioPluginSkinGUI::SaveAsUserDefaultCommand() {
@@ -314,7 +317,8 @@ void CAudioPluginSkinGUI::PastePresetCommand() {
         ShowPresetError("Could not paste preset from clipboard.", "Paste Preset Error");
     else
         ShowPresetMessages("Paste Preset");
-    RecordUndoPoint();
+    if (!scope.IsEditorGone())
+        RecordUndoPoint();
 }
 
 bool CAudioPluginSkinGUI::CanPastePreset() {
@@ -339,8 +343,25 @@ void CAudioPluginSkinGUI::GetPresetClipboardCategory(Core::CCharString& category
     }
 }
 
+// The boxes and dialogs of the preset commands run their loops without the editor's lock: the
+// host may delete the editor in one of its other windows meanwhile. Each command's scope tells
+// afterwards whether the editor is still there.
+bool CAudioPluginSkinGUI::RunPresetDialog(GUI::Dialogs::CFileDialog& dialog, char*& chosen) {
+    CModalLock lock(*this);
+    Platform::Win::HWND__* owner = GetWindowHandle();
+    bool confirmed = false;
+    if (!lock.RunModal([&] { confirmed = dialog.Show(owner, chosen); }) || !confirmed) {
+        delete[] chosen;
+        chosen = nullptr;
+        return false;
+    }
+    return true;
+}
+
 void CAudioPluginSkinGUI::ShowPresetError(const char* text, const char* caption) {
-    GUI::ShowErrorMessage(GetWindowHandle(), text, caption);
+    CModalLock lock(*this);
+    Platform::Win::HWND__* owner = GetWindowHandle();
+    lock.RunModal([owner, text, caption] { GUI::ShowErrorMessage(owner, text, caption); });
 }
 
 void CAudioPluginSkinGUI::ShowPresetMessages(const char* caption) {
@@ -361,7 +382,10 @@ void CAudioPluginSkinGUI::ShowPresetMessages(const char* caption) {
     }
     if (messages.size() > kShownMessages)
         text += "\n(" + std::to_string(messages.size() - kShownMessages) + " more)";
-    GUI::ShowWarningMessage(GetWindowHandle(), text.c_str(), caption);
+    CModalLock lock(*this);
+    Platform::Win::HWND__* owner = GetWindowHandle();
+    lock.RunModal(
+        [owner, &text, caption] { GUI::ShowWarningMessage(owner, text.c_str(), caption); });
 }
 
 // The job is the window's alone: the window's invoker runs what is pending as the window goes,

@@ -41,26 +41,26 @@ bool CAudioPluginSkinGUI::LoadSkin() {
         m_useGlobalSkin = true;
     }
     // A build's report of a skin that does not load, as each box here, lets the host's windows
-    // delete the editor.
+    // delete the editor, or close it: the fallbacks then stop with its window, which they would
+    // load into and which owns their boxes.
     if (BuildAndLoadSkin(m_parentWindow))
         return true;
-    if (lock.IsEditorGone() || !ShowSkinSelectionError(lock, kSkinSelectionLoadFailed))
+    if (!ShowSkinSelectionError(lock, kSkinSelectionLoadFailed))
         return false;
     bool loaded = ChooseSkinFile();
-    if (lock.IsEditorGone())
+    if (lock.IsEditorGone() || !GetSkinWidget().IsCreated())
         return false;
     if (!loaded && !m_useGlobalSkin) {
         m_useGlobalSkin = true;
         GetGlobalSkinFile(m_skinFile);
         loaded = BuildAndLoadSkin(m_parentWindow);
     }
-    if (lock.IsEditorGone())
+    if (lock.IsEditorGone() || (!loaded && !GetSkinWidget().IsCreated()))
         return false;
     if (!loaded) {
         GetFactoryDefaultSkinFile(m_skinFile);
         if (!BuildAndLoadSkin(m_parentWindow)) {
-            if (!lock.IsEditorGone())
-                ShowSkinSelectionError(lock, kSkinSelectionFactoryFailed);
+            ShowSkinSelectionError(lock, kSkinSelectionFactoryFailed);
             return false;
         }
     }
@@ -100,7 +100,7 @@ bool CAudioPluginSkinGUI::ChooseSkinFile() {
         m_skinFile = NormalizedSkinPath(Core::CCharString(chosen, true));
         if (BuildAndLoadSkin(m_parentWindow))
             return true;
-        if (lock.IsEditorGone() || !ShowSkinSelectionError(lock, kSkinSelectionChoiceFailed))
+        if (!ShowSkinSelectionError(lock, kSkinSelectionChoiceFailed))
             return false;
     }
 }
@@ -233,8 +233,12 @@ bool CAudioPluginSkinGUI::ReplaceSkinFile(const char* path) {
 }
 
 bool CAudioPluginSkinGUI::ShowSkinSelectionError(CModalLock& lock, const char* text) {
+    // A build that failed because the host closed the window says nothing of the skin.
+    if (lock.IsEditorGone() || !GetSkinWidget().IsCreated())
+        return false;
     Platform::Win::HWND__* owner = GetSkinWidget().GetHandle();
-    return lock.RunModal([owner, text] { GUI::ShowErrorMessage(owner, text, "Error"); });
+    return lock.RunModal([owner, text] { GUI::ShowErrorMessage(owner, text, "Error"); }) &&
+           GetSkinWidget().IsCreated();
 }
 
 } // namespace Tovik::Audio::Plugin
