@@ -170,8 +170,9 @@ TEST(SurfaceColorMap, SamplesCountInTheTreesTotalAndAreCutToWhatTheOthersLeave) 
             EXPECT_EQ(*total, c.others + own) << c.others;
             // The edges keep their samples whatever the grid.
             EXPECT_EQ(paint.Grey(0, 25), 0) << c.others;
-            if (c.samples > 1)
+            if (c.samples > 1) {
                 EXPECT_EQ(paint.Grey(99, 25), 255) << c.others;
+            }
         }
         *total = own;
     }
