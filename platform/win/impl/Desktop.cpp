@@ -5,6 +5,7 @@
 #include "win/Window.h"
 #include "win/impl/DriverState.h"
 #include "win/impl/Text.h"
+#include "win/impl/Tree.h"
 #include "win/impl/controls/Controls.h"
 
 #include <algorithm>
@@ -143,17 +144,13 @@ std::vector<CWindowRecord*> DescendantsLocked(CWindowRecord& window, bool parent
 void RemoveWindowLocked(CWindowRecord& window) {
     // Keep the record alive until its own bookkeeping is done; callers in its procedure hold
     // their own references.
-    std::shared_ptr<CWindowRecord> keep;
-    if (window.parent) {
-        auto& siblings = window.parent->children;
-        auto it = std::find_if(siblings.begin(), siblings.end(),
-                               [&](const auto& sibling) { return sibling.get() == &window; });
-        if (it != siblings.end()) {
-            keep = *it;
-            siblings.erase(it);
-        }
-    }
+    std::shared_ptr<CWindowRecord> keep = UnlinkLocked(window);
     for (CWindowRecord* each : DescendantsLocked(window, false)) {
+        Desktop().paintCandidates.erase(each);
+        if (each->owner) {
+            --each->owner->ownedCount;
+            each->owner = nullptr;
+        }
         const HWND hwnd = each->handle;
         Desktop().handles.Remove(reinterpret_cast<std::uintptr_t>(hwnd));
         if (each->ownDc) // a CS_OWNDC window's DC ends with it
@@ -177,14 +174,20 @@ void RemoveWindowLocked(CWindowRecord& window) {
         // Owned windows outlive an owner removed without messages: they lose it.
         for (CWindowRecord* root : {&Desktop().desktopRoot, &Desktop().messageRoot}) {
             for (auto& top : root->children) {
-                if (top->owner == each)
+                if (each->ownedCount == 0)
+                    break;
+                if (top->owner == each) {
                     top->owner = nullptr;
+                    --each->ownedCount;
+                }
             }
         }
     }
     // Children were unlinked with their handles; drop the links so the records free.
-    for (CWindowRecord* each : DescendantsLocked(window, true))
+    for (CWindowRecord* each : DescendantsLocked(window, true)) {
         each->parent = nullptr;
+        each->linked = false;
+    }
     window.children.clear();
 }
 

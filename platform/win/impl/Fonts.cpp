@@ -39,10 +39,32 @@ std::mutex& FontConfigMutex() {
     return mutex;
 }
 
+// One entry per successful addition. fontconfig cannot take back one file: a removal only marks
+// the application fonts stale, and the next call into fontconfig clears them and adds back the
+// rest once, so that a skin letting go of many files costs one pass, not one per file. Guarded by
+// the fontconfig mutex.
+struct SPrivateFiles {
+    std::vector<std::string> paths;
+    bool stale = false;
+};
+
+SPrivateFiles& PrivateFilesLocked() {
+    static auto* files = new SPrivateFiles();
+    return *files;
+}
+
 FcConfig* ConfigLocked() {
     static const bool initialised = FcInit() == FcTrue;
     (void)initialised; // without a configuration file fontconfig still answers with its defaults
-    return FcConfigGetCurrent();
+    FcConfig* config = FcConfigGetCurrent();
+    SPrivateFiles& files = PrivateFilesLocked();
+    if (files.stale) {
+        files.stale = false;
+        FcConfigAppFontClear(config);
+        for (const std::string& file : files.paths)
+            FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+    }
+    return config;
 }
 
 // The font options of an image surface: what text drawn on a store or a DIB section uses, so
@@ -214,13 +236,6 @@ int CopyObject(const LogFont& font, int size, void* buffer) noexcept {
     return static_cast<int>(count);
 }
 
-// One entry per successful addition; fontconfig cannot take back one file, so a removal clears
-// the application fonts and adds back the rest. Guarded by the fontconfig mutex.
-std::vector<std::string>& PrivateFilesLocked() {
-    static auto* files = new std::vector<std::string>();
-    return *files;
-}
-
 int ApplicationFaceCountLocked(FcConfig* config) {
     const FcFontSet* set = FcConfigGetFonts(config, FcSetApplication);
     return set ? set->nfont : 0;
@@ -357,7 +372,7 @@ int AddFontResourceExA(const char* path, DWORD flags, void* reserved) noexcept {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     }
-    PrivateFilesLocked().emplace_back(path);
+    PrivateFilesLocked().paths.emplace_back(path);
     return added;
 }
 
@@ -365,17 +380,14 @@ BOOL RemoveFontResourceExA(const char* path, DWORD flags, void* reserved) noexce
     if (!ValidResourceCall(path, flags, reserved))
         return FALSE;
     std::lock_guard lock(FontConfigMutex());
-    std::vector<std::string>& files = PrivateFilesLocked();
-    const auto found = std::find(files.begin(), files.end(), path);
-    if (found == files.end()) {
+    SPrivateFiles& files = PrivateFilesLocked();
+    const auto found = std::find(files.paths.begin(), files.paths.end(), path);
+    if (found == files.paths.end()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    files.erase(found);
-    FcConfig* config = ConfigLocked();
-    FcConfigAppFontClear(config);
-    for (const std::string& file : files)
-        FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+    files.paths.erase(found);
+    files.stale = true;
     return TRUE;
 }
 

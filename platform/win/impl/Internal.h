@@ -14,10 +14,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Tovik::Platform::Win::Impl {
@@ -161,7 +163,12 @@ struct CWindowRecord : std::enable_shared_from_this<CWindowRecord> {
     DWORD exStyle = 0;
     CWindowRecord* parent = nullptr; // a root for top-level and message-only windows
     CWindowRecord* owner = nullptr;
-    std::vector<std::shared_ptr<CWindowRecord>> children; // z-order, top first
+    int ownedCount = 0; // the windows whose owner this is: most own none, and skip their search
+    // z-order, top first; each record keeps its place in its parent's list, so that linking,
+    // unlinking and stepping to a sibling never walk the list (a skin may hold thousands).
+    std::list<std::shared_ptr<CWindowRecord>> children;
+    std::list<std::shared_ptr<CWindowRecord>>::iterator place;
+    bool linked = false; // place is valid
     std::shared_ptr<CThreadQueue> thread;
     RECT rect{}; // outer rectangle in the parent's client coordinates (screen for top-level)
     std::u16string text;
@@ -197,6 +204,9 @@ public:
     std::vector<std::string> atomNames; // atom 0xC000 + index
     std::vector<std::shared_ptr<CThreadQueue>> threads;
     std::shared_ptr<CDriverState> driver;
+    // Every window whose update state was touched since a paint search last found it clean: the
+    // search for a window to paint looks through the tree only when one of them needs painting.
+    std::unordered_set<CWindowRecord*> paintCandidates;
 };
 
 // The process's desktop, made on first use and never destroyed.

@@ -68,6 +68,8 @@ HWND MakeRecord(DWORD exStyle, const char16_t* className, DWORD style, int x, in
     record->exStyle = parentRecord->handle ? exStyle & ~WS_EX_TOPMOST : exStyle;
     record->parent = parentRecord;
     record->owner = owner;
+    if (owner)
+        ++owner->ownedCount;
     record->thread = thread;
     record->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
     record->dpiContext = CurrentDpiContext();
@@ -184,6 +186,8 @@ BOOL DestroyWindow(HWND hwnd) noexcept {
             OnVisibilityChangedLocked(*window, false);
         for (CWindowRecord* root : {&desktop.desktopRoot, &desktop.messageRoot}) {
             for (auto& top : root->children) {
+                if (window->ownedCount == 0)
+                    break;
                 if (top->owner == window && top->thread == window->thread)
                     owned.push_back(top->handle);
             }

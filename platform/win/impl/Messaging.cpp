@@ -174,10 +174,8 @@ bool Retrieve(CThreadQueue& queue, MSG* out, HWND filter, UINT low, UINT high, b
     if (takeFrom(queue.input))
         return true;
     if (messageMatches(WM_PAINT)) {
-        if (CWindowRecord* window =
-                FindWindowToPaintLocked(desktop.desktopRoot, queue, [&](CWindowRecord* each) {
-                    return windowMatches(each->handle, each);
-                })) {
+        if (CWindowRecord* window = NextWindowToPaintLocked(
+                queue, [&](CWindowRecord* each) { return windowMatches(each->handle, each); })) {
             *out = MSG{window->handle, WM_PAINT, 0, 0, static_cast<DWORD>(NowMs()), CursorPos(), 0};
             return true;
         }

@@ -78,6 +78,8 @@ bool IsShownLocked(const CWindowRecord& window) noexcept {
 SUpdateState& UpdateOf(CWindowRecord& window) {
     if (!window.update)
         window.update = std::make_shared<SUpdateState>();
+    if (window.handle)
+        Desktop().paintCandidates.insert(&window);
     return *window.update;
 }
 
@@ -85,6 +87,27 @@ bool NeedsPaintLocked(const CWindowRecord& window) noexcept {
     const SUpdateState* update = window.update.get();
     return update &&
            (update->internal || update->frame || pixman_region32_not_empty(&update->region.region));
+}
+
+void PrunePaintCandidatesLocked() {
+    auto& candidates = Desktop().paintCandidates;
+    for (auto each = candidates.begin(); each != candidates.end();) {
+        // A hidden window is made a candidate again when it is shown (invalidated whole).
+        if (!NeedsPaintLocked(**each) || !((*each)->style & WS_VISIBLE) || (*each)->destroying)
+            each = candidates.erase(each);
+        else
+            ++each;
+    }
+}
+
+bool IsPaintableLocked(const CWindowRecord& window, const CThreadQueue& queue) noexcept {
+    const CWindowRecord* each = &window;
+    for (; each->handle; each = each->parent) {
+        if (!(each->style & WS_VISIBLE) || each->destroying)
+            return false;
+    }
+    return each == &Desktop().desktopRoot && window.thread.get() == &queue &&
+           NeedsPaintLocked(window);
 }
 
 std::shared_ptr<SStore> EnsureStoreLocked(CWindowRecord& topLevel) {

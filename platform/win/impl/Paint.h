@@ -143,8 +143,13 @@ void PrintDefault(HWND hwnd, HDC hdc, LPARAM flags);
 void EraseNow(HWND hwnd);
 
 bool IsShownLocked(const CWindowRecord& window) noexcept;
+// The window's update state, made on first use; the window becomes a paint candidate.
 SUpdateState& UpdateOf(CWindowRecord& window);
 bool NeedsPaintLocked(const CWindowRecord& window) noexcept;
+// Drops the paint candidates that need no painting (or are hidden).
+void PrunePaintCandidatesLocked();
+// Whether FindWindowToPaintLocked would stop at the window for the thread (before a filter).
+bool IsPaintableLocked(const CWindowRecord& window, const CThreadQueue& queue) noexcept;
 // The store of a shown top-level window, made or re-made at its current size.
 std::shared_ptr<SStore> EnsureStoreLocked(CWindowRecord& topLevel);
 // The client origin of a window relative to its top-level's outer top-left corner.
@@ -174,6 +179,22 @@ CWindowRecord* FindWindowToPaintLocked(CWindowRecord& root, const CThreadQueue& 
             return found;
     }
     return nullptr;
+}
+
+// The same answer from the paint candidates: nothing to paint is known at once, a single window
+// to paint is the answer, and only several walk the tree for their order.
+template <typename Match>
+CWindowRecord* NextWindowToPaintLocked(const CThreadQueue& queue, Match&& matches) {
+    PrunePaintCandidatesLocked();
+    CWindowRecord* found = nullptr;
+    for (CWindowRecord* each : Desktop().paintCandidates) {
+        if (!IsPaintableLocked(*each, queue) || !matches(each))
+            continue;
+        if (found)
+            return FindWindowToPaintLocked(Desktop().desktopRoot, queue, matches);
+        found = each;
+    }
+    return found;
 }
 
 // Invalidation and validation as RedrawWindow, under the desktop mutex; area is in client

@@ -10,6 +10,7 @@
 #include "win/impl/Paint.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace Tovik::Platform::Win {
@@ -24,15 +25,21 @@ CWindowRecord* TopLevelOf(CWindowRecord& window) noexcept {
 }
 
 std::shared_ptr<CWindowRecord> UnlinkLocked(CWindowRecord& window) {
-    auto& siblings = window.parent->children;
-    auto it = std::find_if(siblings.begin(), siblings.end(),
-                           [&](const auto& each) { return each.get() == &window; });
-    if (it == siblings.end())
+    if (!window.linked || !window.parent)
         return nullptr;
-    std::shared_ptr<CWindowRecord> self = *it;
-    siblings.erase(it);
+    std::shared_ptr<CWindowRecord> self = *window.place;
+    window.parent->children.erase(window.place);
+    window.linked = false;
     return self;
 }
+
+namespace {
+
+bool IsTopmost(const CWindowRecord& window) noexcept {
+    return window.IsTopLevel() && (window.exStyle & WS_EX_TOPMOST);
+}
+
+} // namespace
 
 void InsertInZOrderLocked(std::shared_ptr<CWindowRecord> window, HWND insertAfter) {
     auto& siblings = window->parent->children;
@@ -42,24 +49,25 @@ void InsertInZOrderLocked(std::shared_ptr<CWindowRecord> window, HWND insertAfte
         window->exStyle |= WS_EX_TOPMOST;
     else if (topLevel && (insertAfter == HWND_NOTOPMOST || insertAfter == HWND_BOTTOM))
         window->exStyle &= ~WS_EX_TOPMOST;
-    const bool topmost = topLevel && (window->exStyle & WS_EX_TOPMOST);
-    const auto topmostCount = static_cast<std::size_t>(
-        std::count_if(siblings.begin(), siblings.end(), [](const auto& each) {
-            return each->IsTopLevel() && (each->exStyle & WS_EX_TOPMOST);
-        }));
-    std::size_t position = topmost ? 0 : topmostCount;
+    const bool topmost = IsTopmost(*window);
+    // The topmost band comes first, and is small.
+    auto band = siblings.begin();
+    while (band != siblings.end() && IsTopmost(**band))
+        ++band;
+    auto position = topmost ? siblings.begin() : band;
     if (insertAfter == HWND_BOTTOM) {
-        position = siblings.size();
+        position = siblings.end();
     } else if (insertAfter != HWND_TOP && insertAfter != HWND_TOPMOST &&
                insertAfter != HWND_NOTOPMOST) {
-        auto after = std::find_if(siblings.begin(), siblings.end(),
-                                  [&](const auto& each) { return each->handle == insertAfter; });
-        if (after != siblings.end())
-            position = static_cast<std::size_t>(after - siblings.begin()) + 1;
-        // A window never leaves its band.
-        position = topmost ? std::min(position, topmostCount) : std::max(position, topmostCount);
+        auto* after = static_cast<CWindowRecord*>(Desktop().handles.Find(
+            reinterpret_cast<std::uintptr_t>(insertAfter), EHandleKind::Window));
+        if (after && after->linked && after->parent == window->parent)
+            // A window never leaves its band.
+            position = IsTopmost(*after) == topmost ? std::next(after->place) : band;
     }
-    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(position), std::move(window));
+    CWindowRecord& record = *window;
+    record.place = siblings.insert(position, std::move(window));
+    record.linked = true;
 }
 
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool withScrollBars, int dpi) noexcept {
@@ -108,17 +116,6 @@ POINT ClientOriginOnScreen(const CWindowRecord& window) noexcept {
 
 using namespace Impl;
 
-namespace {
-
-CWindowRecord* SiblingAt(const std::vector<std::shared_ptr<CWindowRecord>>& siblings,
-                         std::ptrdiff_t index) {
-    if (index < 0 || index >= static_cast<std::ptrdiff_t>(siblings.size()))
-        return nullptr;
-    return siblings[static_cast<std::size_t>(index)].get();
-}
-
-} // namespace
-
 HWND GetWindow(HWND hwnd, UINT command) noexcept {
     CDesktop& desktop = Desktop();
     std::lock_guard lock(desktop.mutex);
@@ -127,27 +124,26 @@ HWND GetWindow(HWND hwnd, UINT command) noexcept {
         return nullptr;
     CWindowRecord* found = nullptr;
     const auto& siblings = window->parent->children;
-    const auto self = std::find_if(siblings.begin(), siblings.end(),
-                                   [&](const auto& each) { return each.get() == window; }) -
-                      siblings.begin();
     switch (command) {
     case GW_HWNDFIRST:
-        found = SiblingAt(siblings, 0);
+        found = siblings.empty() ? nullptr : siblings.front().get();
         break;
     case GW_HWNDLAST:
-        found = SiblingAt(siblings, static_cast<std::ptrdiff_t>(siblings.size()) - 1);
+        found = siblings.empty() ? nullptr : siblings.back().get();
         break;
     case GW_HWNDNEXT:
-        found = SiblingAt(siblings, self + 1);
+        if (window->linked && std::next(window->place) != siblings.end())
+            found = std::next(window->place)->get();
         break;
     case GW_HWNDPREV:
-        found = SiblingAt(siblings, self - 1);
+        if (window->linked && window->place != siblings.begin())
+            found = std::prev(window->place)->get();
         break;
     case GW_OWNER:
         found = window->owner;
         break;
     case GW_CHILD:
-        found = SiblingAt(window->children, 0);
+        found = window->children.empty() ? nullptr : window->children.front().get();
         break;
     default:
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -57,7 +57,11 @@ bool WriteLongLocked(CWindowRecord& window, int index, LONG_PTR value) {
         CWindowRecord* owner = value ? FindWindowLocked(reinterpret_cast<HWND>(value)) : nullptr;
         if (value && !owner)
             return false;
+        if (window.owner)
+            --window.owner->ownedCount;
         window.owner = owner ? TopLevelOf(*owner) : nullptr;
+        if (window.owner)
+            ++window.owner->ownedCount;
         return true;
     }
     case GWLP_ID:

@@ -1,9 +1,11 @@
 #include "datamodel/guiwidgets/ColorMapGraphicsBase.h"
 
+#include "datamodel/guiwidgets/ColorMapPixels.h"
 #include "datamodel/guiwidgets/SampleRate.h"
 
 #include "datamodel/controls/ParamViewerConfig.h"
 #include "graphics/drawing/DrawSurface.h"
+#include "gui/lightwidgets/LightWidget.h"
 
 namespace Tovik::DataModel::GUIWidgets {
 
@@ -63,6 +65,13 @@ void CColorMapGraphicsBase::SetAntiAlias(bool on) {
 
 int CColorMapGraphicsBase::GetStretchFilter() const {
     return m_antiAlias ? Graphics::kFilterBilinear : Graphics::kFilterNearest;
+}
+
+void CColorMapGraphicsBase::FitGridToCachedTotal(int& first, int& second) {
+    std::shared_ptr<long long> total =
+        m_showingWidget ? m_showingWidget->GetCachedPixelsTotal() : nullptr;
+    BoundGridSamples(first, second, m_gridPixels.GetRoom(total));
+    m_gridPixels.Keep(std::move(total), static_cast<long long>(first) * second);
 }
 
 // A changed look shows at once, not only at the next change of the data.

@@ -3,12 +3,17 @@
 #include "core/Command.h"
 #include "core/EventProvider.h"
 #include "core/text/Color.h"
+#include "graphics/drawing/CachedPixels.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "graphics/drawing/HSVColorRange.h"
 
 namespace Tovik::DataModel::Controls {
 class IParamViewerConfig;
 } // namespace Tovik::DataModel::Controls
+
+namespace Tovik::GUI {
+class CLightWidget;
+} // namespace Tovik::GUI
 
 namespace Tovik::DataModel::GUIWidgets {
 
@@ -45,6 +50,10 @@ public:
     // After a change of a colour or of the sample rate.
     Core::IEventProvider& GetChangedEvent() { return m_changed; }
 
+    // The widget showing the map (borrowed; it owns the map): the map's samples count in the
+    // total of buffers kept by its tree. Without one they count nowhere.
+    void SetShowingWidget(GUI::CLightWidget* widget) { m_showingWidget = widget; }
+
 protected:
     CColorMapGraphicsBase(const Controls::IParamViewerConfig& xConfig,
                           const Controls::IParamViewerConfig& yConfig,
@@ -54,6 +63,10 @@ protected:
     double GetOpacity() const { return m_opacity; }
     // The filter that stretches the map's samples to its size.
     int GetStretchFilter() const;
+    // Cuts a grid of samples down to what the showing widget's tree leaves of its buffers'
+    // total and counts the grid there: past the total a map is sampled coarser, so that the
+    // samples kept and computed on a paint never grow with the number of maps.
+    void FitGridToCachedTotal(int& first, int& second);
 
 private:
     void NotifyChange();
@@ -71,6 +84,8 @@ private:
     Core::TCommand<CColorMapGraphicsBase> m_extraPixelsCommand;
     Graphics::CHSVColorRange m_colorRange;
     double m_opacity = 1.0;
+    GUI::CLightWidget* m_showingWidget = nullptr;
+    Graphics::CCachedPixels m_gridPixels;
 };
 
 } // namespace Tovik::DataModel::GUIWidgets

@@ -44,11 +44,11 @@ int AxisSampleCount(double visibleCount, int length, double samplesPerPixel) {
     return std::max(Controls::TruncateToClampedCount(count), 0);
 }
 
-void BoundGridSamples(int& first, int& second) {
+void BoundGridSamples(int& first, int& second, double most) {
     const double samples = static_cast<double>(first) * second;
-    if (samples <= Graphics::kMaxBufferPixels)
+    if (samples <= most)
         return;
-    const double shrink = std::sqrt(Graphics::kMaxBufferPixels / samples);
+    const double shrink = std::sqrt(std::max(most, 0.0) / samples);
     first = std::max(1, static_cast<int>(first * shrink));
     second = std::max(1, static_cast<int>(second * shrink));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/drawing/BufferLimits.h"
+
 #include <cstdint>
 
 namespace Tovik::Core {
@@ -35,9 +37,10 @@ std::uint32_t ColorRangePixel(const Graphics::CHSVColorRange& range, double posi
 int AxisSampleCount(double visibleCount, int length, double samplesPerPixel);
 
 // The two sample counts of a map's grid, cut down in proportion so that the grid holds no more
-// samples than a drawing buffer holds pixels: a map laid out larger than any screen would
-// otherwise sample and keep a bitmap of its whole laid-out size on every paint.
-void BoundGridSamples(int& first, int& second);
+// samples than most (a drawing buffer's pixels unless told), each count at least 1: a map laid
+// out larger than any screen would otherwise sample and keep a bitmap of its whole laid-out size
+// on every paint.
+void BoundGridSamples(int& first, int& second, double most = Graphics::kMaxBufferPixels);
 
 // The normalised place of sample k of count along an axis: 0 for a single sample.
 inline double SamplePosition(int k, int count) {

@@ -76,6 +76,7 @@ void CGUICurveOverTimeColorMapDrawer::Prepare() {
     int lineLength = AxisSampleCount(m_viewer.GetXConfig().GetVisiblePositionsCount(),
                                      vertical ? size.width : size.height, rate);
     BoundGridSamples(lineCount, lineLength);
+    FitGridToCachedTotal(lineCount, lineLength);
     const Core::C2DSize bitmapSize =
         vertical ? Core::C2DSize(lineLength, lineCount) : Core::C2DSize(lineCount, lineLength);
     if (m_bitmap->GetSize() != bitmapSize) {

@@ -7,6 +7,7 @@ namespace Tovik::DataModel::GUIWidgets {
 CGUICurveOverTimeColorMap::CGUICurveOverTimeColorMap(System::ITimerProvider* timerProvider)
     : m_drawer(m_viewer)
     , m_timerProvider(timerProvider) {
+    m_drawer.SetShowingWidget(this);
     SetMouseSensitive(false);
     ConnectGraphics();
     SetRefreshPeriod(kDefaultRefreshPeriod);

@@ -4,6 +4,7 @@ namespace Tovik::DataModel::GUIWidgets {
 
 CGUISurfaceColorMap::CGUISurfaceColorMap()
     : m_drawer(m_viewer) {
+    m_drawer.SetShowingWidget(this);
     SetMouseSensitive(false);
     ConnectGraphics();
 }

@@ -45,7 +45,8 @@ bool CGUISurfaceColorMapDrawer::IsTransparent() {
 
 void CGUISurfaceColorMapDrawer::Draw(Graphics::IDrawSurface& surface) {
     const Core::C2DSize size = GetSize();
-    const Core::C2DSize grid = GetGridSize();
+    Core::C2DSize grid = GetGridSize();
+    FitGridToCachedTotal(grid.width, grid.height);
     std::uint32_t* pixels = PrepareColorMapBitmap(m_bitmap, grid.width, grid.height);
     if (!pixels)
         return;

@@ -8,8 +8,9 @@ namespace Tovik::Graphics {
 // decides how much memory a paint holds.
 inline constexpr double kMaxBufferPixels = 3840.0 * 2160.0;
 
-// The most device pixels the drawing buffers of one tree of widgets (a skin) keep together
-// between paints: two screens. Past it, a widget is drawn through a buffer that is not kept.
+// The most device pixels the drawing buffers of one skin (every tree of widgets it shows, in all
+// its windows) keep together between paints: two screens (CCachedPixels counts them). Past it, a
+// widget is drawn through a buffer that is not kept, a colour map is sampled coarser.
 inline constexpr double kMaxCachedPixelsPerTree = 2 * kMaxBufferPixels;
 
 // The largest image file read (PNG, SVG): skins' images are far smaller, and skins are untrusted.

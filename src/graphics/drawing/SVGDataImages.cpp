@@ -112,10 +112,13 @@ bool StartsURL(const std::string& document, std::size_t at) {
     return at > 0 && std::strchr("\"'(", document[at - 1]) != nullptr;
 }
 
-// Replaces the character references ("&#100;", "&#x64;") of plain ASCII characters by the
-// characters, as the XML parser will: "&#100;ata:" is a data: URL to the renderer. References of
-// the characters that mean markup, or of any other character, stay as they are.
+// Replaces the character references ("&#100;", "&#x64;", "&#0000000100;") of plain ASCII
+// characters by the characters, as the XML parser will: "&#100;ata:" is a data: URL to the
+// renderer. The parser takes any number of leading zeros, so every digit is read; a value past
+// Unicode's last character only saturates (the parser refuses the document). References of the
+// characters that mean markup, or of any other character, stay as they are.
 void DecodeCharacterReferences(std::string& document) {
+    constexpr unsigned kPastUnicode = 0x110000;
     std::string decoded;
     std::size_t copied = 0;
     for (std::size_t at = document.find("&#"); at != std::string::npos;
@@ -124,14 +127,16 @@ void DecodeCharacterReferences(std::string& document) {
         std::size_t digit = at + (hex ? 3 : 2);
         unsigned value = 0;
         const std::size_t first = digit;
-        while (digit < document.size() && digit - first < 8 &&
+        while (digit < document.size() &&
                std::isxdigit(static_cast<unsigned char>(document[digit])) != 0 &&
                (hex || std::isdigit(static_cast<unsigned char>(document[digit])) != 0)) {
             const char c = document[digit];
-            value = value * (hex ? 16 : 10) +
-                    static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) != 0
-                                              ? c - '0'
-                                              : (c | 0x20) - 'a' + 10);
+            value =
+                std::min(value * (hex ? 16 : 10) +
+                             static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) != 0
+                                                       ? c - '0'
+                                                       : (c | 0x20) - 'a' + 10),
+                         kPastUnicode);
             ++digit;
         }
         const bool plain = value >= 0x20 && value < 0x7F && std::strchr("&<>\"'", value) == nullptr;

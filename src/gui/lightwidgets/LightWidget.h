@@ -3,6 +3,7 @@
 #include "core/Command.h"
 #include "core/Ownership.h"
 #include "datamodel/capture/Value.h"
+#include "graphics/drawing/CachedPixels.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "gui/input/ForwardingTargets.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
@@ -137,9 +138,8 @@ public:
 
         bool m_buffered = false;
         std::unique_ptr<Graphics::IBitmap> m_cache;
-        // The total of the tree the cache was made in, and what the cache adds to it.
-        std::shared_ptr<long long> m_cacheTotal;
-        long long m_cachePixels = 0;
+        // The cache's part in the total of the tree it was made in.
+        Graphics::CCachedPixels m_cachePixels;
         bool m_dirty = true;
     };
 
@@ -265,6 +265,13 @@ public:
     // Recomputes the state from the enabled flag, the hover flag and the focus.
     void UpdateState();
 
+    // The device pixels the buffers of the widget's tree keep together (CCachedPixels), kept
+    // at its root; null when the root is no light widget of this kind.
+    std::shared_ptr<long long> GetCachedPixelsTotal();
+    // At a root: counts the tree's buffers in a total shared with other trees (the windows of one
+    // skin), from the next buffer made on.
+    void ShareCachedPixelsTotal(std::shared_ptr<long long> total);
+
 protected:
     // Starts and stops listening to the content graphics' invalidations and size changes.
     void ConnectGraphics();
@@ -288,7 +295,8 @@ private:
     // Painting order, and each child's place in it: a skin of many thousands of widgets inserts
     // and removes each one in constant time.
     std::list<ChildRecord*> m_children;
-    // At a tree's root: the device pixels the caches of the tree's widgets hold together.
+    // At a tree's root: the device pixels the buffers of the tree's widgets hold together (one
+    // total may be shared by the trees of a skin).
     std::shared_ptr<long long> m_cachedPixelsTotal;
     std::unordered_map<const ILightWidget*, std::list<ChildRecord*>::iterator> m_childPlaces;
     bool m_visible = true;

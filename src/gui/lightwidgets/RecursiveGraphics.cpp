@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace Tovik::GUI {
 
@@ -18,15 +19,23 @@ bool IsWhole(double value) {
     return std::floor(value) == value;
 }
 
-// The root of the widget's tree: the widget without a parent above it.
-ILightWidget& RootOf(ILightWidget& widget) {
-    ILightWidget* root = &widget;
+} // namespace
+
+std::shared_ptr<long long> CLightWidget::GetCachedPixelsTotal() {
+    ILightWidget* root = this;
     while (ILightWidget* parent = root->GetParent())
         root = parent;
-    return *root;
+    auto* light = dynamic_cast<CLightWidget*>(root);
+    if (!light)
+        return nullptr;
+    if (!light->m_cachedPixelsTotal)
+        light->m_cachedPixelsTotal = std::make_shared<long long>(0);
+    return light->m_cachedPixelsTotal;
 }
 
-} // namespace
+void CLightWidget::ShareCachedPixelsTotal(std::shared_ptr<long long> total) {
+    m_cachedPixelsTotal = std::move(total);
+}
 
 CLightWidget::CRecursiveGraphics::CRecursiveGraphics(CLightWidget& widget)
     : m_widget(&widget)
@@ -40,10 +49,7 @@ CLightWidget::CRecursiveGraphics::~CRecursiveGraphics() {
 }
 
 void CLightWidget::CRecursiveGraphics::ReleaseCache() {
-    if (m_cacheTotal)
-        *m_cacheTotal -= m_cachePixels;
-    m_cacheTotal.reset();
-    m_cachePixels = 0;
+    m_cachePixels.Release();
     m_cache.reset();
     m_dirty = true;
 }
@@ -207,14 +213,10 @@ void CLightWidget::CRecursiveGraphics::DrawThroughCache(Graphics::IDrawSurface& 
         m_dirty = true;
         m_cache = std::make_unique<Graphics::CDIBBitmap>(pixels, 32);
         // Counted in the total of the tree (one skin) it is drawn in.
-        auto* root = dynamic_cast<CLightWidget*>(&RootOf(*m_widget));
-        std::shared_ptr<long long>& total =
-            root != nullptr ? root->m_cachedPixelsTotal : m_cacheTotal;
+        std::shared_ptr<long long> total = m_widget->GetCachedPixelsTotal();
         if (!total)
             total = std::make_shared<long long>(0);
-        m_cacheTotal = total;
-        m_cachePixels = static_cast<long long>(pixels.width) * pixels.height;
-        *m_cacheTotal += m_cachePixels;
+        m_cachePixels.Keep(std::move(total), static_cast<long long>(pixels.width) * pixels.height);
     }
     const Core::C2DSize cacheSize = m_cache->GetSize();
     if (cacheSize.width <= 0 || cacheSize.height <= 0)
@@ -241,7 +243,7 @@ void CLightWidget::CRecursiveGraphics::DrawThroughCache(Graphics::IDrawSurface& 
         surface.Paint();
     // Past the tree's total a cache is not kept: the widget is drawn through it this once, so
     // that the memory of a paint never grows with the number of buffered widgets.
-    if (*m_cacheTotal > static_cast<long long>(Graphics::kMaxCachedPixelsPerTree))
+    if (m_cachePixels.IsTotalPastBound())
         ReleaseCache();
 }
 

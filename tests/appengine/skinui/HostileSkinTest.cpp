@@ -258,6 +258,23 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
             Base64(largeBytes) +
             "'>]><svg xmlns='http://www.w3.org/2000/svg' width='40' height='40'><image "
             "width='40' height='40' href='&a;&b;'/></svg>");
+    // The same URL behind character references of any length, in an SVG 2 href as well.
+    const std::string longReferenceSvg = WriteSkin(
+        "whole-long-references.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='40' height='40'><image width='40' height='40' "
+        "xlink:href='d&#0000000097;ta:image/png;base64," +
+            Base64(largeBytes) +
+            "'/><image width='40' height='40' href='&#x0000000000064;ata:image/png;base64," +
+            Base64(largeBytes) + "'/></svg>");
+    // 300 font files (links to one font): a skin loads a bounded number of them.
+    std::string manyFonts;
+    for (int i = 0; i < 300; ++i) {
+        const std::string link = WriteSkin("whole-font-" + std::to_string(i) + ".ttf", "");
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", link);
+        manyFonts += "<LOAD_FONT file='" + name(link) + "'/>";
+    }
     const std::string pipeFont = WriteSkin("whole-pipe.ttf", "");
     std::filesystem::remove(pipeFont);
     ASSERT_EQ(mkfifo(pipeFont.c_str(), 0600), 0);
@@ -319,6 +336,7 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
         // Images whose headers declare more than the skin's budget are never decoded.
         {times(4, "<IMAGE image='" + name(large) + "'/>"), {}, true, kSmall},
         {"<IMAGE image='" + name(encodedSvg) + "'/>", {}, true, kSmall},
+        {"<IMAGE image='" + name(longReferenceSvg) + "'/>", {}, true, kSmall},
         {"<IMAGE image='" + name(entitySvg) + "'/>",
          {"Could not load image", "whole-entities.svg"},
          true,
@@ -333,6 +351,29 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
          {},
          true,
          96ll << 20},
+        // Colour maps keep their samples within the skin's total of kept buffers: past it they
+        // are sampled coarser, so that neither their memory nor their work grows with their
+        // number (300 maps would otherwise keep 1.2 GB).
+        {"<REPEAT count='300'><SURFACE_COLORMAP_2DPLOT surface_id='s' width='1000' "
+         "height='1000'/></REPEAT>",
+         {},
+         true,
+         192ll << 20},
+        // Windows: a bounded number per skin, and the ones shown cover a bounded screen (the
+        // window system keeps a buffer of each), their buffered widgets counted in the skin's
+        // one total.
+        {"<REPEAT count='4000'><WINDOW><TEXT value='w'/></WINDOW></REPEAT>",
+         {"WINDOW: more than 32 windows in one skin, refused"},
+         true,
+         96ll << 20},
+        {"<REPEAT count='20'><WINDOW visible='true' width='3840' height='2160'><IMAGE image='" +
+             name(strip) +
+             "' width='100%' height='100%' buffered='true' opacity='0.5'/></WINDOW>"
+             "</REPEAT>",
+         {},
+         true,
+         256ll << 20},
+        {manyFonts, {"LOAD_FONT: more than 64 font files in one skin"}, true, kSmall},
         // Fonts only from regular files: neither a pipe (which never answers) nor a folder.
         {"<LOAD_FONT file='" + name(pipeFont) + "'/>", {"Could not load font"}, true, kSmall},
         {"<LOAD_FONT file='" + name(fontFolder) + "'/>", {"Could not load font"}, true, kSmall},

@@ -216,6 +216,33 @@ TEST_F(CSkinWindows, OpensWithTheSkinFollowsTheUserAndForgetsItsPlaceOnClose) {
     EXPECT_EQ(Value("w.v_position"), rect.top);
 }
 
+// Each shown window holds a buffer of its size in the window system: the windows a skin shows
+// at one time cover at most two 4K screens, and a window refused stays hidden until another one
+// makes room.
+TEST_F(CSkinWindows, ShownWindowsStayWithinTheSkinsScreenBudget) {
+    ASSERT_TRUE(Load("<WINDOW id=\"w\" title=\"A\" visible=\"true\" width=\"3840\" "
+                     "height=\"2160\"/><WINDOW id=\"x\" title=\"B\" visible=\"true\" "
+                     "width=\"3840\" height=\"2160\"/><MODEL><REQUIRED_OBJECTS "
+                     "object_ids=\"x.visible\"/></MODEL>"));
+    ASSERT_TRUE(Create());
+    Win::HWND a = driver.FindWindowByTitle("A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(Win::IsWindowVisible(a));
+    Win::HWND b = driver.FindWindowByTitle("B");
+    EXPECT_TRUE(b == nullptr || !Win::IsWindowVisible(b));
+    EXPECT_EQ(Value("x.visible"), 0.0);
+
+    driver.CloseByUser(a);
+    driver.Pump();
+    Write("x.visible", 1);
+    b = driver.FindWindowByTitle("B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(Win::IsWindowVisible(b));
+    Write("w.visible", 1);
+    EXPECT_FALSE(Win::IsWindowVisible(a));
+    EXPECT_EQ(Value("w.visible"), 0.0);
+}
+
 TEST_F(CSkinWindows, OneSetPositionKeepsTheOtherCentredAndOffScreenIsMovedBack) {
     ASSERT_TRUE(Load("<WINDOW id=\"w\" title=\"Tool\" visible=\"true\" width=\"120\" "
                      "height=\"80\" v_position=\"5000\"/>"));

@@ -4,12 +4,14 @@
 #include "datamodel/guiwidgets/ColorMapPixels.h"
 #include "datamodel/guiwidgets/ColorMapTestSupport.h"
 #include "datamodel/guiwidgets/GraphTestSupport.h"
+#include "graphics/drawing/BufferLimits.h"
 #include "math/functions/BinaryFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace Tovik::DataModel::GUIWidgets {
 namespace {
@@ -138,6 +140,43 @@ TEST(SurfaceColorMap, DiscreteAxesGiveOneSamplePerPositionStretchedOverTheWidget
     SSurfaceMapPaint paint(drawer, C2DSize(40, 10));
     EXPECT_LE(viewer.evaluations, 400);
     EXPECT_NE(paint.Grey(39, 5), -1);
+}
+
+// A map's samples count in the total of buffers its widget's tree (its skin) keeps: past that
+// total the map is sampled coarser, as coarse as one sample, and its part leaves with it.
+TEST(SurfaceColorMap, SamplesCountInTheTreesTotalAndAreCutToWhatTheOthersLeave) {
+    CTestSurface surface(Math::GetXBinaryFunction(), 0, 1);
+    CCountingSurfaceViewer viewer(&surface);
+    CGUISurfaceColorMap tree; // the root of the tree the map is shown in
+    const std::shared_ptr<long long> total = tree.GetCachedPixelsTotal();
+    const auto bound = static_cast<long long>(Graphics::kMaxCachedPixelsPerTree);
+    {
+        CGUISurfaceColorMapDrawer drawer(viewer);
+        drawer.SetShowingWidget(&tree);
+        const struct {
+            long long others; // what the tree's other buffers keep
+            int samples;
+        } cases[] = {
+            {0, 5000},  {bound - 200, 200}, // a 20 x 10 grid, stretched over the map
+            {bound, 1}, {bound + 5000, 1},  {bound - 5000, 5000},
+        };
+        long long own = 0;
+        for (const auto& c : cases) {
+            *total = c.others + own;
+            viewer.evaluations = 0;
+            SSurfaceMapPaint paint(drawer, C2DSize(100, 50));
+            EXPECT_EQ(viewer.evaluations, c.samples) << c.others;
+            own = c.samples;
+            EXPECT_EQ(*total, c.others + own) << c.others;
+            // The edges keep their samples whatever the grid.
+            EXPECT_EQ(paint.Grey(0, 25), 0) << c.others;
+            if (c.samples > 1) {
+                EXPECT_EQ(paint.Grey(99, 25), 255) << c.others;
+            }
+        }
+        *total = own;
+    }
+    EXPECT_EQ(*total, 0);
 }
 
 TEST(SurfaceColorMap, UnboundMapsShowTheLowColourAndFadedPixelsArePremultiplied) {

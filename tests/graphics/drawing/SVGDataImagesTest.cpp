@@ -88,6 +88,13 @@ TEST(SVGDataImages, OnlyEmbeddedImagesOfABoundedDeclaredSizeStay) {
         {Image("data:image/png,%89PNG"), 1, "data:,"},
         {Image("data:image/png;base64,AAAA"), 1, "data:,"},
         {"<style>rect { fill: url(DATA:image/bmp;base64,Qk0=) }</style>", 1, "url(data:,)"},
+        // The scheme spelled by character references, as the parser will read it: short, padded
+        // with zeros (the parser takes any number), hexadecimal.
+        {Image("&#100;ata:" + hugePng.substr(5)), 1, "href='data:,'"},
+        {Image("d&#0000000097;ta:" + hugePng.substr(5)), 1, "href='data:,'"},
+        {Image("&#x000000000000064;&#X61;ta:" + hugePng.substr(5)), 1, "href='data:,'"},
+        // A reference past Unicode is no character: left for the parser to refuse.
+        {"<text>&#99999999999999999999;</text>", 0, "&#99999999999999999999;"},
         // Not a URL: text that happens to hold the scheme.
         {"<text>metadata: data:x</text>", 0, "metadata: data:x"},
     };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -316,6 +317,39 @@ TEST_F(Fonts, PrivateFontFilesAddAFamilyWithoutChangingResolvedRecords) {
     EXPECT_EQ(AddFontResourceExA(nullptr, FR_PRIVATE, nullptr), 0);
 
     for (HFONT font : {before, during, after})
+        DeleteObject(font);
+    std::filesystem::remove_all(folder);
+}
+
+// A skin unloading lets go of all its font files at once: the removals cost one rebuild of the
+// application fonts, not one per file, and a file still added still resolves.
+TEST_F(Fonts, RemovingManyPrivateFontFilesCostsOnePass) {
+    if (!std::getenv("FONTCONFIG_FILE"))
+        GTEST_SKIP() << "run through CTest, which pins the font configuration";
+    const std::filesystem::path source = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    ASSERT_TRUE(std::filesystem::exists(source));
+    std::string pattern = (std::filesystem::temp_directory_path() / "tovik-fonts-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    constexpr int kFiles = 200;
+    std::vector<std::string> files;
+    for (int i = 0; i < kFiles; ++i) {
+        files.push_back((folder / ("serif-" + std::to_string(i) + ".ttf")).string());
+        std::filesystem::create_symlink(source, files.back());
+        ASSERT_EQ(AddFontResourceExA(files.back().c_str(), FR_PRIVATE, nullptr), 1);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1; i < kFiles; ++i)
+        EXPECT_TRUE(RemoveFontResourceExA(files[i].c_str(), FR_PRIVATE, nullptr));
+    const HFONT kept = MakeFont(-14, "DejaVu Serif");
+    EXPECT_EQ(FamilyOf(kept), "DejaVu Serif");
+    EXPECT_TRUE(RemoveFontResourceExA(files[0].c_str(), FR_PRIVATE, nullptr));
+    const HFONT gone = MakeFont(-14, "DejaVu Serif");
+    EXPECT_NE(FamilyOf(gone), "DejaVu Serif");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    // Adding back every remaining file at each removal takes tens of seconds here.
+    EXPECT_LT(took.count(), 5.0);
+    for (HFONT font : {kept, gone})
         DeleteObject(font);
     std::filesystem::remove_all(folder);
 }

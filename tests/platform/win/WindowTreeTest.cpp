@@ -2,11 +2,16 @@
 
 #include "support/WindowSystemTest.h"
 #include "win/Errors.h"
+#include "win/Gdi.h"
 #include "win/Messaging.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <limits>
+#include <optional>
+#include <vector>
 
 using namespace Tovik::Platform::Win;
 using WinTest::Calls;
@@ -314,4 +319,62 @@ TEST_F(WindowTree, DefaultProcedureClosesAndHitTests) {
     }
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// A skin may declare thousands of windows: linking one into its band, finding the one window to
+// paint among them and unlinking one each cost the same however many there are.
+TEST_F(WindowTree, ThousandsOfWindowsKeepTheirOrderAndEachStepStaysCheap) {
+    constexpr int kCount = 12000;
+    const auto start = std::chrono::steady_clock::now();
+    const HWND owner = MakeWindow(nullptr, WS_POPUP);
+    const HWND topmost = MakeWindow(nullptr, WS_POPUP, nullptr, {0, 0, 1, 1}, WS_EX_TOPMOST);
+    std::vector<HWND> windows;
+    for (int i = 0; i < kCount; ++i)
+        windows.push_back(MakeWindow(nullptr, WS_POPUP, owner));
+    int paints = 0;
+    const WinTest::Handler counting = [&paints](HWND hwnd, UINT message, WPARAM,
+                                                LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_PAINT)
+            return std::nullopt;
+        ++paints;
+        PAINTSTRUCT paint{};
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+        return 0;
+    };
+    const HWND shown = MakeWindow(&counting, WS_POPUP | WS_VISIBLE, owner);
+
+    // New windows go on top of the plain band, under the topmost one; an insertion after a
+    // sibling lands right below it, one after a window of the other band at the band's edge.
+    EXPECT_EQ(GetWindow(topmost, GW_HWNDNEXT), shown);
+    EXPECT_EQ(GetWindow(shown, GW_HWNDNEXT), windows.back());
+    EXPECT_EQ(GetWindow(windows[5], GW_HWNDPREV), windows[6]);
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(windows[0], windows[6000], 0, 0, 0, 0, keep);
+    EXPECT_EQ(GetWindow(windows[6000], GW_HWNDNEXT), windows[0]);
+    EXPECT_EQ(GetWindow(windows[0], GW_HWNDNEXT), windows[5999]);
+    SetWindowPos(windows[1], topmost, 0, 0, 0, 0, keep);
+    EXPECT_EQ(GetWindow(topmost, GW_HWNDNEXT), windows[1]);
+    EXPECT_EQ(GetWindow(windows[2], GW_HWNDNEXT), owner); // made first, at the bottom
+
+    // Every pump looks for a window to paint: only the invalidated one is found.
+    for (int i = 0; i < 2000; ++i) {
+        InvalidateRect(shown, nullptr, FALSE);
+        driver.Pump();
+    }
+    EXPECT_EQ(paints, 2000);
+
+    // Destroyed from the oldest (the bottom) and by the owner, which takes the rest along.
+    for (int i = 0; i < kCount / 2; ++i)
+        EXPECT_TRUE(DestroyWindow(windows[i]));
+    EXPECT_TRUE(DestroyWindow(owner));
+    EXPECT_FALSE(IsWindow(windows.back()));
+    EXPECT_FALSE(IsWindow(shown));
+    EXPECT_EQ(GetWindow(topmost, GW_HWNDNEXT), nullptr);
+    DestroyWindow(topmost);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    // Far above what the steps take on a loaded two-core machine under the sanitizers (about a
+    // second here); walking every window at each step takes half a minute.
+    EXPECT_LT(took.count(), 8.0);
+    std::printf("%.3f s for %d windows\n", took.count(), kCount);
 }

@@ -7,6 +7,10 @@
 // Threads: any GUI thread; the counts are guarded by one lock (never taken on the audio thread).
 namespace Tovik::AppEngine {
 
+// The most font files one skin loads: real skins bring a few families, and each file is a scan by
+// the font system that every later lookup of a face pays for.
+inline constexpr int kMaxSkinFontFiles = 64;
+
 // One more use of the file; the file is added to the font system when it is not there yet.
 // True when the file is in the font system (it holds at least one font).
 bool AcquireSkinFontFile(const char* path);

@@ -95,6 +95,11 @@ bool StartLoadFont(CSkinUIElementsHandler& handler, const Attributes& attributes
         LogError(handler, "Cannot load font. \"file\" attribute missing.");
         return false;
     }
+    if (handler.GetHost().GetFontFileCount() >= kMaxSkinFontFiles) {
+        LogError(handler, std::string("LOAD_FONT: more than ") + std::to_string(kMaxSkinFontFiles) +
+                              " font files in one skin, " + path.get() + " refused");
+        return false;
+    }
     const bool loaded = AcquireSkinFontFile(path.get());
     handler.GetHost().AddFontFile(path.get());
     if (!loaded && !attributes.IsAttributeTrue("ignore_missing")) {

@@ -5,6 +5,7 @@
 #include "datamodel/capture/persistence/ModelState.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/layout/WidgetLayoutCell.h"
+#include "gui/lightwidgets/LightWidget.h"
 #include "gui/lightwidgets/LightWidgetAdapter.h"
 #include "gui/lightwidgets/LightWidgetInterfaces.h"
 
@@ -30,6 +31,9 @@ bool CSkinUIElementsHandler::InsertWidget(GUI::ILightWidget* widget, const Attri
         return false;
     GUI::ILightWidget* parent = GetCurrentLightParent();
     if (!parent || !m_initialState.lightMode || IsTrue(attributes.GetAttribute("system_widget"))) {
+        // A root of its own (a window's content): its buffers count in the skin's one total.
+        if (auto* root = dynamic_cast<GUI::CLightWidget*>(widget); root && !widget->GetParent())
+            root->ShareCachedPixelsTotal(m_host->GetCachedPixelsTotal());
         auto* adapter = new GUI::CLightWidgetAdapter(widget, takeOver);
         m_host->AddWidget(adapter);
         const bool applied = ApplyNativeWidgetAttributes(*adapter, attributes, true);

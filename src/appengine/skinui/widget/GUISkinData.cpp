@@ -3,6 +3,7 @@
 #include "appengine/skin/model/AppEngineTimer.h"
 #include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skinui/elements/SkinFontFiles.h"
+#include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/Ownership.h"
 #include "gui/ObjectInterfaces.h"
 #include "gui/WidgetInterfaces.h"
@@ -111,6 +112,8 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
     , m_beginCommand(this, &CGUISkinData::OnSourceBegin)
     , m_endCommand(this, &CGUISkinData::OnSourceEnd)
     , m_disconnectAllCommand(this, &CGUISkinData::DisconnectAll)
+    , m_cachedPixelsTotal(parent ? parent->GetCachedPixelsTotal() : std::make_shared<long long>(0))
+    , m_windowBudget(parent ? parent->GetWindowBudget() : std::make_shared<CSkinWindowBudget>())
     , m_parent(parent) {
     if (m_parent) {
         m_parent->GetAliveChangedEvent().AddListener(&m_parentAliveCommand);

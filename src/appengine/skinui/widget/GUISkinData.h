@@ -37,6 +37,7 @@ public:
 
     // ISkinUI
     void AddFontFile(const char* path) override;
+    int GetFontFileCount() const override { return static_cast<int>(m_fontFiles.size()); }
     void AddWindow(GUI::ISystemObjectDestroy* window) override;
     void AddWidget(GUI::IWidget* widget) override;
     void AddLightWidget(GUI::ILightWidget* widget) override;
@@ -61,6 +62,9 @@ public:
     System::IThreadInvoker* GetThreadInvoker() override;
     bool IsAlive() const override;
     Core::IEventProvider& GetAliveChangedEvent() override { return m_aliveChanged; }
+    // A sub-skin's is its parent's.
+    std::shared_ptr<long long> GetCachedPixelsTotal() override { return m_cachedPixelsTotal; }
+    std::shared_ptr<CSkinWindowBudget> GetWindowBudget() override { return m_windowBudget; }
 
     // ICapture, IConstCapture
     void BeginCapture() override;
@@ -134,6 +138,8 @@ private:
     Core::TCommand<CGUISkinData> m_beginCommand;
     Core::TCommand<CGUISkinData> m_endCommand;
     Core::TCommand<CGUISkinData> m_disconnectAllCommand;
+    std::shared_ptr<long long> m_cachedPixelsTotal;
+    std::shared_ptr<CSkinWindowBudget> m_windowBudget;
     ISkinUI* m_parent;
     bool m_loaded = false;
     Core::CEventProvider m_aliveChanged;

@@ -69,6 +69,7 @@ CGUISkinWidget::CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreat
     , m_loader(&m_log, &m_parser, this, &m_resources, nullptr) {
     m_log.SetSources(&m_parser, &m_loader.GetElementsHandler().GetModelLoader());
     m_skinData.SetThreadInvoker(&GetThreadInvoker());
+    GetHeld().ShareCachedPixelsTotal(m_skinData.GetCachedPixelsTotal());
     m_skinData.GetBeginCaptureEvent().AddListener(&m_gestureBeginCommand);
     m_skinData.GetEndCaptureEvent().AddListener(&m_gestureEndCommand);
 }

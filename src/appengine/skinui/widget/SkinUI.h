@@ -3,6 +3,8 @@
 #include "core/Disconnect.h"
 #include "datamodel/capture/Capture.h"
 
+#include <memory>
+
 namespace Tovik::Core {
 class ICommand;
 class IDestroy;
@@ -26,6 +28,7 @@ class ITableLayoutRow;
 
 namespace Tovik::AppEngine {
 
+class CSkinWindowBudget;
 class ISkinModel;
 class ISkinWidgetOpenList;
 
@@ -40,6 +43,8 @@ class ISkinUI : public virtual Core::ICapture, public virtual Core::IDisconnect 
 public:
     // A font file registered with the system for this process, removed when the skin unloads.
     virtual void AddFontFile(const char* path) = 0;
+    // The font files added so far.
+    virtual int GetFontFileCount() const = 0;
     virtual void AddWindow(GUI::ISystemObjectDestroy* window) = 0;
     // A native widget created without a light-widget host.
     virtual void AddWidget(GUI::IWidget* widget) = 0;
@@ -80,6 +85,11 @@ public:
     // Loaded, and every enclosing skin alive.
     virtual bool IsAlive() const = 0;
     virtual Core::IEventProvider& GetAliveChangedEvent() = 0;
+    // The device pixels that the buffers of every tree of widgets the skin shows keep together
+    // (its windows' and sub-skins' included): shared with the roots of those trees.
+    virtual std::shared_ptr<long long> GetCachedPixelsTotal() = 0;
+    // The count and the shown pixels of the skin's windows (its sub-skins' included).
+    virtual std::shared_ptr<CSkinWindowBudget> GetWindowBudget() = 0;
 
     ~ISkinUI() override = default;
 };

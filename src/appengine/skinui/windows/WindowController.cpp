@@ -1,10 +1,14 @@
 #include "appengine/skinui/windows/WindowController.h"
 
+#include "appengine/skinui/windows/SkinWindowBudget.h"
+#include "core/log/MessageLog.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/windows/WindowGeometry.h"
 #include "gui/windows/WindowPlacement.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace Tovik::AppEngine {
 
@@ -35,9 +39,45 @@ CWindowController::CWindowController(GUI::IWindow* window)
 
 CWindowController::~CWindowController() {
     Disconnect();
+    if (m_budget)
+        m_budget->RemoveWindow();
+}
+
+void CWindowController::SetBudget(std::shared_ptr<CSkinWindowBudget> budget, Core::IMessageLog* log,
+                                  std::string place) {
+    if (m_budget) {
+        m_budget->Hide(this);
+        m_budget->RemoveWindow();
+    }
+    m_budget = std::move(budget);
+    m_log = log;
+    m_place = std::move(place);
+    if (m_budget)
+        m_budget->AddWindow();
+}
+
+bool CWindowController::AdmitShow() {
+    if (!m_budget || !m_window)
+        return true;
+    const Core::C2DSize size = m_window->GetSize();
+    const double pixels = static_cast<double>(size.width) * size.height;
+    if (m_budget->Show(this, pixels))
+        return true;
+    if (m_log) {
+        const std::string text =
+            m_place + ": " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+            " pixels would pass the " +
+            std::to_string(static_cast<long long>(CSkinWindowBudget::kMaxShownPixels -
+                                                  m_budget->GetShownPixels(this))) +
+            " pixels of windows left to the skin, not shown";
+        m_log->LogMessage(1, text.c_str(), 0);
+    }
+    return false;
 }
 
 void CWindowController::Disconnect() {
+    if (m_budget)
+        m_budget->Hide(this);
     if (!m_window)
         return;
     m_window->GetDestroyedEvent().RemoveListener(&m_onDestroyed);
@@ -80,6 +120,10 @@ void CWindowController::SetVisible(bool show) {
                 GUI::ConstrainToScreen({position.x, position.y, size.width, size.height}));
         }
     }
+    if (show && !AdmitShow())
+        show = false;
+    else if (!show && m_budget)
+        m_budget->Hide(this);
     if (HasSystemWindow())
         m_window->SetOwnerDisabled(show && m_modal);
     m_window->SetVisible(show);
@@ -164,6 +208,8 @@ void CWindowController::ResetPositions() {
 }
 
 void CWindowController::OnDestroyed() {
+    if (m_budget)
+        m_budget->Hide(this);
     Reset();
     SetEnabled(false);
     m_activated = false;
@@ -171,6 +217,8 @@ void CWindowController::OnDestroyed() {
 }
 
 void CWindowController::OnVisibleChanged() {
+    if (m_budget && m_window && !m_window->IsVisible())
+        m_budget->Hide(this);
     // Hiding the window to create it hidden is no close: its requested place stays.
     if (!m_notifyVisibility)
         return;

@@ -5,11 +5,20 @@
 #include "core/Disconnect.h"
 #include "core/EventProvider.h"
 
+#include <memory>
+#include <string>
+
+namespace Tovik::Core {
+class IMessageLog;
+} // namespace Tovik::Core
+
 namespace Tovik::GUI {
 class IWindow;
 } // namespace Tovik::GUI
 
 namespace Tovik::AppEngine {
+
+class CSkinWindowBudget;
 
 // A top-level window that a skin declares, seen from the skin model: opens it when the skin
 // opens and it is to be visible, shows and hides it (disabling its owner while it is visible
@@ -52,6 +61,11 @@ public:
     void SetResetPositionOnClose(bool reset) { m_resetPositionOnClose = reset; }
     bool GetResetPositionOnClose() const { return m_resetPositionOnClose; }
     GUI::IWindow* GetWindow() const { return m_window; }
+    // Counts the window in its skin's budget for the controller's life; a show that would pass
+    // the pixels the skin's windows may cover is refused with a warning to the log (borrowed, it
+    // outlives the controller) that starts with the element's place ("Line 12: WINDOW 'w'").
+    void SetBudget(std::shared_ptr<CSkinWindowBudget> budget, Core::IMessageLog* log,
+                   std::string place);
 
     Core::CEventProvider& GetHPositionChangedEvent() { return m_hPositionChanged; }
     Core::CEventProvider& GetVPositionChangedEvent() { return m_vPositionChanged; }
@@ -66,6 +80,8 @@ private:
     void OnDestroyed();
     void OnVisibleChanged();
     void OnMoved();
+    // Whether the budget lets the window show at its size (else the refusal is logged).
+    bool AdmitShow();
 
     bool m_resetPositionOnClose = false;
     Core::CEventProvider m_hPositionChanged;
@@ -81,6 +97,9 @@ private:
     double m_vPosition = kUnsetPosition;
     bool m_shown = false;
     bool m_notifyVisibility = true;
+    std::shared_ptr<CSkinWindowBudget> m_budget;
+    Core::IMessageLog* m_log = nullptr;
+    std::string m_place;
 };
 
 // The stored position as a window coordinate: rounded half away from zero, values beyond the

@@ -8,6 +8,7 @@
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
 #include "appengine/skinui/widget/SkinUI.h"
+#include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "appengine/skinui/windows/WindowController.h"
 #include "core/log/MessageLog.h"
 #include "core/text/NamedAttributes.h"
@@ -114,6 +115,18 @@ bool PublishWindow(CPropertyPublisher& publisher, GUI::IWindow& window,
 
 bool BeginWindow(CSkinUIElementsHandler& handler, const Attributes& attributes,
                  const char* contentTag) {
+    if (!handler.GetHost().GetWindowBudget()->HasRoomForWindow()) {
+        // The content's scope, which the window's end closes.
+        handler.OpenScope();
+        if (Core::IMessageLog* log = handler.GetMessageLog())
+            log->LogMessage(1,
+                            (std::string(handler.GetParser().GetMessagePrefix()) + ": more than " +
+                             std::to_string(CSkinWindowBudget::kMaxWindows) +
+                             " windows in one skin, refused")
+                                .c_str(),
+                            0);
+        return false;
+    }
     handler.PushElementStyle(attributes, true);
     auto* window = new GUI::CGenericWindow();
     window->SetHideOnClose(true);
@@ -211,6 +224,9 @@ bool CSkinUIElementsHandler::ApplyWindowAttributes(GUI::IWindow& window,
                                                    const Attributes& attributes) {
     auto* controller = new CWindowController(&window);
     m_modelLoader.GetTargetModel().AddDisconnectableObject(controller, true);
+    controller->SetBudget(m_host->GetWindowBudget(), GetMessageLog(),
+                          "Line " + std::to_string(m_parser->GetCurrentLine()) + ": " +
+                              m_parser->GetMessagePrefix());
 
     if (attributes.GetAttribute("visible"))
         controller->SetVisible(!attributes.IsAttributeFalse("visible"));
