@@ -19,7 +19,9 @@ namespace Tovik::AppEngine {
 // and the skin's font files removed from the process.
 //
 // A sub-skin's data is built with its parent's: it follows the parent's alive state, takes its
-// thread invoker and joins its disconnect-all.
+// thread invoker and joins its disconnect-all. A parent that goes first (torn down during a
+// script run, which keeps its children until the run returns) tells its children, which let go
+// of it.
 //
 // Ownership: see ISkinUI; the parent outlives the child. Threads: the skin's GUI thread only;
 // the counts and flags are plain values.
@@ -61,6 +63,7 @@ public:
     System::IThreadInvoker* GetThreadInvoker() override;
     bool IsAlive() const override;
     Core::IEventProvider& GetAliveChangedEvent() override { return m_aliveChanged; }
+    Core::IEventProvider& GetGoingEvent() override { return m_going; }
 
     // ICapture, IConstCapture
     void BeginCapture() override;
@@ -115,6 +118,7 @@ private:
     double m_zoom = 1.0;
     double m_screenScaleFactor = 1.0;
     Core::TCommand<CGUISkinData> m_parentAliveCommand;
+    Core::TCommand<CGUISkinData> m_parentGoingCommand;
     std::vector<GUI::ISystemObjectDestroy*> m_windows;
     std::vector<GUI::IWidget*> m_widgets;
     std::vector<GUI::ILightWidget*> m_lightWidgets;
@@ -137,6 +141,7 @@ private:
     ISkinUI* m_parent;
     bool m_loaded = false;
     Core::CEventProvider m_aliveChanged;
+    Core::CEventProvider m_going;
 };
 
 } // namespace Tovik::AppEngine

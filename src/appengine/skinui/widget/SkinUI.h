@@ -80,6 +80,9 @@ public:
     // Loaded, and every enclosing skin alive.
     virtual bool IsAlive() const = 0;
     virtual Core::IEventProvider& GetAliveChangedEvent() = 0;
+    // Fires as the skin goes, once it has torn down: a child skin that a script run kept (an
+    // item of a collection, a sub-skin) is deleted after it, and lets go of it here.
+    virtual Core::IEventProvider& GetGoingEvent() = 0;
 
     ~ISkinUI() override = default;
 };
