@@ -400,10 +400,13 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
     };
     const std::string marker = WriteSkin("again-marker.png", "");
     WriteSolidPng(marker, 10, 10, 1, 0, 0);
-    // Pages of 4,000 elements each (the empty REPEAT's copies count without being built).
+    // Pages of 4,000 elements each, plain ones: a page past the elements left fails its load.
+    std::string variables;
+    for (int i = 0; i < 4000; ++i)
+        variables += "<VARIABLE id='v' value='1' override='true'/>";
     const std::string pages[] = {
-        WriteSkin("again-page-a.timl", "<SKIN><REPEAT count='4000'/><TEXT value='A'/></SKIN>"),
-        WriteSkin("again-page-b.timl", "<SKIN><REPEAT count='4000'/><TEXT value='B'/></SKIN>")};
+        WriteSkin("again-page-a.timl", "<SKIN>" + variables + "<TEXT value='A'/></SKIN>"),
+        WriteSkin("again-page-b.timl", "<SKIN>" + variables + "<TEXT value='B'/></SKIN>")};
     // Seventeen distinct sub-skins, each embedding the next.
     constexpr int kLevels = 17;
     std::vector<std::string> levels(kLevels + 1);
