@@ -103,9 +103,6 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
          "0:Line 1: content: the document includes itself, not read (content)"},
         {"<R>\n<TEMPLATE id='T'><T/><T/></TEMPLATE><T/></R>",
          "too many elements, templates and repeats included: reading stopped"},
-        {"<R>\n<REPEAT count='1000'><REPEAT count='1000'><REPEAT count='1000'>" +
-             Repeat("<A/>", 20) + "</REPEAT></REPEAT></REPEAT></R>",
-         "1:Line 2: REPEAT: 1000 copies of at least"},
         // Text makes no element: its bytes are counted instead.
         {"<R>\n<REPEAT count='100000'>" + std::string(1000, 't') + "</REPEAT></R>",
          "0:Line 2: too much character data, templates and repeats included: reading stopped"},
@@ -118,9 +115,6 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
                       0, 250) +
              "\n<C><T0/></C></R>",
          "0:Line 2: elements nested too deep: reading stopped (content)"},
-        // Each REPEAT copy counts, even of nothing; the copies are weighed before any is made.
-        {"<R>\n<REPEAT count='100000'><REPEAT count='100000'/></REPEAT></R>",
-         "1:Line 2: REPEAT: 100000 copies of 100000 elements would pass"},
         // A chain of definitions longer than the limit is refused when it is used (defined
         // deepest first, its links are refused as they are defined: see below).
         {"<R><DEFINE>" + Numbered("<D$ base_type='D$+'/>", 0, 2000) + "</DEFINE>\n<D0/></R>",
@@ -185,6 +179,48 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
     }
 }
 
+// A REPEAT whose copies would pass the elements left is weighed before its first copy (each copy
+// counts, even of nothing, with what it replays) and skipped with a warning that states the weight
+// checked: the rest of the document reads on.
+TEST(SkinParserLimits, ARefusedRepeatIsSkippedAndTheRestReads) {
+    const struct {
+        std::string document;
+        const char* warning;
+    } cases[] = {
+        {"<R>\n<REPEAT count='1000'><REPEAT count='1000'><REPEAT count='1000'>" +
+             Repeat("<A/>", 20) + "</REPEAT></REPEAT></REPEAT><B/></R>",
+         "1:Line 2: REPEAT: 1000 copies of at least "},
+        {"<R>\n<REPEAT count='100000'><REPEAT count='100000'/></REPEAT><B/></R>",
+         "1:Line 2: REPEAT: 100000 copies of 100001 elements would pass"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.document.substr(0, 120);
+        CTextLog log;
+        CSkinParser parser(&log, nullptr);
+        parser.SetReportUnknownTags(false);
+        int replayed = 0;
+        int after = 0;
+        parser.RegisterBeginElementHandler(
+            "A", new CBeginFunction([&](const Containers::IConstNamedAttributes&) {
+                ++replayed;
+                return true;
+            }));
+        parser.RegisterBeginElementHandler(
+            "B", new CBeginFunction([&](const Containers::IConstNamedAttributes&) {
+                ++after;
+                return true;
+            }));
+        const auto start = Tovik::Testing::ThreadTime();
+        EXPECT_TRUE(parser.ParseText(c.document.c_str())) << label << "\n"
+                                                          << ::testing::PrintToString(log.messages);
+        EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(20)) << label;
+        EXPECT_TRUE(Contains(log.messages, c.warning)) << label << "\n"
+                                                       << ::testing::PrintToString(log.messages);
+        EXPECT_EQ(replayed, 0) << label;
+        EXPECT_EQ(after, 1) << label;
+    }
+}
+
 // The readers a load starts share its budget through their contexts: what one spent is gone for
 // the next, a REPEAT is weighed against what is left before its first copy, and a built part
 // that goes gives its elements back.
@@ -202,8 +238,8 @@ TEST(SkinParserLimits, ReadersOfOneLoadShareItsElementBudget) {
     CSkinParser second(&log, nullptr);
     second.SetReportUnknownTags(false);
     second.SetContext(*context);
-    EXPECT_FALSE(second.ParseText("<R>\n<REPEAT count='30'><A/></REPEAT></R>"));
-    EXPECT_TRUE(Contains(log.messages, "1:Line 2: REPEAT: 30 copies of 1 elements would pass "
+    EXPECT_TRUE(second.ParseText("<R>\n<REPEAT count='30'><A/></REPEAT></R>"));
+    EXPECT_TRUE(Contains(log.messages, "1:Line 2: REPEAT: 30 copies of 2 elements would pass "
                                        "the 37 elements left to the skin, refused (content)"))
         << ::testing::PrintToString(log.messages);
     EXPECT_FALSE(second.ParseText(sixty.c_str()));

@@ -5,6 +5,10 @@
 #include "../../support/CairoImage.h"
 #include "../../support/HeapBytes.h"
 #include "SkinWidgetFixture.h"
+#include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+#include "datamodel/capture/ObjectsGroup.h"
+#include "datamodel/capture/persistence/ModelState.h"
 #include "datamodel/guiwidgets/CurveGraphics.h"
 #include "datamodel/guiwidgets/GUICurveViewer.h"
 #include "datamodel/guiwidgets/GUIImageParamKnob.h"
@@ -15,7 +19,9 @@
 #include "graphics/widgets/GraphicsLightWidget.h"
 #include "graphics/widgets/ResourcesManager.h"
 #include "serialization/Base64.h"
+#include "serialization/MemDataObject.h"
 #include "win/Driver.h"
+#include "win/Gdi.h"
 
 #include <cairo.h>
 
@@ -312,7 +318,7 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
          true,
          kSmall},
         {"<REPEAT count='100000'><TEXT/></REPEAT>",
-         {"REPEAT: 100000 copies of 1 elements would pass"},
+         {"REPEAT: 100000 copies of 2 elements would pass"},
          true,
          kSmall},
         // A flood just within the budget (each copy weighs two elements) loads, paints and
@@ -420,6 +426,216 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
         ASSERT_EQ(captured.Width(), kWidth) << label;
         EXPECT_EQ(images.GetCachedBytes(), cachedBefore) << label;
         EXPECT_EQ(images.GetCachedSVGCount(), svgBefore) << label;
+    }
+}
+
+// Skins that reach the bounds again after their load: a state whose groups share groups (and a
+// group made to hold itself through the group API), sub-skin pages switched over and over (alone
+// and inside collection items that grow again), a REPEAT refused among the rest of the skin, a
+// chain of sub-skins one level too deep and a collection minimum past the ceiling. Each loads,
+// paints, does what its row says, paints again and unloads in bounded time and heap, saying what
+// it refused; the rest of the skin is drawn.
+TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
+    const auto name = [](const std::string& path) {
+        return std::filesystem::path(path).filename().string();
+    };
+    const std::string marker = WriteSkin("again-marker.png", "");
+    WriteSolidPng(marker, 10, 10, 1, 0, 0);
+    // Pages of 4,000 elements each, plain ones: a page past the elements left fails its load.
+    std::string variables;
+    for (int i = 0; i < 4000; ++i)
+        variables += "<VARIABLE id='v' value='1' override='true'/>";
+    const std::string pages[] = {
+        WriteSkin("again-page-a.timl", "<SKIN>" + variables + "<TEXT value='A'/></SKIN>"),
+        WriteSkin("again-page-b.timl", "<SKIN>" + variables + "<TEXT value='B'/></SKIN>")};
+    // Seventeen distinct sub-skins, each embedding the next.
+    constexpr int kLevels = 17;
+    std::vector<std::string> levels(kLevels + 1);
+    levels[kLevels] = WriteSkin("again-level-" + std::to_string(kLevels) + ".timl", "<SKIN/>");
+    for (int level = kLevels - 1; level > 0; --level)
+        levels[level] =
+            WriteSkin("again-level-" + std::to_string(level) + ".timl",
+                      "<SKIN><TIML_WIDGET src='" + name(levels[level + 1]) + "'/></SKIN>");
+    // Sixteen levels of two groups sharing the group below: 2^16 paths to "p".
+    std::string diamond = "<PARAM id='p' max='10' persistent='true'/>"
+                          "<GROUP id='l0' object_ids='p' persistent='true'/>";
+    for (int level = 1; level <= 16; ++level) {
+        const std::string below = "l" + std::to_string(level - 1);
+        const std::string n = std::to_string(level);
+        diamond += "<GROUP id='a" + n + "' object_ids='" + below + "' persistent='true'/>" +
+                   "<GROUP id='b" + n + "' object_ids='" + below + "' persistent='true'/>" +
+                   "<GROUP id='l" + n + "' object_ids='a" + n + ";b" + n + "' persistent='true'/>";
+    }
+
+    using Tovik::AppEngine::CGUISubSkinLightWidget;
+    const auto subSkins = [this] {
+        std::vector<CGUISubSkinLightWidget*> found;
+        std::function<void(Tovik::GUI::ILightWidget&)> walk = [&](Tovik::GUI::ILightWidget& w) {
+            if (auto* sub = dynamic_cast<CGUISubSkinLightWidget*>(&w))
+                found.push_back(sub);
+            std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
+                w.CreateChildrenIterator());
+            for (it->First(); !it->IsEnd(); it->Next())
+                walk(*it->GetCurrent());
+        };
+        walk(*widget->GetLightWidget());
+        return found;
+    };
+    // Saves the skin's model state as a document, changes "p" and restores the state read back
+    // from the document: "p" comes back.
+    const auto saveAndRestore = [this] {
+        Tovik::DataModel::ICaptureParam* p = Param("p");
+        ASSERT_NE(p, nullptr);
+        p->SetValue(3.0);
+        const auto start = std::chrono::steady_clock::now();
+        Tovik::AppEngine::ISkinModel& model = widget->GetSkinData().GetModel();
+        Tovik::AppEngine::CModelState saved;
+        EXPECT_TRUE(model.GetState(saved, nullptr, false));
+        Tovik::Serialization::CMemDataObject document;
+        EXPECT_TRUE(saved.Serialize(document));
+        p->SetValue(7.0);
+        Tovik::AppEngine::CModelState read;
+        EXPECT_TRUE(read.DeSerialize(document));
+        model.SetState(read);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_DOUBLE_EQ(p->GetValue(), 3.0);
+        EXPECT_LT(took.count(), 1.0);
+    };
+    const auto group = [this](const char* id) {
+        Tovik::Runtime::IDynamicObject* object =
+            widget->GetSkinData().GetModel().GetObjects().GetObject(id);
+        return object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::IObjectsGroup>(*object)
+                      : nullptr;
+    };
+    const auto setCount = [this](double count) {
+        Tovik::DataModel::ICaptureParam* param = Param("list.count");
+        ASSERT_NE(param, nullptr);
+        param->SetValue(count);
+        driver.Pump();
+    };
+
+    struct SCase {
+        const char* label;
+        std::string model;   // inside the MODEL
+        std::string element; // in the layer stack, under the marker
+        std::vector<const char*> messages;
+        const char* absent; // a text no message may hold; null: none
+        std::function<void()> act;
+        // Whether the skin loads and draws the rest (a sub-skin refused fails its load).
+        bool drawn = true;
+    };
+    const SCase cases[] = {
+        {"a 16-level group diamond saved and restored", diamond, "", {}, nullptr, saveAndRestore},
+        {"a group made to hold itself, with the diamond below it, saved and restored",
+         diamond,
+         "",
+         {},
+         nullptr,
+         [&] {
+             Tovik::DataModel::IObjectsGroup* top = group("l16");
+             ASSERT_NE(top, nullptr);
+             top->AddObject("self", widget->GetSkinData().GetModel().GetObjects().GetObject("l16"));
+             ASSERT_TRUE(
+                 group("l0") != nullptr &&
+                 group("l0")->AddObject(
+                     "top", widget->GetSkinData().GetModel().GetObjects().GetObject("a16")));
+             saveAndRestore();
+         }},
+        {"a page switcher switched 50 times",
+         "",
+         "<TIML_WIDGET id='pages' src='" + name(pages[0]) + "'/>",
+         {},
+         "would pass",
+         [&] {
+             for (int turn = 1; turn <= 50; ++turn) {
+                 const std::vector<CGUISubSkinLightWidget*> subs = subSkins();
+                 ASSERT_EQ(subs.size(), 1u);
+                 subs[0]->SetSource(pages[turn % 2].c_str(), CGUISubSkinLightWidget::kSourceFile,
+                                    nullptr);
+                 driver.Pump();
+                 ASSERT_TRUE(subs[0]->IsLoaded()) << "turn " << turn;
+             }
+         }},
+        {"pages in collection items that grow, shrink and grow again",
+         "<REQUIRED_OBJECTS object_ids='list.count'/>",
+         "<COLLECTION id='list' count='1'><TIML_WIDGET id='$item_id$.page' src='" + name(pages[0]) +
+             "'/></COLLECTION>",
+         {},
+         "would pass",
+         [&] {
+             for (const double count : {10.0, 1.0, 10.0, 0.0, 10.0}) {
+                 setCount(count);
+                 const std::vector<CGUISubSkinLightWidget*> subs = subSkins();
+                 ASSERT_EQ(subs.size(), static_cast<std::size_t>(count));
+                 for (CGUISubSkinLightWidget* sub : subs)
+                     EXPECT_TRUE(sub->IsLoaded()) << count << " items";
+             }
+         }},
+        {"a refused REPEAT among the rest of the skin",
+         "",
+         "<REPEAT count='100000'><TEXT/></REPEAT>",
+         {"REPEAT: 100000 copies of 2 elements would pass"},
+         nullptr,
+         nullptr},
+        {"seventeen levels of distinct sub-skins",
+         "",
+         "<TIML_WIDGET src='" + name(levels[1]) + "'/>",
+         {"Sub-skins nest at most 16 levels deep, refused: ", "again-level-17.timl"},
+         "may not embed itself",
+         nullptr,
+         false},
+        {"a collection minimum past the ceiling",
+         "",
+         "<COLLECTION id='m' count='2' min_count='5000'><TEXT/></COLLECTION>",
+         {"m: min_count 5000 is above the 4096 items a collection holds. Refused: no items "
+          "built."},
+         nullptr,
+         nullptr},
+    };
+
+    ASSERT_TRUE(Create());
+    widget->UnloadSkin();
+    const std::regex line("Line [0-9]+");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        driver.Agent().TakeRequests();
+        const std::string skin = "<SKIN show_warnings='true' background_color='#336699' width='" +
+                                 std::to_string(kWidth) + "' height='" + std::to_string(kHeight) +
+                                 "'><MODEL>" + c.model +
+                                 "</MODEL><LAYER_STACK width='100%' height='100%'>" + c.element +
+                                 "<IMAGE image='" + name(marker) +
+                                 "' h_align='left' v_align='top'/></LAYER_STACK></SKIN>";
+        const std::string path = WriteSkin("again-case.timl", skin);
+        CHeapPeak peak;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(widget->LoadSkinFile(path.c_str(), 1.0), c.drawn);
+        driver.Pump();
+        driver.CaptureWindow(widget->GetHandle());
+        if (c.act)
+            c.act();
+        Tovik::Platform::Win::InvalidateRect(widget->GetHandle(), nullptr, 1);
+        const Win::CImage captured = driver.CaptureWindow(widget->GetHandle());
+        widget->UnloadSkin();
+        driver.Pump();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const long long peakBytes = peak.Stop();
+        EXPECT_LT(took.count(), 60.0);
+        EXPECT_LT(peakBytes, 128ll << 20);
+        std::printf("%.3f s, %lld KB peak: %s\n", took.count(), peakBytes >> 10, c.label);
+        std::string shown;
+        for (const auto& request : driver.Agent().TakeRequests())
+            shown += request.messageBox.text + "\n";
+        for (const char* message : c.messages) {
+            EXPECT_NE(shown.find(message), std::string::npos) << shown;
+            EXPECT_TRUE(std::regex_search(shown, line)) << shown;
+        }
+        if (c.absent) {
+            EXPECT_EQ(shown.find(c.absent), std::string::npos) << shown;
+        }
+        ASSERT_EQ(captured.Width(), kWidth);
+        if (c.drawn) {
+            EXPECT_LE(LargestChannelDifference(captured.GetPixel(5, 5), 0xFFFF0000u), 2) << shown;
+        }
     }
 }
 

@@ -4,10 +4,12 @@
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
 #include "ModalBox.h"
+#include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "support/FunctionCommand.h"
+#include "support/HeapBytes.h"
 #include "win/Driver.h"
 #include "win/Input.h"
 #include "win/Messages.h"
@@ -357,6 +359,109 @@ TEST_F(ScriptedSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatches
     }
     widget->UnloadSkin();
     driver.Pump();
+}
+
+// A skin whose collection items each hold a sub-skin, destroyed from inside one of its runs: the
+// enclosing skin's action that opens a box (the host closes the editor while the box is up), the
+// listener of a parameter its action writes, and an item's sub-skin's action and timer. The items,
+// their sub-skins and everything else the run returns into are each freed once, after the run.
+TEST_F(ScriptedSkinTeardown, ASkinHoldingACollectionIsDestroyedInsideItsOwnRuns) {
+    constexpr const char* kLate = "<SCRIPT script='class Late { void Go() { after = after + 1; } }"
+                                  " Late g_late;'/>";
+    // The sub-skins' runs write "bye" again after the teardown.
+    const std::string itemAction = WriteSkin(
+        "item-action.xml", "<SKIN><MODEL><REQUIRED_OBJECTS object_ids='bye;hit'/>"
+                           "<EXPOSED_OBJECTS object_ids='bye'/>"
+                           "<ACTION type='Script' id='hit' script='bye = 1; bye = 0;'/></MODEL>"
+                           "<TEXT value='sub' width='30'/></SKIN>");
+    const std::string itemTimer = WriteSkin(
+        "item-timer.xml", "<SKIN><MODEL><REQUIRED_OBJECTS object_ids='bye'/>"
+                          "<EXPOSED_OBJECTS object_ids='bye'/>"
+                          "<TIMER id='t' refresh_time_ms='10'/>"
+                          "<ACTION_TRIGGER event_id='t.elapsed' script='bye = 1; bye = 0;'/>"
+                          "</MODEL><TEXT value='sub'/></SKIN>");
+    const auto enclosing = [](const std::string& item) {
+        return std::string("<SKIN><MODEL>"
+                           "<PARAM id='bye' max='1' exposed='true'/>"
+                           "<PARAM id='after' max='10' exposed='true'/>") +
+               kLate +
+               "<ACTION type='DisplayMessageBox' id='box' title='Wait' message='Hold on'/>"
+               "<ACTION type='Script' id='ask' script='box(); g_late.Go();'/>"
+               "<ACTION type='Script' id='go' script='bye = 1; g_late.Go(); bye = 0;'/>"
+               "<REQUIRED_OBJECTS object_ids='go;ask;list.count'/>"
+               "<EXPOSED_OBJECTS object_ids='box'/></MODEL><COLUMN>"
+               "<COLLECTION id='list' count='2'><ROW><TEXT value='$item_id$' width='40'/>"
+               "<TIML_WIDGET id='$item_id$.sub' src='" +
+               item + "'/></ROW></COLLECTION><TEXT value='after'/></COLUMN></SKIN>";
+    };
+    enum class EStart { Box, Listener, ItemAction, ItemTimer };
+    const struct {
+        const char* name;
+        EStart start;
+        const std::string& item;
+    } cases[] = {
+        {"inside the box its action opened", EStart::Box, itemAction},
+        {"by the listener of a parameter its action writes", EStart::Listener, itemAction},
+        {"by an item's sub-skin's action", EStart::ItemAction, itemAction},
+        {"by an item's sub-skin's timer", EStart::ItemTimer, itemTimer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
+        widget->SetSize({200, 100});
+        ASSERT_TRUE(Create());
+        const bool loaded = widget->LoadSkinText(enclosing(c.item).c_str(), 1.0);
+        driver.Pump();
+        for (const auto& request : driver.Agent().TakeRequests())
+            ADD_FAILURE() << request.messageBox.caption << ": " << request.messageBox.text;
+        ASSERT_TRUE(loaded);
+        driver.CaptureWindow(widget->GetHandle());
+        ASSERT_DOUBLE_EQ(Value("list.count"), 2.0);
+        auto* sub = SkinUITest::FindLightWidget<Tovik::AppEngine::CGUISubSkinLightWidget>(
+            *widget->GetLightWidget());
+        ASSERT_NE(sub, nullptr);
+        ASSERT_TRUE(sub->IsLoaded());
+        Tovik::Testing::CHeapPeak peak;
+        const auto began = std::chrono::steady_clock::now();
+        bool destroyed = false;
+        Tovik::Testing::CFunctionCommand listener([&] {
+            if (!std::exchange(destroyed, true))
+                widget.reset();
+        });
+        if (c.start != EStart::Box)
+            Param("bye")->GetValueChangedEvent().AddListener(&listener);
+        switch (c.start) {
+        case EStart::Box:
+            driver.OnIdle([&] {
+                ScriptedSkinTest::CloseFocusedBox();
+                destroyed = true;
+                widget.reset();
+            });
+            Action("ask")->Execute();
+            break;
+        case EStart::Listener:
+            Action("go")->Execute();
+            break;
+        case EStart::ItemAction:
+            sub->GetSkinData()
+                .GetModel()
+                .GetObjects()
+                .GetTypedObject<Tovik::DataModel::Objects::IConstAction>("hit", false)
+                ->Execute();
+            break;
+        case EStart::ItemTimer:
+            driver.AdvanceTime(10);
+            break;
+        }
+        driver.Pump();
+        EXPECT_TRUE(destroyed);
+        EXPECT_EQ(widget, nullptr);
+        ExpectNoBoxes();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        // A hang guard and a heap bound far above what the small skin takes.
+        EXPECT_LT(took.count(), 30.0);
+        EXPECT_LT(peak.Stop(), 64ll << 20);
+    }
 }
 
 } // namespace

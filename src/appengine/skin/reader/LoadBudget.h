@@ -33,8 +33,9 @@ private:
 
 using LoadBudget = std::shared_ptr<CLoadBudget>;
 
-// Elements that a built part (a collection's item) took from its load's budget, given back when
-// the part goes: a collection that grows and shrinks while the skin runs never runs dry.
+// Elements that a built part (a collection's item, a sub-skin's content) took from its load's
+// budget, given back when the part goes: a collection that grows and shrinks, or a sub-skin that
+// reloads, while the skin runs never runs dry.
 class CHeldElements {
 public:
     CHeldElements() = default;
@@ -42,7 +43,10 @@ public:
     CHeldElements(const CHeldElements&) = delete;
     CHeldElements& operator=(const CHeldElements&) = delete;
 
+    // Gives back what was held, then holds count elements of the budget.
     void Hold(LoadBudget budget, long long count);
+    // Gives back what is held.
+    void Release() { Hold(nullptr, 0); }
 
 private:
     LoadBudget m_budget;

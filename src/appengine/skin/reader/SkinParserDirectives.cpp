@@ -331,17 +331,20 @@ bool CSkinParser::OnRepeatEnd() {
             ++copies;
     }
     // The copies are weighed before the first is made: refused work costs nothing, and the
-    // elements after the REPEAT still have the budget.
+    // elements after the REPEAT still have the budget. Each copy weighs itself and what it
+    // replays; a count that stopped past what is left is a lower bound. The refused REPEAT is
+    // skipped: the rest of the document reads on, as a refused collection's does.
     const auto* root = dynamic_cast<const CTemplateNode*>(body.get());
     const long long left = GetElementsLeft();
-    const long long each = root ? 1 + CountReplayedElements(*root, left) : 1;
+    const long long replayed = root ? CountReplayedElements(*root, left) : 0;
+    const long long each = 1 + replayed;
     if (copies > 0 && each > left / copies) {
         Core::CCharString message;
         message.Format("REPEAT: %lld copies of %s%lld elements would pass the %lld elements "
                        "left to the skin, refused",
-                       copies, each - 1 >= left ? "at least " : "", std::min(each - 1, left), left);
+                       copies, replayed > left ? "at least " : "", each, left);
         LogAtLine(1, message);
-        return false;
+        return true;
     }
     // Copies of an empty body replay nothing: they are counted all at once.
     if (root && root->GetChildrenCount() == 0) {

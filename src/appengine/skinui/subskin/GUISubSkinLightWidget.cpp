@@ -448,6 +448,8 @@ bool CGUISubSkinLightWidget::Build(const std::string& source, int type, const CM
     }
     parser.ResetElementHandlers();
     loader.ResetState();
+    // Whatever the build made stays until the skin unloads, built in full or not.
+    m_heldElements.Hold(parser.GetContext().budget, parser.GetBudgetElementsTaken());
     return result;
 }
 
@@ -458,14 +460,17 @@ bool CGUISubSkinLightWidget::RefuseRecursion(int type, const std::string& source
         m_parserContext ? static_cast<const char*>(m_parserContext->currentFile) : nullptr;
     const bool declaringItself = type == kSourceFile && declaring && *declaring &&
                                  FileKey(NormalizeSource(declaring, "")) == key;
-    if (!declaringItself && t_loading.size() < kMaxNesting &&
-        std::find(t_loading.begin(), t_loading.end(), key) == t_loading.end())
+    const bool itself =
+        declaringItself || std::find(t_loading.begin(), t_loading.end(), key) != t_loading.end();
+    if (!itself && t_loading.size() < kMaxNesting)
         return false;
     if (log) {
-        const std::string message =
-            "A sub-skin may not embed itself: " + (type == kSourceFile ? source : "innerTIML") +
-            LocateRunningScript();
-        log->LogMessage(0, message.c_str(), 0);
+        const std::string name = type == kSourceFile ? source : "innerTIML";
+        const std::string message = itself
+                                        ? "A sub-skin may not embed itself: " + name
+                                        : "Sub-skins nest at most " + std::to_string(kMaxNesting) +
+                                              " levels deep, refused: " + name;
+        log->LogMessage(0, (message + LocateRunningScript()).c_str(), 0);
     }
     return true;
 }
@@ -518,6 +523,7 @@ void CGUISubSkinLightWidget::ReleaseSkinData() {
     // The imported objects stay the enclosing model's: they leave before the model is cleared.
     RemoveModelObjects(m_skinData.GetModel(), m_parent.GetModel());
     m_skinData.Unload();
+    m_heldElements.Release();
 }
 
 void CGUISubSkinLightWidget::Unload() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appengine/skin/loader/CustomActionFactories.h"
+#include "appengine/skin/reader/LoadBudget.h"
 #include "appengine/skin/reader/SkinParser.h"
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
@@ -162,6 +163,9 @@ private:
     // Bounds what the skin's scripts report while they run, and empties itself for each load.
     CSkinLoadMessageLog m_log;
     CGUISkinData m_skinData;
+    // The elements the loaded skin took from its load's budget, given back when it unloads (or
+    // reloads): a page switcher never runs dry.
+    CHeldElements m_heldElements;
     Core::TCommand<CGUISubSkinLightWidget> m_parentModelCommand;
     Core::CEventProvider m_sourceFileChanged;
     Core::CEventProvider m_sourceTextChanged;

@@ -109,6 +109,7 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
                            Core::IMessageLog* log, ISkinUI* parent)
     : m_model(timers, invoker, propertyCreated, log)
     , m_parentAliveCommand(this, &CGUISkinData::OnParentAliveChanged)
+    , m_parentGoingCommand(this, &CGUISkinData::DetachFromParent)
     , m_beginCommand(this, &CGUISkinData::OnSourceBegin)
     , m_endCommand(this, &CGUISkinData::OnSourceEnd)
     , m_disconnectAllCommand(this, &CGUISkinData::DisconnectAll)
@@ -117,6 +118,7 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
     , m_parent(parent) {
     if (m_parent) {
         m_parent->GetAliveChangedEvent().AddListener(&m_parentAliveCommand);
+        m_parent->GetGoingEvent().AddListener(&m_parentGoingCommand);
         m_parent->AddChildCommand(&m_disconnectAllCommand);
         m_threadInvoker = m_parent->GetThreadInvoker();
     }
@@ -125,12 +127,16 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
 CGUISkinData::~CGUISkinData() {
     DetachFromParent();
     Unload();
+    // A script run under way keeps what it may return into (collection items, sub-skins) past
+    // this skin: they must not reach back into it when they go.
+    m_going.Notify();
 }
 
 void CGUISkinData::DetachFromParent() {
     if (!m_parent)
         return;
     m_parent->GetAliveChangedEvent().RemoveListener(&m_parentAliveCommand);
+    m_parent->GetGoingEvent().RemoveListener(&m_parentGoingCommand);
     m_parent->RemoveChildCommand(&m_disconnectAllCommand);
     m_parent = nullptr;
 }

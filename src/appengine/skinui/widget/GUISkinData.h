@@ -19,7 +19,9 @@ namespace Tovik::AppEngine {
 // and the skin's font files removed from the process.
 //
 // A sub-skin's data is built with its parent's: it follows the parent's alive state, takes its
-// thread invoker and joins its disconnect-all.
+// thread invoker and joins its disconnect-all. A parent that goes first (torn down during a
+// script run, which keeps its children until the run returns) tells its children, which let go
+// of it.
 //
 // Ownership: see ISkinUI; the parent outlives the child. Threads: the skin's GUI thread only;
 // the counts and flags are plain values.
@@ -65,6 +67,7 @@ public:
     // A sub-skin's is its parent's.
     std::shared_ptr<long long> GetCachedPixelsTotal() override { return m_cachedPixelsTotal; }
     std::shared_ptr<CSkinWindowBudget> GetWindowBudget() override { return m_windowBudget; }
+    Core::IEventProvider& GetGoingEvent() override { return m_going; }
 
     // ICapture, IConstCapture
     void BeginCapture() override;
@@ -119,6 +122,7 @@ private:
     double m_zoom = 1.0;
     double m_screenScaleFactor = 1.0;
     Core::TCommand<CGUISkinData> m_parentAliveCommand;
+    Core::TCommand<CGUISkinData> m_parentGoingCommand;
     std::vector<GUI::ISystemObjectDestroy*> m_windows;
     std::vector<GUI::IWidget*> m_widgets;
     std::vector<GUI::ILightWidget*> m_lightWidgets;
@@ -143,6 +147,7 @@ private:
     ISkinUI* m_parent;
     bool m_loaded = false;
     Core::CEventProvider m_aliveChanged;
+    Core::CEventProvider m_going;
 };
 
 } // namespace Tovik::AppEngine

@@ -90,6 +90,9 @@ public:
     virtual std::shared_ptr<long long> GetCachedPixelsTotal() = 0;
     // The count and the shown pixels of the skin's windows (its sub-skins' included).
     virtual std::shared_ptr<CSkinWindowBudget> GetWindowBudget() = 0;
+    // Fires as the skin goes, once it has torn down: a child skin that a script run kept (an
+    // item of a collection, a sub-skin) is deleted after it, and lets go of it here.
+    virtual Core::IEventProvider& GetGoingEvent() = 0;
 
     ~ISkinUI() override = default;
 };

@@ -59,12 +59,16 @@ public:
     void SortByName();
 
     // Fills the state from the dictionary's objects that the persistency policy lets persist in
-    // the context (null: none), as a partial state when incremental is set.
+    // the context (null: none), as a partial state when incremental is set. A group that several
+    // groups hold (or that holds itself) is captured once, where the walk first meets it; its
+    // other places get no entry.
     void Capture(const Runtime::IConstDynamicObjectsDictionary& objects,
                  const Containers::IConstNamedAttributes* context, bool incremental);
     // Sets the dictionary's objects from the state: collection counts first, then metadata,
     // groups and values; a complete state also resets every restorable object it does not
-    // mention to its default. The state's context is the policy's context.
+    // mention to its default. The state's context is the policy's context. Each group is
+    // restored once, from the first entry that holds it (older states hold it at every place),
+    // and an object that any place of the state sets is never reset.
     void Restore(Runtime::IConstDynamicObjectsDictionary& objects);
     // Gives every stored property value a fresh init (here and in the nested states), so that
     // the next Restore prepares the stored values again (into newly loaded objects, say).
@@ -97,6 +101,14 @@ private:
     class CModelStateNameValueInit;
     class CCapture;
     class CRestore;
+    struct SGroupWalk;
+
+    void CaptureObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
+                        const Containers::IConstNamedAttributes* context, bool incremental,
+                        SGroupWalk& walk);
+    void RestoreObjects(Runtime::IConstDynamicObjectsDictionary& objects, SGroupWalk& walk);
+    void CollectMentioned(const Runtime::IConstDynamicObjectsDictionary& objects,
+                          SGroupWalk& walk) const;
 
     // The fresh init that the factory (may be null) makes for a stored value (may be null).
     DataModel::Objects::ICustomPropertyInit*

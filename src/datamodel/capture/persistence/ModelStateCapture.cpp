@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // Capturing a model state from live objects and restoring it into them.
@@ -55,8 +56,26 @@ IDynamicObject* FindObject(const Runtime::IConstDynamicObjectsDictionary& object
 
 } // namespace
 
+// The groups one capture or restore has entered: each one's content is walked once, however many
+// groups hold it, and a group that holds itself (directly or through others) ends the walk there.
+// A restore first notes every object that some place of the state sets: a complete state resets
+// none of those (a group that holds members of a group stored elsewhere mentions them nowhere).
+struct CModelState::SGroupWalk {
+    std::unordered_set<const DataModel::IConstObjectsGroup*> entered;
+    std::unordered_set<const IDynamicObject*> mentioned;
+
+    bool Enter(const DataModel::IConstObjectsGroup& group) { return entered.insert(&group).second; }
+};
+
 void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& objects,
                           const Containers::IConstNamedAttributes* context, bool incremental) {
+    SGroupWalk walk;
+    CaptureObjects(objects, context, incremental, walk);
+}
+
+void CModelState::CaptureObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
+                                 const Containers::IConstNamedAttributes* context, bool incremental,
+                                 SGroupWalk& walk) {
     Clear();
     if (context)
         m_context.CopyAttributes(*context);
@@ -83,7 +102,7 @@ void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& objects
                     CModelState& nested = m_meta.emplace_back().GetValue();
                     m_meta.back().SetName(WithSuffix(name, MetaSuffix).c_str());
                     nested.SetPropertyCreatedCommand(m_factory);
-                    nested.Capture(items, context, incremental);
+                    nested.CaptureObjects(items, context, incremental, walk);
                 }
             }
             if (const auto* param = GetConst<DataModel::IConstCaptureParam>(object);
@@ -112,12 +131,14 @@ void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& objects
             }
             if (const auto* group = GetConst<DataModel::IObjectsGroup>(object);
                 group && policy.ShouldSaveObject(context, &group->GetInfo())) {
-                CModelState& nested = m_groups.emplace_back().GetValue();
-                m_groups.back().SetName(name);
-                nested.SetPropertyCreatedCommand(m_factory);
                 // The read-only view: capturing never changes the group's members.
                 const DataModel::IConstObjectsGroup& members = *group;
-                nested.Capture(members.GetObjects(), context, incremental);
+                if (walk.Enter(members)) {
+                    CModelState& nested = m_groups.emplace_back().GetValue();
+                    m_groups.back().SetName(name);
+                    nested.SetPropertyCreatedCommand(m_factory);
+                    nested.CaptureObjects(members.GetObjects(), context, incremental, walk);
+                }
             }
         });
 
@@ -126,6 +147,40 @@ void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& objects
 }
 
 void CModelState::Restore(Runtime::IConstDynamicObjectsDictionary& objects) {
+    SGroupWalk mentions;
+    CollectMentioned(objects, mentions);
+    SGroupWalk walk;
+    walk.mentioned.swap(mentions.mentioned);
+    RestoreObjects(objects, walk);
+}
+
+void CModelState::CollectMentioned(const Runtime::IConstDynamicObjectsDictionary& objects,
+                                   SGroupWalk& walk) const {
+    const auto mention = [&](const auto& list) {
+        for (const auto& entry : list) {
+            if (const IDynamicObject* object = FindObject(objects, entry.GetName()))
+                walk.mentioned.insert(object);
+        }
+    };
+    mention(m_params);
+    mention(m_curves);
+    mention(m_surfaces);
+    mention(m_strings);
+    mention(m_properties);
+    mention(m_collectionCounts);
+    const IDataModelPersistencyPolicy& policy =
+        *DataModel::CDataModelPersistencyPolicy::GetDefault();
+    for (const StateEntry& entry : m_groups) {
+        const IDynamicObject* object = FindObject(objects, entry.GetName());
+        const DataModel::IConstObjectsGroup* group =
+            object ? GetConst<DataModel::IObjectsGroup>(*object) : nullptr;
+        if (group && policy.ShouldLoadObject(&m_context, &group->GetInfo()) && walk.Enter(*group))
+            entry.GetValue().CollectMentioned(group->GetObjects(), walk);
+    }
+}
+
+void CModelState::RestoreObjects(Runtime::IConstDynamicObjectsDictionary& objects,
+                                 SGroupWalk& walk) {
     const Containers::IConstNamedAttributes* context = &m_context;
     const IDataModelPersistencyPolicy& policy =
         *DataModel::CDataModelPersistencyPolicy::GetDefault();
@@ -163,14 +218,15 @@ void CModelState::Restore(Runtime::IConstDynamicObjectsDictionary& objects) {
             continue;
         Runtime::CDynamicObjectsDictionary items;
         if (DataModel::AddRestorableMetadataItems(*metadata, items, context, policy))
-            entry.GetValue().Restore(items);
+            entry.GetValue().RestoreObjects(items, walk);
     }
 
     for (StateEntry& entry : m_groups) {
         IDynamicObject* object = FindObject(objects, entry.GetName());
         auto* group = object ? Get<DataModel::IObjectsGroup>(*object) : nullptr;
-        if (group && restorable(&group->GetInfo()))
-            entry.GetValue().Restore(group->GetObjects());
+        if (group && restorable(&group->GetInfo()) &&
+            walk.Enter(static_cast<const DataModel::IConstObjectsGroup&>(*group)))
+            entry.GetValue().RestoreObjects(group->GetObjects(), walk);
     }
 
     if (!m_incremental) {
@@ -189,7 +245,8 @@ void CModelState::Restore(Runtime::IConstDynamicObjectsDictionary& objects) {
         forget(m_properties);
         forget(m_collectionCounts);
         for (const auto& [name, object] : unmentioned) {
-            if (restorable(GetConst<DataModel::IConstObjectInfo>(*object)))
+            if (walk.mentioned.count(object) == 0 &&
+                restorable(GetConst<DataModel::IConstObjectInfo>(*object)))
                 Serialization::ResetValueToDefault(*object);
         }
     }

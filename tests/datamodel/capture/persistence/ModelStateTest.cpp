@@ -242,6 +242,71 @@ TEST_F(ModelStateCapture, AGroupWithMetadataGetsBothEntries) {
     EXPECT_EQ(NamesOf(state.GetGroups().front().GetValue().GetParams()), Names{"inner"});
 }
 
+// A group seen as a model object.
+struct SModelGroup {
+    SModelGroup() {
+        Expose<DataModel::IObjectsGroup>(object, &group);
+        Expose<DataModel::IConstObjectInfo>(object, &group.info);
+    }
+    CTestGroup group;
+    Runtime::CDynamicObject object;
+};
+
+// The entries named "inner" in the state and its nested group states.
+int InnerEntries(const CModelState& state) {
+    int count = 0;
+    for (const auto& param : state.GetParams())
+        count += std::string(param.GetName()) == "inner";
+    for (const auto& nested : state.GetGroups())
+        count += InnerEntries(nested.GetValue());
+    return count;
+}
+
+// "left" and "right" both hold "group" (which the model holds too), and "group" holds "left"
+// back: the state holds the group's content once and ends at the cycle; a state that holds it at
+// every place (as older ones do) restores as before.
+TEST_F(ModelStateCapture, AGroupThatGroupsShareIsCapturedOnceAndACycleEnds) {
+    SModelGroup left, right;
+    left.group.AddObject("shared", &groupObject);
+    right.group.AddObject("shared", &groupObject);
+    group.AddObject("back", &left.object);
+    objects.AddObject("left", &left.object, false);
+    objects.AddObject("right", &right.object, false);
+    inner.value.SetValue(3.0);
+    CModelState state;
+    state.Capture(objects, nullptr, false);
+    EXPECT_EQ(InnerEntries(state), 1);
+    Serialization::CMemDataObject document;
+    ASSERT_TRUE(state.Serialize(document));
+    CModelState read;
+    ASSERT_TRUE(read.DeSerialize(document));
+    inner.value.SetValue(7.0);
+    read.Restore(objects);
+    EXPECT_EQ(inner.value.GetValue(), 3.0);
+
+    // The older state: the same content under each holder, taken from a model of distinct groups.
+    CModelParam olderInner[3];
+    SModelGroup olderShared[3], olderLeft, olderRight;
+    Runtime::CDynamicObjectsDictionary older;
+    for (int i = 0; i < 3; ++i) {
+        olderInner[i].value.SetValue(5.0);
+        olderShared[i].group.AddObject("inner", &olderInner[i].object);
+    }
+    olderLeft.group.AddObject("shared", &olderShared[0].object);
+    olderRight.group.AddObject("shared", &olderShared[1].object);
+    older.AddObject("group", &olderShared[2].object, false);
+    older.AddObject("left", &olderLeft.object, false);
+    older.AddObject("right", &olderRight.object, false);
+    CModelState olderState;
+    olderState.Capture(older, nullptr, false);
+    EXPECT_EQ(InnerEntries(olderState), 3);
+    olderState.Restore(objects);
+    EXPECT_EQ(inner.value.GetValue(), 5.0);
+    group.RemoveObject("back");
+    objects.RemoveObject("left");
+    objects.RemoveObject("right");
+}
+
 // Property values and their inits.
 struct SInitLog {
     int executed = 0;

@@ -96,8 +96,9 @@ bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes)
     if (!m_preParsed && attributes.IsAttributeTrue("exposed"))
         m_exposedObjects->Expose(countName.c_str());
 
-    // A count past the ceiling or a negative minimum is refused, not cut: such a collection is
-    // a mistake or an attack, and building thousands of items of it would hold the load.
+    // A count or a minimum past the ceiling, or a negative minimum, is refused, not cut: such a
+    // collection is a mistake or an attack, and building thousands of items of it would hold the
+    // load.
     int minCount = attributes.GetIntAttribute("min_count", 0);
     if (minCount < 0) {
         Log(1, (std::string(id) + ": min_count " + std::to_string(minCount) +
@@ -105,9 +106,18 @@ bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes)
                    .c_str());
         minCount = 0;
     }
+    bool refused = false;
+    if (minCount > CSkinCollectionBase::kMaxItems) {
+        Log(1, (std::string(id) + ": min_count " + std::to_string(minCount) + " is above the " +
+                std::to_string(CSkinCollectionBase::kMaxItems) +
+                " items a collection holds. Refused: no items built.")
+                   .c_str());
+        minCount = 0;
+        refused = true;
+    }
     const int maxCount = attributes.GetIntAttribute("max_count", INT_MAX);
     collection->SetCountRange(minCount, maxCount);
-    int initial = attributes.GetIntAttribute("count", 0);
+    int initial = refused ? 0 : attributes.GetIntAttribute("count", 0);
     if (initial > CSkinCollectionBase::kMaxItems) {
         Log(1, (CSkinCollectionBase::CeilingMessage(id, initial) + " Refused: no items built.")
                    .c_str());
@@ -117,13 +127,10 @@ bool CSkinModelFactory::StartCollection(const IConstNamedAttributes& attributes)
         initial = minCount;
     if (initial > maxCount)
         initial = maxCount;
-    // Whatever the range says, a count is never negative nor beyond the ceiling.
+    // Whatever the range says, a count is never negative (nor, both bounds refused above the
+    // ceiling, beyond it).
     if (initial < 0)
         initial = 0;
-    if (initial > CSkinCollectionBase::kMaxItems) {
-        Log(1, CSkinCollectionBase::CeilingMessage(id, initial).c_str());
-        initial = CSkinCollectionBase::kMaxItems;
-    }
 
     if (m_requiredObjects->IsExposed(countName.c_str())) {
         CParamInfo info(1, minCount, maxCount, initial, countName.c_str());

@@ -119,6 +119,7 @@ TEST(CollectionElement, RangesInitialCountsAndTheCountDescription) {
         {"count='2.9'", 2, 0, INT_MAX, 2},
         {"count='7' min_count='5' max_count='3'", 3, 5, 3, 3},
         {"count='100000'", 0, 0, INT_MAX, 0},
+        {"count='3' min_count='100000'", 0, 0, INT_MAX, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -134,7 +135,8 @@ TEST(CollectionElement, RangesInitialCountsAndTheCountDescription) {
         EXPECT_EQ(count->GetInfo().GetMax(), c.max);
         EXPECT_EQ(count->GetInfo().GetDefault(), c.defaultValue);
         EXPECT_EQ(count->GetInfo().GetType(), 1);
-        // A count past the ceiling and a negative minimum are refused, never silently.
+        // A count or a minimum past the ceiling and a negative minimum are refused, never
+        // silently.
         const std::string attributes = c.attributes;
         std::vector<std::string> refusals;
         if (attributes == "count='100000'")
@@ -142,6 +144,9 @@ TEST(CollectionElement, RangesInitialCountsAndTheCountDescription) {
                         "items built."};
         if (attributes == "count='-3' min_count='-1'")
             refusals = {"c: min_count -1 is negative, 0 taken instead"};
+        if (attributes == "count='3' min_count='100000'")
+            refusals = {"c: min_count 100000 is above the 4096 items a collection holds. "
+                        "Refused: no items built."};
         EXPECT_EQ(f.Messages(1), refusals);
     }
 }
