@@ -168,6 +168,17 @@ public:
         m_container.reset();
     }
 
+    // A host that shuts the instance down with its view still open: the instance uninitialised
+    // first (its editor lets go of the connections), then the view closed and all deleted.
+    void ShutDownWithTheViewOpen() {
+        parameters->Uninitialize();
+        m_gui->DeleteViewContainer();
+        m_gui->Uninitialize();
+        m_gui.reset();
+        render.reset();
+        parameters.reset();
+    }
+
     // Asks the view size (a host does that before it has a window).
     AAX_Point ViewSize() {
         AAX_Point size;

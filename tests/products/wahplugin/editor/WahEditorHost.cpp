@@ -28,6 +28,15 @@ private:
 
 } // namespace
 
+void CollectWahEditorWidgets(Tovik::GUI::ILightWidget& root,
+                             std::vector<Tovik::GUI::ILightWidget*>& out) {
+    out.push_back(&root);
+    std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
+        root.CreateChildrenIterator());
+    for (it->First(); !it->IsEnd(); it->Next())
+        CollectWahEditorWidgets(*it->GetCurrent(), out);
+}
+
 CWahEditorTest::CWahEditorTest() {
     WahEffect();
     hostWindow = CreateHostWindow();

@@ -4,6 +4,7 @@
 // steps fail the running test.
 
 #include "appengine/skinui/widget/GUISkinWidget.h"
+#include "gui/lightwidgets/LightWidgetInterfaces.h"
 #include "support/WahHost.h"
 #include "support/WindowSystemTest.h"
 
@@ -23,6 +24,23 @@ using WahHost::kBlockFrames;
 using WahHost::kStereoStem;
 using WahHost::SkinObject;
 using WahHost::WahEffect;
+
+// Every light widget of the editor's skin, depth first.
+void CollectWahEditorWidgets(Tovik::GUI::ILightWidget& root,
+                             std::vector<Tovik::GUI::ILightWidget*>& out);
+
+// The light widgets of the type in the editor's skin, depth first.
+template <class T>
+std::vector<T*> WahEditorWidgets(Tovik::Audio::Plugin::CAudioPluginSkinGUI& editor) {
+    std::vector<Tovik::GUI::ILightWidget*> all;
+    if (Tovik::GUI::ILightWidget* root = editor.GetSkinWidget().GetLightWidget())
+        CollectWahEditorWidgets(*root, all);
+    std::vector<T*> found;
+    for (Tovik::GUI::ILightWidget* widget : all)
+        if (auto* typed = dynamic_cast<T*>(widget))
+            found.push_back(typed);
+    return found;
+}
 
 // The fixture: the window system's driver of the test, and the host's window.
 class CWahEditorTest : public CWindowSystemTest {

@@ -39,25 +39,12 @@ using Editor = Tovik::Audio::Plugin::CAudioPluginSkinGUI;
 using EPresetAction = Editor::EPresetAction;
 namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
 
-void CollectInsideRunsWidgets(Tovik::GUI::ILightWidget& root,
-                              std::vector<Tovik::GUI::ILightWidget*>& out) {
-    out.push_back(&root);
-    std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
-        root.CreateChildrenIterator());
-    for (it->First(); !it->IsEnd(); it->Next())
-        CollectInsideRunsWidgets(*it->GetCurrent(), out);
-}
-
 // The factory skin's button bound to the editor's action of the name, or null.
 GUIWidgets::CGUIImageActionButton* ButtonOf(Editor& editor, const char* action) {
     auto* target = SkinObject<Tovik::DataModel::Objects::IConstAction>(editor, action);
-    std::vector<Tovik::GUI::ILightWidget*> all;
-    if (Tovik::GUI::ILightWidget* root = editor.GetSkinWidget().GetLightWidget())
-        CollectInsideRunsWidgets(*root, all);
-    for (Tovik::GUI::ILightWidget* widget : all)
-        if (auto* button = dynamic_cast<GUIWidgets::CGUIImageActionButton*>(widget))
-            if (target != nullptr && button->GetActionControl().GetAction() == target)
-                return button;
+    for (auto* button : WahEditorWidgets<GUIWidgets::CGUIImageActionButton>(editor))
+        if (target != nullptr && button->GetActionControl().GetAction() == target)
+            return button;
     return nullptr;
 }
 
@@ -137,12 +124,7 @@ protected:
     void Step(std::unique_ptr<CWahInstance>& wah, EHostStep step) {
         switch (step) {
         case EHostStep::kDeletesTheInstance:
-            wah->Parameters().Uninitialize();
-            wah->GUI().DeleteViewContainer();
-            wah->GUI().Uninitialize();
-            wah->m_gui.reset();
-            wah->render.reset();
-            wah->parameters.reset();
+            wah->ShutDownWithTheViewOpen();
             wah.reset();
             break;
         case EHostStep::kReconnects: {

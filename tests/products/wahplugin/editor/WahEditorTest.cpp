@@ -29,31 +29,10 @@ using namespace WahEditorTest;
 using Tovik::Audio::Plugin::CAudioPluginSkinGUI;
 namespace GUIWidgets = Tovik::DataModel::GUIWidgets;
 
-void CollectWahEditorWidgets(Tovik::GUI::ILightWidget& root,
-                             std::vector<Tovik::GUI::ILightWidget*>& out) {
-    out.push_back(&root);
-    std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
-        root.CreateChildrenIterator());
-    for (it->First(); !it->IsEnd(); it->Next())
-        CollectWahEditorWidgets(*it->GetCurrent(), out);
-}
-
 Win::HWND RootOfWahEditorWindow(Win::HWND window) {
     while (Win::HWND parent = Win::GetParent(window))
         window = parent;
     return window;
-}
-
-template <class T>
-std::vector<T*> WahEditorWidgets(CAudioPluginSkinGUI& editor) {
-    std::vector<Tovik::GUI::ILightWidget*> all;
-    if (Tovik::GUI::ILightWidget* root = editor.GetSkinWidget().GetLightWidget())
-        CollectWahEditorWidgets(*root, all);
-    std::vector<T*> found;
-    for (Tovik::GUI::ILightWidget* widget : all)
-        if (auto* typed = dynamic_cast<T*>(widget))
-            found.push_back(typed);
-    return found;
 }
 
 // Counts the skin loads of an editor while it lives.
@@ -321,12 +300,7 @@ TEST_F(WahEditor, EveryTeardownOrderLeavesNothingOfTheEditorRunning) {
             wah->Close();
             break;
         case kInstanceShutDownWithTheViewOpen:
-            wah->Parameters().Uninitialize();
-            wah->GUI().DeleteViewContainer();
-            wah->GUI().Uninitialize();
-            wah->m_gui.reset();
-            wah->render.reset();
-            wah->parameters.reset();
+            wah->ShutDownWithTheViewOpen();
             break;
         case kGUIDeletedWithTheViewOpen: {
             CAudioPluginSkinGUI* editor = wah->Editor();
