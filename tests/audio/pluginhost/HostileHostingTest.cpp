@@ -222,4 +222,47 @@ TEST(HostileHosting, AMappingDocumentWithHugeCountsStaysSmall) {
     }
 }
 
+// Records of the older form (one record's fields in the entry itself) take their places from
+// the budget every record shares: old-form entries around an entry whose records take the rest
+// read as the budget allows, and the table's own save reads back as the same table.
+TEST(HostileHosting, OldFormMappingRecordsShareTheRecordBudget) {
+    using Tovik::Audio::PluginHost::CParamsMappingTable;
+    using Tovik::Serialization::CXmlDataObject;
+    const auto oldForm = [](int i) {
+        return "<m" + std::to_string(i) + " pluginPropIndex=\"1\" paramIndex=\"" +
+               std::to_string(i) + "\"/>";
+    };
+    std::string xml = "<r><map mCount=\"4096\">";
+    for (int i = 0; i < 2048; ++i)
+        xml += oldForm(i);
+    xml += "<m2048 pCount=\"4096\">";
+    for (int i = 0; i < 4096; ++i)
+        xml += "<p" + std::to_string(i) + " pluginPropIndex=\"2\" paramIndex=\"" +
+               std::to_string(i) + "\"/>";
+    xml += "</m2048>";
+    for (int i = 2049; i < 4096; ++i)
+        xml += oldForm(i);
+    xml += "</map></r>";
+    CXmlDataObject document("r", CXmlDataObject::kAttributeMode);
+    ASSERT_TRUE(document.Parse(xml.c_str()));
+    CParamsMappingTable table;
+    EXPECT_FALSE(table.DeSerialize(document));
+    const auto records = [](const CParamsMappingTable& read) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < read.GetEntryCount(); ++i)
+            count += read.GetEntry(i).records.size();
+        return count;
+    };
+    EXPECT_EQ(records(table), CParamsMappingTable::kMaxRecords);
+    EXPECT_EQ(table.GetEntry(0).records.size(), 1u);
+    EXPECT_EQ(table.GetEntry(2048).records.size(), 2048u);
+
+    CXmlDataObject saved("r", CXmlDataObject::kAttributeMode);
+    ASSERT_TRUE(table.Serialize(saved));
+    CParamsMappingTable reloaded;
+    EXPECT_TRUE(reloaded.DeSerialize(saved));
+    EXPECT_TRUE(reloaded.IsEqual(table));
+    EXPECT_EQ(reloaded.GetEntryCount(), table.GetEntryCount());
+}
+
 } // namespace
