@@ -278,8 +278,9 @@ TEST(HostileHosting, AnEffectThatChangesAfterItWasMadeKeepsItsCheckedCounts) {
             processor.Process(block.data);
             EXPECT_EQ(block.Out(0, 5), 0.0f);
         }
-        if (function == 1)
+        if (function == 1) {
             EXPECT_EQ(processor.GetParams()->GetItem(0)->GetValue(), 0.0);
+        }
         processor.SetParamValue(0, 0.25);
         processor.GetParams()->GetItem(1)->SetValue(0.75);
         library.control(effect, Vst2::kControlTakeLog, 0, 0, &calls);
@@ -416,8 +417,9 @@ TEST(HostileHosting, APresetFileIsReadInProportionToWhatItHolds) {
             const auto started = std::chrono::steady_clock::now();
             EXPECT_FALSE(plugin->GetPresetFileLoader()->Load(path.c_str()));
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
-            if (resetPeak && before > 0)
+            if (resetPeak && before > 0) {
                 EXPECT_LT(ResidentPeakKb() - before, 32 * 1024);
+            }
         }
     }
 }

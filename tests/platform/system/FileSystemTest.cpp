@@ -46,8 +46,9 @@ TEST(FileSystemTest, ReadRegularFileReadsWhatTheFileMeasures) {
         SCOPED_TRACE(c.path);
         std::string content = "before";
         EXPECT_EQ(Platform::ReadRegularFile(c.path.c_str(), 1 << 20, content), c.error);
-        if (c.error == 0)
+        if (c.error == 0) {
             EXPECT_EQ(content, c.content);
+        }
     }
 }
 
