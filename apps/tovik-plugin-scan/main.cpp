@@ -288,10 +288,11 @@ int ListVst3(CScanAnswer& answer, const char* path) {
 // module gives none.
 std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin>
 CreateVst3(CScanAnswer& answer, const char* path, const Steinberg::FUID& classId) {
+    std::string failure;
     std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> plugin(
-        CVST3PluginAdapter::Create(path, classId));
+        CVST3PluginAdapter::Create(path, classId, &failure));
     if (plugin == nullptr)
-        answer.NotAPlugin("the module gives no plug-in of the class");
+        answer.NotAPlugin(failure.empty() ? "the module gives no plug-in of the class" : failure);
     else
         answer.Plugin(classId.toString(), plugin->GetProductInfo()->GetName());
     return plugin;

@@ -1,5 +1,6 @@
 #include "system/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,9 +27,10 @@ namespace {
 
 // Opens for reading without blocking (a FIFO or a device never holds the caller) and checks what
 // was opened: 0 for a regular file of at most maxBytes, or the error. `file` is the descriptor
-// to close, or -1 when nothing was opened.
-int OpenRegularFile(const char* path, std::size_t maxBytes, int& file) {
+// to close, or -1 when nothing was opened; size is the file's measured size.
+int OpenRegularFile(const char* path, std::size_t maxBytes, int& file, std::uint64_t& size) {
     file = -1;
+    size = 0;
     if (!path)
         return ENOENT;
     file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -36,44 +38,99 @@ int OpenRegularFile(const char* path, std::size_t maxBytes, int& file) {
         return errno;
     struct stat info;
     int error = fstat(file, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
-    if (error == 0 && static_cast<std::uint64_t>(info.st_size) > maxBytes)
+    if (error == 0)
+        size = static_cast<std::uint64_t>(info.st_size);
+    if (error == 0 && size > maxBytes)
         error = EFBIG;
     return error;
+}
+
+// Appends up to length bytes read from the file's position; fewer when the file ends first.
+int AppendFromFile(int file, std::size_t length, std::string& content) {
+    const std::size_t start = content.size();
+    content.resize(start + length);
+    std::size_t done = 0;
+    int error = 0;
+    while (done < length) {
+        const ssize_t count = read(file, content.data() + start + done, length - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            error = errno;
+        if (count <= 0)
+            break;
+        done += static_cast<std::size_t>(count);
+    }
+    content.resize(start + done);
+    return error;
+}
+
+// 0 when the file ends at its position, EFBIG when it holds more, or the read's error. A few
+// bytes are asked for: some of the kernel's files read only in whole records.
+int CheckFileEnds(int file) {
+    char bytes[64];
+    ssize_t count = 0;
+    do
+        count = read(file, bytes, sizeof bytes);
+    while (count < 0 && errno == EINTR);
+    return count < 0 ? errno : count > 0 ? EFBIG : 0;
 }
 
 } // namespace
 
 int CheckRegularFile(const char* path, std::size_t maxBytes) {
     int file = -1;
-    const int error = OpenRegularFile(path, maxBytes, file);
+    std::uint64_t size = 0;
+    const int error = OpenRegularFile(path, maxBytes, file, size);
     if (file >= 0)
         close(file);
     return error;
 }
 
-int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content) {
+namespace {
+
+// Opens the file as OpenRegularFile does and, when it may be read, has read (descriptor,
+// measured size) read it into content, emptied first.
+template <class Read>
+int ReadOpenedRegularFile(const char* path, std::size_t maxBytes, std::string& content,
+                          const Read& read) {
     int file = -1;
-    int error = OpenRegularFile(path, maxBytes, file);
+    std::uint64_t size = 0;
+    int error = OpenRegularFile(path, maxBytes, file, size);
     if (file < 0)
         return error;
     content.clear();
-    char buffer[65536];
-    while (error == 0) {
-        const ssize_t count = read(file, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            error = errno;
-        else if (count == 0)
-            break;
-        // The file may have grown since it was measured.
-        else if (content.size() + static_cast<std::size_t>(count) > maxBytes)
-            error = EFBIG;
-        else
-            content.append(buffer, static_cast<std::size_t>(count));
-    }
+    if (error == 0)
+        error = read(file, size);
     close(file);
     return error;
+}
+
+} // namespace
+
+int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content) {
+    // Read in proportion to the size measured, in one piece; a file that holds more than it
+    // measures (those the kernel makes as they are read measure 0 and may be endless) or has
+    // grown since is refused rather than followed.
+    return ReadOpenedRegularFile(path, maxBytes, content, [&](int file, std::uint64_t size) {
+        const int error = AppendFromFile(file, static_cast<std::size_t>(size), content);
+        return error == 0 ? CheckFileEnds(file) : error;
+    });
+}
+
+int ReadRegularFileByHeader(const char* path, std::size_t maxBytes, std::size_t headerBytes,
+                            const FileLengthOfHeader& lengthOf, std::string& content) {
+    return ReadOpenedRegularFile(path, maxBytes, content, [&](int file, std::uint64_t size) {
+        const int error = AppendFromFile(
+            file, static_cast<std::size_t>(std::min<std::uint64_t>(headerBytes, size)), content);
+        if (error != 0)
+            return error;
+        const std::uint64_t length =
+            std::min<std::uint64_t>(lengthOf(std::string_view(content), size), size);
+        if (length == 0 || length < content.size())
+            return EINVAL;
+        return AppendFromFile(file, static_cast<std::size_t>(length - content.size()), content);
+    });
 }
 
 std::FILE* CreateRegularFile(const char* path) {

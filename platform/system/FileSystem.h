@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace Tovik::Platform {
 
@@ -17,10 +19,23 @@ bool PathExists(const char* path) noexcept;
 bool IsDirectory(const char* path) noexcept;
 // The path names a regular file (no folder, pipe, socket or device).
 bool IsRegularFile(const char* path) noexcept;
-// Reads a whole regular file of at most maxBytes bytes into content. 0 on success, otherwise an
-// errno value: EINVAL for anything but a regular file (opened without blocking, so a pipe never
-// stalls the caller), EFBIG for a larger file. content is unspecified on failure.
+// Reads a whole regular file of at most maxBytes bytes into content, in proportion to the size
+// it measures (one allocation of that size). 0 on success, otherwise an errno value: EINVAL for
+// anything but a regular file (opened without blocking, so a pipe never stalls the caller),
+// EFBIG for a larger file or one that holds more than it measures (such as the files the
+// kernel makes as they are read, which measure 0). content is unspecified on failure.
 int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content);
+// For files whose format tells their length in their first bytes: given those bytes (fewer when
+// the file is shorter) and the file's measured size, the bytes to read in all (the header
+// included), or 0 to refuse the file.
+using FileLengthOfHeader =
+    std::function<std::uint64_t(std::string_view header, std::uint64_t size)>;
+// Reads a regular file of at most maxBytes bytes as ReadRegularFile does, but first only its
+// first headerBytes, and then as many bytes in all as lengthOf answers (at most the measured
+// size): a file whose header is no header of the format is refused (EINVAL) having been read no
+// further, and bytes beyond what the format holds are never read.
+int ReadRegularFileByHeader(const char* path, std::size_t maxBytes, std::size_t headerBytes,
+                            const FileLengthOfHeader& lengthOf, std::string& content);
 // Whether the path names a regular file of at most maxBytes bytes, checked on the file opened
 // without blocking (a pipe never stalls the caller): 0, else an errno value as ReadRegularFile
 // gives. For callers that hand the path to a library that opens it itself.

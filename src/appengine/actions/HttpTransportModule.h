@@ -18,14 +18,16 @@ namespace Tovik::AppEngine::Net {
 struct SHttpGet {
     const char* host = ""; // the server's name, for the Host header and TLS
     // What the connection goes to: the host's looked-up addresses, tried in order while the
-    // connection to one fails (none: the name itself).
+    // connection to one fails or times out (none: the name itself).
     const char* const* addresses = nullptr;
     std::size_t addressCount = 0;
     int port = 0;
     bool secure = false;           // TLS, the server's certificate checked against the system's
     const char* pathAndQuery = ""; // the request target
     const char* userAgent = "";
-    long connectTimeoutSeconds = 0;
+    // The time to connect, shared among the addresses: each is given an even part of what is
+    // left when it is tried.
+    long connectTimeoutMilliseconds = 0;
     long readTimeoutSeconds = 0;
 };
 
@@ -76,7 +78,7 @@ protected:
 };
 
 // What the two sides agree on; a change of any interface above changes the version.
-inline constexpr int kHttpTransportInterfaceVersion = 2;
+inline constexpr int kHttpTransportInterfaceVersion = 3;
 inline constexpr const char* kHttpTransportModuleName = "tovik-net.so";
 // The module's one exported function: answers the transport, or null when the version is not
 // the module's.

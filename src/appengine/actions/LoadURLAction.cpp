@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
@@ -19,6 +20,8 @@ namespace {
 
 // The longest connection timeout the client is given (a day): larger texts are clamped.
 constexpr double kMaxTimeoutSeconds = 86400.0;
+// Replaces the response head's time bound (milliseconds) when it holds a positive number.
+constexpr char kHeadTimeoutVariable[] = "TOVIK_LOADURL_HEAD_TIMEOUT_MS";
 
 } // namespace
 
@@ -100,6 +103,12 @@ CClientSettings CLoadURLAction::GetClientSettings() const {
     if (!(timeout >= 0.0))
         timeout = 0.0;
     client.connectTimeoutSeconds = static_cast<long>(std::min(timeout, kMaxTimeoutSeconds));
+    if (const char* text = std::getenv(kHeadTimeoutVariable); text != nullptr && *text != '\0') {
+        char* end = nullptr;
+        const long long ms = std::strtoll(text, &end, 10);
+        if (end != nullptr && *end == '\0' && ms > 0 && ms <= kMaxTimeoutSeconds * 1000.0)
+            client.headTimeoutMilliseconds = static_cast<long>(ms);
+    }
     return client;
 }
 

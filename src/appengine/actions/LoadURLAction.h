@@ -59,7 +59,9 @@ public:
     void Execute() override;
     Core::IEventProvider* GetCompletionEvent() override;
 
-    // How the HTTP client is set up for each request of this action.
+    // How the HTTP client is set up for each request of this action; the response head's time
+    // bound is the default one, or TOVIK_LOADURL_HEAD_TIMEOUT_MS (milliseconds, read at every
+    // request) when that holds a positive number.
     CClientSettings GetClientSettings() const;
 
 private:

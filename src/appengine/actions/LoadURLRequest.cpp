@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <regex>
 
 #include <pthread.h>
@@ -247,9 +249,15 @@ public:
     bool OnReceived(std::size_t length) override {
         if (m_head.done)
             return true;
-        // Past the bound the transfer ends as one without a response.
+        // Past either bound the transfer ends as one without a response: a head that arrives a
+        // line at a time would otherwise take a day to reach the byte bound.
         m_head.bytes += length;
-        return m_head.bytes <= kMaxHeadBytes && m_state.IsRunning();
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_headStarted)
+            m_headStarted = now;
+        const bool late = now - *m_headStarted >
+                          std::chrono::milliseconds(m_state.client.headTimeoutMilliseconds);
+        return m_head.bytes <= kMaxHeadBytes && !late && m_state.IsRunning();
     }
 
     bool OnResponse(int status, const Net::IHttpHeaders& headers) override {
@@ -318,6 +326,8 @@ private:
     std::FILE* const m_file;
     SHeadCount& m_head;
     std::string& m_location;
+    // When this GET's head began to arrive.
+    std::optional<std::chrono::steady_clock::time_point> m_headStarted;
 };
 
 bool CRequestState::PerformOne(Net::IHttpTransport& transport, IRequestListener& listener,
@@ -344,7 +354,7 @@ bool CRequestState::PerformOne(Net::IHttpTransport& transport, IRequestListener&
     get.secure = target.secure;
     get.pathAndQuery = target.pathAndQuery.c_str();
     get.userAgent = "Tovik-HttpClient";
-    get.connectTimeoutSeconds = client.connectTimeoutSeconds;
+    get.connectTimeoutMilliseconds = client.connectTimeoutSeconds * 1000;
     get.readTimeoutSeconds = client.readTimeoutSeconds;
     CGetHandler handler(*this, listener, mayRedirect, file, head, location);
     return transport.Get(get, handler);

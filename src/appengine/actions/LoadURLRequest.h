@@ -43,6 +43,11 @@ struct CClientSettings {
     bool followRedirects = true;
     long connectTimeoutSeconds = 300; // whole seconds, no microseconds
     long readTimeoutSeconds = 5;
+    // The longest a response head may take from its first byte to its end (each hop's head on
+    // its own): past it the request ends as one that got no response (status 1), however
+    // steadily the head's bytes arrive. Reads end within the read timeout, so the head ends at
+    // most that much later.
+    long headTimeoutMilliseconds = 30000;
 };
 
 // The body bytes a request keeps in memory at most; the output file still receives the rest.

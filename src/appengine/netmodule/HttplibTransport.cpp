@@ -10,6 +10,8 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,21 +109,32 @@ public:
     }
 
 private:
-    // Each address in turn while the connection to the one before fails and the handler wants
-    // the next; a host without addresses is connected to by its name.
+    // Each address in turn while the connection to the one before fails (refused or timed
+    // out) and the handler wants the next; a host without addresses is connected to by its
+    // name. The connect time is shared: each address gets an even part of what is left of it,
+    // so that one that never answers leaves time for those after it.
     static bool Perform(const SHttpGet& request, IHttpGetHandler& handler) {
+        using Clock = std::chrono::steady_clock;
+        const std::chrono::milliseconds whole(std::max(request.connectTimeoutMilliseconds, 0L));
         if (request.addressCount == 0)
-            return PerformAt(request, "", handler) == httplib::Error::Success;
+            return PerformAt(request, "", whole, handler) == httplib::Error::Success;
+        const Clock::time_point deadline = Clock::now() + whole;
         for (std::size_t i = 0; i < request.addressCount; ++i) {
-            const httplib::Error error = PerformAt(request, request.addresses[i], handler);
-            if (error != httplib::Error::Connection || i + 1 == request.addressCount ||
-                !handler.OnConnectFailed())
+            const auto left = std::max(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                std::chrono::milliseconds(0));
+            const auto share = left / static_cast<long>(request.addressCount - i);
+            const httplib::Error error = PerformAt(request, request.addresses[i], share, handler);
+            const bool notConnected =
+                error == httplib::Error::Connection || error == httplib::Error::ConnectionTimeout;
+            if (!notConnected || i + 1 == request.addressCount || !handler.OnConnectFailed())
                 return error == httplib::Error::Success;
         }
         return false;
     }
 
     static httplib::Error PerformAt(const SHttpGet& request, const std::string& address,
+                                    std::chrono::milliseconds connectTimeout,
                                     IHttpGetHandler& handler) {
         const std::string host = request.host;
         std::unique_ptr<httplib::ClientImpl> http;
@@ -137,7 +150,8 @@ private:
         if (!address.empty() && address != host)
             http->set_hostname_addr_map({{host, address}});
         http->set_follow_location(false);
-        http->set_connection_timeout(request.connectTimeoutSeconds, 0);
+        http->set_connection_timeout(connectTimeout.count() / 1000,
+                                     (connectTimeout.count() % 1000) * 1000);
         http->set_read_timeout(request.readTimeoutSeconds, 0);
         http->set_socket_options([&handler](socket_t socket) { handler.OnSocketOpened(socket); });
         const httplib::Headers requestHeaders{{"User-Agent", request.userAgent}};

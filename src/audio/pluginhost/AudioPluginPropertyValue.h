@@ -10,6 +10,8 @@
 #include "math/functions/DynamicPropertyValue.h"
 #include "win/Types.h"
 
+#include <string>
+
 namespace Tovik::Containers {
 template <typename T>
 class IConstIterator;
@@ -48,6 +50,9 @@ public:
     virtual const char* GetName() const = 0;
     // A new value with the plug-in loaded, owned by the caller; null when loading fails.
     virtual IAudioPluginPropertyValue* CreatePropertyValue() const = 0;
+    // Why the last CreatePropertyValue made no value when this process refused the plug-in as
+    // it made it ("" when it did not: the scanner's refusals are the scanner's to tell).
+    virtual std::string GetLoadFailure() const { return {}; }
     virtual IAudioPluginPropertyValueFactory* Clone() const = 0;
     virtual ~IAudioPluginPropertyValueFactory() = default;
 };

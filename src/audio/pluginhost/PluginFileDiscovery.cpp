@@ -152,6 +152,8 @@ LoadChosenPlugin(const char* path, CScannedPluginIterator& iterator, const char*
         if (IAudioPluginPropertyValue* value = factory->CreatePropertyValue())
             return value;
         reason = iterator.GetRefusal(*factory);
+        if (reason.empty())
+            reason = factory->GetLoadFailure();
     }
     const std::string name =
         DiscoveryText(System::CPath(path ? path : "").GetFileNameWithoutExtension());

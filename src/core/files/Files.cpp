@@ -31,6 +31,16 @@ int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content
     return Platform::ReadRegularFile(ToNativePath(path), maxBytes, content);
 }
 
+int ReadRegularFileByHeader(
+    const char* path, std::size_t maxBytes, std::size_t headerBytes,
+    const std::function<std::uint64_t(std::string_view header, std::uint64_t size)>& lengthOf,
+    std::string& content) {
+    if (!path)
+        return ENOENT;
+    return Platform::ReadRegularFileByHeader(ToNativePath(path), maxBytes, headerBytes, lengthOf,
+                                             content);
+}
+
 bool CreateFolder(const char* path) {
     if (!path || !*path)
         return false;

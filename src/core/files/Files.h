@@ -3,7 +3,10 @@
 #include "core/CharString.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace Tovik::System {
 
@@ -22,7 +25,16 @@ bool IsFolder(const char* path);
 bool IsRegularFile(const char* path);
 // Reads a whole regular file of at most maxBytes bytes. 0 on success; otherwise an errno value,
 // EINVAL when the path names no regular file (never blocks on a pipe), EFBIG past maxBytes.
+// Read in proportion to the file's measured size; a file that holds more than it measures
+// (those the kernel makes as they are read measure 0) is refused with EFBIG.
 int ReadRegularFile(const char* path, std::size_t maxBytes, std::string& content);
+// The same for a file whose format tells its length in its first headerBytes: lengthOf (the
+// header as read, the measured size) answers the bytes to read in all, or 0 to refuse the file
+// (EINVAL) before anything more is read.
+int ReadRegularFileByHeader(
+    const char* path, std::size_t maxBytes, std::size_t headerBytes,
+    const std::function<std::uint64_t(std::string_view header, std::uint64_t size)>& lengthOf,
+    std::string& content);
 // Creates one folder. True when it was created or a folder of that name already existed; false
 // when anything else is in the way (a file of that name, a missing parent, no permission).
 bool CreateFolder(const char* path);

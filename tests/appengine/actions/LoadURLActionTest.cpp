@@ -5,10 +5,12 @@
 #include "LoadURLFixture.h"
 #include "appengine/actions/HttpTransportLoader.h"
 #include "appengine/actions/HttpTransportModule.h"
+#include "core/files/TempFolder.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -335,8 +337,10 @@ TEST(LoadURLAction, TheHeadBoundCountsEveryByteTheClientReads) {
     }
 }
 
-// A host whose first address refuses the connection is reached at the next one.
-TEST(LoadURLAction, TheTransportTriesTheNextAddressWhenOneRefuses) {
+// A host whose first address refuses the connection, or never answers it, is reached at the
+// next one: the connect time is shared among the addresses, so a silent one leaves time for the
+// next.
+TEST(LoadURLAction, TheTransportTriesTheNextAddressWhenOneRefusesOrIsSilent) {
     CRawServer server([](const std::string&) { return Answer("Content-Length: 2\r\n", "hi"); });
     Net::IHttpTransport* transport = Net::OpenHttpTransportModule();
     ASSERT_NE(transport, nullptr);
@@ -368,19 +372,63 @@ TEST(LoadURLAction, TheTransportTriesTheNextAddressWhenOneRefuses) {
     get.port = server.GetPort();
     get.pathAndQuery = "/";
     get.userAgent = "test";
-    get.connectTimeoutSeconds = 60;
+    get.connectTimeoutMilliseconds = 1000;
     get.readTimeoutSeconds = 60;
-    CHandler answered;
-    EXPECT_TRUE(transport->Get(get, answered));
-    EXPECT_EQ(answered.sockets, 2);
-    EXPECT_EQ(answered.status, 200);
-    EXPECT_EQ(answered.body, "hi");
-    // A handler that wants no other address (a stopped request) ends at the first.
-    CHandler stopped;
-    stopped.tryNext = false;
-    EXPECT_FALSE(transport->Get(get, stopped));
-    EXPECT_EQ(stopped.sockets, 1);
-    EXPECT_EQ(stopped.status, 0);
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "refusing");
+        std::unique_ptr<CSilentListener> first;
+        if (silent)
+            first = std::make_unique<CSilentListener>("127.0.0.2", server.GetPort());
+        const auto started = std::chrono::steady_clock::now();
+        CHandler answered;
+        EXPECT_TRUE(transport->Get(get, answered));
+        // The silent address had its half of the connect time, no more.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+        EXPECT_EQ(answered.sockets, 2);
+        EXPECT_EQ(answered.status, 200);
+        EXPECT_EQ(answered.body, "hi");
+        // A handler that wants no other address (a stopped request) ends at the first.
+        CHandler stopped;
+        stopped.tryNext = false;
+        EXPECT_FALSE(transport->Get(get, stopped));
+        EXPECT_EQ(stopped.sockets, 1);
+        EXPECT_EQ(stopped.status, 0);
+    }
+}
+
+// A response head that arrives a line at a time ends at its time bound as a request without a
+// response, its gesture closed; a body that arrives as slowly is read on.
+TEST(LoadURLAction, AResponseHeadEndsAtItsTimeBoundButABodyMayBeSlow) {
+    const Tovik::Tests::CScopedEnvironment bound("TOVIK_LOADURL_HEAD_TIMEOUT_MS", "300");
+    const auto pause = std::chrono::milliseconds(50);
+    {
+        Tovik::Testing::CEndlessServer server("HTTP/1.1 200 OK\r\n", "X-Slow: 1\r\n", pause);
+        CLoadURLFixture f;
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(f.Run(server.Url("/head")));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        EXPECT_EQ(f.Value("status"), 1);
+        EXPECT_EQ(f.Text("headers"), "");
+        EXPECT_EQ(f.begins, 1);
+        EXPECT_EQ(f.ends, 1);
+        EXPECT_FALSE(f.AnyCapturing());
+    }
+    Tovik::Testing::CEndlessServer server("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", "b",
+                                          pause);
+    CLoadURLFixture f;
+    f.Start(server.Url("/body"));
+    // Read on well past the head's bound, then cancelled.
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(900)) {
+        f.invoker.WaitForCount(1);
+        f.invoker.RunAll();
+    }
+    EXPECT_EQ(f.Value("status"), 200);
+    EXPECT_GE(f.Text("body").size(), 10u);
+    EXPECT_TRUE(f.wrapper->IsExecuting());
+    f.cancel.Notify();
+    ASSERT_TRUE(f.Settle());
+    EXPECT_EQ(f.ends, 1);
 }
 
 TEST(LoadURLAction, ChunkedBodiesShowTheirProgressAndAPipeIsNoOutputFile) {

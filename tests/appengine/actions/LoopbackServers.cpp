@@ -7,9 +7,11 @@
 #include <openssl/x509v3.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -26,14 +28,17 @@ namespace Tovik::Testing {
 
 namespace {
 
-// A listening socket on 127.0.0.1 at a free port.
-int Listen(int backlog, int& port) {
+// A listening socket on the IPv4 loopback address (127.0.0.1 unless named) at the port (a free
+// one when 0, set to the one taken).
+int Listen(int backlog, int& port, const char* at = "127.0.0.1") {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     if (listener < 0)
         throw std::runtime_error("socket");
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::inet_pton(AF_INET, at, &address.sin_addr) != 1)
+        throw std::runtime_error("address");
     socklen_t length = sizeof address;
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(listener, backlog) != 0 ||
@@ -118,9 +123,11 @@ void CRawServer::Serve() {
     }
 }
 
-CEndlessServer::CEndlessServer(std::string start, std::string repeated)
+CEndlessServer::CEndlessServer(std::string start, std::string repeated,
+                               std::chrono::milliseconds interval)
     : m_start(std::move(start))
-    , m_repeated(std::move(repeated)) {
+    , m_repeated(std::move(repeated))
+    , m_interval(interval) {
     m_listener = Listen(16, m_port);
     m_thread = std::thread([this] { Serve(); });
 }
@@ -143,6 +150,8 @@ void CEndlessServer::Serve() {
             continue;
         std::string pending = m_start;
         while (!m_stopping) {
+            if (pending.empty() && m_interval.count() > 0)
+                std::this_thread::sleep_for(m_interval);
             if (pending.empty())
                 pending = m_repeated;
             pollfd entry{connection, POLLOUT, 0};
@@ -165,7 +174,30 @@ CSilentListener::CSilentListener() {
     m_listener = Listen(16, m_port);
 }
 
+CSilentListener::CSilentListener(const char* address, int port)
+    : m_port(port) {
+    m_listener = Listen(0, m_port, address);
+    // The kernel's queue holds one connection at backlog 0: once it is taken, every further
+    // attempt's first packet is dropped.
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    ::inet_pton(AF_INET, address, &target.sin_addr);
+    for (int i = 0; i < 2; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (filler < 0)
+            throw std::runtime_error("socket");
+        ::connect(filler, reinterpret_cast<sockaddr*>(&target), sizeof target);
+        m_fillers.push_back(filler);
+    }
+    // The first filler's connection completes in the queue.
+    pollfd entry{m_fillers[0], POLLOUT, 0};
+    ::poll(&entry, 1, 200);
+}
+
 CSilentListener::~CSilentListener() {
+    for (int filler : m_fillers)
+        ::close(filler);
     ::close(m_listener);
 }
 

@@ -5,6 +5,7 @@
 // HTTPS server whose certificate comes from a CA made by the test.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,11 +44,13 @@ private:
 };
 
 // Answers one connection at a time with a start and then a piece repeated without end (a head
-// that never ends, say), as fast as the client reads, until the client closes the connection
-// or the server stops. Counts the bytes it managed to send.
+// that never ends, say), as fast as the client reads (or each piece an interval after the one
+// before), until the client closes the connection or the server stops. Counts the bytes it
+// managed to send.
 class CEndlessServer {
 public:
-    CEndlessServer(std::string start, std::string repeated);
+    CEndlessServer(std::string start, std::string repeated,
+                   std::chrono::milliseconds interval = std::chrono::milliseconds(0));
     ~CEndlessServer();
 
     std::string Url(const std::string& path) const;
@@ -58,6 +61,7 @@ private:
 
     std::string m_start;
     std::string m_repeated;
+    std::chrono::milliseconds m_interval;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
@@ -66,16 +70,20 @@ private:
 };
 
 // A socket that listens and never accepts: connections complete in the kernel's backlog and then
-// hear nothing, neither an HTTP answer nor a TLS handshake.
+// hear nothing, neither an HTTP answer nor a TLS handshake. Given an IPv4 loopback address and
+// a port, its backlog is full from the start: a connection to it is never answered at all, as
+// on a route that drops every packet.
 class CSilentListener {
 public:
     CSilentListener();
+    CSilentListener(const char* address, int port);
     ~CSilentListener();
     int GetPort() const { return m_port; }
 
 private:
     int m_listener = -1;
     int m_port = 0;
+    std::vector<int> m_fillers;
 };
 
 // A CA and a server certificate for 127.0.0.1 signed by it, written as PEM files into folder.

@@ -11,9 +11,13 @@
 #include "audio/dsp/io/ProcessInfo.h"
 #include "audio/pluginhost/mapping/ParamsMappingTable.h"
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
+#include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
+#include "audio/pluginhost/vst/VSTPresetFile.h"
 #include "audio/pluginhost/vst3/VST3PluginAdapter.h"
 #include "core/files/TempFolder.h"
+#include "core/log/MessageLog.h"
 #include "plugins/vst3/Vst3TestControl.h"
+#include "serialization/MemDataObject.h"
 #include "serialization/xml/XmlDataObject.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +55,25 @@ CAudioInitSettings HostileAllChannels(bool offline = false) {
 std::vector<Vst2::SCall> HostileBlocks(const std::vector<Vst2::SCall>& log) {
     return CVstHostedPlugin::Calls(log, Vst2::kCallProcessReplacing);
 }
+
+// A reference of the test library of its own, for its control function.
+struct CHostileLibrary {
+    explicit CHostileLibrary(const char* path)
+        : module(Tovik::Audio::PluginHost::LoadModule(path, nullptr))
+        , control(reinterpret_cast<Vst2::ControlProc>(
+              Tovik::Audio::PluginHost::GetModuleProc(module, Vst2::kControlProcName))) {}
+    ~CHostileLibrary() { Tovik::Audio::PluginHost::FreeModule(module); }
+    CHostileLibrary(const CHostileLibrary&) = delete;
+    CHostileLibrary& operator=(const CHostileLibrary&) = delete;
+
+    Tovik::Audio::PluginHost::ModuleHandle module;
+    Vst2::ControlProc control;
+};
+
+struct CHostileMessages final : Tovik::Core::IMessageLog {
+    void LogMessage(int, const char* text, unsigned) override { texts.emplace_back(text); }
+    std::vector<std::string> texts;
+};
 
 // A plug-in that raises its pins after it was made (before the processor exists, or between two
 // Init calls): nothing is sized from them and no arrangement is offered (the records would take
@@ -124,6 +147,161 @@ TEST(HostileHosting, AnEffectWithoutItsProcessingFunctionsIsRefusedAsItIsMade) {
     FreeModule(module);
 }
 
+// A plug-in that breaks its counts or clears a function as it opens, or throws from its entry
+// point or as it opens, is refused with its reason (the one a failed load tells the user), closed
+// and released: nothing is sized from what it opened with, and the host makes the next plug-in.
+TEST(HostileHosting, AnEffectThatChangesOrThrowsAsItIsMadeIsRefusedWithItsReason) {
+    using namespace Tovik::Audio::PluginHost;
+    using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+    CHostileLibrary library(TOVIK_TEST_VST2_GAIN);
+    const Vst2::ControlProc control = library.control;
+    ASSERT_NE(control, nullptr);
+    const struct {
+        const char* what;
+        Vst2::EControl command;
+        VstInt32 index;
+        VstIntPtr value;
+        std::string failure;
+    } cases[] = {
+        {"numParams raised as it opens", Vst2::kControlNextCount, 2, INT_MAX, "impossible counts"},
+        {"numPrograms raised as it opens", Vst2::kControlNextCount, 3, INT_MAX,
+         "impossible counts"},
+        {"numInputs raised as it opens", Vst2::kControlNextCount, 0, 100000, "impossible counts"},
+        {"processReplacing cleared as it opens", Vst2::kControlNextNullFunction, 0, 0,
+         "no processing function"},
+        {"getParameter cleared as it opens", Vst2::kControlNextNullFunction, 1, 0,
+         "no processing function"},
+        {"the entry point throws", Vst2::kControlNextThrow, 0, 0,
+         "the entry point failed: it threw: the test entry point throws"},
+        {"it throws as it opens", Vst2::kControlNextThrow, 1, 0,
+         "opening it failed: it threw: the test effect throws as it opens"},
+    };
+    // Loaded as a host loads a user's choice, without a scanner program to refuse it first.
+    Tovik::Tests::CTempFolder folder;
+    const Tovik::Tests::CScopedEnvironment noScanner("TOVIK_PLUGIN_SCANNER",
+                                                     (folder / "no-scanner").c_str());
+    const Tovik::Audio::VSTHost::CVSTPluginPropertyValueFactory choice("Gain", TOVIK_TEST_VST2_GAIN,
+                                                                       0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        control(nullptr, Vst2::kControlNextAtOpen, 0, 1, nullptr);
+        control(nullptr, c.command, c.index, c.value, nullptr);
+        const auto started = std::chrono::steady_clock::now();
+        std::unique_ptr<IAudioPluginPropertyValue> value(choice.CreatePropertyValue());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_EQ(value, nullptr);
+        EXPECT_EQ(choice.GetLoadFailure(), c.failure);
+        EXPECT_EQ(GetModuleLoadCount(library.module), 1u);
+        control(nullptr, Vst2::kControlNextAtOpen, 0, 0, nullptr);
+        std::unique_ptr<CVSTPluginAdapter> next(CVSTPluginAdapter::Create(TOVIK_TEST_VST2_GAIN, 0));
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->GetAudioProcessor()->GetParams()->GetCount(), 2);
+    }
+}
+
+// A VST3 module whose factory function throws is refused with the reason by the adapter, and
+// found to be no plug-in by the scanner program; this process lives on.
+TEST(HostileHosting, AVST3ModuleWhoseFactoryThrowsIsRefusedWithItsReason) {
+    const std::string module = std::string(TOVIK_TEST_VST3_HOSTILE_DIR) + "/throw-factory.vst3";
+    std::string failure;
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> plugin(
+        Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+            module.c_str(), Steinberg::FUID(Tovik::Testing::Vst3::kGainComponentClassId),
+            &failure));
+    EXPECT_EQ(plugin, nullptr);
+    EXPECT_EQ(failure, "its factory failed: it threw: the test module has no factory for you");
+    Tovik::Audio::VST3Host::CVST3PluginAdapter::CVST3ShellIterator classes(module.c_str());
+    classes.Reset();
+    EXPECT_TRUE(classes.IsDone());
+    classes.Close();
+}
+
+// A made plug-in that raises its counts afterwards is still sized by the counts checked when it
+// was made (parameters, programs, preset files); one that clears a function is not called while
+// it lacks it: it stays silent and says so once, by name, until it has it again.
+TEST(HostileHosting, AnEffectThatChangesAfterItWasMadeKeepsItsCheckedCounts) {
+    using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+    using Tovik::Audio::VSTHost::CVSTPresetFile;
+    std::unique_ptr<CVSTPluginAdapter> adapter(CVSTPluginAdapter::Create(TOVIK_TEST_VST2_GAIN, 0));
+    ASSERT_NE(adapter, nullptr);
+    CHostileLibrary library(TOVIK_TEST_VST2_GAIN);
+    ASSERT_NE(library.control, nullptr);
+    AEffect* effect = adapter->GetEffect();
+    const int programs = adapter->GetPresets()->GetCount();
+    std::string programFile;
+    std::string bankFile;
+    auto& file = dynamic_cast<CVSTPresetFile&>(*adapter->GetPresetFileSaver());
+    ASSERT_TRUE(file.SaveToMemory(true, programFile));
+    ASSERT_TRUE(file.SaveToMemory(false, bankFile));
+
+    for (const VstInt32 raised : {INT_MAX, 50000000}) {
+        SCOPED_TRACE(raised);
+        library.control(effect, Vst2::kControlSetCount, 2, raised, nullptr);
+        library.control(effect, Vst2::kControlSetCount, 3, raised, nullptr);
+        const auto started = std::chrono::steady_clock::now();
+        std::string program;
+        std::string bank;
+        EXPECT_TRUE(file.SaveToMemory(true, program));
+        EXPECT_TRUE(file.SaveToMemory(false, bank));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        EXPECT_EQ(program, programFile);
+        EXPECT_EQ(bank, bankFile);
+        EXPECT_TRUE(
+            file.LoadFromMemory(reinterpret_cast<const unsigned char*>(bank.data()), bank.size()));
+        EXPECT_EQ(adapter->GetAudioProcessor()->GetParams()->GetCount(), 2);
+        EXPECT_EQ(adapter->GetPresets()->GetCount(), programs);
+        Tovik::Serialization::CMemDataObject record;
+        EXPECT_TRUE(adapter->Serialize(record));
+    }
+    library.control(effect, Vst2::kControlSetCount, 2, 2, nullptr);
+    library.control(effect, Vst2::kControlSetCount, 3, programs, nullptr);
+    // Counts within the checks may still make a bank beyond the file bound (64K programs of 64K
+    // values): it is refused before anything of it is built.
+    CVSTPresetFile largest(effect, {CVSTPluginAdapter::kMaxCount, CVSTPluginAdapter::kMaxCount});
+    std::string none;
+    {
+        Tovik::Testing::CAllocationCounter allocations;
+        EXPECT_FALSE(largest.SaveToMemory(false, none));
+        EXPECT_EQ(allocations.GetCount(), 0u);
+    }
+
+    Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();
+    processor.Init(44100.0, HostileAllChannels());
+    CHostileMessages messages;
+    for (const VstInt32 function : {0, 1, 2}) {
+        SCOPED_TRACE(function);
+        library.control(effect, Vst2::kControlClearFunction, function, 1, nullptr);
+        std::vector<Vst2::SCall> calls;
+        library.control(effect, Vst2::kControlTakeLog, 0, 0, &calls);
+        for (int i = 0; i < 2; ++i) {
+            CVstTestBlock block(2, 2, 16);
+            processor.Process(block.data);
+            EXPECT_EQ(block.Out(0, 5), 0.0f);
+        }
+        if (function == 1) {
+            EXPECT_EQ(processor.GetParams()->GetItem(0)->GetValue(), 0.0);
+        }
+        processor.SetParamValue(0, 0.25);
+        processor.GetParams()->GetItem(1)->SetValue(0.75);
+        library.control(effect, Vst2::kControlTakeLog, 0, 0, &calls);
+        EXPECT_TRUE(CVstHostedPlugin::Calls(calls, Vst2::kCallProcessReplacing).empty());
+        adapter->TakeHostedPluginMessages(messages);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], std::string(adapter->GetProductInfo()->GetName()) +
+                                         " has cleared a function the host calls: it stays "
+                                         "silent until it has them all again.");
+        messages.texts.clear();
+
+        library.control(effect, Vst2::kControlClearFunction, function, 0, nullptr);
+        CVstTestBlock block(2, 2, 16);
+        processor.Process(block.data);
+        library.control(effect, Vst2::kControlTakeLog, 0, 0, &calls);
+        EXPECT_EQ(CVstHostedPlugin::Calls(calls, Vst2::kCallProcessReplacing).size(), 1u);
+        adapter->TakeHostedPluginMessages(messages);
+        EXPECT_TRUE(messages.texts.empty());
+    }
+}
+
 // The process level the plug-in asks for from inside its processing follows the block's own
 // offline flag as well as the one Init was given.
 TEST(HostileHosting, AnOfflineBlockIsProcessedAtTheOfflineLevel) {
@@ -182,6 +360,70 @@ TEST(HostileHosting, AVST3PresetThatIsNoRegularFileIsRefusedAtOnce) {
     }
 }
 
+// The peak of the process's resident memory since the last reset, and the reset, in kB.
+long ResidentPeakKb(const char* field = "VmHWM:") {
+    std::ifstream status("/proc/self/status");
+    std::string name;
+    long value = 0;
+    while (status >> name) {
+        if (name == field && status >> value)
+            return value;
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+bool ResetResidentPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// "Load Preset..." of a hosted plug-in reads a file in proportion to what it holds: a sparse
+// file just within the bound that is no preset, one whose header states a regular bank far
+// larger than names and values take, and a file whose size cannot be known (the kernel's page
+// map measures 0 and reads without end) are refused at once, without taking their size in memory.
+TEST(HostileHosting, APresetFileIsReadInProportionToWhatItHolds) {
+    Tovik::Tests::CTempHome home;
+    using Tovik::Audio::PluginHost::kMaxPluginFileSize;
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> vst2(
+        Tovik::Audio::VSTHost::CVSTPluginAdapter::Create(TOVIK_TEST_VST2_GAIN, 0));
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> vst3(
+        Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+            TOVIK_TEST_VST3_GAIN, Steinberg::FUID(Tovik::Testing::Vst3::kGainComponentClassId)));
+    ASSERT_NE(vst2, nullptr);
+    ASSERT_NE(vst3, nullptr);
+    const auto sparse = [&](const std::string& name, const std::string& header) {
+        const std::string path = home / name;
+        std::ofstream(path, std::ios::binary) << header;
+        std::filesystem::resize_file(path, kMaxPluginFileSize - 1);
+        return path;
+    };
+    // A regular bank of 4096 programs of 4096 values: 64 MB of names and values.
+    std::string bank = std::string("CcnK") + std::string(4, '\0') + "FxBk";
+    for (const std::uint32_t field : {1u, 0x41424344u, 1u, 4096u})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bank.push_back(static_cast<char>(field >> shift));
+    bank.resize(156);
+    bank += std::string("CcnK") + std::string(4, '\0') + "FxCk" + std::string(12, '\0');
+    bank += std::string{'\0', '\0', '\x10', '\0'};
+    const std::string files[] = {sparse("zeros.fxp", ""), sparse("zeros.vstpreset", ""),
+                                 sparse("bank.fxb", bank), "/proc/self/pagemap"};
+    for (const std::string& path : files) {
+        for (Tovik::Audio::Plugin::IAudioPlugin* plugin : {vst2.get(), vst3.get()}) {
+            SCOPED_TRACE(path + " " + plugin->GetProductInfo()->GetName());
+            const bool resetPeak = ResetResidentPeak();
+            const long before = ResidentPeakKb("VmRSS:");
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_FALSE(plugin->GetPresetFileLoader()->Load(path.c_str()));
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+            if (resetPeak && before > 0) {
+                EXPECT_LT(ResidentPeakKb() - before, 32 * 1024);
+            }
+        }
+    }
+}
+
 // A small document that states the largest counts everywhere (about 90 KB, 4096 entries that
 // each claim 4096 records and hold none) reads into a small table: no default stands in for
 // what it lacks, and the records visited stay within the table's bound, so the clones and the
@@ -220,6 +462,49 @@ TEST(HostileHosting, AMappingDocumentWithHugeCountsStaysSmall) {
         ASSERT_NE(text, nullptr);
         EXPECT_LT(std::string(text).size(), 1000u);
     }
+}
+
+// Records of the older form (one record's fields in the entry itself) take their places from
+// the budget every record shares: old-form entries around an entry whose records take the rest
+// read as the budget allows, and the table's own save reads back as the same table.
+TEST(HostileHosting, OldFormMappingRecordsShareTheRecordBudget) {
+    using Tovik::Audio::PluginHost::CParamsMappingTable;
+    using Tovik::Serialization::CXmlDataObject;
+    const auto oldForm = [](int i) {
+        return "<m" + std::to_string(i) + " pluginPropIndex=\"1\" paramIndex=\"" +
+               std::to_string(i) + "\"/>";
+    };
+    std::string xml = "<r><map mCount=\"4096\">";
+    for (int i = 0; i < 2048; ++i)
+        xml += oldForm(i);
+    xml += "<m2048 pCount=\"4096\">";
+    for (int i = 0; i < 4096; ++i)
+        xml += "<p" + std::to_string(i) + " pluginPropIndex=\"2\" paramIndex=\"" +
+               std::to_string(i) + "\"/>";
+    xml += "</m2048>";
+    for (int i = 2049; i < 4096; ++i)
+        xml += oldForm(i);
+    xml += "</map></r>";
+    CXmlDataObject document("r", CXmlDataObject::kAttributeMode);
+    ASSERT_TRUE(document.Parse(xml.c_str()));
+    CParamsMappingTable table;
+    EXPECT_FALSE(table.DeSerialize(document));
+    const auto records = [](const CParamsMappingTable& read) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < read.GetEntryCount(); ++i)
+            count += read.GetEntry(i).records.size();
+        return count;
+    };
+    EXPECT_EQ(records(table), CParamsMappingTable::kMaxRecords);
+    EXPECT_EQ(table.GetEntry(0).records.size(), 1u);
+    EXPECT_EQ(table.GetEntry(2048).records.size(), 2048u);
+
+    CXmlDataObject saved("r", CXmlDataObject::kAttributeMode);
+    ASSERT_TRUE(table.Serialize(saved));
+    CParamsMappingTable reloaded;
+    EXPECT_TRUE(reloaded.DeSerialize(saved));
+    EXPECT_TRUE(reloaded.IsEqual(table));
+    EXPECT_EQ(reloaded.GetEntryCount(), table.GetEntryCount());
 }
 
 } // namespace

@@ -28,6 +28,11 @@ VstIntPtr VstPresetTestHost(AEffect* /*effect*/, VstInt32 opcode, VstInt32 /*ind
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
+// The counts an adapter would have checked for the effect.
+Tovik::Audio::VSTHost::SVstCheckedCounts Counts(const AEffect* effect) {
+    return {effect->numParams, effect->numPrograms};
+}
+
 // Hand-made files, field by field, big-endian.
 struct SPresetBytes {
     std::string bytes;
@@ -110,7 +115,7 @@ protected:
 
     Tovik::Tests::CTempHome home;
     Vst2::CHostedTestEffect gain{TOVIK_TEST_VST2_GAIN, &VstPresetTestHost};
-    CVSTPresetFile gainFile{gain.effect};
+    CVSTPresetFile gainFile{gain.effect, Counts(gain.effect)};
 };
 
 TEST_F(VSTPresetFile, SavesABankOnlyForTheExactExtension) {
@@ -246,7 +251,7 @@ TEST_F(VSTPresetFile, RefusesBrokenFilesWithoutTouchingThePlugin) {
     EXPECT_TRUE(LoadBytes(gainFile, opaque("FBCh", 0, 0)));
     // The synth takes chunks; its files are refused just as early.
     Vst2::CHostedTestEffect synth(TOVIK_TEST_VST2_SYNTH, &VstPresetTestHost);
-    CVSTPresetFile synthFile(synth.effect);
+    CVSTPresetFile synthFile(synth.effect, Counts(synth.effect));
     synth.TakeLog();
     EXPECT_FALSE(LoadBytes(synthFile, opaque("FPCh", 6, 5)));
     EXPECT_FALSE(PresetLogChangesPlugin(synth.TakeLog()));
@@ -285,7 +290,7 @@ TEST_F(VSTPresetFile, AcceptsReversedMagicsAndAppliesNoMoreThanThePluginHas) {
 
 TEST_F(VSTPresetFile, OpaqueChunksRoundTripAndAFailedSaveKeepsTheOldFile) {
     Vst2::CHostedTestEffect synth(TOVIK_TEST_VST2_SYNTH, &VstPresetTestHost);
-    CVSTPresetFile synthFile(synth.effect);
+    CVSTPresetFile synthFile(synth.effect, Counts(synth.effect));
     AEffect* effect = synth.effect;
     effect->setParameter(effect, 0, 0.5f);
     const std::string program = home / "synth.fxp";
@@ -348,7 +353,7 @@ TEST_F(VSTPresetFile, LoadRefusesMissingEmptyAndOversizedFiles) {
 // sanitizer watches), and the plug-in sees no index beyond its counts.
 TEST_F(VSTPresetFile, MutatedFilesStayInsideTheirBytesAndThePluginsCounts) {
     Vst2::CHostedTestEffect synth(TOVIK_TEST_VST2_SYNTH, &VstPresetTestHost);
-    CVSTPresetFile synthFile(synth.effect);
+    CVSTPresetFile synthFile(synth.effect, Counts(synth.effect));
     std::vector<std::string> originals;
     for (const char* name : {"g.fxp", "g.fxb"}) {
         ASSERT_TRUE(gainFile.Save((home / name).c_str()));

@@ -45,7 +45,8 @@ public:
 
     // Builds the processor (after the controls that its construction should see).
     Audio::VSTHost::CVSTAudioProcessor& Open() {
-        processor = std::make_unique<Audio::VSTHost::CVSTAudioProcessor>(effect, &HostCallback);
+        processor = std::make_unique<Audio::VSTHost::CVSTAudioProcessor>(effect, &HostCallback,
+                                                                         effect->numParams);
         return *processor;
     }
     VstIntPtr Control(VstInt32 command, VstInt32 index = 0, VstIntPtr value = 0,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,4 +27,55 @@ TEST(FileSystemTest, CreateNewFileMakesAFileOnlyWhereNothingIs) {
     EXPECT_EQ(Platform::CreateNewFile((folder / "missing/new.bin").c_str()), ENOENT);
     EXPECT_EQ(Platform::CreateNewFile(""), ENOENT);
     EXPECT_EQ(Platform::CreateNewFile(nullptr), ENOENT);
+}
+
+// A file is read in proportion to the size it measures: whole when it holds what it measures,
+// refused when it holds more (the kernel's files measure 0 and may read without end).
+TEST(FileSystemTest, ReadRegularFileReadsWhatTheFileMeasures) {
+    Tests::CTempFolder folder;
+    const std::string empty = folder / "empty";
+    const std::string text = folder / "text";
+    std::ofstream(empty).flush();
+    std::ofstream(text) << "some text";
+    const struct {
+        std::string path;
+        int error;
+        std::string content;
+    } cases[] = {{empty, 0, ""}, {text, 0, "some text"}, {"/proc/self/pagemap", EFBIG, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string content = "before";
+        EXPECT_EQ(Platform::ReadRegularFile(c.path.c_str(), 1 << 20, content), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(content, c.content);
+        }
+    }
+}
+
+// The header alone decides whether, and how much more, of a file is read.
+TEST(FileSystemTest, ReadRegularFileByHeaderReadsWhatTheHeaderStates) {
+    Tests::CTempFolder folder;
+    const std::string path = folder / "data";
+    std::ofstream(path) << "HD05abcdeTRAILING";
+    std::string seen;
+    const Platform::FileLengthOfHeader lengthOf = [&](std::string_view header,
+                                                      std::uint64_t size) -> std::uint64_t {
+        seen = std::string(header) + "/" + std::to_string(size);
+        if (header.substr(0, 2) != "HD")
+            return 0;
+        return 4 + std::stoull(std::string(header.substr(2, 2)));
+    };
+    std::string content;
+    EXPECT_EQ(Platform::ReadRegularFileByHeader(path.c_str(), 1 << 20, 4, lengthOf, content), 0);
+    EXPECT_EQ(content, "HD05abcde");
+    EXPECT_EQ(seen, "HD05/17");
+
+    std::ofstream(path) << "XX05abcde";
+    EXPECT_EQ(Platform::ReadRegularFileByHeader(path.c_str(), 1 << 20, 4, lengthOf, content),
+              EINVAL);
+    EXPECT_EQ(seen, "XX05/9");
+    EXPECT_EQ(
+        Platform::ReadRegularFileByHeader("/proc/self/pagemap", 1 << 20, 4, lengthOf, content),
+        EINVAL);
+    EXPECT_EQ(seen, "/0");
 }

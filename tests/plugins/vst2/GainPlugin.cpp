@@ -34,5 +34,6 @@ protected:
 } // namespace
 
 TOVIK_VST2_EXPORT AEffect* VSTPluginMain(audioMasterCallback host) {
+    CTestEffect::ThrowIfAsked();
     return (new CGainEffect(host))->HandOut();
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +30,17 @@ VstInt32 g_nextCountValue = 0;
 int g_nextNullFunction = -1;
 // kControlNextIdentity: the texts for the next effect handed out (empty: its own).
 std::string g_nextIdentity[3];
+// kControlNextAtOpen and kControlNextThrow.
+bool g_nextAtOpen = false;
+int g_nextThrow = -1;
+
+// Sets a count: 0 numInputs, 1 numOutputs, 2 numParams, 3 numPrograms (others: nothing).
+void SetCount(AEffect& effect, int field, VstInt32 value) {
+    VstInt32* counts[] = {&effect.numInputs, &effect.numOutputs, &effect.numParams,
+                          &effect.numPrograms};
+    if (field >= 0 && field < 4)
+        *counts[field] = value;
+}
 constexpr char kEditorClass[] = "TovikVst2TestEditor";
 constexpr char16_t kEditorClassW[] = u"TovikVst2TestEditor";
 // Texts are handed out whole (names the tests set may be long or not valid UTF-8, for the host to
@@ -346,6 +358,12 @@ VstIntPtr CTestEffect::SendEvents(const VstEvents* events, bool fromThread) {
 
 VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value, void* ptr) {
     switch (command) {
+    case kControlSetCount:
+        SetCount(m_effect, index, static_cast<VstInt32>(value));
+        return 1;
+    case kControlClearFunction:
+        ClearFunction(index, value != 0);
+        return 1;
     case kControlLatency:
         m_effect.initialDelay = static_cast<VstInt32>(value);
         return 1;
@@ -449,6 +467,8 @@ VstIntPtr CTestEffect::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32
         delete self;
         return 1;
     }
+    if (opcode == effOpen)
+        self->ApplyAtOpen();
     return self->Dispatch(opcode, index, value, ptr, opt);
 }
 
@@ -538,19 +558,44 @@ void CTestEffect::ProcessReplacingProc(AEffect* effect, float** inputs, float** 
     self->Process(inputs, outputs, frames);
 }
 
+void CTestEffect::ThrowIfAsked() {
+    std::lock_guard lock(g_nextCountMutex);
+    if (g_nextThrow == 0) {
+        g_nextThrow = -1;
+        throw std::runtime_error("the test entry point throws");
+    }
+}
+
+void CTestEffect::ClearFunction(int function, bool clear) {
+    if (function == 0)
+        m_effect.processReplacing = clear ? nullptr : &ProcessReplacingProc;
+    else if (function == 1)
+        m_effect.getParameter = clear ? nullptr : &GetParameterProc;
+    else if (function == 2)
+        m_effect.setParameter = clear ? nullptr : &SetParameterProc;
+}
+
+void CTestEffect::ApplyAtOpen() {
+    SetCount(m_effect, std::exchange(m_openCountField, -1), m_openCountValue);
+    ClearFunction(std::exchange(m_openNullFunction, -1), true);
+    if (std::exchange(m_throwAtOpen, false))
+        throw std::runtime_error("the test effect throws as it opens");
+}
+
 AEffect* CTestEffect::HandOut() noexcept {
     std::lock_guard lock(g_nextCountMutex);
-    VstInt32* counts[] = {&m_effect.numInputs, &m_effect.numOutputs, &m_effect.numParams,
-                          &m_effect.numPrograms};
-    if (g_nextCountField >= 0 && g_nextCountField < 4)
-        *counts[g_nextCountField] = g_nextCountValue;
+    if (std::exchange(g_nextAtOpen, false)) {
+        m_openCountField = g_nextCountField;
+        m_openCountValue = g_nextCountValue;
+        m_openNullFunction = g_nextNullFunction;
+    } else {
+        SetCount(m_effect, g_nextCountField, g_nextCountValue);
+        ClearFunction(g_nextNullFunction, true);
+    }
+    m_throwAtOpen = g_nextThrow == 1;
+    if (m_throwAtOpen)
+        g_nextThrow = -1;
     g_nextCountField = -1;
-    if (g_nextNullFunction == 0)
-        m_effect.processReplacing = nullptr;
-    else if (g_nextNullFunction == 1)
-        m_effect.getParameter = nullptr;
-    else if (g_nextNullFunction == 2)
-        m_effect.setParameter = nullptr;
     g_nextNullFunction = -1;
     std::string* identity[] = {&m_name, &m_vendor, &m_product};
     for (std::size_t i = 0; i < 3; ++i)
@@ -579,6 +624,14 @@ TOVIK_VST2_EXPORT VstIntPtr TovikVst2TestControl(AEffect* effect, VstInt32 comma
     if (command == kControlNextNullFunction) {
         std::lock_guard lock(g_nextCountMutex);
         g_nextNullFunction = index;
+        return 1;
+    }
+    if (command == kControlNextAtOpen || command == kControlNextThrow) {
+        std::lock_guard lock(g_nextCountMutex);
+        if (command == kControlNextAtOpen)
+            g_nextAtOpen = value != 0;
+        else
+            g_nextThrow = index;
         return 1;
     }
     if (command == kControlNextIdentity) {

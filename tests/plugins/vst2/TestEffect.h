@@ -33,6 +33,9 @@ public:
     AEffect* Effect() noexcept { return &m_effect; }
     // The effect as the entry point hands it out, with a count set by kControlNextCount.
     AEffect* HandOut() noexcept;
+    // Throws when kControlNextThrow asked the next entry point call to (entry points call it
+    // before they make their effect).
+    static void ThrowIfAsked();
     static CTestEffect* Of(AEffect* effect) noexcept;
 
     VstIntPtr Control(VstInt32 command, VstInt32 index, VstIntPtr value, void* ptr);
@@ -66,6 +69,10 @@ private:
     static void ProcessReplacingProc(AEffect* effect, float** inputs, float** outputs,
                                      VstInt32 frames);
     void Log(SCall call);
+    // The overrides kept for effOpen: a count, a null function, or an exception.
+    void ApplyAtOpen();
+    // Makes the function (0 processReplacing, 1 getParameter, 2 setParameter) null, or its own.
+    void ClearFunction(int function, bool clear);
     void LogDispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     VstIntPtr OpenEditor(void* parent);
     void CloseEditor();
@@ -92,6 +99,11 @@ private:
     ERect m_editorRect{0, 0, 120, 200};
     void* m_editorWindow = nullptr;
     bool m_holdsEditorClass = false;
+    // What kControlNextAtOpen and kControlNextThrow left for effOpen (-1: nothing).
+    int m_openCountField = -1;
+    VstInt32 m_openCountValue = 0;
+    int m_openNullFunction = -1;
+    bool m_throwAtOpen = false;
 };
 
 // Copies at most size - 1 characters of text and a terminating zero.

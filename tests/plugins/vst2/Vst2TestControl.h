@@ -100,6 +100,18 @@ enum EControl : VstInt32 {
     // index: 0 processReplacing, 1 getParameter, 2 setParameter: the next effect the library
     // hands out has that function null (used once).
     kControlNextNullFunction = 23,
+    // index: 0 numInputs, 1 numOutputs, 2 numParams, 3 numPrograms; value: that count of this
+    // effect from now on.
+    kControlSetCount = 24,
+    // index: 0 processReplacing, 1 getParameter, 2 setParameter; value 1: this effect has that
+    // function null from now on, 0: it has it again.
+    kControlClearFunction = 25,
+    // value 1: the next effect the library hands out applies the kControlNextCount and
+    // kControlNextNullFunction overrides when it receives effOpen, not as it is handed out.
+    kControlNextAtOpen = 26,
+    // index 0: the next call of the entry point throws; 1: the next effect the library hands
+    // out throws from effOpen.
+    kControlNextThrow = 27,
 };
 
 // Entries of the log besides the dispatcher opcodes.

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 
 #define TOVIK_VST3_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -1276,6 +1277,9 @@ TOVIK_VST3_EXPORT Steinberg::IPluginFactory* GetPluginFactory() {
     }
     if (kVst3Hostile == EVst3Hostile::NullFactory) {
         return nullptr;
+    }
+    if (kVst3Hostile == EVst3Hostile::ThrowFactory) {
+        throw std::runtime_error("the test module has no factory for you");
     }
     Tovik::Testing::Vst3::g_gainFactory.addRef();
     return &Tovik::Testing::Vst3::g_gainFactory;

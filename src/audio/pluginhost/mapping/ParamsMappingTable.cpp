@@ -210,11 +210,15 @@ bool PluginParamIndexes::DeSerialize(const Serialization::IReadDataStream& strea
         const bool hasPlugin = stream.ReadInt("pluginPropIndex", pluginPropIndex);
         if (stream.ReadInt("paramIndex", paramIndex) && hasPlugin) {
             records.clear();
-            if (pluginPropIndex != -1 && paramIndex != -1) {
-                PluginParamIndex record;
-                record.DeSerialize(stream);
-                records.push_back(record);
-            }
+            if (pluginPropIndex == -1 || paramIndex == -1)
+                return true;
+            // Its record takes its place from the budget the new form's records share: past
+            // the budget it is read no more than theirs would be.
+            if (TakeMappingBudget(budget, 1) == 0)
+                return false;
+            PluginParamIndex record;
+            record.DeSerialize(stream);
+            records.push_back(record);
             return true;
         }
     }

@@ -17,7 +17,8 @@ namespace Tovik::Audio::PluginHost {
 // the older form, one record's fields directly in it. A stored count below 0 or above kMaxCount
 // fails that list's read and leaves the list as it was. A read keeps only what the stream holds
 // (no default stands in for an item it lacks) and visits at most kMaxCount entries and
-// kMaxRecords records in all, so a small document that states huge counts stays small and fast.
+// kMaxRecords records in all, those of the older form included, so a small document that states
+// huge counts stays small and fast, and a table read always reads back as it is saved.
 //
 // No lock: one thread at a time (the owning property's). Not for the audio thread.
 class CParamsMappingTable : public virtual DataModel::Objects::IDynamicPropertyValue {

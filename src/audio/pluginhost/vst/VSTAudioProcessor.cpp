@@ -91,8 +91,9 @@ bool ForwardVstEventsTo(const VstEvents& events, int count, MIDI::IMIDITarget& t
 
 } // namespace
 
-CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback)
-    : m_params(effect, hostCallback)
+CVSTAudioProcessor::CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback,
+                                       int paramCount)
+    : m_params(effect, hostCallback, paramCount)
     , m_effect(effect)
     , m_processInfo(PlausiblePins(effect != nullptr ? effect->numInputs : 0),
                     PlausiblePins(effect != nullptr ? effect->numOutputs : 0)) {
@@ -221,6 +222,10 @@ void CVSTAudioProcessor::NotePinsRefusal() {
         m_pinsRefusalDue = false;
     }
     m_refusingPins = refusing;
+}
+
+bool CVSTAudioProcessor::TakeFunctionLoss() noexcept {
+    return m_functionLossDue.exchange(false);
 }
 
 bool CVSTAudioProcessor::TakePinsRefusal(int& inputs, int& outputs) noexcept {
@@ -358,8 +363,15 @@ void CVSTAudioProcessor::Process(const DSP::CAudioProcessData& data) {
     BeginMIDIOutput(data.midiOut);
     const int inputs = m_effect != nullptr ? m_effect->numInputs : 0;
     const int outputs = m_effect != nullptr ? m_effect->numOutputs : 0;
-    const bool prepared = m_effect != nullptr && inputs >= 0 && outputs >= 0 &&
-                          inputs <= m_preparedInputs && outputs <= m_preparedOutputs;
+    // The plug-in may have cleared a function since it was checked: it is not called without.
+    const bool functions = m_effect != nullptr && m_effect->processReplacing != nullptr &&
+                           m_effect->getParameter != nullptr && m_effect->setParameter != nullptr;
+    if (!functions && !m_functionLost.exchange(true))
+        m_functionLossDue = true;
+    else if (functions)
+        m_functionLost = false;
+    const bool prepared = functions && inputs >= 0 && outputs >= 0 && inputs <= m_preparedInputs &&
+                          outputs <= m_preparedOutputs;
     const bool passThrough = m_bypassed.load() && !m_softBypass;
     if (!prepared || passThrough) {
         if (passThrough) {

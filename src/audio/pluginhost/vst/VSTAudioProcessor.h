@@ -35,7 +35,8 @@ namespace Tovik::Audio::VSTHost {
 // (cut into calls of the announced size), kMaxEvents events and the MIDI target's system-exclusive
 // buffers; it runs inside a CMTEventProvider::CNeverWaitScope, so parameter events that the plug-in
 // fires from inside its processing never wait either. A plug-in that declares more pins than Init
-// prepared is not called until the next Init (its outputs are silent, input MIDI passes through).
+// prepared is not called until the next Init (its outputs are silent, input MIDI passes through);
+// one that has cleared one of its functions is not called while it lacks it (TakeFunctionLoss).
 // An Init that finds more than kMaxPins pins leaves a refusal that the side able to tell the user
 // takes (TakePinsRefusal): Init may run on a thread that must not report anything itself.
 //
@@ -51,7 +52,9 @@ public:
     static constexpr int kDefaultBlockSize = 1024;
     static constexpr int kMaxEvents = TovikExt::VSTPlugin::VSTUtils::CVSTMIDITarget::kMaxEvents;
 
-    CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback);
+    // paramCount: the parameters the host checked the plug-in to have (its AEffect field may
+    // change later); the parameters adapter is sized from it.
+    CVSTAudioProcessor(AEffect* effect, audioMasterCallback hostCallback, int paramCount);
     CVSTAudioProcessor(const CVSTAudioProcessor&) = delete;
     CVSTAudioProcessor& operator=(const CVSTAudioProcessor&) = delete;
     ~CVSTAudioProcessor() override;
@@ -97,6 +100,10 @@ public:
     // direction), with the counts that Init found. Inits that go on refusing leave no new
     // refusal; one that finds plausible pins withdraws a refusal not yet taken. Any thread.
     bool TakePinsRefusal(int& inputs, int& outputs) noexcept;
+    // True once for each time Process found the plug-in without one of the functions the host
+    // calls unasked (processReplacing, getParameter, setParameter), which it may clear after it
+    // was checked: the plug-in stays silent while it lacks one. Any thread.
+    bool TakeFunctionLoss() noexcept;
 
 private:
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
@@ -146,6 +153,9 @@ private:
     std::atomic<int> m_refusedInputs{0};
     std::atomic<int> m_refusedOutputs{0};
     bool m_offlineInit = false;
+    // Process's finding that a function is missing, raised once until the functions are back.
+    std::atomic<bool> m_functionLost{false};
+    std::atomic<bool> m_functionLossDue{false};
     System::CCriticalSection m_lock; // guards the output buffer
     // The block's MIDI target and the thread processing the block (none between blocks).
     MIDI::IMIDITarget* m_midiOutput = nullptr;

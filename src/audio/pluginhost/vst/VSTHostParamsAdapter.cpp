@@ -141,12 +141,14 @@ void CVSTHostParamAdapter::Bind(AEffect* effect, audioMasterCallback hostCallbac
 }
 
 double CVSTHostParamAdapter::GetValue() const {
-    return m_effect != nullptr ? static_cast<double>(m_effect->getParameter(m_effect, m_index))
-                               : 0.0;
+    return m_effect != nullptr && m_effect->getParameter != nullptr
+               ? static_cast<double>(m_effect->getParameter(m_effect, m_index))
+               : 0.0;
 }
 
 void CVSTHostParamAdapter::SetValue(double value) {
-    if (m_effect == nullptr)
+    if (m_effect == nullptr || m_effect->getParameter == nullptr ||
+        m_effect->setParameter == nullptr)
         return;
     const float wanted = static_cast<float>(value);
     const float current = m_effect->getParameter(m_effect, m_index);
@@ -158,7 +160,7 @@ void CVSTHostParamAdapter::SetValue(double value) {
 }
 
 void CVSTHostParamAdapter::SetValueFromProcessor(double value) {
-    if (m_effect != nullptr)
+    if (m_effect != nullptr && m_effect->setParameter != nullptr)
         m_effect->setParameter(m_effect, m_index, static_cast<float>(value));
 }
 
@@ -232,8 +234,9 @@ void CVSTHostParamAdapter::SetDisplayExtension(bool extension) {
 
 // CVSTHostParamsAdapter ----------------------------------------------------------------------
 
-CVSTHostParamsAdapter::CVSTHostParamsAdapter(AEffect* effect, audioMasterCallback hostCallback) {
-    const int count = effect != nullptr ? std::max(effect->numParams, 0) : 0;
+CVSTHostParamsAdapter::CVSTHostParamsAdapter(AEffect* effect, audioMasterCallback hostCallback,
+                                             int paramCount) {
+    const int count = effect != nullptr ? std::max(paramCount, 0) : 0;
     m_params.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         m_params.push_back(std::make_unique<CVSTHostParamAdapter>());

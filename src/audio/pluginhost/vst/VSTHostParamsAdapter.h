@@ -137,11 +137,12 @@ private:
     Core::CCharString m_label;
 };
 
-// Every parameter of a hosted VST2 plug-in, counted once when built (a plug-in that changes its
-// parameter count later keeps the first count here).
+// Every parameter of a hosted VST2 plug-in, counted once when built from the count the host
+// checked (a plug-in that changes its parameter count later keeps that count here). A plug-in
+// that clears getParameter or setParameter reads as 0 and takes no value while it lacks them.
 class CVSTHostParamsAdapter : public virtual Containers::IVector<DataModel::ICaptureParam> {
 public:
-    CVSTHostParamsAdapter(AEffect* effect, audioMasterCallback hostCallback);
+    CVSTHostParamsAdapter(AEffect* effect, audioMasterCallback hostCallback, int paramCount);
     CVSTHostParamsAdapter(const CVSTHostParamsAdapter&) = delete;
     CVSTHostParamsAdapter& operator=(const CVSTHostParamsAdapter&) = delete;
 

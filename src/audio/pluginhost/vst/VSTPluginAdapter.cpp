@@ -1,6 +1,7 @@
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
 
 #include "audio/pluginhost/HostedStateRecord.h"
+#include "audio/pluginhost/PluginCallGuard.h"
 #include "core/CriticalSection.h"
 #include "core/ScopedLock.h"
 #include "core/log/MessageLog.h"
@@ -129,11 +130,30 @@ std::string VstParamEntry(int index) {
     return "p" + std::to_string(index);
 }
 
-AEffect* OpenVstEffect(AEffect* effect, CVSTPluginAdapter* adapter) {
-    effect->resvd1 = reinterpret_cast<VstIntPtr>(adapter);
+// Sends effOpen before the adapter exists: the plug-in's calls back get the answers every
+// plug-in gets before its adapter is there.
+void OpenVstEffect(AEffect* effect) {
+    effect->resvd1 = 0;
     effect->resvd2 = 0;
     DispatchTo(effect, effOpen);
-    return effect;
+}
+
+// Why the plug-in as it stands now cannot be hosted; null when it can.
+const char* VstRefusal(const AEffect& effect) {
+    return !VstCountsPlausible(effect)          ? kVstImpossibleCounts
+           : !VstHasProcessingFunctions(effect) ? kVstNoProcessing
+                                                : nullptr;
+}
+
+// Closes a plug-in the host will not keep and releases its library; an exception of the plug-in
+// while it closes changes nothing of that.
+void ReleaseVstEffect(AEffect* effect, PluginHost::ModuleHandle module) {
+    if (effect != nullptr) {
+        effect->resvd1 = 0;
+        std::string ignored;
+        PluginHost::CallPluginGuarded([effect] { DispatchTo(effect, effClose); }, ignored);
+    }
+    PluginHost::FreeModule(module);
 }
 
 } // namespace
@@ -172,20 +192,43 @@ CVSTPluginAdapter* CVSTPluginAdapter::Create(const char* path, VstInt32 shellID,
     if (module == nullptr)
         return fail(VstLoadFailure());
     VstPluginMainProc entry = FindVstEntryPoint(module);
-    AEffect* effect = entry != nullptr ? CallVstEntryPoint(entry, shellID) : nullptr;
+    AEffect* effect = nullptr;
+    std::string thrown;
+    if (entry != nullptr && !PluginHost::CallPluginGuarded(
+                                [&] { effect = CallVstEntryPoint(entry, shellID); }, thrown)) {
+        PluginHost::FreeModule(module);
+        return fail("the entry point failed: " + thrown);
+    }
     if (effect == nullptr || effect->dispatcher == nullptr) {
         PluginHost::FreeModule(module);
         return fail(entry == nullptr ? kVstNoEntryPoint : kVstNoEffect);
     }
-    const char* refusal = !VstCountsPlausible(*effect)          ? kVstImpossibleCounts
-                          : !VstHasProcessingFunctions(*effect) ? kVstNoProcessing
-                                                                : nullptr;
+    // Checked as the entry point hands the plug-in out and again once it is open, where plug-ins
+    // may still set their counts and functions: what the host sizes comes from this last check.
+    const char* refusal = VstRefusal(*effect);
+    if (refusal == nullptr &&
+        !PluginHost::CallPluginGuarded([effect] { OpenVstEffect(effect); }, thrown)) {
+        ReleaseVstEffect(effect, module);
+        return fail("opening it failed: " + thrown);
+    }
+    if (refusal == nullptr)
+        refusal = VstRefusal(*effect);
     if (refusal != nullptr) {
-        DispatchTo(effect, effClose);
-        PluginHost::FreeModule(module);
+        ReleaseVstEffect(effect, module);
         return fail(refusal);
     }
-    return new CVSTPluginAdapter(effect, module, VstLibraryStem(path).c_str());
+    const SVstCheckedCounts counts{effect->numParams, effect->numPrograms};
+    CVSTPluginAdapter* adapter = nullptr;
+    if (!PluginHost::CallPluginGuarded(
+            [&] {
+                adapter =
+                    new CVSTPluginAdapter(effect, module, VstLibraryStem(path).c_str(), counts);
+            },
+            thrown)) {
+        ReleaseVstEffect(effect, module);
+        return fail("making its adapter failed: " + thrown);
+    }
+    return adapter;
 }
 
 bool CVSTPluginAdapter::HasUniqueID(const char* path, VstInt32 id) {
@@ -194,12 +237,13 @@ bool CVSTPluginAdapter::HasUniqueID(const char* path, VstInt32 id) {
 }
 
 CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle module,
-                                     const char* fallbackName)
+                                     const char* fallbackName, const SVstCheckedCounts& counts)
     : m_productInfo("", "", "", "", "", kProductCategoryUnknown)
     , m_module(module)
-    , m_effect(OpenVstEffect(effect, this))
-    , m_processor(effect, &HostCallback)
-    , m_presetFile(effect) {
+    , m_effect(effect)
+    , m_processor(effect, &HostCallback, counts.params)
+    , m_presetFile(effect, counts) {
+    m_effect->resvd1 = reinterpret_cast<VstIntPtr>(this);
     m_open = true;
 
     char text[kTextBufferSize];
@@ -218,8 +262,8 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle m
     if ((m_effect->flags & effFlagsHasEditor) != 0)
         m_editor = std::make_unique<CVSTEditorAdapter>(m_effect);
 
-    m_presets.SetSize(m_effect->numPrograms, false);
-    for (int i = 0; i < m_effect->numPrograms; ++i)
+    m_presets.SetSize(counts.programs, false);
+    for (int i = 0; i < counts.programs; ++i)
         m_presets[i].Bind(m_effect, i);
 }
 
@@ -246,13 +290,19 @@ CVSTHostParamAdapter* CVSTPluginAdapter::HostedParam(VstInt32 index) noexcept {
 void CVSTPluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
     int inputs = 0;
     int outputs = 0;
-    if (!m_processor.TakePinsRefusal(inputs, outputs))
-        return;
-    const std::string text = std::string(m_productInfo.GetName()) + " declares " +
-                             std::to_string(inputs) + " inputs and " + std::to_string(outputs) +
-                             " outputs, more than the " + std::to_string(kMaxPins) +
-                             " the host processes: it stays silent until it declares fewer.";
-    into.LogMessage(0, text.c_str(), 0);
+    if (m_processor.TakePinsRefusal(inputs, outputs)) {
+        const std::string text = std::string(m_productInfo.GetName()) + " declares " +
+                                 std::to_string(inputs) + " inputs and " + std::to_string(outputs) +
+                                 " outputs, more than the " + std::to_string(kMaxPins) +
+                                 " the host processes: it stays silent until it declares fewer.";
+        into.LogMessage(0, text.c_str(), 0);
+    }
+    if (m_processor.TakeFunctionLoss()) {
+        const std::string text = std::string(m_productInfo.GetName()) +
+                                 " has cleared a function the host calls: it stays silent until "
+                                 "it has them all again.";
+        into.LogMessage(0, text.c_str(), 0);
+    }
 }
 
 VstIntPtr CVSTPluginAdapter::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
@@ -448,8 +498,11 @@ CVSTPluginAdapter::CVSTShellIterator::~CVSTShellIterator() {
 }
 
 void CVSTPluginAdapter::CVSTShellIterator::ReleaseEffect() {
-    if (m_effect != nullptr)
-        DispatchTo(m_effect, effClose);
+    if (m_effect != nullptr) {
+        AEffect* effect = m_effect;
+        std::string ignored;
+        PluginHost::CallPluginGuarded([effect] { DispatchTo(effect, effClose); }, ignored);
+    }
     m_effect = nullptr;
 }
 
@@ -478,7 +531,12 @@ void CVSTPluginAdapter::CVSTShellIterator::First() {
         m_failure = kVstNoEntryPoint;
         return;
     }
-    m_effect = CallVstEntryPoint(entry, 0);
+    std::string thrown;
+    if (!PluginHost::CallPluginGuarded([&] { m_effect = CallVstEntryPoint(entry, 0); }, thrown)) {
+        m_effect = nullptr;
+        m_failure = "the entry point failed: " + thrown;
+        return;
+    }
     if (m_effect == nullptr || m_effect->dispatcher == nullptr) {
         m_effect = nullptr;
         m_failure = kVstNoEffect;
@@ -486,25 +544,42 @@ void CVSTPluginAdapter::CVSTShellIterator::First() {
     }
     m_effect->resvd1 = 0;
     m_effect->resvd2 = 0;
-    m_shell = DispatchTo(m_effect, effGetPlugCategory) == kPlugCategShell;
-    if (m_shell) {
-        Next();
-        return;
+    const bool listed = PluginHost::CallPluginGuarded(
+        [this] {
+            m_shell = DispatchTo(m_effect, effGetPlugCategory) == kPlugCategShell;
+            if (m_shell)
+                return;
+            DispatchTo(m_effect, effOpen);
+            char name[kTextBufferSize];
+            QueryVstText(m_effect, effGetEffectName, name);
+            m_name = name[0] != '\0' ? std::string(name).c_str() : VstLibraryStem(m_path).c_str();
+            m_id = 0;
+        },
+        thrown);
+    if (!listed) {
+        m_shell = false;
+        m_id = -1;
+        m_failure = "the plug-in failed: " + thrown;
     }
-    DispatchTo(m_effect, effOpen);
-    char name[kTextBufferSize];
-    QueryVstText(m_effect, effGetEffectName, name);
-    m_name = name[0] != '\0' ? std::string(name).c_str() : VstLibraryStem(m_path).c_str();
-    m_id = 0;
-    ReleaseEffect();
+    if (m_shell)
+        Next();
+    else
+        ReleaseEffect();
 }
 
 void CVSTPluginAdapter::CVSTShellIterator::Next() {
     // A shell whose list never ends would hold its host here for good.
     if (m_shell && m_effect != nullptr && m_listed < kMaxEntries) {
         char name[kShellNameSize] = {};
-        const auto id =
-            static_cast<VstInt32>(DispatchTo(m_effect, effShellGetNextPlugin, 0, 0, name));
+        VstInt32 id = 0;
+        std::string thrown;
+        if (!PluginHost::CallPluginGuarded(
+                [&] {
+                    id = static_cast<VstInt32>(
+                        DispatchTo(m_effect, effShellGetNextPlugin, 0, 0, name));
+                },
+                thrown))
+            id = 0;
         name[kShellNameSize - 1] = '\0';
         if (id != 0) {
             m_id = id;

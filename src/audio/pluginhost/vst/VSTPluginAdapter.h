@@ -7,6 +7,7 @@
 #include "audio/pluginhost/ModuleLoading.h"
 #include "audio/pluginhost/PresetFileWriting.h"
 #include "audio/pluginhost/vst/VSTAudioProcessor.h"
+#include "audio/pluginhost/vst/VSTCheckedCounts.h"
 #include "audio/pluginhost/vst/VSTEditorAdapter.h"
 #include "audio/pluginhost/vst/VSTPresetFile.h"
 #include "core/CharString.h"
@@ -48,7 +49,8 @@ private:
 //
 // Threads: built, used and deleted on one thread (the GUI thread); the host callback runs on any
 // thread of the plug-in and reads the members as they are, guarded only by the atomic open flag.
-// Its messages are the processor's pin refusals, as errors naming the plug-in.
+// Its messages are the processor's pin refusals and the functions it found cleared, as errors
+// naming the plug-in.
 class CVSTPluginAdapter : public virtual Plugin::IAudioPlugin,
                           public virtual PluginHost::IHostedPluginMessages {
 public:
@@ -77,7 +79,9 @@ public:
         VstInt32 GetID() const { return m_id; }
         const char* GetName() const { return m_name; }
         // Why the last First found no plug-in ("" when it found one): "cannot be loaded: ...",
-        // "no entry point" or "the entry point gave no plug-in".
+        // "no entry point", "the entry point gave no plug-in", or "the entry point failed: ..."
+        // or "the plug-in failed: ..." when it threw. A shell that throws while it lists ends
+        // its list there.
         const char* GetFailure() const { return m_failure.c_str(); }
 
     private:
@@ -94,9 +98,12 @@ public:
     };
 
     // Null when the library cannot be loaded, has no entry point, gives no plug-in, one whose
-    // counts cannot be true or one without its processing or parameter functions (that one is
-    // closed and released); failure (when given) then tells which, as the shell iterator's
-    // GetFailure does, or "impossible counts" or "no processing function". shellID selects one
+    // counts cannot be true or one without its processing or parameter functions, as the entry
+    // point hands it out or once it is open (that one is closed and released), or when the
+    // plug-in throws while it is made; failure (when given) then tells which, as the shell
+    // iterator's GetFailure does, or "impossible counts", "no processing function", "the entry
+    // point failed: ...", "opening it failed: ..." or "making its adapter failed: ...". The
+    // counts checked once it is open are the ones the adapter keeps. shellID selects one
     // plug-in of a shell library (0 otherwise).
     static CVSTPluginAdapter* Create(const char* path, VstInt32 shellID,
                                      std::string* failure = nullptr);
@@ -132,7 +139,8 @@ private:
     using CPresets = CoreUtilities::TDynamicCollection<CVSTPreset, Plugin::IPreset,
                                                        Containers::IVector<Plugin::IPreset>>;
 
-    CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle module, const char* fallbackName);
+    CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle module, const char* fallbackName,
+                      const SVstCheckedCounts& counts);
 
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f) const;

@@ -37,11 +37,12 @@ std::string Vst2Text(char* owned) {
     return text ? text.get() : "";
 }
 
-CVSTPluginAdapter* CreateScannedVst2Adapter(const char* path, int identifier) {
+CVSTPluginAdapter* CreateScannedVst2Adapter(const char* path, int identifier,
+                                            std::string* failure = nullptr) {
     if (!PluginHost::PluginFileExists(path) ||
         !PluginHost::PluginScannerAllows(kVst2ScanFormat, path, std::to_string(identifier)))
         return nullptr;
-    return CVSTPluginAdapter::Create(path, identifier);
+    return CVSTPluginAdapter::Create(path, identifier, failure);
 }
 
 std::string Vst2StateKey(int identifier) {
@@ -128,11 +129,11 @@ bool CVSTPluginPropertyValue::Reload() {
     return Load(path, identifier);
 }
 
-bool CVSTPluginPropertyValue::Load(const char* path, int identifier) {
+bool CVSTPluginPropertyValue::Load(const char* path, int identifier, std::string* failure) {
     std::optional<GUI::CDpiUnawareScope> unaware;
     if (m_autoScaleEditor)
         unaware.emplace();
-    CVSTPluginAdapter* adapter = CreateScannedVst2Adapter(path, identifier);
+    CVSTPluginAdapter* adapter = CreateScannedVst2Adapter(path, identifier, failure);
     if (adapter) {
         identifier = adapter->GetUniqueID();
         if (identifier != m_pluginID)
@@ -255,7 +256,8 @@ PluginHost::IAudioPluginPropertyValue* CVSTPluginPropertyValueFactory::CreatePro
     if (m_pluginID < 0)
         return nullptr;
     auto value = std::make_unique<CVSTPluginPropertyValue>();
-    if (!value->Load(m_path, m_pluginID))
+    m_loadFailure.clear();
+    if (!value->Load(m_path, m_pluginID, &m_loadFailure))
         return nullptr;
     return value.release();
 }

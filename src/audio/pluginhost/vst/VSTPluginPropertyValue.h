@@ -49,8 +49,9 @@ public:
     ~CVSTPluginPropertyValue() override;
 
     // Loads the plug-in of the library (the shell's plug-in of that identifier); whether a plug-in
-    // is held afterwards. A library that fails leaves the value missing.
-    bool Load(const char* path, int identifier);
+    // is held afterwards. A library that fails leaves the value missing; failure (when given)
+    // then says why when this process refused it.
+    bool Load(const char* path, int identifier, std::string* failure = nullptr);
     // Installs an adapter (owned from here on; null unloads, keeping the plug-in's state).
     void SetPlugin(class CVSTPluginAdapter* adapter, const char* path, int identifier);
     // Loads the library the user picked for the missing one; false, nothing changed, when it
@@ -102,6 +103,7 @@ public:
 
     const char* GetName() const override { return m_name; }
     PluginHost::IAudioPluginPropertyValue* CreatePropertyValue() const override;
+    std::string GetLoadFailure() const override { return m_loadFailure; }
     PluginHost::IAudioPluginPropertyValueFactory* Clone() const override {
         return new CVSTPluginPropertyValueFactory(m_name, m_path, m_pluginID);
     }
@@ -115,6 +117,7 @@ private:
     Core::CCharString m_name;
     Core::CCharString m_path;
     int m_pluginID;
+    mutable std::string m_loadFailure;
 };
 
 // The plug-ins of a VST2 library as the plug-in scanner lists them (a library that the scanner

@@ -100,6 +100,38 @@ bool IsPresetProgramRecord(const CPresetBytes& bytes, std::uint64_t offset, std:
            bytes.Holds(offset, kProgramValuesOffset + 4 * std::uint64_t(values));
 }
 
+// The bytes a file holds by what its header states (program and bank records, or the opaque
+// chunk after its size field), 0 when the header is no header of the layouts or states more
+// than the bound of its layout. The header needs kPresetLengthHeaderSize bytes at most.
+constexpr std::size_t kPresetLengthHeaderSize = kBankHeaderSize + 28;
+std::uint64_t PresetFileLength(const CPresetBytes& bytes) {
+    std::int32_t count = 0;
+    if (!bytes.HasMagic(0, "CcnK") || !bytes.Int32(24, count) || count < 0)
+        return 0;
+    const auto opaque = [&](std::uint64_t sizeOffset) -> std::uint64_t {
+        std::int32_t chunkSize = 0;
+        if (!bytes.Int32(sizeOffset, chunkSize) || chunkSize < 0 ||
+            static_cast<std::uint64_t>(chunkSize) > CVSTPresetFile::kMaxFileSize)
+            return 0;
+        return sizeOffset + 4 + static_cast<std::uint64_t>(chunkSize);
+    };
+    std::uint64_t length = 0;
+    if (bytes.HasMagic(8, "FPCh"))
+        return opaque(kProgramValuesOffset);
+    if (bytes.HasMagic(8, "FBCh"))
+        return opaque(kBankHeaderSize);
+    if (bytes.HasMagic(8, "FxCk")) {
+        length = kProgramValuesOffset + 4 * std::uint64_t(count);
+    } else if (bytes.HasMagic(8, "FxBk")) {
+        std::int32_t values = 0;
+        if (count > 0 && (!bytes.Int32(kBankHeaderSize + 24, values) || values < 0))
+            return 0;
+        length = kBankHeaderSize +
+                 std::uint64_t(count) * (kProgramValuesOffset + 4 * std::uint64_t(values));
+    }
+    return length <= CVSTPresetFile::kMaxRegularFileSize ? length : 0;
+}
+
 // The header every layout starts with; the byte size field is written 0, as readers ignore it.
 void AppendPresetHeader(std::string& out, const char (&format)[5], const AEffect& effect,
                         std::int32_t count) {
@@ -124,8 +156,14 @@ void AppendPresetProgramName(std::string& out, AEffect& effect) {
 
 } // namespace
 
-CVSTPresetFile::CVSTPresetFile(AEffect* effect)
-    : m_effect(effect) {}
+CVSTPresetFile::CVSTPresetFile(AEffect* effect, const SVstCheckedCounts& counts)
+    : m_effect(effect)
+    , m_params(std::max(counts.params, 0))
+    , m_programs(std::max(counts.programs, 0)) {}
+
+bool CVSTPresetFile::HasValueFunctions() const {
+    return m_effect->getParameter != nullptr && m_effect->setParameter != nullptr;
+}
 
 const char* CVSTPresetFile::GetFileFilter() {
     return kPresetFileFilter;
@@ -151,8 +189,16 @@ const char* CVSTPresetFile::GetDefaultFolder() {
 bool CVSTPresetFile::Load(const char* path) {
     if (path == nullptr || *path == '\0')
         return false;
+    // Only the header is read before the file is known to be one of the layouts, and then only
+    // what the header says the file holds.
     std::string content;
-    if (System::ReadRegularFile(path, kMaxFileSize, content) != 0 || content.empty())
+    const auto lengthOf = [](std::string_view header, std::uint64_t) {
+        return PresetFileLength(
+            CPresetBytes(reinterpret_cast<const unsigned char*>(header.data()), header.size()));
+    };
+    if (System::ReadRegularFileByHeader(path, kMaxFileSize + kPresetLengthHeaderSize,
+                                        kPresetLengthHeaderSize, lengthOf, content) != 0 ||
+        content.empty())
         return false;
     return LoadFromMemory(reinterpret_cast<const unsigned char*>(content.data()), content.size());
 }
@@ -165,6 +211,9 @@ bool CVSTPresetFile::LoadFromMemory(const unsigned char* data, std::size_t size)
     if (!bytes.HasMagic(0, "CcnK") || !bytes.Int32(12, version) || version > 1)
         return false;
     AEffect& effect = *m_effect;
+    // A plug-in that cleared its value functions since it was made takes no file.
+    if (!HasValueFunctions())
+        return false;
 
     if (bytes.HasMagic(8, "FxCk")) {
         std::int32_t values = 0;
@@ -208,7 +257,7 @@ bool CVSTPresetFile::LoadFromMemory(const unsigned char* data, std::size_t size)
     const auto current =
         static_cast<std::int32_t>(effect.dispatcher(&effect, effGetProgram, 0, 0, nullptr, 0.0f));
     // Programs the plug-in does not have are dropped.
-    const std::int32_t applied = std::min(programs, std::max(effect.numPrograms, 0));
+    const std::int32_t applied = std::min(programs, m_programs);
     auto record = [&](std::int32_t i) {
         return data + kBankHeaderSize + std::uint64_t(i) * recordSize;
     };
@@ -234,7 +283,7 @@ void CVSTPresetFile::ReadProgramRecord(const unsigned char* record, int values) 
     std::memcpy(name, record + kPresetNameOffset, kPresetNameSize);
     effect.dispatcher(&effect, effSetProgramName, 0, 0, name, 0.0f);
     // Values beyond the plug-in's parameters have nowhere to go.
-    const int count = std::min(values, std::max(effect.numParams, 0));
+    const int count = std::min(values, m_params);
     for (int i = 0; i < count; ++i)
         effect.setParameter(
             &effect, i,
@@ -243,7 +292,7 @@ void CVSTPresetFile::ReadProgramRecord(const unsigned char* record, int values) 
 
 void CVSTPresetFile::WriteProgramRecord(std::string& out) {
     AEffect& effect = *m_effect;
-    const std::int32_t values = std::max(effect.numParams, 0);
+    const std::int32_t values = m_params;
     AppendPresetHeader(out, "FxCk", effect, values);
     AppendPresetProgramName(out, effect);
     for (std::int32_t i = 0; i < values; ++i)
@@ -264,6 +313,8 @@ bool CVSTPresetFile::Save(const char* path) {
 bool CVSTPresetFile::SaveToMemory(bool program, std::string& out) {
     AEffect& effect = *m_effect;
     out.clear();
+    if (!HasValueFunctions())
+        return false;
     if ((effect.flags & effFlagsProgramChunks) != 0) {
         void* block = nullptr;
         const VstIntPtr chunkSize =
@@ -273,10 +324,10 @@ bool CVSTPresetFile::SaveToMemory(bool program, std::string& out) {
             (block == nullptr && chunkSize > 0))
             return false;
         if (program) {
-            AppendPresetHeader(out, "FPCh", effect, effect.numParams);
+            AppendPresetHeader(out, "FPCh", effect, m_params);
             AppendPresetProgramName(out, effect);
         } else {
-            AppendPresetHeader(out, "FBCh", effect, effect.numPrograms);
+            AppendPresetHeader(out, "FBCh", effect, m_programs);
             out.append(kBankHeaderSize - out.size(), '\0');
         }
         AppendPresetInt32(out, static_cast<std::int32_t>(chunkSize));
@@ -284,11 +335,18 @@ bool CVSTPresetFile::SaveToMemory(bool program, std::string& out) {
             out.append(static_cast<const char*>(block), static_cast<std::size_t>(chunkSize));
         return true;
     }
+    // The whole file's size is known from the counts: one beyond the bound is not built.
+    const std::uint64_t record = kProgramValuesOffset + 4 * std::uint64_t(m_params);
+    const std::uint64_t size =
+        program ? record : kBankHeaderSize + std::uint64_t(m_programs) * record;
+    if (size > kMaxFileSize)
+        return false;
+    out.reserve(static_cast<std::size_t>(size));
     if (program) {
         WriteProgramRecord(out);
         return true;
     }
-    const std::int32_t programs = std::max(effect.numPrograms, 0);
+    const std::int32_t programs = m_programs;
     AppendPresetHeader(out, "FxBk", effect, programs);
     out.append(kBankHeaderSize - out.size(), '\0');
     // Taken before other programs are visited: switching may replace the current one's values.
@@ -306,8 +364,7 @@ bool CVSTPresetFile::SaveToMemory(bool program, std::string& out) {
     }
     if (current >= 0)
         effect.dispatcher(&effect, effSetProgram, 0, current, nullptr, 0.0f);
-    ReadProgramRecord(reinterpret_cast<const unsigned char*>(saved.data()),
-                      std::max(effect.numParams, 0));
+    ReadProgramRecord(reinterpret_cast<const unsigned char*>(saved.data()), m_params);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "audio/pluginhost/vst3/VST3PluginAdapter.h"
 
 #include "audio/pluginhost/HostedStateRecord.h"
+#include "audio/pluginhost/PluginCallGuard.h"
 
 #include "vst/vst3/MemoryStream.h"
 #include "vst/vst3/String128.h"
@@ -67,33 +68,59 @@ void UnloadVst3Module(PluginHost::ModuleHandle module) {
     PluginHost::FreeModule(module);
 }
 
-// The module without its factory when wantFactory is false (the shell iterator asks it later).
-PluginHost::ModuleHandle LoadVst3Module(const char* path) {
+// The module loaded and started ("InitDll" on the process's first load); null when it cannot be
+// loaded, refuses to start or throws as it starts (reason then says which, when given).
+PluginHost::ModuleHandle LoadVst3Module(const char* path, std::string* reason = nullptr) {
     bool firstLoad = false;
     PluginHost::ModuleHandle module = PluginHost::LoadModule(path, &firstLoad);
-    if (module == nullptr || !firstLoad)
+    if (module == nullptr) {
+        if (reason != nullptr) {
+            const std::string error = PluginHost::GetModuleLoadError();
+            *reason = error.empty() ? "cannot be loaded" : "cannot be loaded: " + error;
+        }
+        return nullptr;
+    }
+    if (!firstLoad)
         return module;
     auto initModule = reinterpret_cast<Steinberg::InitModuleProc>(
         PluginHost::GetModuleProc(module, Steinberg::kInitModuleProcName));
-    if (initModule != nullptr && !initModule()) {
+    bool started = true;
+    std::string thrown;
+    if (initModule != nullptr &&
+        !PluginHost::CallPluginGuarded([&] { started = initModule(); }, thrown))
+        started = false;
+    if (!started) {
         PluginHost::FreeModule(module);
+        if (reason != nullptr)
+            *reason = thrown.empty() ? "the module refuses to start"
+                                     : "the module failed to start: " + thrown;
         return nullptr;
     }
     return module;
 }
 
-Steinberg::IPluginFactory* GetVst3Factory(PluginHost::ModuleHandle module) {
+// The module's factory (one reference); null when it has none or throws as it gives it (reason
+// then says which, when given).
+Steinberg::IPluginFactory* GetVst3Factory(PluginHost::ModuleHandle module,
+                                          std::string* reason = nullptr) {
     auto getFactory = reinterpret_cast<Steinberg::GetFactoryProc>(
         PluginHost::GetModuleProc(module, Steinberg::kGetFactoryProcName));
-    return getFactory != nullptr ? getFactory() : nullptr;
+    Steinberg::IPluginFactory* factory = nullptr;
+    std::string thrown;
+    if (getFactory != nullptr &&
+        !PluginHost::CallPluginGuarded([&] { factory = getFactory(); }, thrown))
+        factory = nullptr;
+    if (factory == nullptr && reason != nullptr)
+        *reason = thrown.empty() ? "the module gives no factory" : "its factory failed: " + thrown;
+    return factory;
 }
 
-SVst3Module OpenVst3Module(const char* path) {
+SVst3Module OpenVst3Module(const char* path, std::string* reason = nullptr) {
     SVst3Module module;
-    module.handle = LoadVst3Module(path);
+    module.handle = LoadVst3Module(path, reason);
     if (module.handle == nullptr)
         return module;
-    module.factory = GetVst3Factory(module.handle);
+    module.factory = GetVst3Factory(module.handle, reason);
     if (module.factory == nullptr) {
         UnloadVst3Module(module.handle);
         module.handle = nullptr;
@@ -286,45 +313,94 @@ int CVST3PluginAdapter::CategoryFromSubCategories(const char* subCategories) {
     return kOtherCategory;
 }
 
-Plugin::IAudioPlugin* CVST3PluginAdapter::Create(const char* path, const Steinberg::FUID& classId) {
-    SVst3Module module = OpenVst3Module(path);
-    if (module.handle == nullptr)
-        return nullptr;
-    IComponent* component = CreateVst3Instance<IComponent>(module.factory, classId.toTUID());
-    auto* processor = QueryVst3<Steinberg::Vst::IAudioProcessor>(component);
-    if (processor == nullptr) {
-        ReleaseVst3(component);
-        CloseVst3Module(module);
-        return nullptr;
-    }
-    const DSP::CFilterProductInfo info = Vst3ProductInfo(module.factory, classId);
-    auto* hostApplication = new CVST3HostApplication;
-    if (component->initialize(static_cast<Steinberg::Vst::IHostApplication*>(hostApplication)) !=
-        kResultOk) {
-        component->terminate();
-        ReleaseVst3(processor);
-        ReleaseVst3(component);
+namespace {
+
+// What Create has made of a class so far, released in reverse when the class is refused or
+// throws; the plug-in's calls in that are guarded too.
+struct SVst3Making {
+    SVst3Module module;
+    IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    CVST3HostApplication* hostApplication = nullptr;
+    IEditController* controller = nullptr;
+    bool initialized = false;
+
+    void Abandon() {
+        std::string ignored;
+        PluginHost::CallPluginGuarded(
+            [this] {
+                if (initialized) {
+                    TerminateVst3Controller(component, controller);
+                    component->terminate();
+                }
+                ReleaseVst3(controller);
+                ReleaseVst3(processor);
+                ReleaseVst3(component);
+                ReleaseVst3(module.factory);
+            },
+            ignored);
         delete hostApplication;
-        CloseVst3Module(module);
+        hostApplication = nullptr;
+        UnloadVst3Module(module.handle);
+        module.handle = nullptr;
+    }
+};
+
+} // namespace
+
+Plugin::IAudioPlugin* CVST3PluginAdapter::Create(const char* path, const Steinberg::FUID& classId,
+                                                 std::string* failure) {
+    SVst3Making making;
+    std::string reason;
+    making.module = OpenVst3Module(path, &reason);
+    CVST3PluginAdapter* adapter = nullptr;
+    // Every step that calls into the class; false (reason set) when the class is refused.
+    const auto make = [&]() -> bool {
+        making.component = CreateVst3Instance<IComponent>(making.module.factory, classId.toTUID());
+        making.processor = QueryVst3<Steinberg::Vst::IAudioProcessor>(making.component);
+        if (making.processor == nullptr) {
+            reason = "the module gives no plug-in of the class";
+            return false;
+        }
+        const DSP::CFilterProductInfo info = Vst3ProductInfo(making.module.factory, classId);
+        making.hostApplication = new CVST3HostApplication;
+        auto* host = static_cast<Steinberg::Vst::IHostApplication*>(making.hostApplication);
+        making.initialized = true;
+        if (making.component->initialize(host) != kResultOk) {
+            reason = "its component refuses to initialise";
+            return false;
+        }
+        making.controller = FindVst3Controller(making.module.factory, making.component, host);
+        if (!Vst3CountsAcceptable(making.component, making.controller)) {
+            reason = "impossible counts";
+            return false;
+        }
+        adapter =
+            new CVST3PluginAdapter(making.component, making.processor, making.controller,
+                                   making.hostApplication, classId, making.module.handle, info);
+        return true;
+    };
+    std::string thrown;
+    bool made = false;
+    if (making.module.handle != nullptr &&
+        !PluginHost::CallPluginGuarded([&] { made = make(); }, thrown))
+        reason = "the plug-in failed: " + thrown;
+    if (!made) {
+        making.Abandon();
+        if (failure != nullptr)
+            *failure = reason;
         return nullptr;
     }
-    IEditController* controller = FindVst3Controller(
-        module.factory, component, static_cast<Steinberg::Vst::IHostApplication*>(hostApplication));
-    if (!Vst3CountsAcceptable(component, controller)) {
-        TerminateVst3Controller(component, controller);
-        component->terminate();
-        ReleaseVst3(processor);
-        ReleaseVst3(component);
-        delete hostApplication;
-        CloseVst3Module(module);
-        return nullptr;
-    }
-    auto* adapter = new CVST3PluginAdapter(component, processor, controller, hostApplication,
-                                           classId, module.handle, info);
-    ReleaseVst3(controller);
-    ReleaseVst3(processor);
-    ReleaseVst3(component);
-    ReleaseVst3(module.factory);
+    // The adapter holds its own references.
+    std::string ignored;
+    PluginHost::CallPluginGuarded(
+        [&] {
+            ReleaseVst3(making.controller);
+            ReleaseVst3(making.processor);
+            ReleaseVst3(making.component);
+            ReleaseVst3(making.module.factory);
+        },
+        ignored);
     return adapter;
 }
 
@@ -333,8 +409,14 @@ bool CVST3PluginAdapter::HasClass(const char* path, const Steinberg::FUID& class
     if (module.handle == nullptr)
         return false;
     Steinberg::PClassInfo classInfo{};
-    const bool found = FindVst3ClassInfo(Vst3ClassCount(module.factory), classId,
-                                         Vst3ClassInfoOf(module.factory), classInfo);
+    bool found = false;
+    std::string thrown;
+    PluginHost::CallPluginGuarded(
+        [&] {
+            found = FindVst3ClassInfo(Vst3ClassCount(module.factory), classId,
+                                      Vst3ClassInfoOf(module.factory), classInfo);
+        },
+        thrown);
     CloseVst3Module(module);
     return found;
 }
@@ -568,17 +650,24 @@ void CVST3PluginAdapter::CVST3ShellIterator::Next() {
         m_index = -1;
         return;
     }
-    const Steinberg::int32 count = Vst3ClassCount(m_factory);
-    for (Steinberg::int32 i = m_index + 1; i < count; ++i) {
-        Steinberg::PClassInfo classInfo{};
-        if (m_factory->getClassInfo(i, &classInfo) == kResultOk &&
-            Vst3FieldText(classInfo.category) == kVst3AudioModuleClass) {
-            m_info = classInfo;
-            m_index = i;
-            return;
-        }
-    }
+    // A module that throws while it lists ends its list there.
+    std::string thrown;
+    const Steinberg::int32 from = m_index + 1;
     m_index = -1;
+    PluginHost::CallPluginGuarded(
+        [&] {
+            const Steinberg::int32 count = Vst3ClassCount(m_factory);
+            for (Steinberg::int32 i = from; i < count; ++i) {
+                Steinberg::PClassInfo classInfo{};
+                if (m_factory->getClassInfo(i, &classInfo) == kResultOk &&
+                    Vst3FieldText(classInfo.category) == kVst3AudioModuleClass) {
+                    m_info = classInfo;
+                    m_index = i;
+                    return;
+                }
+            }
+        },
+        thrown);
 }
 
 // ---- CVST3StateData

@@ -18,6 +18,7 @@
 #include "vst/vst3/HostApplication.h"
 
 #include <cstddef>
+#include <string>
 
 namespace Tovik::Audio::VST3Host {
 
@@ -114,8 +115,11 @@ public:
 
     // Null when the module does not load or refuses its first load, gives no factory, cannot
     // create the class, the class has no audio processor, reports more busses or parameters
-    // than the back-end takes, or its component refuses to initialise.
-    static Plugin::IAudioPlugin* Create(const char* path, const Steinberg::FUID& classId);
+    // than the back-end takes, or its component refuses to initialise, or when the module's
+    // code throws while any of that runs (what was made is released); failure (when given) then
+    // tells why.
+    static Plugin::IAudioPlugin* Create(const char* path, const Steinberg::FUID& classId,
+                                        std::string* failure = nullptr);
     static bool HasClass(const char* path, const Steinberg::FUID& classId);
     // The product category of a class's sub-categories text.
     static int CategoryFromSubCategories(const char* subCategories);

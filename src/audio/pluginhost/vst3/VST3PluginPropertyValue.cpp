@@ -22,11 +22,12 @@ std::string Vst3Text(char* owned) {
     return text ? text.get() : "";
 }
 
-Plugin::IAudioPlugin* CreateScannedVst3Adapter(const char* path, const Steinberg::FUID& classId) {
+Plugin::IAudioPlugin* CreateScannedVst3Adapter(const char* path, const Steinberg::FUID& classId,
+                                               std::string* failure = nullptr) {
     if (!PluginHost::PluginFileExists(path) ||
         !PluginHost::PluginScannerAllows(kVst3ScanFormat, path, classId.toString()))
         return nullptr;
-    return CVST3PluginAdapter::Create(path, classId);
+    return CVST3PluginAdapter::Create(path, classId, failure);
 }
 
 std::string Vst3StateKey(const Steinberg::FUID& classId) {
@@ -103,11 +104,12 @@ bool CVST3PluginPropertyValue::Reload() {
     return Load(path, classId);
 }
 
-bool CVST3PluginPropertyValue::Load(const char* path, const Steinberg::FUID& classId) {
+bool CVST3PluginPropertyValue::Load(const char* path, const Steinberg::FUID& classId,
+                                    std::string* failure) {
     std::optional<GUI::CDpiUnawareScope> unaware;
     if (m_autoScaleEditor)
         unaware.emplace();
-    Plugin::IAudioPlugin* adapter = CreateScannedVst3Adapter(path, classId);
+    Plugin::IAudioPlugin* adapter = CreateScannedVst3Adapter(path, classId, failure);
     if (classId != m_classId) {
         if (adapter)
             m_savedState.reset();
@@ -184,7 +186,8 @@ bool CVST3PluginPropertyValue::DeSerialize(const Serialization::IReadDataStream&
 PluginHost::IAudioPluginPropertyValue*
 CVST3PluginPropertyValueFactory::CreatePropertyValue() const {
     auto value = std::make_unique<CVST3PluginPropertyValue>();
-    if (!value->Load(m_path, m_classId))
+    m_loadFailure.clear();
+    if (!value->Load(m_path, m_classId, &m_loadFailure))
         return nullptr;
     return value.release();
 }

@@ -44,7 +44,8 @@ public:
 
     // Loads the class of the module; whether a plug-in is held afterwards. A module that fails
     // leaves the value missing.
-    bool Load(const char* path, const Steinberg::FUID& classId);
+    // failure (when given) says why when this process refused the plug-in.
+    bool Load(const char* path, const Steinberg::FUID& classId, std::string* failure = nullptr);
     // Installs an adapter (owned from here on; null unloads, keeping the plug-in's state).
     void SetAdapter(Plugin::IAudioPlugin* adapter, const char* path,
                     const Steinberg::FUID& classId);
@@ -87,6 +88,7 @@ public:
 
     const char* GetName() const override { return m_name; }
     PluginHost::IAudioPluginPropertyValue* CreatePropertyValue() const override;
+    std::string GetLoadFailure() const override { return m_loadFailure; }
     PluginHost::IAudioPluginPropertyValueFactory* Clone() const override {
         return new CVST3PluginPropertyValueFactory(m_name, m_path, m_classId);
     }
@@ -100,6 +102,7 @@ private:
     Core::CCharString m_name;
     Core::CCharString m_path;
     Steinberg::FUID m_classId;
+    mutable std::string m_loadFailure;
 };
 
 // The audio classes of a VST3 module as the plug-in scanner lists them (a module that the scanner

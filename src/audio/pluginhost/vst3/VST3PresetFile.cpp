@@ -6,9 +6,11 @@
 #include "vst/vst3/MemoryStream.h"
 #include "vst/vst3/PresetFile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace Tovik::Audio::VST3Host {
@@ -47,6 +49,22 @@ public:
     }
 };
 
+// "VST3", the format version, the class identifier (32 characters) and the chunk list's
+// position, little-endian.
+constexpr std::size_t kVst3PresetHeaderSize = 48;
+constexpr std::size_t kVst3PresetListOffset = 40;
+
+// The whole file when the header is one and its chunk list lies inside the file; 0 otherwise.
+std::uint64_t Vst3PresetFileLength(std::string_view header, std::uint64_t size) {
+    if (header.size() < kVst3PresetHeaderSize || header.substr(0, 4) != "VST3")
+        return 0;
+    std::uint64_t list = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        list |= std::uint64_t{static_cast<unsigned char>(header[kVst3PresetListOffset + i])}
+                << (8 * i);
+    return list >= kVst3PresetHeaderSize && list < size ? size : 0;
+}
+
 } // namespace
 
 Steinberg::MemoryStream* NewVst3StateStream() {
@@ -71,8 +89,10 @@ bool CVST3PresetFile::Load(const char* path) {
         return false;
     // Read whole through the bounded reader: a pipe, a device or a folder is refused without
     // waiting on it, and nothing larger than a preset may be is read.
+    // The header first: a file that is no preset of the layout is read no further.
     std::string content;
-    if (System::ReadRegularFile(path, PluginHost::kMaxPluginFileSize, content) != 0)
+    if (System::ReadRegularFileByHeader(path, PluginHost::kMaxPluginFileSize, kVst3PresetHeaderSize,
+                                        &Vst3PresetFileLength, content) != 0)
         return false;
     return LoadFromMemory(content.data(), content.size());
 }

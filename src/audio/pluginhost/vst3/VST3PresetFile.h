@@ -42,7 +42,8 @@ public:
     // "VST3 Presets" in the user's documents when that folder exists, else the documents folder.
     const char* GetDefaultFolder() override { return m_defaultFolder; }
     // Reads the file whole through the bounded regular-file reader: a pipe, a device, a folder
-    // or a file beyond kMaxPluginFileSize is refused at once.
+    // or a file beyond kMaxPluginFileSize is refused at once, and a file whose header is no
+    // preset header (or whose chunk list lies outside it) having read the header alone.
     bool Load(const char* path) override;
     bool Save(const char* path) override;
 

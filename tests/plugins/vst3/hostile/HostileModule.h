@@ -12,18 +12,19 @@ namespace Tovik::Testing::Vst3 {
 
 enum class EVst3Hostile {
     None = 0,
-    CrashFactory = 1,    // "GetPluginFactory" crashes
-    HangInit = 2,        // "InitDll" never returns
-    FalseInit = 3,       // "InitDll" answers false
-    NoFactory = 4,       // no "GetPluginFactory"
-    NullFactory = 5,     // "GetPluginFactory" answers null
-    NoProcessor = 6,     // the component has no IAudioProcessor
-    FailInitialize = 7,  // the component's initialize fails
-    BadClassCount = 8,   // countClasses answers a negative count
-    BadBusCount = 9,     // audio busses beyond any count the host takes
-    BadParamCount = 10,  // parameters beyond any count the host takes
-    CrashState = 11,     // the component's getState crashes
-    HangArrangement = 12 // setBusArrangements never returns
+    CrashFactory = 1,     // "GetPluginFactory" crashes
+    HangInit = 2,         // "InitDll" never returns
+    FalseInit = 3,        // "InitDll" answers false
+    NoFactory = 4,        // no "GetPluginFactory"
+    NullFactory = 5,      // "GetPluginFactory" answers null
+    NoProcessor = 6,      // the component has no IAudioProcessor
+    FailInitialize = 7,   // the component's initialize fails
+    BadClassCount = 8,    // countClasses answers a negative count
+    BadBusCount = 9,      // audio busses beyond any count the host takes
+    BadParamCount = 10,   // parameters beyond any count the host takes
+    CrashState = 11,      // the component's getState crashes
+    HangArrangement = 12, // setBusArrangements never returns
+    ThrowFactory = 13     // "GetPluginFactory" throws
 };
 
 #ifdef TOVIK_VST3_HOSTILE
