@@ -477,13 +477,15 @@ TEST_F(CStateLoadTest, AProxysListenerChangesTheModelWhileAnotherThreadLoads) {
         }
         }
         std::deque<CMTCaptureParam> sources;
+        // Reached without the editor's lock: a posted delivery runs under its poster's lock,
+        // which the editor takes under its own when a proxy goes.
+        Tovik::AppEngine::ISkinModel& model = Model();
         StateCall grow([&] {
             const std::string name = "grown" + std::to_string(sources.size());
-            Model().AddConstParamTimerProxy(
-                name.c_str(),
-                new Objects::CConstCaptureParamTimerProxy(&sources.emplace_back(),
-                                                          Model().GetTimerProvider()),
-                nullptr, true);
+            model.AddConstParamTimerProxy(name.c_str(),
+                                          new Objects::CConstCaptureParamTimerProxy(
+                                              &sources.emplace_back(), model.GetTimerProvider()),
+                                          nullptr, true);
         });
         changed->AddListener(&grow);
         constexpr int kRounds = 300;
