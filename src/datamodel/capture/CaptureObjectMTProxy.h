@@ -107,14 +107,23 @@ public:
     }
 
     // Delivers what the owner announced: the value notification, then the description one (the
-    // description is fetched first). Listeners run under the proxy's lock.
+    // description is fetched first). The lock only decides what to deliver: the fetch waits for
+    // the owner thread and the listeners run after it is released, so they may read the proxy,
+    // switch its updates or change the skin model, whose proxy list lock a switch of the proxies
+    // holds while it takes this one.
     void UpdateValue() override {
-        System::CScopedLock lock(m_lock);
-        if (!m_updatesEnabled.load())
-            return;
-        if (m_valuePending.exchange(false))
+        bool value = false;
+        bool info = false;
+        {
+            System::CScopedLock lock(m_lock);
+            if (!m_updatesEnabled.load())
+                return;
+            value = m_valuePending.exchange(false);
+            info = m_infoPending.exchange(false);
+        }
+        if (value)
             m_valueChanged.Notify();
-        if (m_infoPending.exchange(false)) {
+        if (info) {
             PullInfo();
             if (m_infoStale.load())
                 m_infoPending.store(true); // not fetched: delivered with the next update
@@ -122,7 +131,8 @@ public:
                 m_info.Announce();
         }
     }
-    // Waits for a fetch or an update in progress.
+    // Waits for an update deciding what to deliver; a delivery or a fetch already decided may
+    // still end after the switch.
     void SetUpdateEnabled(bool enabled) override {
         System::CScopedLock lock(m_lock);
         m_updatesEnabled.store(enabled);
@@ -231,11 +241,11 @@ private:
     }
     void PullInfo() { Pull(m_infoStale, &TConstCaptureObjectMTProxy::SyncInfo); }
     void PullText() { Pull(m_textStale, &TConstCaptureObjectMTProxy::SyncText); }
+    // Without the lock: the wait for the owner thread must not hold up a switch of the updates
+    // (the thread that switches may be the owner). Only the client thread fetches, so two
+    // fetches never overlap.
     void Pull(const std::atomic<bool>& stale, void (TConstCaptureObjectMTProxy::*sync)()) {
-        if (!stale.load())
-            return;
-        System::CScopedLock lock(m_lock);
-        if (m_updatesEnabled.load() && stale.load())
+        if (stale.load() && m_updatesEnabled.load())
             RunOnOwner(sync);
     }
 

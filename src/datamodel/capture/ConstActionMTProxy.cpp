@@ -122,28 +122,36 @@ void CConstActionMTProxy::Execute() {
     RunOnOwner(&CConstActionMTProxy::ExecuteSource);
 }
 
-void CConstActionMTProxy::PullInfo() {
+// Without the lock: the wait for the owner thread must not hold up a switch of the updates (the
+// thread that switches may be the owner). Only the client thread fetches.
+bool CConstActionMTProxy::PullInfo() {
     if (!m_infoPending.load())
-        return;
-    System::CScopedLock lock(m_lock);
-    if (m_updatesEnabled.load())
-        RunOnOwner(&CConstActionMTProxy::SyncInfo);
+        return true;
+    return m_updatesEnabled.load() && RunOnOwner(&CConstActionMTProxy::SyncInfo);
 }
 
+// The lock only decides what to deliver: the fetches wait for the owner thread and the listeners
+// run after it is released, so they may change the skin model, whose proxy list lock a switch of
+// the proxies holds while it takes this one.
 void CConstActionMTProxy::UpdateValue() {
-    System::CScopedLock lock(m_lock);
-    if (!m_updatesEnabled.load() || !m_source)
-        return;
-    if (m_enabledPending.load()) {
+    bool enabled = false;
+    bool info = false;
+    {
+        System::CScopedLock lock(m_lock);
+        if (!m_updatesEnabled.load() || !m_source)
+            return;
+        enabled = m_enabledPending.load();
+        info = m_infoPending.load();
+    }
+    if (enabled && m_updatesEnabled.load()) {
         const bool before = m_enabled.load();
         RunOnOwner(&CConstActionMTProxy::SyncEnabled);
         if (m_enabled.load() != before)
             m_enabledChanged.Notify();
     }
-    if (m_infoPending.load()) {
-        PullInfo();
+    // Not fetched (switched off meanwhile): announced with the next update.
+    if (info && PullInfo())
         m_info.Announce();
-    }
 }
 
 void CConstActionMTProxy::SetUpdateEnabled(bool enabled) {

@@ -50,6 +50,8 @@ public:
     // Delivers a pending enabled change (notified only when the copy changed), then a pending
     // description change (the description's info-changed event fires once).
     void UpdateValue() override;
+    // Waits for an update deciding what to deliver; a delivery or a fetch already decided may
+    // still end after the switch.
     void SetUpdateEnabled(bool enabled) override;
 
 private:
@@ -75,7 +77,8 @@ private:
     // Client thread.
     void BeginExecutingOnClient();
     void EndExecutingOnClient();
-    void PullInfo();
+    // False when the pending description was not fetched.
+    bool PullInfo();
 
     CInfoCopy m_info;
     Core::ICommand* m_executingListener = nullptr;

@@ -362,15 +362,18 @@ TEST_F(CSkinBuildTest, AStateReadOnAnotherThreadTellsTheModifiedFlagOnTheWindowT
     editor->SetGUIConnections(nullptr);
 }
 
+// A skin whose one setting, "gain", is stored with the editor's state.
+constexpr const char* kPersistentGainSkin =
+    "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\" min=\"0\" "
+    "max=\"1\" default=\"0.5\" persistent=\"true\"/><REQUIRED_OBJECTS "
+    "object_ids=\"gain\"/></MODEL></SKIN>";
+
 // A host saves the state on its own thread while the editor is open and the user moves a
 // control: the skin's state is taken on the window's thread (ThreadSanitizer watches the model),
 // and a window thread that waits for the host meanwhile only delays the save, which then writes
 // the state the last save took.
 TEST_F(CSkinBuildTest, AHostThreadSavesWhileTheEditorIsOpen) {
-    skin = WriteSkin("saved.timl",
-                     "<SKIN width=\"100\" height=\"50\"><MODEL><PARAM id=\"gain\" min=\"0\" "
-                     "max=\"1\" default=\"0.5\" persistent=\"true\"/><REQUIRED_OBJECTS "
-                     "object_ids=\"gain\"/></MODEL></SKIN>");
+    skin = WriteSkin("saved.timl", kPersistentGainSkin);
     editor->ChangeSkinFile(skin.c_str());
     ASSERT_TRUE(editor->Open(top));
     auto* gain = Find<Tovik::DataModel::ICaptureParam>("gain");
@@ -400,6 +403,49 @@ TEST_F(CSkinBuildTest, AHostThreadSavesWhileTheEditorIsOpen) {
     std::thread([&] { editor->Serialize(unanswered); }).join();
     driver.Pump();
     EXPECT_EQ(savedGain(unanswered), first);
+}
+
+// A host's save from its own thread that the window's thread does not answer in time, with no
+// answered save before it, writes the skin's settings as the last load left them: the state the
+// editor opened with, then the one a restore from the host's thread applied. An empty state
+// would put every setting back to its default at the next restore.
+TEST_F(CSkinBuildTest, AFirstUnansweredHostSaveWritesTheStateTheSkinLoaded) {
+    skin = WriteSkin("unanswered.timl", kPersistentGainSkin);
+    editor->ChangeSkinFile(skin.c_str());
+    ASSERT_TRUE(editor->Open(top));
+    auto* gain = Find<Tovik::DataModel::ICaptureParam>("gain");
+    ASSERT_NE(gain, nullptr);
+    const auto stateWithGain = [&](double value) {
+        auto document = std::make_unique<Tovik::Serialization::CMemDataObject>();
+        gain->SetValue(value);
+        EXPECT_TRUE(editor->Serialize(*document));
+        return document;
+    };
+    const auto opened = stateWithGain(0.25);
+    const auto restored = stateWithGain(0.75);
+    const auto unansweredSave = [&] {
+        Tovik::Serialization::CMemDataObject document;
+        std::thread([&] { editor->Serialize(document); }).join();
+        driver.Pump();
+        gain = Find<Tovik::DataModel::ICaptureParam>("gain");
+        gain->SetValue(0.5);
+        editor->DeSerialize(document);
+        return gain->GetValue();
+    };
+
+    editor->Close();
+    editor->DeSerialize(*opened);
+    ASSERT_TRUE(editor->Open(top));
+    driver.Pump();
+    gain = Find<Tovik::DataModel::ICaptureParam>("gain");
+    ASSERT_NE(gain, nullptr);
+    ASSERT_EQ(gain->GetValue(), 0.25);
+    EXPECT_EQ(unansweredSave(), 0.25);
+
+    std::thread([&] { editor->DeSerialize(*restored); }).join();
+    driver.Pump();
+    ASSERT_EQ(gain->GetValue(), 0.75);
+    EXPECT_EQ(unansweredSave(), 0.75);
 }
 
 // A skin's own control picks another skin: the skin stays until the control's command has

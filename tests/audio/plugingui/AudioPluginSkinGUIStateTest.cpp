@@ -6,7 +6,10 @@
 #include "../../support/FunctionCommand.h"
 #include "../../support/RecordingHistory.h"
 #include "appengine/skinui/custom/CustomWidget.h"
+#include "core/threads/MessageLoop.h"
+#include "datamodel/capture/CaptureObjectMTProxy.h"
 #include "datamodel/capture/CaptureParamTimerProxy.h"
+#include "datamodel/capture/ConstActionMTProxy.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "serialization/MemDataObject.h"
 
@@ -16,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -419,44 +423,91 @@ TEST_F(CStateLoadTest, TheProxyListGrowsOnTheWindowThreadWhileAnotherThreadLoads
 
 // A proxy's listener changes the model (adds an object, as a collection that grows with a value
 // does) on the window thread while another thread begins and ends loads, which switch the
-// proxies: neither takes the proxy list's lock and a proxy's in the other's order
-// (ThreadSanitizer's lock-order check; without it, a deadlock).
+// proxies: neither takes the proxy list's lock and a proxy's in the other's order, and no proxy
+// waits for its owner thread under its own lock (ThreadSanitizer's lock-order check; without it,
+// a deadlock). Each kind the model lists: the timer proxy of a plug-in value, and the
+// cross-thread parameter and action proxies of a model that lives on a thread of its own.
 TEST_F(CStateLoadTest, AProxysListenerChangesTheModelWhileAnotherThreadLoads) {
-    ASSERT_TRUE(editor->Open(top));
-    using Tovik::DataModel::Objects::CConstCaptureParamTimerProxy;
-    using Tovik::DataModel::Objects::CMTCaptureParam;
-    CMTCaptureParam driving;
-    driving.m_info.SetMax(1.0);
-    auto* proxy = new CConstCaptureParamTimerProxy(&driving, Model().GetTimerProvider());
-    ASSERT_TRUE(Model().AddConstParamTimerProxy("driving", proxy, nullptr, true));
-    std::deque<CMTCaptureParam> sources;
-    StateCall grow([&] {
-        const std::string name = "grown" + std::to_string(sources.size());
-        Model().AddConstParamTimerProxy(
-            name.c_str(),
-            new CConstCaptureParamTimerProxy(&sources.emplace_back(), Model().GetTimerProvider()),
-            nullptr, true);
-    });
-    proxy->GetValueChangedEvent().AddListener(&grow);
-    constexpr int kRounds = 300;
-    std::thread loader([&] {
-        for (int i = 0; i < kRounds; ++i) {
-            editor->BeginStateLoad();
-            editor->EndStateLoad();
+    using namespace Tovik::DataModel;
+    using Objects::CMTCaptureParam;
+    enum class EKind { kTimerParam, kThreadParam, kThreadAction };
+    for (const EKind kind : {EKind::kTimerParam, EKind::kThreadParam, EKind::kThreadAction}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ASSERT_TRUE(editor->Open(top));
+        // The other model's thread, owning the sources of the cross-thread proxies.
+        Tovik::System::CMessageLoop owner;
+        ASSERT_TRUE(owner.Start(-1));
+        Tovik::System::IThreadInvoker* client = Model().GetThreadInvoker();
+        CMTCaptureParam driving;
+        driving.m_info.SetMax(1.0);
+        Objects::CAction action;
+        Tovik::Core::IEventProvider* changed = nullptr;
+        std::function<void(int)> change;
+        switch (kind) {
+        case EKind::kTimerParam: {
+            auto* proxy =
+                new Objects::CConstCaptureParamTimerProxy(&driving, Model().GetTimerProvider());
+            ASSERT_TRUE(Model().AddConstParamTimerProxy("driving", proxy, nullptr, true));
+            changed = &proxy->GetValueChangedEvent();
+            change = [&driving, proxy](int i) {
+                driving.SetValue(i % 2 ? 0.25 : 0.75);
+                proxy->UpdateValue();
+            };
+            break;
         }
-    });
-    for (int i = 0; i < kRounds; ++i) {
-        driving.SetValue(i % 2 ? 0.25 : 0.75);
-        proxy->UpdateValue();
+        case EKind::kThreadParam: {
+            auto* proxy = new CConstCaptureParamMTProxy(&driving, client, &owner);
+            ASSERT_TRUE(Model().AddConstParamProxy("driving", proxy, nullptr, true));
+            changed = &proxy->GetValueChangedEvent();
+            change = [&driving, &owner](int i) {
+                StateCall set([&] { driving.SetValue(i % 2 ? 0.25 : 0.75); });
+                owner.InvokeSync(&set, false);
+            };
+            break;
+        }
+        case EKind::kThreadAction: {
+            auto* proxy = new Objects::CConstActionMTProxy(&action, client, &owner);
+            ASSERT_TRUE(Model().AddActionProxy("driving", proxy, proxy, nullptr, true));
+            changed = &proxy->GetEnabledChangedEvent();
+            change = [&action, &owner](int i) {
+                StateCall set([&] { action.SetEnabled(i % 2 == 0); });
+                owner.InvokeSync(&set, false);
+            };
+            break;
+        }
+        }
+        std::deque<CMTCaptureParam> sources;
+        // Reached without the editor's lock: a posted delivery runs under its poster's lock,
+        // which the editor takes under its own when a proxy goes.
+        Tovik::AppEngine::ISkinModel& model = Model();
+        StateCall grow([&] {
+            const std::string name = "grown" + std::to_string(sources.size());
+            model.AddConstParamTimerProxy(name.c_str(),
+                                          new Objects::CConstCaptureParamTimerProxy(
+                                              &sources.emplace_back(), model.GetTimerProvider()),
+                                          nullptr, true);
+        });
+        changed->AddListener(&grow);
+        constexpr int kRounds = 300;
+        std::thread loader([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                editor->BeginStateLoad();
+                editor->EndStateLoad();
+            }
+        });
+        for (int i = 0; i < kRounds; ++i) {
+            change(i);
+            driver.Pump();
+        }
+        loader.join();
         driver.Pump();
+        changed->RemoveListener(&grow);
+        EXPECT_FALSE(sources.empty());
+        EXPECT_TRUE(Model().IsEnabled());
+        // The proxies go with the editor, before their sources and the owner's thread.
+        DropEditor();
+        MakeEditor();
     }
-    loader.join();
-    driver.Pump();
-    proxy->GetValueChangedEvent().RemoveListener(&grow);
-    EXPECT_FALSE(sources.empty());
-    EXPECT_TRUE(Model().IsEnabled());
-    // The proxies go with the editor, before their sources.
-    DropEditor();
 }
 
 // Attributes given to the editor are the variables of every later build, the plug-in's own

@@ -459,6 +459,44 @@ TEST_F(EditorSettingsDialogs, GlobalFormReloadsOnlyAnEditorFollowingTheGlobalSki
     EXPECT_EQ(history.records, 2);
 }
 
+// A skin path browsed into a form enters normalised, as the menus take it: neither the preset's
+// skin nor the global file keeps a doubled '/', and the global skin picked again through another
+// spelling is no change of the preset (not modified, no undo state).
+TEST_F(EditorSettingsDialogs, FormsTakeSkinPathsNormalised) {
+    const auto browse = [&](bool preset, const std::string& path) {
+        RunForm(preset, preset ? "Current Preset Settings" : "Global Settings",
+                [&](Win::HWND dialog, Win::HWND tabs) {
+                    ASSERT_TRUE(driver.ClickTab(tabs, "General"));
+                    driver.Agent().QueueFile(path);
+                    driver.Click(DialogChild(dialog, "Button", "Browse..."), {5, 5});
+                    Confirm(dialog);
+                });
+        driver.Pump();
+    };
+    const auto respelled = [&](const std::string& skin) {
+        return m_folder + "//./" + std::filesystem::path(skin).filename().string();
+    };
+    browse(true, respelled(first));
+    EXPECT_EQ(std::string(editor->GetSkinFile()), first);
+    EXPECT_EQ(SkinShown(), "first");
+
+    RunForm(true, "Current Preset Settings", [&](Win::HWND dialog, Win::HWND tabs) {
+        ToggleFirstGeneralBoxAndConfirm(dialog, tabs);
+    });
+    driver.Pump();
+    ASSERT_EQ(SkinShown(), "second");
+    editor->SetModified(false);
+    history.records = 0;
+    browse(false, respelled(second));
+    char* stored = nullptr;
+    global->GetSkinFile(stored);
+    EXPECT_EQ(std::string(stored), second);
+    delete[] stored;
+    EXPECT_EQ(std::string(editor->GetSkinFile()), second);
+    EXPECT_FALSE(editor->IsModified());
+    EXPECT_EQ(history.records, 0);
+}
+
 // The copies without a dialog: each side only as far as the plug-in's parameters reach, and
 // "Save As" writing only the side that does not follow the global settings.
 TEST_F(EditorSettingsDialogs, ControlSettingsCopiesKeepTheExtraGlobalRecords) {

@@ -181,22 +181,41 @@ IAppScriptEngine* CSkinModel::GetScriptEngine() {
     return m_scriptEngine.get();
 }
 
+namespace {
+
+// Runs the step on each entry of a snapshot of the list that is still on the list when its turn
+// comes: a step's listeners may add or remove model objects, so change the list, and an entry
+// taken off it may be gone. Entries added meanwhile are not visited. The model's thread, the only
+// one that changes the lists, so reading them needs no lock.
+template <class T, class Step>
+void ForEachStillListed(const std::vector<T*>& list, Step step) {
+    const std::vector<T*> snapshot = list;
+    for (T* entry : snapshot) {
+        if (std::find(list.begin(), list.end(), entry) != list.end())
+            step(*entry);
+    }
+}
+
+} // namespace
+
 void CSkinModel::SetEnabled(bool enabled) {
     if (enabled == m_enabled)
         return;
     if (enabled) {
         // Proxies first, so that resumed links see current values.
-        for (DataModel::IProxyValueUpdate* proxy : m_proxies)
-            proxy->UpdateValue();
-        for (DataModel::IDisconnectAndPause* pausable : m_pausables)
-            pausable->SetPaused(false);
+        ForEachStillListed(m_proxies,
+                           [](DataModel::IProxyValueUpdate& proxy) { proxy.UpdateValue(); });
+        ForEachStillListed(m_pausables, [](DataModel::IDisconnectAndPause& pausable) {
+            pausable.SetPaused(false);
+        });
         m_enabled = true;
         m_enabledChanged.Notify();
     } else {
         m_enabled = false;
         m_enabledChanged.Notify();
-        for (DataModel::IDisconnectAndPause* pausable : m_pausables)
-            pausable->SetPaused(true);
+        ForEachStillListed(m_pausables, [](DataModel::IDisconnectAndPause& pausable) {
+            pausable.SetPaused(true);
+        });
     }
 }
 

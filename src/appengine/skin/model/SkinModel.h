@@ -43,6 +43,8 @@ namespace Tovik::AppEngine {
 // leave the dictionaries, and it (unless still published under another name) and the links of
 // its sub-objects are disconnected and leave the pausable, disconnectable and proxy lists; an
 // owned object stays owned until Clear.
+// Enabling and disabling walk their lists as they were when the walk began, skipping what the
+// listeners of an earlier entry took off them meanwhile.
 //
 // Ownership: owned objects and the script engine are the model's; the timer provider, the
 // invoker, the property-created command, the log, the script engine factory and everything on
@@ -53,8 +55,8 @@ namespace Tovik::AppEngine {
 // of the list and held while the proxies are switched, so a proxy leaves the list before it can
 // be deleted. Lock order: the list lock before a proxy's own, never the other way; the model holds
 // the list lock while calling nothing else, and a proxy runs its listeners (which may add or
-// remove model objects, so take the list lock) after releasing its own lock. Not for the audio
-// thread.
+// remove model objects, so take the list lock) after releasing its own lock, and never waits for
+// another thread while holding it. Not for the audio thread.
 class CSkinModel : public virtual ISkinModel {
 public:
     CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* invoker,

@@ -535,11 +535,24 @@ CAudioPluginSkinGUI::TakeSkinStateForSave(const Serialization::IWriteDataStream&
         shared->abandoned = true;
     System::CScopedLock lock(m_lock);
     if (shared->taken) {
-        self.m_lastSavedSkinState = std::make_unique<AppEngine::CModelState>(shared->state);
+        self.m_lastKnownSkinState = std::make_unique<AppEngine::CModelState>(shared->state);
         return std::make_unique<AppEngine::CModelState>(std::move(shared->state));
     }
-    return m_lastSavedSkinState ? std::make_unique<AppEngine::CModelState>(*m_lastSavedSkinState)
+    // Unanswered: the live model is the window thread's and cannot be read here, so the save
+    // writes the last state known on that thread (the last answered save's, or the one the
+    // skin's last load or state read left). It is never empty while a skin has loaded: an empty
+    // state would reset every setting of the skin at the next restore.
+    return m_lastKnownSkinState ? std::make_unique<AppEngine::CModelState>(*m_lastKnownSkinState)
                                 : std::make_unique<AppEngine::CModelState>();
+}
+
+void CAudioPluginSkinGUI::KeepSkinStateForSaves() {
+    System::CScopedLock lock(m_lock);
+    if (!HasWindowOnThisThread())
+        return;
+    auto state = std::make_unique<AppEngine::CModelState>();
+    if (m_skinWidget->GetSkinData().GetModel().GetState(*state, nullptr, false))
+        m_lastKnownSkinState = std::move(state);
 }
 
 bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& stream) {
@@ -610,7 +623,11 @@ bool CAudioPluginSkinGUI::DeSerializeGUISettings(const Serialization::IReadDataS
     }
     if (reload)
         LoadSkin();
-    return !lock.IsEditorGone() && stream.ReadObject(GUISettingsDocument::kSkinEntry, widget);
+    if (lock.IsEditorGone())
+        return false;
+    const bool read = stream.ReadObject(GUISettingsDocument::kSkinEntry, widget);
+    KeepSkinStateForSaves();
+    return read;
 }
 
 bool CAudioPluginSkinGUI::ReadGUISettings(const Serialization::IReadDataStream& stream) {
@@ -757,8 +774,10 @@ void CAudioPluginSkinGUI::ApplyTempState(CTempState& temp, bool withWindow) {
             return;
     }
     // Without the object "skin" the skin keeps its state, as a direct read leaves it.
-    if (temp.stateRead)
+    if (temp.stateRead) {
         GetSkinWidget().ApplyState(temp.state);
+        KeepSkinStateForSaves();
+    }
     // A change of the flag that the settings read on another thread is told here, after the
     // state it belongs to.
     if (m_modifiedNotifyPending) {
@@ -798,6 +817,8 @@ bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {
     // The report of a skin that does not load lets the host's windows delete the editor.
     if (lock.IsEditorGone())
         return false;
+    if (loaded)
+        KeepSkinStateForSaves();
     m_sizeNotificationAllowed = true;
     if (m_sizeChangePending && widget.IsCreated())
         NotifySizeChanged();

@@ -133,7 +133,9 @@ public:
     // thread with the window open, the skin's state is taken on the window's thread (marshalled:
     // the caller waits at most kSaveWaitMs, without the editor's lock, so a window thread that
     // waits for the caller meanwhile costs the wait, never a deadlock); when the window's thread
-    // does not answer in time, the state the last save took is written instead.
+    // does not answer in time, the last state known there is written instead: the last answered
+    // save's, or the state the skin's last load or state read left, whichever came last (a first
+    // save writes the loaded settings, not an empty state).
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     static constexpr int kSaveWaitMs = 1000;
     // Applies stored settings: on the window's thread through DeSerializeGUISettings; otherwise
@@ -355,6 +357,10 @@ private:
     // state is not taken there (no window, or the window's own thread).
     std::unique_ptr<AppEngine::CModelState>
     TakeSkinStateForSave(const Serialization::IWriteDataStream& stream) const;
+    // The skin's state as it is now, kept for the saves the window's thread does not answer in
+    // time; called where a load or a state read has just set it. Nothing without a window on
+    // this thread (a save then takes no marshalled state at all).
+    void KeepSkinStateForSaves();
     bool HasWindowOnThisThread() const;
     void OnModelRefresh();
     void OnSkinWidgetSizeChanged();
@@ -468,8 +474,10 @@ private:
     // A change of the flag read on another thread, told on the window's thread.
     bool m_modifiedNotifyPending = false;
     Core::CEventProvider m_modifiedChanged;
-    // The skin's state as the last marshalled save took it (under the lock).
-    std::unique_ptr<AppEngine::CModelState> m_lastSavedSkinState;
+    // What a save from another thread writes when the window's thread does not answer in time:
+    // the skin's state as the last answered save took it or as the skin's last load or state
+    // read left it, whichever came last (under the lock).
+    std::unique_ptr<AppEngine::CModelState> m_lastKnownSkinState;
     // The state Serialize took for SerializeGUISettings to write, set under the lock.
     const AppEngine::CModelState* m_skinStateForSave = nullptr;
     double m_hostScaleFactor = 1.0;

@@ -38,6 +38,15 @@ void ProposeEditorPresetFile(GUI::Dialogs::CFileDialog& dialog, const IAudioPlug
     dialog.SetFileName(proposed.GetString());
 }
 
+// Drops what earlier reads left in the presets log (a host's restore, a program change), so
+// that the box after a load of the editor's shows that load's messages alone.
+void DropEarlierPresetsMessages(IPresetsMessages* source) {
+    if (source == nullptr)
+        return;
+    CoreUtilities::CMemMessageLog earlier;
+    source->TakePresetsMessages(earlier);
+}
+
 } // namespace
 
 void CAudioPluginSkinGUI::NamePresetActions() {
@@ -144,6 +153,7 @@ bool CAudioPluginSkinGUI::RunLoadBracket(TLoad&& load, bool refreshModel) {
     AppEngine::ISkinUI* skinUI = widget.GetSkinUI();
     skinUI->BeginCapture();
     bool loaded = false;
+    DropEarlierPresetsMessages(m_connections.GetTable().presetsMessages);
     try {
         loaded = load(*manager);
     } catch (...) {
@@ -313,6 +323,7 @@ void CAudioPluginSkinGUI::PastePresetCommand() {
     Core::CCharString category;
     GetPresetClipboardCategory(category);
     Serialization::CObjectClipboard clipboard(System::GetClipboard());
+    DropEarlierPresetsMessages(m_connections.GetTable().presetsMessages);
     if (!clipboard.PasteObject(*state, nullptr, category))
         ShowPresetError("Could not paste preset from clipboard.", "Paste Preset Error");
     else

@@ -4,6 +4,7 @@
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/MIDIController.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "audio/plugingui/editor/GUISettingsDocument.h"
 #include "audio/pluginsettings/MIDICCMessageTimerProxy.h"
 #include "audio/pluginsettings/dialogs/PluginSettingsDialog.h"
 #include "core/Collection.h"
@@ -208,11 +209,13 @@ void CAudioPluginSkinGUI::RunPresetSettings(int page) {
     {
         System::CScopedLock lock(m_lock);
         m_useGlobalSkin = useGlobalSkin.GetValue();
+        // Typed or browsed, the path enters normalised: the shown skin picked again is no change.
+        const Core::CCharString chosen =
+            GUISettingsDocument::NormalizedSkinPath(skinChoice.GetValue());
         // Skins switched off leave the skin as it is, whatever the hidden choice holds.
         const Core::CCharString wanted = !table.guiSettings.editorOption1 ? m_skinFile
-                                         : m_useGlobalSkin
-                                             ? GetGlobalSkinFile()
-                                             : Core::CCharString(skinChoice.GetValue());
+                                         : m_useGlobalSkin                ? GetGlobalSkinFile()
+                                                                          : chosen;
         if (wanted != m_skinFile && HasWindowOnThisThread()) {
             m_skinFile = wanted;
             ScheduleSkinReload();
@@ -255,9 +258,11 @@ void CAudioPluginSkinGUI::RunGlobalSettings() {
                            [&run] { return run.IsEditorGone(); }))
         return;
 
+    // Typed or browsed, the path enters normalised: the shown skin picked again is no change.
+    const Core::CCharString wanted = GUISettingsDocument::NormalizedSkinPath(skinChoice.GetValue());
     global->SetInputCCSettings(inputs);
     global->SetOutputCCSettings(outputs);
-    global->SetSkinFile(skinChoice.GetValue());
+    global->SetSkinFile(wanted);
     global->SetOutputRefreshRate(refreshRate.GetValue());
     global->SetMIDIOutForInputParamsEnabled(sendMIDI.GetValue());
     global->Save();
@@ -266,7 +271,6 @@ void CAudioPluginSkinGUI::RunGlobalSettings() {
         return;
     {
         System::CScopedLock lock(m_lock);
-        const Core::CCharString wanted(skinChoice.GetValue());
         if (!m_useGlobalSkin || wanted == m_skinFile || !HasWindowOnThisThread())
             return;
         m_skinFile = wanted;

@@ -1,8 +1,8 @@
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "audio/plugingui/editor/GUISettingsDocument.h"
 #include "core/ScopedLock.h"
 #include "core/files/Files.h"
-#include "core/files/Path.h"
 #include "gui/dialogs/FileDialog.h"
 #include "gui/windows/MessageBoxes.h"
 
@@ -16,13 +16,6 @@ constexpr const char* kSkinSelectionChoiceFailed =
     "Could not load skin. Please choose a valid skin file or cancel.";
 constexpr const char* kSkinSelectionFactoryFailed =
     "Could not load factory default skin. Please reinstall the software.";
-
-// A skin path as the editor keeps it: one file, one text.
-Core::CCharString NormalizedSkinPath(const char* path) {
-    System::CPath normalized(path);
-    normalized.Normalize();
-    return normalized.GetString();
-}
 
 } // namespace
 
@@ -97,7 +90,7 @@ bool CAudioPluginSkinGUI::ChooseSkinFile() {
         }
         if (!confirmed)
             return false;
-        m_skinFile = NormalizedSkinPath(Core::CCharString(chosen, true));
+        m_skinFile = GUISettingsDocument::NormalizedSkinPath(Core::CCharString(chosen, true));
         if (BuildAndLoadSkin(m_parentWindow))
             return true;
         if (!ShowSkinSelectionError(lock, kSkinSelectionChoiceFailed))
@@ -126,7 +119,7 @@ void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
 
 void CAudioPluginSkinGUI::SelectSkinFile(const char* path) {
     CModalLock lock(*this);
-    const Core::CCharString file = NormalizedSkinPath(path);
+    const Core::CCharString file = GUISettingsDocument::NormalizedSkinPath(path);
     if (!CanBuildSkinNow()) {
         DeferSkinCommand([this, file] { SelectSkinFile(file); });
         return;
@@ -223,7 +216,7 @@ void CAudioPluginSkinGUI::ChangeSkinFile(const char* path) {
 }
 
 bool CAudioPluginSkinGUI::ReplaceSkinFile(const char* path) {
-    const Core::CCharString file = NormalizedSkinPath(path);
+    const Core::CCharString file = GUISettingsDocument::NormalizedSkinPath(path);
     if (m_skinFile == file)
         return false;
     m_skinFile = file;

@@ -47,6 +47,12 @@ bool ReplaceTokenBySkinsFolder(const char* text, const char* token, const char* 
 
 } // namespace
 
+Core::CCharString NormalizedSkinPath(const char* path) {
+    System::CPath normalized(path);
+    normalized.Normalize();
+    return normalized.GetString();
+}
+
 bool CarriesZoom(const Containers::IConstNamedAttributes* metadata) {
     return !StateDocument::IsContext(metadata, StateDocument::kPresetContext);
 }

@@ -24,6 +24,10 @@ constexpr const char* kSkinEntry = "skin";
 constexpr const char* kFactorySkinsToken = "%FACTORY_SKINS_PATH%/";
 constexpr const char* kUserSkinsToken = "%USER_SKINS_PATH%/";
 
+// A skin path as the editor keeps and stores it: one file, one text. Every way a path enters
+// (the menus, the choice dialog, the settings forms, a skin's own choice) goes through it.
+Core::CCharString NormalizedSkinPath(const char* path);
+
 // A preset file follows the preset, not the screen: it carries no zoom. Every other document
 // (the host's project, a copied state, an undo step, the user default) does.
 bool CarriesZoom(const Containers::IConstNamedAttributes* metadata);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,29 @@ public:
 
 private:
     std::string& m_journal;
+};
+
+// A proxy published as an action, whose refresh runs what the test gives it (a listener of the
+// refreshed value that changes the model).
+struct CScriptedProxy : DataModel::Objects::CAction, DataModel::IProxyValueUpdate {
+    void UpdateValue() override {
+        ++updates;
+        if (onUpdate)
+            onUpdate();
+    }
+    void SetUpdateEnabled(bool) override {}
+    std::function<void()> onUpdate;
+    int updates = 0;
+};
+
+// A pausable whose resume runs what the test gives it.
+struct CScriptedPausable : DataModel::IDisconnectAndPause {
+    void SetPaused(bool paused) override {
+        if (!paused && onResume)
+            onResume();
+    }
+    void Disconnect() override {}
+    std::function<void()> onResume;
 };
 
 // A parameter that counts the live instances of its class.
@@ -161,6 +185,51 @@ TEST(SkinModel, EnablingRefreshesProxiesBeforeResumingPausables) {
     f.model.SetProxiesUpdateEnabled(false);
     EXPECT_EQ(journal, "proxy:off ");
     f.model.Unlink();
+}
+
+// Enabling refreshes the proxies and resumes the pausables whose listeners add model objects
+// (the lists grow and move) and remove one that its owner deletes at once: the walk reaches each
+// entry that is still listed, once, and nothing freed (AddressSanitizer).
+TEST(SkinModel, EnablingSurvivesListenersThatChangeTheModel) {
+    ModelFixture f;
+    std::vector<std::unique_ptr<CScriptedProxy>> listed;
+    for (int i = 0; i < 4; ++i) {
+        listed.push_back(std::make_unique<CScriptedProxy>());
+        const std::string name = "p" + std::to_string(i);
+        ASSERT_TRUE(f.model.AddActionProxy(name.c_str(), listed.back().get(), listed.back().get(),
+                                           nullptr, false));
+    }
+    std::vector<CScriptedProxy*> grown;
+    listed[0]->onUpdate = [&] {
+        for (int i = 0; i < 32; ++i) {
+            auto* proxy = new CScriptedProxy;
+            grown.push_back(proxy);
+            const std::string name = "grown" + std::to_string(grown.size());
+            f.model.AddActionProxy(name.c_str(), proxy, proxy, nullptr, true);
+        }
+        f.model.RemoveObject("p2");
+        listed[2].reset();
+    };
+    CScriptedPausable resumed;
+    CScriptedPausable added;
+    resumed.onResume = [&] {
+        for (int i = 0; i < 32; ++i)
+            f.model.AddPausableObject(&added, false);
+    };
+    f.model.AddPausableObject(&resumed, false);
+
+    f.model.SetEnabled(true);
+    EXPECT_EQ(listed[0]->updates, 1);
+    EXPECT_EQ(listed[1]->updates, 1);
+    EXPECT_EQ(listed[3]->updates, 1);
+    // Joined during the walk: refreshed from the next enabling on.
+    EXPECT_EQ(grown.front()->updates, 0);
+    listed[0]->onUpdate = nullptr;
+    f.model.SetEnabled(false);
+    f.model.SetEnabled(true);
+    EXPECT_EQ(grown.front()->updates, 1);
+    EXPECT_EQ(listed[3]->updates, 2);
+    f.model.Clear();
 }
 
 TEST(SkinModel, UnlinkDisconnectsWithoutDeletingAndClearDeletesNewestFirst) {

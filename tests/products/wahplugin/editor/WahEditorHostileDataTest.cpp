@@ -402,6 +402,55 @@ TEST_F(WahEditorHostileData, APresetPathNamingNoRegularFileIsAFailedLoadThatNeve
     }
 }
 
+// A host's restore and the user's "Load..." both report the values they could not store as the
+// document held them; the restore's report is nobody's to show, and the box after the user's
+// load shows that load's alone: nothing for a file it refuses, its own values for one it reads.
+TEST_F(WahEditorHostileData, ALoadShowsOnlyItsOwnReportNotAnEarlierRestoresOne) {
+    CWahInstance wah;
+    ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
+    driver.Pump();
+    CAudioPluginSkinGUI& editor = *wah.Editor();
+    const std::string initial = HostileStateText(wah);
+    const std::string damaged = (places.root / "damaged.preset").string();
+    std::ofstream(damaged) << "<Preset version=\"4\"><inputParams";
+    const std::string own = (places.root / "own.preset").string();
+    std::ofstream(own) << HostileWithAttribute(initial, "inputParams", "p13", "99999999");
+    struct SLoad {
+        std::string file;
+        std::vector<std::string> shown;
+    };
+    const std::string ownReport = "Load Preset: The preset holds values that were not stored as "
+                                  "they are:\nparameter \"";
+    for (const SLoad& load :
+         {SLoad{damaged, {"Load Preset Error: Could not load preset file. Invalid preset file."}},
+          SLoad{own, {ownReport}}}) {
+        SCOPED_TRACE(load.file);
+        ASSERT_EQ(HostileSetState(wah, HostileWithAttribute(initial, "inputParams", "p0", "nan")),
+                  AAX_SUCCESS);
+        driver.Pump();
+        ASSERT_EQ(TakeMessages(), std::vector<std::string>());
+        driver.Agent().QueueFile(load.file);
+        editor.GetPresetAction(CAudioPluginSkinGUI::EPresetAction::kLoad)->Execute();
+        driver.Pump();
+        std::vector<std::string> shown;
+        for (const auto& request : driver.Agent().TakeRequests()) {
+            if (request.kind != EHostileRequest::MessageBox)
+                continue;
+            const std::string box = request.messageBox.caption + ": " + request.messageBox.text;
+            // The report names the values of the file just chosen, and nothing else.
+            if (box.rfind(ownReport, 0) == 0) {
+                EXPECT_NE(box.find("holds 99999999"), std::string::npos) << box;
+                EXPECT_EQ(box.find("holds nan"), std::string::npos) << box;
+                EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 1) << box;
+                shown.push_back(ownReport);
+            } else {
+                shown.push_back(box);
+            }
+        }
+        EXPECT_EQ(shown, load.shown);
+    }
+}
+
 // A state copied by another plug-in's editor (another clipboard category) is no preset of the
 // wah's: "Paste" refuses it and changes nothing.
 TEST_F(WahEditorHostileData, APasteOfAnotherPluginsStateIsRefusedAndChangesNothing) {
