@@ -38,7 +38,7 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     // load into and which owns their boxes.
     if (BuildAndLoadSkin(m_parentWindow))
         return true;
-    if (!ShowSkinSelectionError(lock, kSkinSelectionLoadFailed))
+    if (lock.IsEditorGone() || !ShowSkinSelectionError(lock, kSkinSelectionLoadFailed))
         return false;
     bool loaded = ChooseSkinFile();
     if (lock.IsEditorGone() || !GetSkinWidget().IsCreated())
@@ -53,7 +53,8 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     if (!loaded) {
         GetFactoryDefaultSkinFile(m_skinFile);
         if (!BuildAndLoadSkin(m_parentWindow)) {
-            ShowSkinSelectionError(lock, kSkinSelectionFactoryFailed);
+            if (!lock.IsEditorGone())
+                ShowSkinSelectionError(lock, kSkinSelectionFactoryFailed);
             return false;
         }
     }
@@ -93,7 +94,7 @@ bool CAudioPluginSkinGUI::ChooseSkinFile() {
         m_skinFile = GUISettingsDocument::NormalizedSkinPath(Core::CCharString(chosen, true));
         if (BuildAndLoadSkin(m_parentWindow))
             return true;
-        if (!ShowSkinSelectionError(lock, kSkinSelectionChoiceFailed))
+        if (lock.IsEditorGone() || !ShowSkinSelectionError(lock, kSkinSelectionChoiceFailed))
             return false;
     }
 }
@@ -225,6 +226,8 @@ bool CAudioPluginSkinGUI::ReplaceSkinFile(const char* path) {
     return true;
 }
 
+// Called only while the editor is there (its callers check the lock first: a member call on an
+// editor that went is itself the fault).
 bool CAudioPluginSkinGUI::ShowSkinSelectionError(CModalLock& lock, const char* text) {
     // A build that failed because the host closed the window says nothing of the skin.
     if (lock.IsEditorGone() || !GetSkinWidget().IsCreated())
