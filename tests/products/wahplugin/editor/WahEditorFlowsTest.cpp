@@ -55,25 +55,10 @@ using FlowEditor = Tovik::Audio::Plugin::CAudioPluginSkinGUI;
 constexpr int kFlowPosition = 3;
 constexpr int kFlowLoPeak = 11;
 
-void CollectFlowWidgets(Tovik::GUI::ILightWidget& root,
-                        std::vector<Tovik::GUI::ILightWidget*>& out) {
-    out.push_back(&root);
-    std::unique_ptr<Tovik::Containers::IIterator<Tovik::GUI::ILightWidget>> it(
-        root.CreateChildrenIterator());
-    for (it->First(); !it->IsEnd(); it->Next())
-        CollectFlowWidgets(*it->GetCurrent(), out);
-}
-
+// The light widgets of the type in the editor's skin, as the host's fixture walks them.
 template <class T>
 std::vector<T*> FlowWidgetsOf(FlowEditor& editor) {
-    std::vector<Tovik::GUI::ILightWidget*> all;
-    if (Tovik::GUI::ILightWidget* root = editor.GetSkinWidget().GetLightWidget())
-        CollectFlowWidgets(*root, all);
-    std::vector<T*> found;
-    for (Tovik::GUI::ILightWidget* widget : all)
-        if (auto* typed = dynamic_cast<T*>(widget))
-            found.push_back(typed);
-    return found;
+    return FlowHost::WahEditorWidgets<T>(editor);
 }
 
 // The middle of a widget, in its skin window's client coordinates.
