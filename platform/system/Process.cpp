@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -213,6 +215,34 @@ long long DeadlineIn(long long timeLimitMs) {
     return clock.GetCounter() + std::max(timeLimitMs, 0ll) * (clock.GetFrequency() / 1000);
 }
 
+// The processor time (user and system) the process has spent so far, in milliseconds; -1 when it
+// cannot be read (the process has been reaped).
+long long ProcessWorkMs(pid_t process) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(process));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[1024];
+    const ssize_t count = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (count <= 0)
+        return -1;
+    text[count] = '\0';
+    // The name in parentheses may hold spaces and parentheses: the fields follow its last ')'.
+    const char* fields = std::strrchr(text, ')');
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (!fields || std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                               &user, &system) != 2)
+        return -1;
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (ticksPerSecond <= 0)
+        return -1;
+    return static_cast<long long>((user + system) * 1000ull /
+                                  static_cast<unsigned long long>(ticksPerSecond));
+}
+
 // Kills the program's group (and the program, should it have left the group) and reaps it.
 int KillAndReap(pid_t child) {
     kill(-child, SIGKILL);
@@ -262,7 +292,22 @@ struct SPump {
     int output = -1;
     int errors = -1;
     const std::function<bool(const std::string&)>* answered = nullptr;
+    // The program whose processor time bounds the exchange (with workLimitMs from workStartMs).
+    pid_t worker = -1;
+    long long workStartMs = 0;
+    long long workLimitMs = -1;
 };
+
+// Whether the pump's program has worked its whole limit; notes the work done so far.
+bool HasWorkedItsLimit(const SPump& pump, SProgramResult& result) {
+    if (pump.worker <= 0 || pump.workLimitMs < 0)
+        return false;
+    const long long work = ProcessWorkMs(pump.worker);
+    if (work < 0)
+        return false;
+    result.workMs = work - pump.workStartMs;
+    return result.workMs >= pump.workLimitMs;
+}
 
 EPumpEnd Pump(const SPump& pump, std::size_t outputLimit, long long deadline,
               SProgramResult& result) {
@@ -279,14 +324,17 @@ EPumpEnd Pump(const SPump& pump, std::size_t outputLimit, long long deadline,
     const int reads[2] = {pump.output, pump.errors};
     std::string* targets[2] = {&result.output, &result.errors};
     bool open[2] = {true, true};
+    // The work is read a few times a second: a tenth of a second more of a program that works
+    // without end costs nothing, and reading it costs a file read.
+    const long long workPollMs = pump.workLimitMs >= 0 ? 100 : 1000;
     while (open[0] || open[1]) {
         const long long left = MillisecondsLeft(deadline);
-        if (left == 0)
+        if (left == 0 || HasWorkedItsLimit(pump, result))
             return EPumpEnd::Late;
         for (int i = 0; i < 2; ++i)
             fds[i] = {open[i] ? reads[i] : -1, POLLIN, 0};
         fds[2] = {writing ? pump.input : -1, POLLOUT, 0};
-        const int ready = poll(fds, 3, static_cast<int>(std::min(left, 1000ll)));
+        const int ready = poll(fds, 3, static_cast<int>(std::min(left, workPollMs)));
         if (ready < 0 && errno != EINTR)
             return EPumpEnd::Closed;
         if (ready <= 0)
@@ -442,14 +490,20 @@ bool CKeptProgram::Start(const std::vector<std::string>& arguments, int& error) 
 
 bool CKeptProgram::Ask(const std::string& request, bool last,
                        const std::function<bool(const std::string&)>& answered,
-                       std::size_t outputLimit, long long timeLimitMs, SProgramResult& result) {
+                       std::size_t outputLimit, const SProgramTimeLimits& limits,
+                       SProgramResult& result) {
     result = {};
     if (m_child <= 0) {
         result.code = ESRCH;
         return false;
     }
-    const long long deadline = DeadlineIn(timeLimitMs);
+    const long long deadline = DeadlineIn(limits.waitMs);
     SPump pump;
+    if (limits.workMs >= 0) {
+        pump.worker = m_child;
+        pump.workStartMs = std::max(ProcessWorkMs(m_child), 0ll);
+        pump.workLimitMs = limits.workMs;
+    }
     pump.input = m_input;
     pump.request = &request;
     pump.endInput = last;
@@ -457,6 +511,11 @@ bool CKeptProgram::Ask(const std::string& request, bool last,
     pump.errors = m_errors;
     pump.answered = &answered;
     const EPumpEnd pumped = Pump(pump, outputLimit, deadline, result);
+    if (pump.worker > 0) {
+        const long long work = ProcessWorkMs(pump.worker);
+        if (work >= 0)
+            result.workMs = work - pump.workStartMs;
+    }
     if (pumped == EPumpEnd::Answered)
         return true;
     for (int* fd : {&m_input, &m_output, &m_errors}) {

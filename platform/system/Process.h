@@ -45,6 +45,18 @@ struct SProgramResult {
     int code = 0;
     std::string output; // its standard output
     std::string errors; // its standard error
+    // The processor time the program spent in the exchange, where it was measured (CKeptProgram).
+    long long workMs = 0;
+};
+
+// How long one exchange with a kept program may take. The wait is bounded on the steady clock.
+// The work, when given, counts the program's own processor time: a program that a busy machine
+// leaves waiting for a processor has not worked on its request, and is not taken for one that
+// works without end (as a compiler caught in a loop does). The wait is then the bound for a
+// program that neither works nor answers.
+struct SProgramTimeLimits {
+    long long waitMs = 0;
+    long long workMs = -1; // below 0: the wait alone bounds the exchange
 };
 
 // Runs a program (a path; no shell, no PATH look-up) with the given arguments (arguments[0] is
@@ -75,13 +87,13 @@ public:
     // False with the errno value in error when it could not be started.
     bool Start(const std::vector<std::string>& arguments, int& error);
     // Writes the request and reads both outputs of the program until answered(output) holds, the
-    // program closes its output, the outputs pass outputLimit bytes or timeLimitMs passes. With
+    // program closes its output, the outputs pass outputLimit bytes or a time limit passes. With
     // last, the program's input ends after the request. True when it answered: result holds this
     // request's output and errors, and the program runs on. False when it did not: it has been
     // killed and reaped, and result says how it ended as RunProgram's would.
     bool Ask(const std::string& request, bool last,
              const std::function<bool(const std::string&)>& answered, std::size_t outputLimit,
-             long long timeLimitMs, SProgramResult& result);
+             const SProgramTimeLimits& limits, SProgramResult& result);
     // Whether the program runs and has written nothing since its last answer: only such a one is
     // asked again.
     bool IsIdle() const;

@@ -333,7 +333,9 @@ TEST(ScriptCheck, ManyUnitsThatHangShareOneTimeLimit) {
     // Enough fragments that a whole limit each would take far longer than the bound below.
     for (int i = 0; i < 15; ++i)
         units.push_back({false, "fragment", "void f() { g = " + std::to_string(i) + "; }", 0});
+    // The program sleeps: it does not work, and the wait ends it.
     const long long limitMs = 300;
+    const Tovik::Platform::SProgramTimeLimits limits{limitMs, limitMs};
     // In a load's scope too: a program that hung is killed, never asked again.
     std::optional<Tovik::AppEngine::CScriptLoadScope> load;
     for (int round = 0; round < 4; ++round) {
@@ -344,7 +346,7 @@ TEST(ScriptCheck, ManyUnitsThatHangShareOneTimeLimit) {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<AS::SScriptCheckOutcome> outcomes =
             AS::CheckScriptUnits("", AS::HashScriptCheckConfig(""), module,
-                                 AS::HashScriptCheckSections(module), units, limitMs);
+                                 AS::HashScriptCheckSections(module), units, limits);
         const auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_LT(elapsed, std::chrono::milliseconds(limitMs * 10));
         // The build's answer is kept after the first round.
@@ -415,6 +417,43 @@ TEST(ScriptCheck, ALoadsTextsAreCheckedByOneProgramStart) {
     EXPECT_EQ(runs() - before, 1u);
 }
 
+// The check's limit counts the program's work, not the wait for it: a program that a busy
+// machine keeps from a processor (here: one that sleeps before it answers) is waited for, and one
+// that works without end is stopped once it has worked its limit, long before the wait ends.
+TEST(ScriptCheck, TheLimitCountsTheProgramsWorkNotTheWaitForIt) {
+    Tovik::Tests::CTempFolder folder;
+    const struct {
+        const char* name;
+        const char* body;
+        AS::SScriptCheckOutcome::EKind kind;
+        bool workedOut;
+    } rows[] = {
+        {"waits, then answers", "sleep 1; echo compiled", AS::SScriptCheckOutcome::EKind::Compiled,
+         false},
+        {"works without end", "while :; do :; done", AS::SScriptCheckOutcome::EKind::Stopped, true},
+    };
+    AS::SScriptCheckRequest module;
+    module.sections.push_back({false, "main", "int g = 1;", 0});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CScriptCheckProgramScope scope(MakeScriptCheckStandIn(folder, row.name, row.body));
+        AS::ClearScriptCheckCache();
+        // A work limit shorter than the sleep, and a wait far longer than both.
+        const Tovik::Platform::SProgramTimeLimits limits{60000, 300};
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<AS::SScriptCheckOutcome> outcomes = AS::CheckScriptUnits(
+            "", AS::HashScriptCheckConfig(""), module, AS::HashScriptCheckSections(module),
+            {{true, "main", "", 0}}, limits);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].kind, row.kind) << outcomes[0].detail;
+        EXPECT_EQ(outcomes[0].workedOut, row.workedOut);
+        EXPECT_EQ(outcomes[0].timedOut, row.workedOut);
+        // Only a hang guard: the working program is stopped long before the wait would end it.
+        EXPECT_LT(elapsed, std::chrono::seconds(30));
+    }
+}
+
 // The texts of one request (a model's module and commands) in a load: each text that stops the
 // program is refused and the rest go to a new program, so that every text is answered by a
 // program that compiled it.
@@ -450,7 +489,7 @@ TEST(ScriptCheck, StoppingTextsAmongALoadsTextsAreRefusedOneByOne) {
         const unsigned long long before = AS::GetScriptCheckRunCount();
         const std::vector<AS::SScriptCheckOutcome> outcomes = AS::CheckScriptUnits(
             "", AS::HashScriptCheckConfig(""), module, AS::HashScriptCheckSections(module), units,
-            AS::kScriptCheckTimeLimitMs);
+            {AS::kScriptCheckWaitLimitMs, AS::kScriptCheckTimeLimitMs});
         EXPECT_EQ(AS::GetScriptCheckRunCount() - before, row.starts);
         ASSERT_EQ(outcomes.size(), row.kinds.size());
         for (std::size_t i = 0; i < outcomes.size(); ++i) {
@@ -610,7 +649,7 @@ TEST(ScriptCheck, AProgramKilledFromOutsideIsAskedAgainOnce) {
                 EXPECT_EQ(log.lines.empty(), c.builds) << JoinScriptCheckLog(log);
             } else {
                 // Asked again only after kills from outside: it answers then.
-                EXPECT_EQ(built, c.builds || c.runsAfter > 0);
+                EXPECT_EQ(built, c.builds || c.runsAfter > 0) << JoinScriptCheckLog(log);
                 EXPECT_EQ(runs, c.runsAfter);
             }
         }

@@ -165,27 +165,38 @@ TEST(ValidationOpenClose, AHundredOpeningsDescribeTheSameAndHoldNoMoreMemory) {
     // The reading is process-wide, and other threads move it: the least reading of a window
     // leaves out what they hold for a moment. Unloaded and loaded again, the library leaves the
     // count where it was, give or take one small block of the C library's (up to 64 bytes); on a
-    // busy machine it now and then steps up once by a few hundred bytes and stays there (no
-    // thread is left, and the step does not come back), which raises a window or two. A leak of
-    // each opening raises every window above the one before by at least ten of the C library's
-    // smallest blocks (320 bytes: 16 bytes lost per opening raise all 8 windows and the whole by
-    // 2.5 KB); a large loss shows in the whole rise. One-off losses are LeakSanitizer's to report
-    // at exit.
+    // busy machine it now and then steps up once by a few hundred bytes to a few kilobytes and
+    // stays there (no thread is left, and the step does not come back): one window rises, and
+    // the ones after it stay flat. A loss of each opening raises every window above the one
+    // before by ten times the loss: 16 bytes lost per opening raise each of the 8 steps between
+    // windows by 160 bytes, so the middle step does too, where one lasting step or two leave it
+    // flat. A larger loss of fewer openings shows in the whole rise, which may hold two such
+    // steps but not what a loss of 96 bytes in each of the 80 openings read would give.
+    // One-off losses are LeakSanitizer's to report at exit.
     constexpr std::size_t kJitterBytes = 128;
+    constexpr std::size_t kLossPerOpeningBytes = 96;
     int rises = 0;
+    std::vector<long long> steps;
     std::string readings = std::to_string(least[0]);
     for (std::size_t w = 1; w < least.size(); ++w) {
         rises += least[w] > least[w - 1] + kJitterBytes ? 1 : 0;
+        steps.push_back(static_cast<long long>(least[w]) - static_cast<long long>(least[w - 1]));
         readings += " " + std::to_string(least[w]);
     }
     std::printf("validation: open and close: %d openings (least bytes held per window:%s%s)\n",
                 kOpenings, kCountHeldBytes ? " " : " not counted, ", readings.c_str());
     if (kCountHeldBytes) {
-        EXPECT_LE(rises, kWindows - 4)
+        std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2),
+                         steps.end());
+        const long long middleStep = steps[steps.size() / 2];
+        EXPECT_LE(middleStep, static_cast<long long>(kJitterBytes))
             << "the memory held rises from window to window of " << kWindow
             << " openings (least bytes of each: " << readings << ")";
-        constexpr std::size_t kHighWaterBytes = 2048;
-        EXPECT_LE(least.back(), least.front() + kHighWaterBytes)
+        EXPECT_LE(rises, kWindows / 2) << "the memory held rises in most windows of " << kWindow
+                                       << " openings (least bytes of each: " << readings << ")";
+        const std::size_t wholeRiseBound =
+            kLossPerOpeningBytes * static_cast<std::size_t>(kOpenings - kSettled - kWindow);
+        EXPECT_LE(least.back(), least.front() + wholeRiseBound)
             << "more memory held after " << (kOpenings - kSettled - kWindow)
             << " more openings (least bytes of each window: " << readings << ")";
     }

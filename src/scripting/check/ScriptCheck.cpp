@@ -181,7 +181,9 @@ bool IsSignalOfTheProgram(int signal) {
 // one for the unit it stopped on when it ended early (or fills all with why it did not run).
 std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
                                                 const SScriptCheckRequest& request,
-                                                long long timeLimitMs) {
+                                                const Platform::SProgramTimeLimits& limits,
+                                                long long& workMs) {
+    workMs = 0;
     std::vector<SScriptCheckOutcome> outcomes;
     int error = 0;
     std::unique_ptr<Platform::CKeptProgram> checker = TakeScriptChecker(program, error);
@@ -203,7 +205,8 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
             return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n')) >=
                    units;
         },
-        kScriptCheckOutputLimit, timeLimitMs, result);
+        kScriptCheckOutputLimit, limits, result);
+    workMs = result.workMs;
     std::istringstream lines(result.output);
     std::string line;
     while (outcomes.size() < units && std::getline(lines, line)) {
@@ -228,9 +231,12 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
     SScriptCheckOutcome stopped;
     stopped.kind = SScriptCheckOutcome::EKind::Stopped;
     switch (result.end) {
-    case Platform::EProgramEnd::TimedOut:
-        stopped = TimedOutScriptCheck(timeLimitMs);
+    case Platform::EProgramEnd::TimedOut: {
+        const bool workedOut = limits.workMs >= 0 && result.workMs >= limits.workMs;
+        stopped = TimedOutScriptCheck(workedOut ? limits.workMs : limits.waitMs);
+        stopped.workedOut = workedOut;
         break;
+    }
     case Platform::EProgramEnd::OutputTooLarge:
         stopped.detail = "too much output";
         break;
@@ -252,10 +258,12 @@ std::vector<SScriptCheckOutcome> RunScriptCheck(const std::string& program,
 
 } // namespace
 
-std::vector<SScriptCheckOutcome>
-CheckScriptUnits(const std::string& config, std::uint64_t configHash,
-                 const SScriptCheckRequest& module, std::uint64_t sectionsHash,
-                 const std::vector<SScriptCheckUnit>& units, long long timeLimitMs) {
+std::vector<SScriptCheckOutcome> CheckScriptUnits(const std::string& config,
+                                                  std::uint64_t configHash,
+                                                  const SScriptCheckRequest& module,
+                                                  std::uint64_t sectionsHash,
+                                                  const std::vector<SScriptCheckUnit>& units,
+                                                  const Platform::SProgramTimeLimits& limits) {
     SScriptCheckState& state = CheckState();
     std::vector<SScriptCheckOutcome> outcomes(units.size());
     std::vector<std::string> keys(units.size());
@@ -275,22 +283,28 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
             return outcomes;
         program = state.program.empty() ? DefaultScriptCheckProgram() : state.program;
     }
-    // The time limit holds for the whole answer, however many runs it takes: a unit that stops
-    // the program must not grant the units after it the whole limit again.
+    // The limits hold for the whole answer, however many runs it takes: a unit that stops the
+    // program must not grant the units after it the whole limit again.
     const System::IClock& clock = System::GetSteadyClock();
     const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
-    const long long deadline = clock.GetCounter() + std::max(timeLimitMs, 0ll) * perMs;
+    const long long deadline = clock.GetCounter() + std::max(limits.waitMs, 0ll) * perMs;
+    long long workLeftMs = limits.workMs;
     // A fragment's unit is answered only after the build it compiles against: the build units
     // travel again with every run.
     bool askedAgain = false;
     while (!pending.empty()) {
         const long long timeLeft = deadline - clock.GetCounter();
-        if (timeLeft <= 0) {
-            for (const std::size_t unit : pending)
-                outcomes[unit] = TimedOutScriptCheck(timeLimitMs);
+        if (timeLeft <= 0 || (limits.workMs >= 0 && workLeftMs <= 0)) {
+            const bool workedOut = timeLeft > 0;
+            for (const std::size_t unit : pending) {
+                outcomes[unit] = TimedOutScriptCheck(workedOut ? limits.workMs : limits.waitMs);
+                outcomes[unit].workedOut = workedOut;
+            }
             break;
         }
-        const long long runLimitMs = std::min(timeLimitMs, (timeLeft + perMs - 1) / perMs);
+        Platform::SProgramTimeLimits runLimits;
+        runLimits.waitMs = std::min(limits.waitMs, (timeLeft + perMs - 1) / perMs);
+        runLimits.workMs = workLeftMs;
         SScriptCheckRequest run;
         run.config = config;
         run.sections = module.sections;
@@ -304,7 +318,11 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
                 asked.push_back(i);
             }
         }
-        const std::vector<SScriptCheckOutcome> answers = RunScriptCheck(program, run, runLimitMs);
+        long long workMs = 0;
+        const std::vector<SScriptCheckOutcome> answers =
+            RunScriptCheck(program, run, runLimits, workMs);
+        if (workLeftMs >= 0)
+            workLeftMs -= workMs;
         // A program killed from outside stopped on no text: the unit it was on is asked again,
         // once per check.
         const bool askAgain = !askedAgain && !answers.empty() && answers.back().killedFromOutside;
@@ -323,11 +341,12 @@ CheckScriptUnits(const std::string& config, std::uint64_t configHash,
             if (!isPending)
                 continue;
             outcomes[unit] = answers[j];
-            // What did not reach the program is asked again next time, and so is a text that ran
-            // out of a time shorter than the check's own, or that was on when the program was
-            // killed from outside.
+            // What did not reach the program is asked again next time, and so is a text that was on
+            // when the program was killed from outside, or that ran out of time other than by
+            // working the check's whole own limit (a wait, or a run's shorter time).
             if (answers[j].kind == SScriptCheckOutcome::EKind::Unavailable ||
-                (answers[j].timedOut && runLimitMs < kScriptCheckTimeLimitMs) ||
+                (answers[j].timedOut &&
+                 !(answers[j].workedOut && runLimits.workMs >= kScriptCheckTimeLimitMs)) ||
                 answers[j].killedFromOutside)
                 continue;
             if (state.kept.size() >= kMaxKeptScriptChecks)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scripting/check/ScriptCheckRequest.h"
+#include "system/Process.h"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +22,9 @@ struct SScriptCheckOutcome {
     // kept the program from starting.
     std::string detail;
     bool timedOut = false;
+    // Timed out after the program worked (on the processor) for the whole limit it was given, not
+    // after a wait for a program that a busy machine kept from working.
+    bool workedOut = false;
     // Stopped by a signal that the program does not raise itself (a kill from outside): no text
     // of it stopped the program, so the answer is never kept, and the unit is asked again once.
     bool killedFromOutside = false;
@@ -38,14 +42,22 @@ std::uint64_t HashScriptCheckSections(const SScriptCheckRequest& module);
 // the same configuration and sections, else through one run of the check program for the units
 // not cached (and a run more for those after a unit that stopped it); a session's kept program
 // answers it without a new start. A fragment compiles in the
-// module as the build units before it left it. Blocks up to timeLimitMs in all: the units the
-// runs leave unanswered by then are answered as stopped by a time-out. Thread-safe.
-std::vector<SScriptCheckOutcome>
-CheckScriptUnits(const std::string& config, std::uint64_t configHash,
-                 const SScriptCheckRequest& module, std::uint64_t sectionsHash,
-                 const std::vector<SScriptCheckUnit>& units, long long timeLimitMs);
-// The time a check may take at most.
+// module as the build units before it left it. The limits hold for the whole answer, however many
+// runs it takes: the program's work (its processor time) and the wait for it. The units the runs
+// leave unanswered by then are answered as stopped by a time-out. Thread-safe.
+std::vector<SScriptCheckOutcome> CheckScriptUnits(const std::string& config,
+                                                  std::uint64_t configHash,
+                                                  const SScriptCheckRequest& module,
+                                                  std::uint64_t sectionsHash,
+                                                  const std::vector<SScriptCheckUnit>& units,
+                                                  const Platform::SProgramTimeLimits& limits);
+// The work (processor time of the program) a check may take at most: a text that keeps the
+// compiler working longer stops it, and that answer is kept.
 inline constexpr long long kScriptCheckTimeLimitMs = 5000;
+// How long a check outside a timed run waits at most for a program that neither works nor
+// answers. On a busy machine the program waits for a processor: the wait is several times its
+// work, so that a sound text is not refused for the machine's load.
+inline constexpr long long kScriptCheckWaitLimitMs = 4 * kScriptCheckTimeLimitMs;
 // The answer to a unit that got no answer within the time limit.
 SScriptCheckOutcome TimedOutScriptCheck(long long timeLimitMs);
 

@@ -1180,10 +1180,10 @@ bool CASEngine::Build(Core::IMessageLog* log) {
         return false;
     // The sections are compiled in the check program first; a build that stopped it leaves the
     // module as it was.
-    const long long timeLimitMs = GetCheckTimeLimitMs();
-    std::unique_lock lock = LockCheckWithin(timeLimitMs);
+    const Platform::SProgramTimeLimits limits = GetCheckTimeLimits();
+    std::unique_lock lock = LockCheckWithin(limits.waitMs);
     if (!lock.owns_lock())
-        return RefuseUnchecked("", TimedOutScriptCheck(timeLimitMs));
+        return RefuseUnchecked("", TimedOutScriptCheck(limits.waitMs));
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     const std::uint64_t sectionsHash = HashScriptCheckSections(record.pending);
@@ -1191,7 +1191,7 @@ bool CASEngine::Build(Core::IMessageLog* log) {
         record.pending.sections.empty() ? std::string() : record.pending.sections.front().name;
     const SScriptCheckOutcome outcome =
         CheckScriptUnits(config, record.configHash, record.pending, sectionsHash,
-                         {{true, section, "", 0}}, timeLimitMs)
+                         {{true, section, "", 0}}, limits)
             .front();
     if (!outcome.MayCompile()) {
         lock.unlock();
@@ -1223,8 +1223,8 @@ void CASEngine::PrecheckScripts(const std::vector<SFragmentText>& fragments) {
     if (!m_engine || !PrepareModule())
         return;
     // Only answers kept for later: a check that cannot wait leaves them to the compiles.
-    const long long timeLimitMs = GetCheckTimeLimitMs();
-    const std::unique_lock lock = LockCheckWithin(timeLimitMs);
+    const Platform::SProgramTimeLimits limits = GetCheckTimeLimits();
+    const std::unique_lock lock = LockCheckWithin(limits.waitMs);
     if (!lock.owns_lock())
         return;
     SCheckRecord& record = *m_check;
@@ -1246,17 +1246,17 @@ void CASEngine::PrecheckScripts(const std::vector<SFragmentText>& fragments) {
                          fragment.sectionName.empty() ? kLocalScriptName : fragment.sectionName,
                          LocalScriptText(*m_engine, fragment.code.c_str(), 0), fragment.line - 1});
     }
-    CheckScriptUnits(config, record.configHash, module, sectionsHash, units, timeLimitMs);
+    CheckScriptUnits(config, record.configHash, module, sectionsHash, units, limits);
 }
 
 bool CASEngine::MayCompileFragment(const char* section, const std::string& functionText,
                                    int lineOffset) {
     if (!m_engine)
         return false;
-    const long long timeLimitMs = GetCheckTimeLimitMs();
-    std::unique_lock lock = LockCheckWithin(timeLimitMs);
+    const Platform::SProgramTimeLimits limits = GetCheckTimeLimits();
+    std::unique_lock lock = LockCheckWithin(limits.waitMs);
     if (!lock.owns_lock())
-        return RefuseUnchecked(section, TimedOutScriptCheck(timeLimitMs));
+        return RefuseUnchecked(section, TimedOutScriptCheck(limits.waitMs));
     SCheckRecord& record = *m_check;
     const std::string& config = GetCheckConfig();
     std::vector<SScriptCheckUnit> units;
@@ -1266,9 +1266,9 @@ bool CASEngine::MayCompileFragment(const char* section, const std::string& funct
              record.built.sections.empty() ? std::string() : record.built.sections.front().name, "",
              0});
     units.push_back({false, section ? section : "", functionText, lineOffset});
-    const SScriptCheckOutcome outcome = CheckScriptUnits(config, record.configHash, record.built,
-                                                         record.builtHash, units, timeLimitMs)
-                                            .back();
+    const SScriptCheckOutcome outcome =
+        CheckScriptUnits(config, record.configHash, record.built, record.builtHash, units, limits)
+            .back();
     lock.unlock();
     return outcome.MayCompile() || RefuseUnchecked(section, outcome);
 }
@@ -1296,10 +1296,13 @@ const std::string& CASEngine::GetCheckConfig() {
     return record.config;
 }
 
-long long CASEngine::GetCheckTimeLimitMs() const {
-    long long limit = kScriptCheckTimeLimitMs;
+Platform::SProgramTimeLimits CASEngine::GetCheckTimeLimits() const {
+    Platform::SProgramTimeLimits limits;
+    limits.workMs = kScriptCheckTimeLimitMs;
+    limits.waitMs = kScriptCheckWaitLimitMs;
     if (!HasTimedRunBudget())
-        return limit;
+        return limits;
+    long long limit = kScriptCheckTimeLimitMs;
     // The wait blocks every run under way on the thread, those of other engines that this one's
     // run is nested in too.
     const System::IClock& clock = System::GetSteadyClock();
@@ -1309,7 +1312,11 @@ long long CASEngine::GetCheckTimeLimitMs() const {
         if (!budget->scriptThread)
             limit = std::min(limit, std::max((budget->deadline - now) / perMs, 1ll));
     }
-    return limit;
+    // A run's deadline counts on the clock, whatever the machine's load: the check waits no
+    // longer than the run may.
+    limits.workMs = limit;
+    limits.waitMs = limit;
+    return limits;
 }
 
 std::unique_lock<std::timed_mutex> CASEngine::LockCheckWithin(long long timeLimitMs) {

@@ -33,6 +33,10 @@ namespace Tovik::System {
 class IThreadInvoker;
 }
 
+namespace Tovik::Platform {
+struct SProgramTimeLimits;
+} // namespace Tovik::Platform
+
 namespace Tovik::AngelScriptEngine {
 
 struct SScriptCheckOutcome;
@@ -335,9 +339,10 @@ private:
     bool MayRunLocalScript(const char* code, int returnTypeId);
     // The configuration text of the engine's registered interface (kept while it stays the same).
     const std::string& GetCheckConfig();
-    // The time a check may take: its own limit, or what is left of the runs under way on this
-    // thread (the nearest deadline, of whichever engine's run).
-    long long GetCheckTimeLimitMs() const;
+    // The time a check may take: its own limits (the program's work, and a longer wait), or
+    // what is left of the runs under way on this thread (the nearest deadline, of whichever
+    // engine's run).
+    Platform::SProgramTimeLimits GetCheckTimeLimits() const;
     // Takes the check lock for a check that waits: within a run, a script thread's check that
     // holds it is waited for only until the run's deadline (the lock is not owned then).
     std::unique_lock<std::timed_mutex> LockCheckWithin(long long timeLimitMs);
