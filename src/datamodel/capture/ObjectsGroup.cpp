@@ -3,16 +3,70 @@
 #include "core/runtime/Iterator.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace Tovik::DataModel {
 
 using Runtime::QueryInterface;
 
+namespace {
+
+// The groups that one pass has reached on this thread: a value change going up through the groups
+// that hold the changed object, or a gesture going down through a group's member groups. Groups
+// that share a group (a diamond) reach it along many paths, as many as 2^n below n levels; each
+// group takes part in a pass once, so a pass costs one step per group whatever the paths. A pass
+// runs inside the one that was open when it began (a listener that changes another object starts a
+// pass of its own, whose groups announce that change even when the outer pass reached them).
+struct SGroupPass {
+    const void* kind;
+    std::unordered_set<const CObjectsGroup*> reached;
+};
+
+thread_local std::vector<SGroupPass*> t_passes;
+
+// What starts or continues a pass.
+constexpr char kValueChange = 0;
+constexpr char kBeginGesture = 0;
+constexpr char kEndGesture = 0;
+
+// One group's step in a pass: it joins the innermost pass when that one is of its kind and the
+// step continues it, and opens a pass of its own otherwise.
+class CGroupPassStep {
+public:
+    CGroupPassStep(const CObjectsGroup* group, const void* kind, bool continues) {
+        if (continues && !t_passes.empty() && t_passes.back()->kind == kind) {
+            m_pass = t_passes.back();
+        } else {
+            m_own.kind = kind;
+            t_passes.push_back(&m_own);
+            m_pass = &m_own;
+        }
+        m_first = m_pass->reached.insert(group).second;
+    }
+    ~CGroupPassStep() {
+        if (m_pass == &m_own)
+            t_passes.pop_back();
+    }
+    CGroupPassStep(const CGroupPassStep&) = delete;
+    CGroupPassStep& operator=(const CGroupPassStep&) = delete;
+
+    // False when the pass had reached the group before.
+    bool First() const { return m_first; }
+
+private:
+    SGroupPass m_own{nullptr, {}};
+    SGroupPass* m_pass = nullptr;
+    bool m_first = false;
+};
+
+} // namespace
+
 CObjectsGroup::CObjectsGroup()
     : m_memberAdded(this, &CObjectsGroup::OnMemberAdded)
     , m_memberRemoved(this, &CObjectsGroup::OnMemberRemoved)
     , m_memberChanged(this, &CObjectsGroup::OnMemberChanged)
+    , m_memberGroupChanged(this, &CObjectsGroup::OnMemberGroupChanged)
     , m_memberBegan(this, &CObjectsGroup::OnMemberBegan)
     , m_memberEnded(this, &CObjectsGroup::OnMemberEnded) {
     m_objects.GetObjectAddedEvent().AppendListener(&m_memberAdded);
@@ -39,17 +93,18 @@ void CObjectsGroup::Disconnect() {
 }
 
 void CObjectsGroup::BeginCapture() {
-    DriveMembers(&Core::ICapture::BeginCapture);
+    DriveMembers(&Core::ICapture::BeginCapture, &kBeginGesture);
 }
 
 void CObjectsGroup::EndCapture() {
-    DriveMembers(&Core::ICapture::EndCapture);
+    DriveMembers(&Core::ICapture::EndCapture, &kEndGesture);
 }
 
-void CObjectsGroup::DriveMembers(void (Core::ICapture::*gesture)()) {
-    // A group that holds itself, directly or through other groups, is met again while it
-    // drives its members: it is driven once.
-    if (m_driving)
+void CObjectsGroup::DriveMembers(void (Core::ICapture::*gesture)(), const void* kind) {
+    // A group met again in the same gesture (it holds itself, directly or through other groups,
+    // or several member groups share it) is driven once.
+    const CGroupPassStep step(this, kind, true);
+    if (!step.First())
         return;
     // Collected first: listeners of a member's gesture may change the group.
     std::vector<Core::ICapture*> members;
@@ -58,20 +113,20 @@ void CObjectsGroup::DriveMembers(void (Core::ICapture::*gesture)()) {
         if (auto* capture = QueryInterface<Core::ICapture>(*it->GetCurrent()))
             members.push_back(capture);
     it.reset();
-    m_driving = true;
-    try {
-        for (Core::ICapture* member : members)
-            (member->*gesture)();
-    } catch (...) {
-        m_driving = false;
-        throw;
-    }
-    m_driving = false;
+    for (Core::ICapture* member : members)
+        (member->*gesture)();
+}
+
+Core::ICommand& CObjectsGroup::ChangeListener(Runtime::IDynamicObject& member) {
+    // A member group's change continues the pass that its own change began.
+    if (QueryInterface<IConstObjectsGroup>(member))
+        return m_memberGroupChanged;
+    return m_memberChanged;
 }
 
 void CObjectsGroup::OnMemberAdded(Entry& entry) {
     if (auto* value = QueryInterface<Core::IValueChangedEventProvider>(*entry.object))
-        value->GetValueChangedEvent().AppendListener(&m_memberChanged);
+        value->GetValueChangedEvent().AppendListener(&ChangeListener(*entry.object));
     if (auto* capture = QueryInterface<Core::IConstCapture>(*entry.object)) {
         capture->GetBeginCaptureEvent().AppendListener(&m_memberBegan);
         capture->GetEndCaptureEvent().AppendListener(&m_memberEnded);
@@ -82,7 +137,7 @@ void CObjectsGroup::OnMemberAdded(Entry& entry) {
 
 void CObjectsGroup::OnMemberRemoved(Entry& entry) {
     if (auto* value = QueryInterface<Core::IValueChangedEventProvider>(*entry.object))
-        value->GetValueChangedEvent().RemoveListener(&m_memberChanged);
+        value->GetValueChangedEvent().RemoveListener(&ChangeListener(*entry.object));
     if (auto* capture = QueryInterface<Core::IConstCapture>(*entry.object)) {
         capture->GetBeginCaptureEvent().RemoveListener(&m_memberBegan);
         capture->GetEndCaptureEvent().RemoveListener(&m_memberEnded);
@@ -92,7 +147,17 @@ void CObjectsGroup::OnMemberRemoved(Entry& entry) {
 }
 
 void CObjectsGroup::OnMemberChanged() {
-    m_valueChanged.Notify();
+    AnnounceChange(false);
+}
+
+void CObjectsGroup::OnMemberGroupChanged() {
+    AnnounceChange(true);
+}
+
+void CObjectsGroup::AnnounceChange(bool continuesPass) {
+    const CGroupPassStep step(this, &kValueChange, continuesPass);
+    if (step.First())
+        m_valueChanged.Notify();
 }
 
 void CObjectsGroup::OnMemberBegan() {

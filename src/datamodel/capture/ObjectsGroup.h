@@ -39,6 +39,8 @@ public:
 // IConstCapture) and counts the capturing members: its begin-capture event fires when the first
 // member starts a gesture (or a capturing member joins), its end-capture event when the last
 // one ends (or leaves). BeginCapture and EndCapture go to every member that answers ICapture.
+// One change, or one gesture, reaches each group once, however many of its member groups (or
+// groups above it) pass it on: groups that share groups cost one step per group, not per path.
 //
 // Ownership: members must stay alive while they belong to the group; removing a member, or
 // Disconnect, detaches the group from it. The destructor removes every member first.
@@ -76,10 +78,15 @@ private:
     void OnMemberAdded(Entry& entry);
     void OnMemberRemoved(Entry& entry);
     void OnMemberChanged();
+    void OnMemberGroupChanged();
+    // Tells the group's listeners of a member's change once per pass over the groups.
+    void AnnounceChange(bool continuesPass);
+    // The command that listens to the member's value changes.
+    Core::ICommand& ChangeListener(Runtime::IDynamicObject& member);
     void OnMemberBegan();
     void OnMemberEnded();
     // Calls BeginCapture or EndCapture on every member that can be driven.
-    void DriveMembers(void (Core::ICapture::*gesture)());
+    void DriveMembers(void (Core::ICapture::*gesture)(), const void* kind);
 
     CObjectInfo m_info;
     Runtime::CDynamicObjectsDictionary m_objects;
@@ -89,10 +96,10 @@ private:
     Core::TArgCommand<CObjectsGroup, Entry&> m_memberAdded;
     Core::TArgCommand<CObjectsGroup, Entry&> m_memberRemoved;
     Core::TCommand<CObjectsGroup> m_memberChanged;
+    Core::TCommand<CObjectsGroup> m_memberGroupChanged;
     Core::TCommand<CObjectsGroup> m_memberBegan;
     Core::TCommand<CObjectsGroup> m_memberEnded;
     int m_captureCount = 0;
-    bool m_driving = false; // driving the members' gestures
 };
 
 } // namespace Tovik::DataModel

@@ -108,6 +108,12 @@ std::string PngDataUrl(std::uint32_t width, std::uint32_t height) {
     return text;
 }
 
+// Counts its runs.
+struct SCountedCommand : Tovik::Core::ICommand {
+    void Execute() override { ++count; }
+    int count = 0;
+};
+
 class HostileSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
     HostileSkin()
@@ -457,6 +463,7 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
             WriteSkin("again-level-" + std::to_string(level) + ".timl",
                       "<SKIN><TIML_WIDGET src='" + name(levels[level + 1]) + "'/></SKIN>");
     // Sixteen levels of two groups sharing the group below: 2^16 paths to "p".
+    constexpr int kDiamondGroups = 1 + 3 * 16;
     std::string diamond = "<PARAM id='p' max='10' persistent='true'/>"
                           "<GROUP id='l0' object_ids='p' persistent='true'/>";
     for (int level = 1; level <= 16; ++level) {
@@ -481,31 +488,47 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         walk(*widget->GetLightWidget());
         return found;
     };
-    // Saves the skin's model state as a document, changes "p" and restores the state read back
-    // from the document: "p" comes back.
-    const auto saveAndRestore = [this] {
-        Tovik::DataModel::ICaptureParam* p = Param("p");
-        ASSERT_NE(p, nullptr);
-        p->SetValue(3.0);
-        const auto start = std::chrono::steady_clock::now();
-        Tovik::AppEngine::ISkinModel& model = widget->GetSkinData().GetModel();
-        Tovik::AppEngine::CModelState saved;
-        EXPECT_TRUE(model.GetState(saved, nullptr, false));
-        Tovik::Serialization::CMemDataObject document;
-        EXPECT_TRUE(saved.Serialize(document));
-        p->SetValue(7.0);
-        Tovik::AppEngine::CModelState read;
-        EXPECT_TRUE(read.DeSerialize(document));
-        model.SetState(read);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        EXPECT_DOUBLE_EQ(p->GetValue(), 3.0);
-        EXPECT_LT(took.count(), 1.0);
-    };
     const auto group = [this](const char* id) {
         Tovik::Runtime::IDynamicObject* object =
             widget->GetSkinData().GetModel().GetObjects().GetObject(id);
         return object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::IObjectsGroup>(*object)
                       : nullptr;
+    };
+    // Every group a state holds, at any depth.
+    const std::function<int(const Tovik::AppEngine::CModelState&)> groupsHeld =
+        [&](const Tovik::AppEngine::CModelState& state) {
+            int held = 0;
+            for (const auto& entry : state.GetGroups())
+                held += 1 + groupsHeld(entry.GetValue());
+            return held;
+        };
+    // Saves the skin's model state as a document, changes "p" and restores the state read back
+    // from the document: "p" comes back. The work is bounded by what it visits, not by the clock:
+    // the state holds each group once, and each change of "p" reaches the top group's listeners
+    // once, however many paths of groups lead there (2^16 in the diamond).
+    const auto saveAndRestore = [&] {
+        Tovik::DataModel::ICaptureParam* p = Param("p");
+        ASSERT_NE(p, nullptr);
+        p->SetValue(3.0);
+        Tovik::DataModel::IObjectsGroup* top = group("l16");
+        ASSERT_NE(top, nullptr);
+        SCountedCommand announced;
+        top->GetValueChangedEvent().AppendListener(&announced);
+        Tovik::AppEngine::ISkinModel& model = widget->GetSkinData().GetModel();
+        Tovik::AppEngine::CModelState saved;
+        EXPECT_TRUE(model.GetState(saved, nullptr, false));
+        EXPECT_EQ(groupsHeld(saved), kDiamondGroups);
+        Tovik::Serialization::CMemDataObject document;
+        EXPECT_TRUE(saved.Serialize(document));
+        p->SetValue(7.0);
+        EXPECT_EQ(announced.count, 1);
+        Tovik::AppEngine::CModelState read;
+        EXPECT_TRUE(read.DeSerialize(document));
+        model.SetState(read);
+        top->GetValueChangedEvent().RemoveListener(&announced);
+        EXPECT_DOUBLE_EQ(p->GetValue(), 3.0);
+        // The restore sets "p" back and may reset the other objects it does not mention.
+        EXPECT_LE(announced.count, 1 + kDiamondGroups);
     };
     const auto setCount = [this](double count) {
         Tovik::DataModel::ICaptureParam* param = Param("list.count");

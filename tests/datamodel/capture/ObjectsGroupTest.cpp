@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -131,6 +132,84 @@ TEST(ObjectsGroup, DestroyingTheGroupDetachesItFromCapturingMembers) {
     a.param.SetValue(1.0);
     a.param.EndCapture();
     EXPECT_FALSE(a.param.IsCapturing());
+}
+
+// A parameter that counts the gestures begun on it (nested ones too).
+struct CGestureCountingParam : CCaptureParam {
+    void BeginCapture() override {
+        ++begins;
+        CCaptureParam::BeginCapture();
+    }
+    int begins = 0;
+};
+
+// Levels of two groups that share the group below, over a parameter: 2^levels paths lead from
+// the top to the parameter.
+struct SGroupDiamond {
+    explicit SGroupDiamond(int levels)
+        : p(CDynamicModelObjectFactory().CreateParamObject(&param, false)) {
+        param.m_info.SetMax(10.0);
+        groups.resize(1 + 3 * levels);
+        for (CObjectsGroup& group : groups)
+            exposures.emplace_back(
+                CDynamicModelObjectFactory().CreateObjectsGroupObject(&group, false));
+        groups[0].AddObject("p", p.get());
+        for (int level = 0; level < levels; ++level) {
+            const std::size_t below = 3 * level;
+            for (std::size_t side : {below + 1, below + 2}) {
+                groups[side].AddObject("below", exposures[below].get());
+                groups[below + 3].AddObject(side == below + 1 ? "left" : "right",
+                                            exposures[side].get());
+            }
+        }
+    }
+    ~SGroupDiamond() {
+        for (CObjectsGroup& group : groups)
+            group.Disconnect();
+    }
+    CObjectsGroup& Top() { return groups.back(); }
+
+    CGestureCountingParam param;
+    std::unique_ptr<IDynamicObject> p;
+    std::deque<CObjectsGroup> groups; // the bottom one first, then two sides and their join
+    std::vector<std::unique_ptr<IDynamicObject>> exposures;
+};
+
+TEST(ObjectsGroup, AChangeAndAGestureReachEachGroupOnceHoweverManyPathsLeadThere) {
+    SGroupDiamond diamond(16);
+    CListener changed(diamond.Top().GetValueChangedEvent());
+
+    diamond.param.SetValue(1.0);
+    EXPECT_EQ(changed.GetCount(), 1);
+    diamond.Top().BeginCapture();
+    EXPECT_EQ(diamond.param.begins, 1);
+    EXPECT_TRUE(diamond.param.IsCapturing());
+    diamond.Top().EndCapture();
+    EXPECT_FALSE(diamond.param.IsCapturing());
+    // A pass ends with the change that began it: the next change is announced again.
+    diamond.param.SetValue(2.0);
+    EXPECT_EQ(changed.GetCount(), 2);
+}
+
+// A listener that changes another member while a change is being announced: the groups that
+// already announced the first change announce the second too, so their listeners are never left
+// with a stale value.
+TEST(ObjectsGroup, AChangeMadeWhileAChangeIsAnnouncedIsAnnouncedOnItsOwn) {
+    CParam p, q;
+    CObjectsGroup inner, outer;
+    const std::unique_ptr<IDynamicObject> innerExposure(
+        CDynamicModelObjectFactory().CreateObjectsGroupObject(&inner, false));
+    inner.AddObject("p", p.object.get());
+    outer.AddObject("inner", innerExposure.get());
+    outer.AddObject("q", q.object.get());
+    std::vector<double> seen;
+    CListener watcher(outer.GetValueChangedEvent(), [&] { seen.push_back(q.param.GetValue()); });
+    CListener follower(outer.GetValueChangedEvent(), [&] { q.param.SetValue(9.0); });
+
+    p.param.SetValue(1.0);
+    EXPECT_EQ(seen, (std::vector<double>{5.0, 9.0}));
+    outer.Disconnect();
+    inner.Disconnect();
 }
 
 // The document layer's dictionary writer and reader, reduced to values: each member that has a
