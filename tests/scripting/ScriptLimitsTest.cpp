@@ -2,6 +2,7 @@
 
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/TempFolder.h"
+#include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ScriptLimits.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,18 @@ const SHostile kHostile[] = {
     {"utf8 iterators copied",
      "string s; s.resize(3 << 20); utf8::iterator a(s); utf8::iterator b(a); utf8::iterator c(b);",
      "Exception: Out of memory", true},
+    // Native calls that would hold the run past its deadline: the command's group is ended there.
+    {"command that sleeps", "system(\"sleep 30\");",
+     "Error: script stopped: it ran longer than 30 ms"},
+    {"background child holding the output", "string text; system(\"sleep 30 & echo began\", text);",
+     "Error: script stopped: it ran longer than 30 ms"},
+    {"folder too full to list", "filesystem fs; fs.changeCurrentPath(\"$FULL\"); fs.getFiles();",
+     "Exception: filesystem.getFiles: more than 100000 entries", true},
+    {"line of a sparse file", "file f; f.open(\"$BIG\", \"r\"); string s = f.readLine();",
+     "Exception: Out of memory", true},
+    {"line of a file that holds more than it measures",
+     "file f; f.open(\"/proc/self/pagemap\", \"r\"); string s = f.readLine();",
+     "Exception: file.readLine: the file holds more than it measures", true},
     {"invalid utf8 replaced",
      "string s = \"x\"; s[0] = 0xff; while (s.length() < (1 << 20)) s += s; "
      "uint n = utf8::replaceInvalid(s).length();",
@@ -175,6 +188,10 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
     const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)$)");
     const Tovik::Tests::CTempFolder folder;
     const std::string big = MakeSparseFile(folder / "big", 64ll << 20);
+    const std::string full = folder / "full";
+    std::filesystem::create_directory(full);
+    for (std::size_t i = 0; i <= kMaxListedEntries; ++i)
+        std::ofstream(full + "/" + std::to_string(i)).close();
     for (const SEntry& entry : kEntries) {
         for (const SHostile& hostile : kHostile) {
             SCOPED_TRACE(std::string(entry.name) + ": " + hostile.name);
@@ -193,8 +210,13 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             }
 
             CHeapHighWater heap;
-            EXPECT_FALSE(entry.run(engine, Substituted(hostile.body, "$BIG", big)));
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(entry.run(
+                engine, Substituted(Substituted(hostile.body, "$BIG", big), "$FULL", full)));
             EXPECT_LE(heap.Growth(), 2 * limits.heapBudgetBytes);
+            // A hang guard only: no native call keeps the run long past its budget.
+            EXPECT_LT(std::chrono::steady_clock::now() - start,
+                      std::chrono::milliseconds(limits.timeBudgetMs) + std::chrono::seconds(8));
 
             int stops = 0;
             for (const SLogLine& line : log.lines) {
