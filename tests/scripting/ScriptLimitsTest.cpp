@@ -721,6 +721,26 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
     }
 }
 
+// A build whose global initialiser went past the deadline in its last native call, with no
+// suspension point left to stop it, fails as a stopped one does.
+TEST(ScriptLimits, ABuildWhoseInitialiserOverranFails) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetMessageLog(&log);
+    SScriptLimits limits;
+    limits.timeBudgetMs = 5;
+    engine.SetScriptLimits(limits);
+    // One native call that fills a string of a large part of the heap budget.
+    ASSERT_TRUE(
+        engine.AddScriptCode("init", "string g = formatFloat(1, \"\", 0, 30000000);", nullptr, 0));
+    EXPECT_FALSE(engine.Build(nullptr));
+    std::string all;
+    for (const SLogLine& line : log.lines)
+        all += line.text + "\n";
+    EXPECT_NE(all.find("Error: script stopped: it ran longer than 5 ms"), std::string::npos) << all;
+}
+
 // A run whose last native call took it past its deadline, with no suspension point left to stop
 // it, fails through every entry as one stopped there, naming where it was.
 TEST(ScriptLimits, ARunPastItsDeadlineAtItsEndFails) {
