@@ -315,6 +315,17 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "<MODEL><ACTION type='Script' id='go' script='system(&quot;sleep 30&quot;);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "script stopped: it ran longer than 150 ms in "},
+        {"document parsed whole",
+         "<MODEL><ACTION type='Script' id='go' script='string s = &quot;&lt;a/&gt;&quot;; "
+         "while (s.length() &lt; (1 &lt;&lt; 20)) s += s; "
+         "XmlParse(&quot;&lt;r&gt;&quot; + s + &quot;&lt;/r&gt;&quot;);'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "Exception: Out of memory in "},
+        {"line of a file that holds more than it measures",
+         "<MODEL><ACTION type='Script' id='go' script='file f; "
+         "f.open(&quot;/proc/self/pagemap&quot;, &quot;r&quot;); string s = f.readLine();'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "Exception: file.readLine: the file holds more than it measures in "},
         {"thread that never ends",
          "<MODEL><SCRIPT script='Thread@ g_forever; void Forever() { while (true) {} }'/>\n"
          "<ACTION type='Script' id='go' script='@g_forever = Thread::CreateThread(Forever); "
@@ -351,7 +362,10 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         ShortenRuns();
         driver.Pump();
         Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
+        const auto start = std::chrono::steady_clock::now();
         RunEntries();
+        // A hang guard: every entry's run ends within its budget.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
         EXPECT_LE(heap.Growth(), 2 * kHeapBudget);
         WaitForMessage(c.message);
         const std::string messages = RunMessages();
