@@ -288,10 +288,13 @@ constexpr int kGoOnLookMs = 10;
 bool AwaitEnd(pid_t child, const std::function<bool()>& mayGoOn) {
     if (!mayGoOn)
         return true;
+    // Short naps first: most commands end at once, and a script may run many.
+    useconds_t nap = 50;
     while (!HasEnded(child)) {
         if (!mayGoOn())
             return false;
-        usleep(kGoOnLookMs * 1000);
+        usleep(nap);
+        nap = std::min<useconds_t>(2 * nap, kGoOnLookMs * 1000);
     }
     return true;
 }
