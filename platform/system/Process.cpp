@@ -103,6 +103,126 @@ void ReapEndedLocked() {
 
 } // namespace
 
+namespace {
+
+bool HasEnded(pid_t child);
+int SpawnInGroup(const std::vector<std::string>& arguments, const CFileActions& actions,
+                 pid_t& child);
+int KillAndReap(pid_t child);
+
+// How often a bounded command's caller is asked whether it may go on.
+constexpr int kGoOnLookMs = 10;
+
+// Waits for the child to end, asking mayGoOn between looks when given; false when it answered
+// no first. The child is left unreaped, so that its group id stays its own.
+bool AwaitEnd(pid_t child, const std::function<bool()>& mayGoOn) {
+    if (!mayGoOn)
+        return true;
+    // Short naps first: most commands end at once, and a script may run many.
+    useconds_t nap = 50;
+    while (!HasEnded(child)) {
+        if (!mayGoOn())
+            return false;
+        usleep(nap);
+        nap = std::min<useconds_t>(2 * nap, kGoOnLookMs * 1000);
+    }
+    return true;
+}
+
+} // namespace
+
+bool RunShellCommand(const char* command, std::string* output, int& result,
+                     const std::function<bool(std::size_t)>& mayHold,
+                     const std::function<bool()>& mayGoOn) {
+    int pipeEnds[2] = {-1, -1};
+    if (output) {
+        output->clear();
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            result = errno;
+            return false;
+        }
+    }
+
+    CFileActions actions;
+    actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
+    if (output) {
+        actions.Dup(pipeEnds[1], STDOUT_FILENO);
+        actions.Dup(pipeEnds[1], STDERR_FILENO);
+    } else {
+        actions.Open(STDOUT_FILENO, "/dev/null", O_WRONLY);
+        actions.Dup(STDOUT_FILENO, STDERR_FILENO);
+    }
+
+    pid_t child = -1;
+    int error = actions.Error();
+    if (error == 0) {
+        const std::vector<std::string> arguments{"/bin/sh", "-c", command ? command : ""};
+        // A bounded command is ended with everything it started: its group must be its own.
+        if (mayGoOn) {
+            error = SpawnInGroup(arguments, actions, child);
+        } else {
+            SArgumentVector argv(arguments);
+            error = posix_spawn(&child, argv.pointers[0], actions.Get(), nullptr,
+                                argv.pointers.data(), environ);
+        }
+    }
+    // The parent keeps only the read end, so the read below ends when the child (and anything it
+    // left running with the pipe) has closed its side.
+    CloseQuietly(pipeEnds[1]);
+    if (error != 0) {
+        CloseQuietly(pipeEnds[0]);
+        result = error;
+        return false;
+    }
+
+    bool ended = false;
+    if (output) {
+        char block[1024];
+        for (;;) {
+            if (mayGoOn) {
+                pollfd ready{pipeEnds[0], POLLIN, 0};
+                const int polled = poll(&ready, 1, kGoOnLookMs);
+                if (polled == 0 || (polled < 0 && errno == EINTR)) {
+                    if (mayGoOn())
+                        continue;
+                    ended = true;
+                    break;
+                }
+            }
+            ssize_t count = read(pipeEnds[0], block, sizeof block);
+            if (count > 0) {
+                const std::size_t size = output->size() + static_cast<std::size_t>(count);
+                if (mayHold && size > output->capacity() &&
+                    !mayHold(std::max(size, 2 * output->capacity()))) {
+                    // Killed before the pipe closes: it ends cut off, whatever it makes of a
+                    // failed write.
+                    ended = true;
+                    break;
+                }
+                output->append(block, static_cast<std::size_t>(count));
+            } else if (count < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        close(pipeEnds[0]);
+    }
+
+    if (ended || !AwaitEnd(child, mayGoOn)) {
+        KillAndReap(child);
+        result = 128 + SIGKILL;
+        return true;
+    }
+    int status = 0;
+    pid_t done;
+    do {
+        done = waitpid(child, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    result = done == child ? ExitCode(status) : 0;
+    return true;
+}
+
 bool LaunchProgram(const std::vector<std::string>& arguments, int& error) {
     if (arguments.empty() || arguments[0].empty()) {
         error = ENOENT;
@@ -277,121 +397,6 @@ void EndProgram(pid_t child, EPumpEnd pumped, long long deadline, SProgramResult
 }
 
 } // namespace
-
-namespace {
-
-// How often a bounded command's caller is asked whether it may go on.
-constexpr int kGoOnLookMs = 10;
-
-// Waits for the child to end, asking mayGoOn between looks when given; false when it answered
-// no first. The child is left unreaped, so that its group id stays its own.
-bool AwaitEnd(pid_t child, const std::function<bool()>& mayGoOn) {
-    if (!mayGoOn)
-        return true;
-    // Short naps first: most commands end at once, and a script may run many.
-    useconds_t nap = 50;
-    while (!HasEnded(child)) {
-        if (!mayGoOn())
-            return false;
-        usleep(nap);
-        nap = std::min<useconds_t>(2 * nap, kGoOnLookMs * 1000);
-    }
-    return true;
-}
-
-} // namespace
-
-bool RunShellCommand(const char* command, std::string* output, int& result,
-                     const std::function<bool(std::size_t)>& mayHold,
-                     const std::function<bool()>& mayGoOn) {
-    int pipeEnds[2] = {-1, -1};
-    if (output) {
-        output->clear();
-        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-            result = errno;
-            return false;
-        }
-    }
-
-    CFileActions actions;
-    actions.Open(STDIN_FILENO, "/dev/null", O_RDONLY);
-    if (output) {
-        actions.Dup(pipeEnds[1], STDOUT_FILENO);
-        actions.Dup(pipeEnds[1], STDERR_FILENO);
-    } else {
-        actions.Open(STDOUT_FILENO, "/dev/null", O_WRONLY);
-        actions.Dup(STDOUT_FILENO, STDERR_FILENO);
-    }
-
-    pid_t child = -1;
-    int error = actions.Error();
-    if (error == 0) {
-        const std::vector<std::string> arguments{"/bin/sh", "-c", command ? command : ""};
-        // A bounded command is ended with everything it started: its group must be its own.
-        if (mayGoOn) {
-            error = SpawnInGroup(arguments, actions, child);
-        } else {
-            SArgumentVector argv(arguments);
-            error = posix_spawn(&child, argv.pointers[0], actions.Get(), nullptr,
-                                argv.pointers.data(), environ);
-        }
-    }
-    // The parent keeps only the read end, so the read below ends when the child (and anything it
-    // left running with the pipe) has closed its side.
-    CloseQuietly(pipeEnds[1]);
-    if (error != 0) {
-        CloseQuietly(pipeEnds[0]);
-        result = error;
-        return false;
-    }
-
-    bool ended = false;
-    if (output) {
-        char block[1024];
-        for (;;) {
-            if (mayGoOn) {
-                pollfd ready{pipeEnds[0], POLLIN, 0};
-                const int polled = poll(&ready, 1, kGoOnLookMs);
-                if (polled == 0 || (polled < 0 && errno == EINTR)) {
-                    if (mayGoOn())
-                        continue;
-                    ended = true;
-                    break;
-                }
-            }
-            ssize_t count = read(pipeEnds[0], block, sizeof block);
-            if (count > 0) {
-                const std::size_t size = output->size() + static_cast<std::size_t>(count);
-                if (mayHold && size > output->capacity() &&
-                    !mayHold(std::max(size, 2 * output->capacity()))) {
-                    // Killed before the pipe closes: it ends cut off, whatever it makes of a
-                    // failed write.
-                    ended = true;
-                    break;
-                }
-                output->append(block, static_cast<std::size_t>(count));
-            } else if (count < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break;
-            }
-        }
-        close(pipeEnds[0]);
-    }
-
-    if (ended || !AwaitEnd(child, mayGoOn)) {
-        KillAndReap(child);
-        result = 128 + SIGKILL;
-        return true;
-    }
-    int status = 0;
-    pid_t done;
-    do {
-        done = waitpid(child, &status, 0);
-    } while (done < 0 && errno == EINTR);
-    result = done == child ? ExitCode(status) : 0;
-    return true;
-}
 
 SProgramResult RunProgram(const std::vector<std::string>& arguments, std::size_t outputLimit,
                           long long timeLimitMs) {
