@@ -105,8 +105,37 @@ void ReapEndedLocked() {
 
 } // namespace
 
+namespace {
+
+bool HasEnded(pid_t child);
+int SpawnInGroup(const std::vector<std::string>& arguments, const CFileActions& actions,
+                 pid_t& child);
+int KillAndReap(pid_t child);
+
+// How often a bounded command's caller is asked whether it may go on.
+constexpr int kGoOnLookMs = 10;
+
+// Waits for the child to end, asking mayGoOn between looks when given; false when it answered
+// no first. The child is left unreaped, so that its group id stays its own.
+bool AwaitEnd(pid_t child, const std::function<bool()>& mayGoOn) {
+    if (!mayGoOn)
+        return true;
+    // Short naps first: most commands end at once, and a script may run many.
+    useconds_t nap = 50;
+    while (!HasEnded(child)) {
+        if (!mayGoOn())
+            return false;
+        usleep(nap);
+        nap = std::min<useconds_t>(2 * nap, kGoOnLookMs * 1000);
+    }
+    return true;
+}
+
+} // namespace
+
 bool RunShellCommand(const char* command, std::string* output, int& result,
-                     const std::function<bool(std::size_t)>& mayHold) {
+                     const std::function<bool(std::size_t)>& mayHold,
+                     const std::function<bool()>& mayGoOn) {
     int pipeEnds[2] = {-1, -1};
     if (output) {
         output->clear();
@@ -129,11 +158,15 @@ bool RunShellCommand(const char* command, std::string* output, int& result,
     pid_t child = -1;
     int error = actions.Error();
     if (error == 0) {
-        char shell[] = "/bin/sh";
-        char option[] = "-c";
-        std::string text = command ? command : "";
-        char* arguments[] = {shell, option, text.data(), nullptr};
-        error = posix_spawn(&child, shell, actions.Get(), nullptr, arguments, environ);
+        const std::vector<std::string> arguments{"/bin/sh", "-c", command ? command : ""};
+        // A bounded command is ended with everything it started: its group must be its own.
+        if (mayGoOn) {
+            error = SpawnInGroup(arguments, actions, child);
+        } else {
+            SArgumentVector argv(arguments);
+            error = posix_spawn(&child, argv.pointers[0], actions.Get(), nullptr,
+                                argv.pointers.data(), environ);
+        }
     }
     // The parent keeps only the read end, so the read below ends when the child (and anything it
     // left running with the pipe) has closed its side.
@@ -144,9 +177,20 @@ bool RunShellCommand(const char* command, std::string* output, int& result,
         return false;
     }
 
+    bool ended = false;
     if (output) {
         char block[1024];
         for (;;) {
+            if (mayGoOn) {
+                pollfd ready{pipeEnds[0], POLLIN, 0};
+                const int polled = poll(&ready, 1, kGoOnLookMs);
+                if (polled == 0 || (polled < 0 && errno == EINTR)) {
+                    if (mayGoOn())
+                        continue;
+                    ended = true;
+                    break;
+                }
+            }
             ssize_t count = read(pipeEnds[0], block, sizeof block);
             if (count > 0) {
                 const std::size_t size = output->size() + static_cast<std::size_t>(count);
@@ -154,7 +198,7 @@ bool RunShellCommand(const char* command, std::string* output, int& result,
                     !mayHold(std::max(size, 2 * output->capacity()))) {
                     // Killed before the pipe closes: it ends cut off, whatever it makes of a
                     // failed write.
-                    kill(child, SIGKILL);
+                    ended = true;
                     break;
                 }
                 output->append(block, static_cast<std::size_t>(count));
@@ -167,6 +211,11 @@ bool RunShellCommand(const char* command, std::string* output, int& result,
         close(pipeEnds[0]);
     }
 
+    if (ended || !AwaitEnd(child, mayGoOn)) {
+        KillAndReap(child);
+        result = 128 + SIGKILL;
+        return true;
+    }
     int status = 0;
     pid_t done;
     do {

@@ -16,13 +16,20 @@ namespace Tovik::Platform {
 // it: when it does not, the output keeps what it holds, the child is killed (what it started
 // loses the pipe) and reaped, and result is 128 + SIGKILL.
 //
+// With mayGoOn, the shell runs in a process group of its own and mayGoOn() is asked every few
+// milliseconds while the command runs or holds its output open: once it answers false, the whole
+// group (the shell and what it started, in the background too) is killed and reaped, the output
+// keeps what it holds and result is 128 + SIGKILL. The caller's deadline or stop thus bounds the
+// wait, whatever the command does.
+//
 // Returns true with the exit status in result (128 + the signal number when a signal ended the
 // child, 0 when the status cannot be read); false with the errno value in result when the pipe
 // or the process could not be made. Blocks the calling thread until the child ends: never on the
 // audio thread. Reentrant; the pipe's descriptors are close-on-exec, so children that other
 // threads start at the same time do not hold it open.
 bool RunShellCommand(const char* command, std::string* output, int& result,
-                     const std::function<bool(std::size_t)>& mayHold = {});
+                     const std::function<bool(std::size_t)>& mayHold = {},
+                     const std::function<bool()>& mayGoOn = {});
 
 // Starts a program (a path, or a name looked up in PATH) with the given arguments (arguments[0]
 // is the program) and does not wait for it; its standard input is /dev/null, its output goes

@@ -383,20 +383,27 @@ TEST(ASModelEvents, ACallbackAddedDuringTheNotificationRunsFromTheNextOne) {
     EXPECT_EQ(scene.HitsAfterNotify(), 1001);
 }
 
-// Fired without a running script, each callback is a run of its own: an endless one is stopped
-// at its budget and the next still gets a whole budget.
-TEST(ASModelEvents, AnEndlessCallbackIsStoppedAndTheOthersStillRun) {
+// Fired without a running script, the callbacks of one notification share one run's budget: an
+// endless one is stopped at it, once, and those after it are not started; the next notification
+// has a budget of its own.
+TEST(ASModelEvents, AnEndlessCallbackSpendsItsNotificationsBudget) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     AngelScriptEngine::SScriptLimits limits;
     limits.timeBudgetMs = 20;
     scene.engine.GetWrapper().SetScriptLimits(limits);
     scene.Build();
     scene.Out("ev += Endless; ev += Endless; ev += Count;");
+    EXPECT_EQ(scene.HitsAfterNotify(), 0);
+    const auto stops = [&scene] {
+        int stopped = 0;
+        for (const std::string& line : scene.Lines(0))
+            stopped += line.find("script stopped: it ran longer than 20 ms") != std::string::npos;
+        return stopped;
+    };
+    EXPECT_EQ(stops(), 1) << ::testing::PrintToString(scene.Lines(0));
+    scene.Out("ev -= Endless; ev -= Endless;");
     EXPECT_EQ(scene.HitsAfterNotify(), 1);
-    int stopped = 0;
-    for (const std::string& line : scene.Lines(0))
-        stopped += line.find("script stopped: it ran longer than 20 ms") != std::string::npos;
-    EXPECT_EQ(stopped, 2) << ::testing::PrintToString(scene.Lines(0));
+    EXPECT_EQ(stops(), 1) << ::testing::PrintToString(scene.Lines(0));
 }
 
 TEST(ASModelEvents, NotificationsFromAnotherThreadAreCountedAndWarnedOfOnce) {

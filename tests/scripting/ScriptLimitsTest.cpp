@@ -2,6 +2,7 @@
 
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/TempFolder.h"
+#include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ScriptLimits.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,14 @@
 #include <angelscript/scriptany.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -147,11 +150,62 @@ const SHostile kHostile[] = {
     {"utf8 iterators copied",
      "string s; s.resize(3 << 20); utf8::iterator a(s); utf8::iterator b(a); utf8::iterator c(b);",
      "Exception: Out of memory", true},
+    // Native calls that would hold the run past its deadline: the command's group is ended there.
+    {"command that sleeps", "system(\"sleep 30\");",
+     "Error: script stopped: it ran longer than 30 ms"},
+    {"background child holding the output", "string text; system(\"sleep 30 & echo began\", text);",
+     "Error: script stopped: it ran longer than 30 ms"},
+    {"folder too full to list", "filesystem fs; fs.changeCurrentPath(\"$FULL\"); fs.getFiles();",
+     "Exception: filesystem.getFiles: more than 100000 entries", true},
+    {"line of a sparse file", "file f; f.open(\"$BIG\", \"r\"); string s = f.readLine();",
+     "Exception: Out of memory", true},
+    {"line of a file that holds more than it measures",
+     "file f; f.open(\"/proc/self/pagemap\", \"r\"); string s = f.readLine();",
+     "Exception: file.readLine: the file holds more than it measures", true},
+    {"huge document parsed",
+     "string s = \"<a/>\"; while (s.length() < (1 << 20)) s += s; XmlParse(\"<r>\" + s + "
+     "\"</r>\");",
+     "Exception: Out of memory", true},
+    // An image file weighed by what it decodes to: a small file of a gigapixel, a document
+    // whose drawing would take far longer than the run.
+    {"image of a gigapixel", "Tv::Graphics::LoadImageFile(\"$HUGE_SVG\");",
+     "Exception: Out of memory", true},
+    {"image of a gigapixel in a small PNG", "Tv::Graphics::LoadImageFile(\"$HUGE_PNG\");",
+     "Exception: Out of memory", true},
     {"invalid utf8 replaced",
      "string s = \"x\"; s[0] = 0xff; while (s.length() < (1 << 20)) s += s; "
      "uint n = utf8::replaceInvalid(s).length();",
      "Exception: Out of memory", true},
 };
+
+// A PNG file of a few bytes whose header declares the size: what decoding it would make.
+std::string MakePNGHeader(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    const auto crc = [](const std::string& bytes) {
+        std::uint32_t value = 0xffffffffu;
+        for (const char c : bytes) {
+            value ^= static_cast<unsigned char>(c);
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value >> 1) ^ (0xedb88320u & (0u - (value & 1u)));
+        }
+        return ~value;
+    };
+    const auto big = [](std::uint32_t value) {
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((value >> shift) & 0xff);
+        return bytes;
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        return big(static_cast<std::uint32_t>(data.size())) + type + data + big(crc(type + data));
+    };
+    // 8-bit RGBA, no interlace; the image data is left out.
+    const std::string header = big(width) + big(height) + std::string("\x08\x06\0\0\0", 5);
+    std::ofstream(path, std::ios::binary)
+        << "\x89PNG\r\n\x1a\n"
+        << chunk("IHDR", header) << chunk("IDAT", std::string("\x78\x9c\x03\0\0\0\0\x01", 8))
+        << chunk("IEND", "");
+    return path;
+}
 
 // A file far larger than the small budget that takes no room on the disk.
 std::string MakeSparseFile(const std::string& path, long long bytes) {
@@ -175,6 +229,16 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
     const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)$)");
     const Tovik::Tests::CTempFolder folder;
     const std::string big = MakeSparseFile(folder / "big", 64ll << 20);
+    const std::string full = folder / "full";
+    std::filesystem::create_directory(full);
+    for (std::size_t i = 0; i <= kMaxListedEntries; ++i)
+        std::ofstream(full + "/" + std::to_string(i)).close();
+    const std::string hugeSvg = folder / "huge.svg";
+    std::ofstream(hugeSvg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16384")"
+                              R"( height="16384"><rect width="9" height="9"/></svg>)";
+    const std::string hugePng = MakePNGHeader(folder / "huge.png", 16384, 16384);
+    const std::pair<const char*, std::string> marks[] = {
+        {"$BIG", big}, {"$FULL", full}, {"$HUGE_SVG", hugeSvg}, {"$HUGE_PNG", hugePng}};
     for (const SEntry& entry : kEntries) {
         for (const SHostile& hostile : kHostile) {
             SCOPED_TRACE(std::string(entry.name) + ": " + hostile.name);
@@ -186,6 +250,7 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
                 limits.timeBudgetMs = SScriptLimits().timeBudgetMs;
             engine.SetScriptLimits(limits);
             engine.SetMessageLog(&log);
+            ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
             ASSERT_TRUE(engine.AddScriptCode("helpers", kHelpers, nullptr, 0));
             const bool isBuild = std::string(entry.name) == "global initialiser";
             if (!isBuild) {
@@ -193,8 +258,15 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             }
 
             CHeapHighWater heap;
-            EXPECT_FALSE(entry.run(engine, Substituted(hostile.body, "$BIG", big)));
+            const auto start = std::chrono::steady_clock::now();
+            std::string body = hostile.body;
+            for (const auto& [mark, value] : marks)
+                body = Substituted(body, mark, value);
+            EXPECT_FALSE(entry.run(engine, body));
             EXPECT_LE(heap.Growth(), 2 * limits.heapBudgetBytes);
+            // A hang guard only: no native call keeps the run long past its budget.
+            EXPECT_LT(std::chrono::steady_clock::now() - start,
+                      std::chrono::milliseconds(limits.timeBudgetMs) + std::chrono::seconds(8));
 
             int stops = 0;
             for (const SLogLine& line : log.lines) {
@@ -545,6 +617,129 @@ TEST(ScriptLimits, BoundedNativeCallsAnswerInFullWithinTheBudget) {
 } // namespace
 
 namespace {
+
+// The bounded forms that read in proportion to a file or folder answer as the add-ons do: the
+// listings leave out hidden names and entries whose target is missing, and part files from
+// folders (a link to a folder is one); readLine keeps each line's end and reads the last line
+// without one; a parse of a megabyte of elements and the images within the budget are made.
+TEST(ScriptLimits, ListingsLinesDocumentsAndImagesAnswerInFull) {
+    const Tovik::Tests::CTempFolder folder;
+    const std::string listed = folder / "listed";
+    std::filesystem::create_directories(listed + "/sub");
+    std::filesystem::create_directory(folder / "empty");
+    for (const char* name : {"a", "b", ".hidden"})
+        WriteScriptFile(listed + "/" + name, "x");
+    std::filesystem::create_directory_symlink("sub", listed + "/linked");
+    std::filesystem::create_symlink("missing", listed + "/dangling");
+    WriteScriptFile(folder / "lines.txt", std::string("ab\n\nc\0d\nlast", 12));
+    WriteScriptFile(folder / "small.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8")"
+                                          R"( height="8"><rect width="4" height="4"/></svg>)");
+    const struct {
+        const char* code;
+        const char* result;
+    } cases[] = {
+        {R"(filesystem fs; fs.changeCurrentPath("$DIR/listed"); array<string>@ f = fs.getFiles();)"
+         R"( array<string>@ d = fs.getDirs(); f.sortAsc(); d.sortAsc();)"
+         R"( return join(f, ",") + "|" + join(d, ",");)",
+         "a,b|linked,sub"},
+        {R"(filesystem fs; fs.changeCurrentPath("$DIR/empty"); return "" + fs.getFiles().length();)",
+         "0"},
+        {R"(file f; f.open("$DIR/lines.txt", "r"); string all; while (!f.isEndOfFile()))"
+         R"( { string l = f.readLine(); all += l.length() + ":" + l.substr(0, 1) + ";"; })"
+         R"( return all;)",
+         "3:a;1:\n;4:c;4:l;"},
+        {R"(string s = "<a/>"; while (s.length() < (1 << 20)) s += s;)"
+         R"( return "" + XmlParse("<r>" + s + "</r>").childNodes.length();)",
+         "262144"},
+        {R"(Tv::Graphics::Bitmap@ b = Tv::Graphics::CreateBitmap(3, 2);)"
+         R"( Tv::Graphics::SaveImageFile(b, "$DIR/small.png");)"
+         R"( Tv::Graphics::Bitmap@ png = Tv::Graphics::LoadImageFile("$DIR/small.png");)"
+         R"( Tv::Graphics::Bitmap@ svg = Tv::Graphics::LoadImageFile("$DIR/small.svg");)"
+         R"( return png.width + "x" + png.height + "," + svg.width + "x" + svg.height;)",
+         "3x2,8x8"},
+    };
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
+    // A loaded machine must not stop a parse that is linear.
+    SScriptLimits limits;
+    limits.timeBudgetMs = 60000;
+    engine.SetScriptLimits(limits);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Evaluate(engine, Substituted(c.code, "$DIR", folder.Path()).c_str(), &log),
+                  c.result);
+        // A hang guard: in one pass each takes a fraction of it, growing an array per element
+        // took minutes.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+    for (const SLogLine& line : log.lines)
+        ADD_FAILURE() << line.text;
+}
+
+// Bounds that come before any work is done: a parse of more nodes than a document may hold, and
+// an image that would take longer to draw than the run has left, are refused with their
+// exception and the line, within the default limits.
+TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
+    const Tovik::Tests::CTempFolder folder;
+    {
+        std::ofstream costly(folder / "costly.svg");
+        costly << R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000">)";
+        for (int i = 0; i < 600; ++i)
+            costly << R"(<rect width="2000" height="2000" fill-opacity="0.5"/>)";
+        costly << "</svg>";
+    }
+    const struct {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {R"(string s = "<a/>"; while (s.length() < (4 << 20)) s += s;)"
+         "\nXmlParse(\"<r>\" + s + \"</r>\");",
+         "Exception: XmlParse: more than 1048576 nodes in _LocalScript_(2:"},
+        {"\nTv::Graphics::LoadImageFile(\"$DIR/costly.svg\");",
+         "Exception: LoadImageFile: the image takes longer to draw than the run has left in "
+         "_LocalScript_(2:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(nullptr, true, false));
+        ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
+        engine.SetMessageLog(&log);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(engine.Exec(Substituted(c.code, "$DIR", folder.Path())));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(SScriptLimits().timeBudgetMs) +
+                      std::chrono::seconds(8));
+        std::string all;
+        for (const SLogLine& line : log.lines)
+            all += line.text + "\n";
+        EXPECT_EQ(all.rfind(c.message, 0), 0u) << all;
+    }
+}
+
+// A build whose global initialiser went past the deadline in its last native call, with no
+// suspension point left to stop it, fails as a stopped one does.
+TEST(ScriptLimits, ABuildWhoseInitialiserOverranFails) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(nullptr, true, false));
+    engine.SetMessageLog(&log);
+    SScriptLimits limits;
+    limits.timeBudgetMs = 5;
+    engine.SetScriptLimits(limits);
+    // One native call that fills a string of a large part of the heap budget.
+    ASSERT_TRUE(
+        engine.AddScriptCode("init", "string g = formatFloat(1, \"\", 0, 30000000);", nullptr, 0));
+    EXPECT_FALSE(engine.Build(nullptr));
+    std::string all;
+    for (const SLogLine& line : log.lines)
+        all += line.text + "\n";
+    EXPECT_NE(all.find("Error: script stopped: it ran longer than 5 ms"), std::string::npos) << all;
+}
 
 // A run whose last native call took it past its deadline, with no suspension point left to stop
 // it, fails through every entry as one stopped there, naming where it was.

@@ -21,9 +21,10 @@ std::string Unquoted(const char* text) {
 } // namespace
 
 unsigned ExecuteCommand(const char* command, std::string* output,
-                        const std::function<bool(std::size_t)>& mayHold) {
+                        const std::function<bool(std::size_t)>& mayHold,
+                        const std::function<bool()>& mayGoOn) {
     int result = 0;
-    Platform::RunShellCommand(command, output, result, mayHold);
+    Platform::RunShellCommand(command, output, result, mayHold, mayGoOn);
     return static_cast<unsigned>(result);
 }
 

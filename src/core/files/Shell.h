@@ -15,10 +15,13 @@ namespace Tovik::System {
 // its standard output and standard error, in the order written; the command gets no input.
 // With mayHold, the output grows only as far as mayHold(bytes of its next block) allows: past it
 // the command is killed (exit code 128 + SIGKILL) and the output keeps what it had.
+// With mayGoOn, the command runs in a process group of its own, and once mayGoOn() answers false
+// (it is asked every few milliseconds) the group is killed alike, whatever holds the wait.
 // Returns the command's exit code, or the system's error code (an errno value) when it could not
 // be started.
 unsigned ExecuteCommand(const char* command, std::string* output,
-                        const std::function<bool(std::size_t)>& mayHold = {});
+                        const std::function<bool(std::size_t)>& mayHold = {},
+                        const std::function<bool()>& mayGoOn = {});
 
 // Opens the target with the program the desktop associates with it (a file, a folder or a web
 // address), or, when an application is given, starts that application with the target as its

@@ -3,10 +3,17 @@
 #include "core/files/Files.h"
 #include "core/files/Path.h"
 #include "graphics/drawing/Bitmap.h"
+#include "graphics/drawing/BufferLimits.h"
 #include "graphics/drawing/DeviceContext.h"
 #include "graphics/drawing/SVGImage.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace Tovik::Graphics {
 
@@ -88,6 +95,92 @@ bool ReadPNGImageFileSize(const char* path, Core::C2DSize& size) {
     if (path == nullptr || *path == 0 || GetLowerCaseExtension(path) != ".png")
         return false;
     return ReadPNGFileSize(System::ToNativePath(path), size);
+}
+
+namespace {
+
+// The side a BMP file's header gives, read from its first bytes (the small header of the oldest
+// files, or the larger ones with signed sides; a negative height is a top-down image).
+bool ReadBMPFileSize(const char* path, Core::C2DSize& size) {
+    static constexpr std::size_t kHeaderBytes = 26;
+    std::string header;
+    const int read = System::ReadRegularFileByHeader(
+        path, kMaxImageFileBytes, kHeaderBytes,
+        [](std::string_view, std::uint64_t measured) {
+            return std::min<std::uint64_t>(measured, kHeaderBytes);
+        },
+        header);
+    if (read != 0 || header.size() < kHeaderBytes || header.compare(0, 2, "BM") != 0)
+        return false;
+    const auto byte = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(header[at]));
+    };
+    const auto word = [&](std::size_t at) {
+        return byte(at) | byte(at + 1) << 8;
+    };
+    const auto dword = [&](std::size_t at) {
+        return word(at) | word(at + 2) << 16;
+    };
+    long long width = 0;
+    long long height = 0;
+    if (dword(14) == 12) {
+        width = word(18);
+        height = word(20);
+    } else {
+        width = static_cast<std::int32_t>(dword(18));
+        height = static_cast<std::int32_t>(dword(22));
+    }
+    height = height < 0 ? -height : height;
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return false;
+    size = Core::C2DSize(static_cast<int>(width), static_cast<int>(height));
+    return true;
+}
+
+std::uint64_t CountOf(const std::string& text, std::string_view part) {
+    std::uint64_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+bool WeighImageFile(const char* path, SImageFileWeight& weight,
+                    const std::function<bool(std::uint64_t bytes)>& mayParse) {
+    weight = {};
+    if (path == nullptr || *path == 0)
+        return false;
+    const Core::CCharString extension = GetLowerCaseExtension(path);
+    const Core::CCharString native = System::ToNativePath(path);
+    Core::C2DSize size;
+    if (extension == ".svg") {
+        std::string content;
+        if (System::ReadRegularFile(native, kMaxImageFileBytes, content) != 0)
+            return false;
+        if (mayParse && !mayParse(content.size() * kSVGParseBytesPerFileByte))
+            return false;
+        const std::unique_ptr<IConstSVGImage> image(ParseSVGImage(content.c_str(), {}));
+        if (image == nullptr)
+            return false;
+        // As the rasterizer rounds the sides.
+        const double width = std::round(image->GetWidth());
+        const double height = std::round(image->GetHeight());
+        if (!(width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX))
+            return false;
+        weight.pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+        // Every element is drawn over the image at most; the filters' passes cost many fills.
+        const std::uint64_t elements =
+            1 + CountOf(content, "<") + (kSVGFilterElements - 1) * CountOf(content, "<fe");
+        weight.work = weight.pixels * elements;
+        return true;
+    }
+    if (!(extension == ".png" ? ReadPNGFileSize(native, size) : ReadBMPFileSize(native, size)))
+        return false;
+    weight.pixels =
+        static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height);
+    weight.work = weight.pixels;
+    return true;
 }
 
 CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "graphics/drawing/IntegerGeometry.h"
 #include "win/Types.h"
 
@@ -69,6 +72,21 @@ public:
 // extension) the BMP reader. hasAlpha (may be null) receives whether the image has transparency.
 // '\' in the path counts as a separator.
 CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha);
+// What decoding an image file as LoadImageFile does would make and take, found before decoding
+// it: the pixels of its bitmap, and the drawing work, which for an SVG document is its pixels
+// times its drawing elements (a filter primitive counting as kSVGFilterElements of them) and for
+// the other formats its pixels. Read from the header of a PNG or BMP file; an SVG document is
+// parsed for its size, once mayParse (when given) allowed the memory that parsing it may take
+// (kSVGParseBytesPerFileByte for each byte of the file). False for a file that cannot be weighed
+// (LoadImageFile would not read it) or whose parse was not allowed.
+struct SImageFileWeight {
+    std::uint64_t pixels = 0;
+    std::uint64_t work = 0;
+};
+inline constexpr std::uint64_t kSVGFilterElements = 16;
+inline constexpr std::uint64_t kSVGParseBytesPerFileByte = 48;
+bool WeighImageFile(const char* path, SImageFileWeight& weight,
+                    const std::function<bool(std::uint64_t bytes)>& mayParse = {});
 // The size the header of a PNG image file (a document path, as LoadImageFile takes) declares,
 // read without decoding; false for another format or an unreadable file.
 bool ReadPNGImageFileSize(const char* path, Core::C2DSize& size);

@@ -5,8 +5,10 @@
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/ReplacingRegistrar.h"
 #include "scripting/engine/WeighedRequest.h"
+#include "system/FolderReader.h"
 
 #include <angelscript.h>
+#include <angelscript/scriptarray.h>
 #include <angelscript/scriptfile.h>
 #include <angelscript/scriptfilesystem.h>
 
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <vector>
 
 namespace Tovik::AngelScriptEngine {
 
@@ -75,6 +78,48 @@ std::string FileReadString(asUINT length, CScriptFile& self) {
                      [&] { return self.ReadString(static_cast<asUINT>(bytes)); });
 }
 
+// One line up to its '\n' (kept) or the file's end, as the add-on reads it, but no further than
+// the file measures and weighed as it grows: the add-on reads on until it finds a line's end, so
+// that a large file without one (a sparse file) takes its thread and the heap in one call. A file
+// that holds more than it measures (one the kernel makes as it is read) is refused as the
+// platform's whole-file reader refuses it: a script exception, and the line answers empty.
+std::string FileReadLine(CScriptFile& self) {
+    return Contained("file.readLine", std::string(), [&] {
+        std::string line;
+        FILE* file = SOpenFile::Of(self);
+        struct stat info;
+        const off_t position = file ? ftello(file) : -1;
+        if (!file || position < 0 || fstat(fileno(file), &info) != 0)
+            return line;
+        auto left = static_cast<std::size_t>(std::max<off_t>(info.st_size - position, 0));
+        char block[4096];
+        while (left > 0) {
+            const off_t start = ftello(file);
+            const std::size_t read = std::fread(block, 1, std::min(left, sizeof block), file);
+            if (read == 0)
+                return line;
+            left -= read;
+            const auto* end = static_cast<const char*>(std::memchr(block, '\n', read));
+            const std::size_t taken = end ? static_cast<std::size_t>(end - block) + 1 : read;
+            const std::size_t size = line.size() + taken;
+            if (size > line.capacity() && !MayTakeScriptBytes(2 * size))
+                return std::string();
+            line.append(block, taken);
+            if (end) {
+                // What was read past the line's end is read again by the next call.
+                fseeko(file, start + static_cast<off_t>(taken), SEEK_SET);
+                return line;
+            }
+        }
+        if (std::fgetc(file) != EOF) {
+            if (asIScriptContext* context = asGetActiveContext())
+                context->SetException("file.readLine: the file holds more than it measures");
+            return std::string();
+        }
+        return line;
+    });
+}
+
 // A relative path is the file system object's current folder's, as the add-on reads it.
 std::string FileSystemPath(const CScriptFileSystem& self, const std::string& path) {
     const std::filesystem::path named(path);
@@ -91,6 +136,67 @@ int FileSystemCopy(const std::string& source, const std::string& target, CScript
     });
 }
 
+// The names of the file system object's current folder that are folders (or are not), in the
+// order the folder keeps them, as the add-on lists them: hidden names left out, and entries whose
+// target is missing. In one pass, where the add-on grows its array by one element per name (a
+// folder a script filled keeps its thread for minutes); a folder of more than kMaxListedEntries
+// entries, or names that would take the run past its heap budget, are refused with a script
+// exception, and the listing answers null.
+CScriptArray* ListFolder(const CScriptFileSystem& self, bool folders, const char* function) {
+    return Contained(function, static_cast<CScriptArray*>(nullptr), [&]() -> CScriptArray* {
+        asIScriptContext* context = asGetActiveContext();
+        asITypeInfo* type =
+            context ? context->GetEngine()->GetTypeInfoByDecl("array<string>") : nullptr;
+        if (!type)
+            return nullptr;
+        std::string folder = self.GetCurrentPath();
+        std::vector<std::string> names;
+        std::size_t bytes = 0;
+        Platform::CFolderReader reader;
+        if (reader.Open(folder.c_str())) {
+            if (folder.empty() || folder.back() != '/')
+                folder += '/';
+            for (std::size_t entries = 0; reader.Read(); ++entries) {
+                if (entries == kMaxListedEntries) {
+                    context->SetException((std::string(function) + ": more than " +
+                                           std::to_string(kMaxListedEntries) + " entries")
+                                              .c_str());
+                    return nullptr;
+                }
+                const char* name = reader.GetName();
+                if (name[0] == '.' || reader.IsFolder() != folders)
+                    continue;
+                struct stat info;
+                if (!folders && stat((folder + name).c_str(), &info) != 0)
+                    continue;
+                names.emplace_back(name);
+                bytes += names.back().size() + sizeof(std::string);
+            }
+        }
+        // The names are copied once more into the array's strings.
+        if (!MayTakeScriptBytes(bytes))
+            return nullptr;
+        CScriptArray* array = CScriptArray::Create(type, static_cast<asUINT>(names.size()));
+        if (!array)
+            return nullptr;
+        if (array->GetSize() != names.size()) {
+            array->Release();
+            return nullptr;
+        }
+        for (asUINT at = 0; at < names.size(); ++at)
+            static_cast<std::string*>(array->At(at))->swap(names[at]);
+        return array;
+    });
+}
+
+CScriptArray* FileSystemFiles(CScriptFileSystem& self) {
+    return ListFolder(self, false, "filesystem.getFiles");
+}
+
+CScriptArray* FileSystemDirs(CScriptFileSystem& self) {
+    return ListFolder(self, true, "filesystem.getDirs");
+}
+
 struct SFileReplacement {
     const char* object;
     const char* declaration; // as the add-on writes it
@@ -102,9 +208,16 @@ const SFileReplacement kFileReplacements[] = {
      "int open(const string &in, const string &in)",
      {asFUNCTION(FileOpen), asCALL_CDECL_OBJLAST}},
     {"file", "string readString(uint)", {asFUNCTION(FileReadString), asCALL_CDECL_OBJLAST}},
+    {"file", "string readLine()", {asFUNCTION(FileReadLine), asCALL_CDECL_OBJLAST}},
     {"filesystem",
      "int copyFile(const string &in, const string &in)",
      {asFUNCTION(FileSystemCopy), asCALL_CDECL_OBJLAST}},
+    {"filesystem",
+     "array<string> @getFiles() const",
+     {asFUNCTION(FileSystemFiles), asCALL_CDECL_OBJLAST}},
+    {"filesystem",
+     "array<string> @getDirs() const",
+     {asFUNCTION(FileSystemDirs), asCALL_CDECL_OBJLAST}},
 };
 
 class CFileRegistrar final : public CReplacingRegistrar {

@@ -6,13 +6,16 @@
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/WeighedRequest.h"
 
 #include <angelscript.h>
 #include <utf8.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -620,10 +623,41 @@ SGraphicsXY CDrawFontView::GetTextSize(const std::string& text, int mode) {
 
 // ---- global functions
 
+// How much drawing work (Graphics::SImageFileWeight) decoding an image may take per
+// millisecond of the run's time: well below what the drawing code does on a slow machine.
+constexpr std::uint64_t kImageWorkPerMs = 1000000;
+
+// Whether the run may have the image file decoded: what it decodes to is weighed before, its
+// pixels against the run's heap budget (MayTakeScriptBytes, raising "Out of memory") and its
+// drawing work against the run's time left (a script thread's against a whole run's time),
+// raising a script exception when refused. False also for a file that cannot be weighed.
+bool MayDecodeImageFile(const std::string& path) {
+    static constexpr std::uint64_t kMostBytes = std::numeric_limits<std::size_t>::max() / 8;
+    const auto mayTake = [](std::uint64_t bytes) {
+        return MayTakeScriptBytes(static_cast<std::size_t>(std::min(bytes, kMostBytes)));
+    };
+    Graphics::SImageFileWeight weight;
+    if (!Graphics::WeighImageFile(path.c_str(), weight, mayTake) ||
+        !mayTake(std::min(weight.pixels, kMostBytes) * 4))
+        return false;
+    asIScriptContext* context = asGetActiveContext();
+    const CASEngine* wrapper =
+        context ? CASEngine::FromScriptEngine(context->GetEngine()) : nullptr;
+    if (!wrapper)
+        return true;
+    long long timeMs = wrapper->GetRunTimeLeftMs();
+    if (timeMs < 0)
+        timeMs = wrapper->GetScriptLimits().timeBudgetMs;
+    if (weight.work / kImageWorkPerMs < static_cast<std::uint64_t>(timeMs))
+        return true;
+    context->SetException("LoadImageFile: the image takes longer to draw than the run has left");
+    return false;
+}
+
 BitmapWrapper* ScriptLoadImageFile(const std::string& path) {
     return Contained(
         "LoadImageFile", static_cast<BitmapWrapper*>(nullptr), [&]() -> BitmapWrapper* {
-            if (path.empty() || !IsReadableScriptResourceFile(path))
+            if (path.empty() || !IsReadableScriptResourceFile(path) || !MayDecodeImageFile(path))
                 return nullptr;
             Graphics::CSharedNativeObject* record = Graphics::LoadImageFile(path.c_str(), nullptr);
             if (!record)

@@ -15,6 +15,9 @@ namespace Tovik::AngelScriptEngine {
 // over the current surface works only on its thread and within the current-surface scope it was
 // made in, and every part and pattern of a Context counts through it. Arguments that would put
 // the surface's cairo context in its error state are refused before the surface sees them.
+// LoadImageFile weighs what an image file decodes to before decoding it (its pixels against the
+// run's heap budget, an SVG document's drawing work against the run's time left) and raises a
+// script exception when the run may not take it.
 void RegisterScriptGraphics(AngelScript::asIScriptEngine* engine,
                             const char* libraryOptions = nullptr);
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,56 +126,155 @@ CXmlNodeRef NewXmlNode(asIScriptEngine& engine, const SXmlTypes& types) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-// The document's node as a new tree; null for kinds other than elements, comments and texts
-// (declarations and unknown constructs, which would print back as malformed elements). The
-// parser reads no deeper than its element bound, which bounds the recursion.
-CXmlNodeRef XmlNodeFromDocument(const tinyxml2::XMLNode& source, asIScriptEngine& engine,
-                                const SXmlTypes& types) {
-    int type = kXmlElement;
+// The kind of script node a node of the document becomes; -1 for the kinds that are left out
+// (declarations and unknown constructs, which would print back as malformed elements).
+int XmlNodeTypeOf(const tinyxml2::XMLNode& source) {
+    if (source.ToElement())
+        return kXmlElement;
     if (source.ToComment())
-        type = kXmlComment;
-    else if (source.ToText())
-        type = kXmlText;
-    else if (!source.ToElement())
-        return nullptr;
-    CXmlNodeRef node = NewXmlNode(engine, types);
-    if (!node)
-        return nullptr;
-    node->type = type;
-    node->name = source.Value() ? source.Value() : "";
-    if (const tinyxml2::XMLElement* element = source.ToElement()) {
+        return kXmlComment;
+    if (source.ToText())
+        return kXmlText;
+    return -1;
+}
+
+// What a parse may take, weighed before it is made: the parser's document holds a node for an
+// element of a few bytes, and each script node holds a dictionary and an array of its own.
+constexpr std::size_t kParserBytesPerTextByte = 32;
+constexpr std::size_t kParsedNodeBytes = 512;
+constexpr std::size_t kParsedAttributeBytes = 128;
+// The most nodes one parsed tree may hold: as many as one written document may.
+constexpr std::size_t kMaxParsedNodes = kMaxWrittenNodes;
+// How many nodes are made between two looks at the run's deadline.
+constexpr std::size_t kNodesBetweenLooks = 4096;
+
+// One conversion of a parsed document into a script tree, which ends (answering null) at the
+// run's deadline as the guard would stop the run there.
+class CXmlTreeBuilder {
+public:
+    CXmlTreeBuilder(asIScriptEngine& engine, const SXmlTypes& types)
+        : m_engine(engine)
+        , m_types(types)
+        , m_wrapper(CASEngine::FromScriptEngine(&engine)) {}
+
+    // The node as a new tree, or null (of a kind left out, or stopped). The parser reads no
+    // deeper than its element bound, which bounds the recursion.
+    CXmlNodeRef Convert(const tinyxml2::XMLNode& source) {
+        const int type = XmlNodeTypeOf(source);
+        if (type < 0 || m_stopped || (++m_made % kNodesBetweenLooks == 0 && Overdue()))
+            return nullptr;
+        CXmlNodeRef node = NewXmlNode(m_engine, m_types);
+        if (!node)
+            return nullptr;
+        node->type = type;
+        node->name = source.Value() ? source.Value() : "";
+        const tinyxml2::XMLElement* element = source.ToElement();
+        if (!element)
+            return node;
         for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute;
              attribute = attribute->Next()) {
             std::string value = attribute->Value();
-            node->attributes->Set(attribute->Name(), &value, types.stringTypeId);
+            node->attributes->Set(attribute->Name(), &value, m_types.stringTypeId);
         }
+        // The array is sized once: growing it by one element per child copies all before it.
+        asUINT children = 0;
+        for (const tinyxml2::XMLNode* child = element->FirstChild(); child;
+             child = child->NextSibling())
+            children += XmlNodeTypeOf(*child) >= 0 ? 1 : 0;
+        node->childNodes->Reserve(children);
         for (const tinyxml2::XMLNode* child = element->FirstChild(); child;
              child = child->NextSibling()) {
             // The array takes a reference of its own.
-            if (CXmlNodeRef converted = XmlNodeFromDocument(*child, engine, types)) {
+            if (CXmlNodeRef converted = Convert(*child)) {
                 SXmlNode* handle = converted.get();
                 node->childNodes->InsertLast(&handle);
             }
+            if (m_stopped)
+                return nullptr;
         }
+        return node;
     }
-    return node;
+
+private:
+    bool Overdue() {
+        asIScriptContext* context = asGetActiveContext();
+        if (!m_wrapper || !context || m_wrapper->GetRunTimeLeftMs() != 0)
+            return false;
+        m_wrapper->StopOverdueRun(*context);
+        m_stopped = true;
+        return true;
+    }
+
+    asIScriptEngine& m_engine;
+    const SXmlTypes& m_types;
+    CASEngine* m_wrapper;
+    std::size_t m_made = 0;
+    bool m_stopped = false;
+};
+
+// Raises the script exception "<function>: <what>".
+void RaiseXmlRefusal(const char* function, const std::string& what) {
+    if (asIScriptContext* context = asGetActiveContext())
+        context->SetException((std::string(function) + ": " + what).c_str());
 }
 
-SXmlNode* XmlTreeFromDocument(tinyxml2::XMLDocument& document, tinyxml2::XMLError parsed) {
+// The text (of a skin file's size at most) as a new tree, or null. Native work that no guard
+// interrupts, so each step is bounded before it is taken: the parser's document is weighed by
+// the text, the tree by the nodes and attributes counted in the document (more than
+// kMaxParsedNodes are refused), and the conversion ends at the run's deadline. A refusal raises
+// a script exception.
+SXmlNode* ParseXmlText(const char* function, const char* text, std::size_t length) {
     asIScriptEngine* engine = nullptr;
     const SXmlTypes* types = ActiveXmlTypes(&engine);
-    if (parsed != tinyxml2::XML_SUCCESS || !types)
+    if (!types)
+        return nullptr;
+    constexpr std::size_t kMaxBytes = AppEngine::CSkinModelFactory::kMaxFileTextBytes;
+    if (length > kMaxBytes) {
+        RaiseXmlRefusal(function, "text longer than " + std::to_string(kMaxBytes >> 20) + " MiB");
+        return nullptr;
+    }
+    if (!MayTakeScriptBytes(length * kParserBytesPerTextByte))
+        return nullptr;
+    tinyxml2::XMLDocument document;
+    if (document.Parse(text, length) != tinyxml2::XML_SUCCESS)
         return nullptr;
     const tinyxml2::XMLElement* root = document.FirstChildElement();
+    if (!root)
+        return nullptr;
+    // Counted without native recursion: a walk down first children, then along siblings.
+    std::size_t nodes = 0;
+    std::size_t attributes = 0;
+    for (const tinyxml2::XMLNode* node = root; node;) {
+        if (XmlNodeTypeOf(*node) >= 0 && ++nodes > kMaxParsedNodes) {
+            RaiseXmlRefusal(function, "more than " + std::to_string(kMaxParsedNodes) + " nodes");
+            return nullptr;
+        }
+        if (const tinyxml2::XMLElement* element = node->ToElement()) {
+            for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+                ++attributes;
+        }
+        if (const tinyxml2::XMLNode* child = node->FirstChild()) {
+            node = child;
+            continue;
+        }
+        while (node && node != root && !node->NextSibling())
+            node = node->Parent();
+        node = node && node != root ? node->NextSibling() : nullptr;
+    }
+    if (!MayTakeScriptBytes(nodes * kParsedNodeBytes + attributes * kParsedAttributeBytes + length))
+        return nullptr;
+    CXmlNodeRef tree = CXmlTreeBuilder(*engine, *types).Convert(*root);
+    // A part refused on the way (its exception raised) makes no tree.
+    asIScriptContext* context = asGetActiveContext();
+    if (context && context->GetState() == asEXECUTION_EXCEPTION)
+        return nullptr;
     // The handle carries the tree's first reference to the script.
-    return root ? XmlNodeFromDocument(*root, *engine, *types).release() : nullptr;
+    return tree.release();
 }
 
 SXmlNode* ScriptXmlParse(const std::string& text) {
-    return Contained("XmlParse", static_cast<SXmlNode*>(nullptr), [&] {
-        tinyxml2::XMLDocument document;
-        return XmlTreeFromDocument(document, document.Parse(text.c_str()));
-    });
+    return Contained("XmlParse", static_cast<SXmlNode*>(nullptr),
+                     [&] { return ParseXmlText("XmlParse", text.c_str(), text.size()); });
 }
 
 SXmlNode* ScriptXmlParseFile(const std::string& file) {
@@ -184,8 +284,7 @@ SXmlNode* ScriptXmlParseFile(const std::string& file) {
         std::unique_ptr<char[]> text;
         if (!AppEngine::CSkinModelFactory::ReadFileText(file.c_str(), text, nullptr) || !text)
             return nullptr;
-        tinyxml2::XMLDocument document;
-        return XmlTreeFromDocument(document, document.Parse(text.get()));
+        return ParseXmlText("XmlParseFile", text.get(), std::strlen(text.get()));
     });
 }
 

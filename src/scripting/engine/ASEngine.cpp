@@ -504,6 +504,11 @@ CASEngine::CLibraryWork::CLibraryWork(CASEngine& engine)
 
 CASEngine::CLibraryWork::~CLibraryWork() = default;
 
+CASEngine::CNotificationRun::CNotificationRun(CASEngine& engine)
+    : m_scope(std::make_unique<CRunScope>(engine)) {}
+
+CASEngine::CNotificationRun::~CNotificationRun() = default;
+
 CASEngine::CThreadRunBudget::CThreadRunBudget(const CASEngine* engine) {
     if (!engine)
         return;
@@ -653,6 +658,9 @@ void CASEngine::ReturnContext(asIScriptEngine*, asIScriptContext* context, void*
 int CASEngine::RunCallback(asIScriptFunction& function) {
     if (!m_engine || function.GetEngine() != m_engine)
         return -1;
+    // A run stopped stays stopped: a callback after it would only be stopped at its first look.
+    if (const SRunBudget* budget = FindRunBudget(this); budget && budget->stopped)
+        return asEXECUTION_ABORTED;
     asIScriptContext* active = asGetActiveContext();
     if (active && active->GetEngine() == m_engine)
         return RunInContext(*m_engine, *active, function, nullptr, 0);
@@ -1216,7 +1224,24 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     // The build's global initialisers may compile texts of their own.
     lock.unlock();
     const CRunScope run(*this);
-    return m_builder->BuildModule() >= 0;
+    const bool built = m_builder->BuildModule() >= 0;
+    return !RunWentPastItsBudget() && built;
+}
+
+bool CASEngine::RunWentPastItsBudget() {
+    SRunBudget* budget = FindRunBudget(this);
+    if (!budget || budget->stopped)
+        return budget != nullptr;
+    if (budget->scriptThread || System::GetSteadyClock().GetCounter() < budget->deadline)
+        return false;
+    // Past its deadline in a last native call, with no suspension point left to stop it.
+    budget->stopped = true;
+    if (m_messageLog) {
+        const std::string text = "Error: script stopped: it ran longer than " +
+                                 std::to_string(m_limits.timeBudgetMs) + " ms";
+        m_messageLog->LogMessage(0, text.c_str(), 0);
+    }
+    return true;
 }
 
 void CASEngine::PrecheckScripts(const std::vector<SFragmentText>& fragments) {
@@ -1395,10 +1420,40 @@ double CASEngine::Rand(double min, double max) {
     return m_random.NextDouble(min, max);
 }
 
+namespace {
+
+// The nearest deadline of the runs under way on the calling thread (kNoDeadline for none).
+long long NearestRunDeadline() {
+    long long deadline = SRunBudget::kNoDeadline;
+    for (const SRunBudget* budget = CurrentRunBudget(); budget; budget = budget->previous)
+        deadline = std::min(deadline, budget->deadline);
+    return deadline;
+}
+
+} // namespace
+
+std::function<bool()> CASEngine::CommandMayGoOn() const {
+    return [this, deadline = NearestRunDeadline()] {
+        return !m_stoppingThreads.load() && System::GetSteadyClock().GetCounter() < deadline;
+    };
+}
+
+void CASEngine::StopAfterCommand() {
+    // The command ended because the run may not go on: the run stops here, naming the call's row,
+    // rather than at a later suspension point (a global initialiser has none after it).
+    if (asIScriptContext* context = asGetActiveContext();
+        context && context->GetEngine() == m_engine)
+        StopOverdueRun(*context);
+}
+
 int CASEngine::System(const std::string& command) {
     return Contained("system", -1, [&] {
-        return static_cast<int>(
-            Tovik::System::ExecuteCommand(command.empty() ? nullptr : command.c_str(), nullptr));
+        const std::function<bool()> mayGoOn = CommandMayGoOn();
+        const auto result = static_cast<int>(Tovik::System::ExecuteCommand(
+            command.empty() ? nullptr : command.c_str(), nullptr, {}, mayGoOn));
+        if (!mayGoOn())
+            StopAfterCommand();
+        return result;
     });
 }
 
@@ -1409,15 +1464,20 @@ int CASEngine::SystemWithOutput(const std::string& command, std::string& output)
         // The command is ended once its output would take the heap past the run's budget.
         std::string captured;
         bool cut = false;
+        const std::function<bool()> mayGoOn = CommandMayGoOn();
         const unsigned result = Tovik::System::ExecuteCommand(
-            command.empty() ? nullptr : command.c_str(), &captured, [&cut](std::size_t bytes) {
+            command.empty() ? nullptr : command.c_str(), &captured,
+            [&cut](std::size_t bytes) {
                 // The library copies the output into the script's string once more.
                 cut = RefusesBoundedScriptRequest(2 * bytes);
                 return !cut;
-            });
+            },
+            mayGoOn);
         output = std::move(captured);
         if (cut)
             RaiseScriptOutOfMemory();
+        else if (!mayGoOn())
+            StopAfterCommand();
         return static_cast<int>(result);
     });
 }

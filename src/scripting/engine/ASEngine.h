@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -105,8 +106,9 @@ bool UsesGenericCalls(const char* libraryOptions);
 // compiled it against the same interface (MayCompileFragment): a module build, a fragment, the
 // texts of EvaluateString, exec, eval, compile and compileEval. Answers are kept for the process.
 //
-// What a hostile script gets: the user's rights. system() runs any command and waits for it (the
-// limits stop script code, not the programs it starts); the file add-ons write and delete files;
+// What a hostile script gets: the user's rights. system() runs any command and waits for it
+// until the run's deadline or the engine's stop, when the command's process group is killed (a
+// program that left its group goes on); the file add-ons write and delete files;
 // and with unsafe references allowed, as the skins need them, a write through a reference into
 // storage the script reallocated (f(arr[0], arr) where f resizes arr and then writes x): there is
 // no memory sandbox. What it never gets: a hung skin thread, a native stack overflow, an unbounded
@@ -154,6 +156,22 @@ public:
         std::unique_ptr<CRunScope> m_scope;
     };
 
+    // One run's budget on the engine's thread for all the callbacks that one notification runs
+    // (RunCallback), held by the code that walks them: however many callbacks an event has, they
+    // end together within one run's time, and once one of them spent the budget the rest are not
+    // started. Inside a run of the engine it shares that run's budget; on other threads it does
+    // nothing.
+    class CNotificationRun {
+    public:
+        explicit CNotificationRun(CASEngine& engine);
+        ~CNotificationRun();
+        CNotificationRun(const CNotificationRun&) = delete;
+        CNotificationRun& operator=(const CNotificationRun&) = delete;
+
+    private:
+        std::unique_ptr<CRunScope> m_scope;
+    };
+
     // The heap bound of one script thread's run, held on that thread while the run lasts (its
     // context's cleanup included): once the heap has grown by the engine's heap budget since the
     // run began, or the engine's runs together hold more than its engine budget, the guard stops
@@ -190,8 +208,10 @@ public:
     // Adds a script text as a section; its reported lines are shifted by lineOffset.
     bool AddScriptCode(const char* sectionName, const char* code, Core::IMessageLog* log,
                        int lineOffset);
-    // Builds the main module from the sections added: true without compile errors. A build after
-    // the first makes the fragments compiled so far dead (their module's globals are gone).
+    // Builds the main module from the sections added: true without compile errors and with its
+    // global initialisers run to their end within one run's budget (a build whose initialiser was
+    // stopped, or overran in its last native call, fails). A build after the first makes the
+    // fragments compiled so far dead (their module's globals are gone).
     bool Build(Core::IMessageLog* log);
 
     // Compiles the code as the body of a parameterless void function that sees the main module's
@@ -232,6 +252,9 @@ public:
     // The built-in script functions, called natively or through the generic wrappers.
     void Print(const std::string& text);
     double Rand(double min, double max);
+    // A command of system() ends with its process group at the deadline of the runs under way on
+    // the calling thread, or at the engine's stop of its script threads; the run then stops as
+    // the guard would stop it there.
     int System(const std::string& command);
     int SystemWithOutput(const std::string& command, std::string& output);
     bool Exec(const std::string& code);
@@ -258,10 +281,11 @@ public:
     // Runs a parameterless function of this engine that native code calls back (a model event's
     // script callback): inside the script of this engine that runs on the thread when there is
     // one (its context's state saved and restored, its run's limits shared), else in a fresh
-    // context the engine gives, as an outermost run with a budget of its own, whose uncaught
-    // exception is logged. Answers what the context's Execute answered (asEXECUTION_FINISHED when
-    // the function ran to its end), negative when it could not start (another engine's function,
-    // no engine).
+    // context the engine gives, as an outermost run with a budget of its own (or the one of the
+    // notification under way, CNotificationRun), whose uncaught exception is logged. Answers what
+    // the context's Execute answered (asEXECUTION_FINISHED when the function ran to its end),
+    // asEXECUTION_ABORTED without running it when the budget it would share was spent, negative
+    // when it could not start (another engine's function, no engine).
     int RunCallback(AngelScript::asIScriptFunction& function);
 
     // The wrapper of an engine that a wrapper made (null for another engine).
@@ -313,6 +337,9 @@ private:
     friend class CASScript;
 
     bool PrepareModule();
+    // Whether the run of this engine under way on the calling thread was stopped, or is past its
+    // deadline (then stopped and logged): a build whose global initialisers it ran failed.
+    bool RunWentPastItsBudget();
     // The context that a run on the calling thread uses: the wrapper's own on its thread; on a
     // script thread the active context of this engine (the run nests in it), else a new guarded
     // one that *made receives and the caller releases.
@@ -320,6 +347,9 @@ private:
     // Logs through the current log on the engine's own thread (print text to standard output
     // without a log), or queues the line on a script thread.
     void LogFromAnyThread(int type, const std::string& text, bool printed);
+    // Whether a command that a script started may keep the calling thread waiting (System).
+    std::function<bool()> CommandMayGoOn() const;
+    void StopAfterCommand();
     // Runs a local script (ExecuteLocalScript) in the context that the calling thread uses.
     int RunLocalScript(const char* code, void* result, int typeId);
     // The collection at the end of an outermost run (SetCollectAfterRuns).

@@ -321,6 +321,7 @@ void CASEventProviderProxy::OnEvent() {
     running->AddRef();
     holder->AddRef();
     CASObjectsHolder* kept = holder;
+    const AngelScriptEngine::CASEngine::CNotificationRun run(*wrapper);
     for (const auto& callback : snapshot) {
         if (!callback->removed)
             wrapper->RunCallback(*callback->function);

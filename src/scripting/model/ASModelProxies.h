@@ -107,10 +107,10 @@ struct SASMissedNotifications {
 
 // A model event to which scripts attach functions and delegates. The proxy listens to the event
 // only while it has callbacks. Callbacks run on the engine's thread only: a notification from
-// another thread is counted in the missed notifications and runs nothing. Each callback is a run
-// of the wrapper (CASEngine::RunCallback): one that does not end is stopped at its budget and the
-// others still run. The wrapper (not owned) outlives the proxy's life: it is forgotten when the
-// proxy dies.
+// another thread is counted in the missed notifications and runs nothing. The callbacks of one
+// notification share one run's budget (CASEngine::CNotificationRun): one that does not end is
+// stopped at it, and those after it are not started. The wrapper (not owned) outlives the proxy's
+// life: it is forgotten when the proxy dies.
 struct CASEventProviderProxy : CASProxyBase {
     CASEventProviderProxy(CASObjectsHolder* holder, AngelScriptEngine::CASEngine* wrapper,
                           Core::IEventProvider* provider,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,42 @@ TEST(ExecuteCommand, GivesNoInputAndReadsLongOutputWhole) {
     // More than a pipe holds: the reader must drain it while the child writes.
     EXPECT_EQ(ExecuteCommand("head -c 200000 /dev/zero | tr '\\000' x", &output), 0u);
     EXPECT_EQ(output, std::string(200000, 'x'));
+}
+
+// Once the caller may not go on, the command's whole group is ended, whatever holds the wait: the
+// command itself, a child left in the background with the output, a command that closed it. A
+// command that ends in time answers as without the caller.
+TEST(ExecuteCommand, EndsTheCommandsGroupOnceTheCallerMayNotGoOn) {
+    const struct {
+        const char* command;
+        bool output;
+        unsigned result;
+        const char* kept;
+    } cases[] = {
+        {"sleep 30", false, 128u + 9u, ""},
+        {"sleep 30", true, 128u + 9u, ""},
+        {"sleep 30 & echo began", true, 128u + 9u, "began\n"},
+        {"echo closing; exec >&- 2>&-; sleep 30", true, 128u + 9u, "closing\n"},
+        {"echo done; exit 3", true, 3u, "done\n"},
+        {"exit 3", false, 3u, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + (c.output ? " (output)" : ""));
+        const auto start = std::chrono::steady_clock::now();
+        int asked = 0;
+        const auto mayGoOn = [&] {
+            ++asked;
+            return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200);
+        };
+        std::string output;
+        EXPECT_EQ(ExecuteCommand(c.command, c.output ? &output : nullptr, {}, mayGoOn), c.result);
+        EXPECT_EQ(output, c.kept);
+        // A hang guard: the commands would hold the wait for 30 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        if (c.result != 3u) {
+            EXPECT_GT(asked, 0);
+        }
+    }
 }
 
 TEST(ShellOpen, BuildsTheProgramAndItsArguments) {

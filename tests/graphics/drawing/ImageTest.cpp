@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -47,6 +48,13 @@ TEST(Images, FilesAreReadByTheExtensionOfTheirName) {
         {"", {0, 0}, false},
     };
     for (const SCase& c : cases) {
+        // What decoding makes is known before: the pixels, and for SVG its elements' work.
+        SImageFileWeight weight;
+        EXPECT_EQ(WeighImageFile(c.path.c_str(), weight), c.size.width > 0) << c.path;
+        EXPECT_EQ(weight.pixels, static_cast<std::uint64_t>(c.size.width) * c.size.height)
+            << c.path;
+        const bool svg = c.path.ends_with(".svg");
+        EXPECT_EQ(weight.work, svg ? 4 * weight.pixels : weight.pixels) << c.path;
         bool alpha = !c.alpha;
         CSharedNativeObject* record = LoadImageFile(c.path.c_str(), &alpha);
         EXPECT_EQ(record != nullptr, c.size.width > 0) << c.path;
@@ -59,6 +67,25 @@ TEST(Images, FilesAreReadByTheExtensionOfTheirName) {
         EXPECT_EQ(image.GetBitsPerPixel(), 32) << c.path;
     }
     EXPECT_EQ(LoadImageFile(nullptr, nullptr), nullptr);
+}
+
+// An SVG document's filter primitives weigh as many elements each, and its parse is asked for
+// before it is made.
+TEST(Images, AnSVGDocumentIsWeighedByItsDrawingWork) {
+    DrawingTest::CTempFolder folder;
+    const std::string path = folder.Path("blurred.svg");
+    DrawingTest::WriteText(path, R"(<svg width="10" height="10"><filter id="f">)"
+                                 R"(<feGaussianBlur stdDeviation="3"/></filter></svg>)");
+    SImageFileWeight weight;
+    std::uint64_t asked = 0;
+    ASSERT_TRUE(WeighImageFile(path.c_str(), weight, [&asked](std::uint64_t bytes) {
+        asked = bytes;
+        return true;
+    }));
+    // 5 tags, one of them a filter primitive, and the image itself.
+    EXPECT_EQ(weight.work, 100 * (1 + 5 + (kSVGFilterElements - 1)));
+    EXPECT_EQ(asked, std::filesystem::file_size(path) * kSVGParseBytesPerFileByte);
+    EXPECT_FALSE(WeighImageFile(path.c_str(), weight, [](std::uint64_t) { return false; }));
 }
 
 TEST(Images, PipesAndDevicesNamedAsImagesAreRefusedAtOnce) {
@@ -74,6 +101,8 @@ TEST(Images, PipesAndDevicesNamedAsImagesAreRefusedAtOnce) {
           folder.Path("pipe.svg"), folder.Path("zero.png"), folder.Path("zero.svg"),
           std::string("/dev/zero")}) {
         bool alpha = true;
+        SImageFileWeight weight;
+        EXPECT_FALSE(WeighImageFile(path.c_str(), weight)) << path;
         EXPECT_EQ(LoadImageFile(path.c_str(), &alpha), nullptr) << path;
         EXPECT_FALSE(alpha) << path;
     }

@@ -155,6 +155,10 @@ TEST_F(HostileScriptedSkin, EachEndsWithAResultAndAFailedLoadNamesItsLine) {
          "<MODEL><SCRIPT script='int Spin() { while (true) {} return 0; } int g = Spin();'/>"
          "</MODEL>",
          false, nullptr, "Line 1"},
+        // The command's group is ended at the build's deadline, which fails the load.
+        {"global initialiser running a command",
+         "<MODEL><SCRIPT script='int g = system(&quot;sleep 30&quot;);'/></MODEL>", false, nullptr,
+         "Line 1"},
         // Stopped while it runs: the skin goes on.
         {"action script",
          "<MODEL><ACTION type='Script' id='go' script='while (true) {}'/>"
@@ -168,7 +172,10 @@ TEST_F(HostileScriptedSkin, EachEndsWithAResultAndAFailedLoadNamesItsLine) {
         widget->UnloadSkin();
         TakeBoxes();
         const std::string skin = std::string("<SKIN>") + c.content + "</SKIN>";
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(widget->LoadSkinText(skin.c_str(), 1.0), c.loads);
+        // A hang guard: the load's runs end within their budget.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
         driver.Pump();
         if (c.action) {
             auto* action =
@@ -304,6 +311,21 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "system(&quot;head -c 200000000 /dev/zero&quot;, text);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "Exception: Out of memory in "},
+        {"command that sleeps",
+         "<MODEL><ACTION type='Script' id='go' script='system(&quot;sleep 30&quot;);'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "script stopped: it ran longer than 150 ms in "},
+        {"document parsed whole",
+         "<MODEL><ACTION type='Script' id='go' script='string s = &quot;&lt;a/&gt;&quot;; "
+         "while (s.length() &lt; (1 &lt;&lt; 20)) s += s; "
+         "XmlParse(&quot;&lt;r&gt;&quot; + s + &quot;&lt;/r&gt;&quot;);'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "Exception: Out of memory in "},
+        {"line of a file that holds more than it measures",
+         "<MODEL><ACTION type='Script' id='go' script='file f; "
+         "f.open(&quot;/proc/self/pagemap&quot;, &quot;r&quot;); string s = f.readLine();'/>"
+         "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
+         "Exception: file.readLine: the file holds more than it measures in "},
         {"thread that never ends",
          "<MODEL><SCRIPT script='Thread@ g_forever; void Forever() { while (true) {} }'/>\n"
          "<ACTION type='Script' id='go' script='@g_forever = Thread::CreateThread(Forever); "
@@ -340,7 +362,10 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         ShortenRuns();
         driver.Pump();
         Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
+        const auto start = std::chrono::steady_clock::now();
         RunEntries();
+        // A hang guard: every entry's run ends within its budget.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
         EXPECT_LE(heap.Growth(), 2 * kHeapBudget);
         WaitForMessage(c.message);
         const std::string messages = RunMessages();
@@ -353,6 +378,50 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
     }
     // The thread that never ends goes with its skin.
     widget->UnloadSkin();
+}
+
+// The callbacks of one notification share one run's budget: five endless callbacks of one timer
+// tick are stopped once together, with one line naming the row of the first, and the tick ends
+// within one run's time.
+TEST_F(HostileScriptedSkin, TheCallbacksOfOneNotificationShareOneBudget) {
+    ASSERT_TRUE(Create());
+    const std::string path = LoadShortened(
+        "<MODEL><TIMER id='t' refresh_time_ms='1000'/><EXPOSED_OBJECTS object_ids='t.elapsed'/>\n"
+        "<SCRIPT script='void S1() { while (true) {} } void S2() { while (true) {} }"
+        " void S3() { while (true) {} } void S4() { while (true) {} } void S5() { while (true) {} }"
+        " void Hook() { t.elapsed += S1; t.elapsed += S2; t.elapsed += S3; t.elapsed += S4;"
+        " t.elapsed += S5; }'/>\n"
+        "<ACTION type='Script' id='go' script='Hook();'/><REQUIRED_OBJECTS object_ids='go'/>"
+        "</MODEL>");
+    Go();
+    const auto start = std::chrono::steady_clock::now();
+    driver.AdvanceTime(1000);
+    driver.Pump();
+    // A hang guard (five whole budgets are no fault of the time).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(CountMessages("script stopped"), 1) << RunMessages();
+    EXPECT_EQ(CountMessages("script stopped: it ran longer than 150 ms in " + path + "#1(3:"), 1)
+        << RunMessages();
+    EXPECT_TRUE(widget->IsAlive());
+    widget->UnloadSkin();
+}
+
+// A script thread waiting for a command does not hold the skin's unload: the engine's stop ends
+// the command's process group.
+TEST_F(HostileScriptedSkin, AThreadRunningACommandLetsTheSkinGo) {
+    ASSERT_TRUE(Create());
+    LoadShortened("<MODEL><SCRIPT script='Thread@ g_thread;"
+                  " void Wait() { system(&quot;sleep 30&quot;); }'/>\n"
+                  "<ACTION type='Script' id='go' script='@g_thread = Thread::CreateThread(Wait);"
+                  " g_thread.run();'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>");
+    Go();
+    // The thread has started its command.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    widget->UnloadSkin();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(TakeBoxes(), "");
+    EXPECT_TRUE(widget->LoadSkinText("<SKIN/>", 1.0));
 }
 
 // Script code that the library runs as a skin goes: the destructor that never ends, of a global at
