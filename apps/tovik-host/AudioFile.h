@@ -93,9 +93,16 @@ struct SStoredLevel {
     std::int64_t clipped = 0;
 };
 
-// Writes interleaved 32-bit float frames into a pending file in a given format, with no chunk
-// beyond what the format needs, so that equal audio gives equal bytes; a floating-point WAV's
-// format chunk carries its extension size, as readers expect.
+// The mark that no size of a classic WAV or AIFF file may pass: its size fields count 32 bits.
+constexpr std::uint64_t k32BitSizeMark = 0xFFFFFFFFu;
+
+// Writes interleaved 32-bit float frames into a pending file in a given format, so that equal
+// audio gives equal bytes. Any length holds in a WAV file: it is written as RF64 once it passes the
+// 4 GB mark, as a classic WAV below it (libsndfile's downgrade, which keeps room for the wide
+// sizes in a JUNK chunk and writes the extensible format chunk). An AIFF file is refused before
+// the mark (sizeMark; tests give a smaller one): at once when the format's frames promise more,
+// else by the Write that would pass it; nothing is written past it, and the pending file, never
+// committed, leaves nothing behind.
 // Whole-number samples of every container are the float samples rounded to the nearest step
 // (ties to even), clipped at full scale: one rule, so that two containers of one bit depth hold
 // the same samples.
@@ -104,7 +111,8 @@ struct SStoredLevel {
 // pending file is committed. One thread at a time.
 class CAudioFileWriter {
 public:
-    CAudioFileWriter(CPendingFile& file, const SAudioFormat& format);
+    CAudioFileWriter(CPendingFile& file, const SAudioFormat& format,
+                     std::uint64_t sizeMark = k32BitSizeMark);
     ~CAudioFileWriter();
 
     CAudioFileWriter(const CAudioFileWriter&) = delete;
@@ -118,10 +126,19 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& problem) const;
+    // Throws when frames more would take a file of a 32-bit size past the mark.
+    void CheckSizeMark(std::int64_t frames) const;
 
     CPendingFile& m_pending;
     int m_format;
     int m_channels;
+    int m_sampleRate;
+    // The bytes a frame takes and the file's size before its audio, for the size mark; a mark of
+    // 0 for containers without one.
+    std::uint64_t m_sizeMark = 0;
+    std::uint64_t m_frameBytes = 0;
+    std::uint64_t m_headerBytes = 0;
+    std::int64_t m_framesWritten = 0;
     // The bits of a whole-number encoding the writer rounds to itself; 0 for the others.
     int m_bits = 0;
     std::vector<std::int32_t> m_whole;
