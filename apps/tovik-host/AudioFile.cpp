@@ -5,6 +5,7 @@
 #include "tovik-host/CommandLine.h"
 #include "tovik-host/HostError.h"
 #include "tovik-host/PendingFile.h"
+#include "tovik-host/StreamCheck.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -249,11 +250,26 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         info.frames,
         input.stream ? -1 : PromisedFrames(m_descriptor, start, info.format, info.channels));
     m_fromStream = input.stream;
-    if (info.samplerate <= 0 || info.channels <= 0) {
+    m_audioStart = m_io->Tell();
+    const auto refuse = [this](const std::string& problem) {
         sf_close(m_file);
         if (m_descriptor != STDIN_FILENO)
             close(m_descriptor);
-        throw CHostError(EExitStatus::kInput, "input " + m_path + " has no usable sample rate");
+        throw CHostError(EExitStatus::kInput, "input " + m_path + " " + problem);
+    };
+    if (info.samplerate <= 0 || info.channels <= 0)
+        refuse("has no usable sample rate");
+    // The Vorbis decoder goes on past lost pages without a word, and all after them comes early.
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
+        if (const std::optional<SOggGap> gap = FindOggGap(m_descriptor, start)) {
+            char where[160];
+            std::snprintf(where, sizeof where, "after frame %lld (%.3f s), at byte %llu",
+                          static_cast<long long>(gap->frame),
+                          static_cast<double>(gap->frame) / info.samplerate,
+                          static_cast<unsigned long long>(gap->byte));
+            refuse(std::string("is damaged: its Ogg stream has a gap ") + where +
+                   ": pages there are lost or corrupt, and the audio after them would come early");
+        }
     }
 }
 
@@ -281,6 +297,8 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     m_framesRead += read;
     for (sf_count_t i = 0; i < read * m_format.channels; ++i)
         m_nonFinite += std::isfinite(interleaved[i]) ? 0 : 1;
+    if (read < frames && m_framesRead == 0 && sf_error(m_file) == SF_ERR_NO_ERROR)
+        RefuseEmptyDecoding();
     const bool flac = (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
     // The FLAC decoder may report damage on a read it filled (with silence for what it lost);
     // the other decoders only on a read that comes back short.
@@ -289,12 +307,21 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     if (!flac)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + sf_strerror(m_file));
-    // The decoder stops where it loses sync. A stream cut short loses it where the file ends:
-    // the frames before the cut are the file's, as a WAV file cut short gives them (the run
-    // warns of the cut). One damaged before its end goes on past the damage, and the run would
-    // carry silence where the audio was.
-    if (read < frames && m_framesRead < m_format.frames && !ReachesPromisedEnd()) {
+    // The decoder stops where it loses sync. Where no frame follows, the stream has ended: cut
+    // short when its header promised more (the run warns of the cut, as for a WAV file), else
+    // followed by bytes that are no audio (a tag, padding), which the run notes. Where frames
+    // follow, the file is damaged before its end, promised length or not: the run would carry
+    // the audio after the damage early, or silence where the audio was.
+    if (!FlacFramesFollow(m_descriptor, m_start, static_cast<std::uint64_t>(m_io->Tell()),
+                          m_framesRead)) {
         m_ended = true;
+        const bool promised =
+            m_format.frames > 0 && m_format.frames != std::numeric_limits<sf_count_t>::max();
+        if (!promised || m_framesRead >= m_format.frames) {
+            m_trailing = TrailingBytes(m_descriptor, m_start);
+            if (m_trailing.empty() && promised)
+                m_trailing = "bytes that are no audio";
+        }
         return static_cast<int>(read);
     }
     const double rate = m_format.sampleRate;
@@ -312,19 +339,18 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
                                               " (" + sf_strerror(m_file) + ")");
 }
 
-bool CAudioFileReader::ReachesPromisedEnd() const {
-    if (m_format.frames <= 0 || m_format.frames == std::numeric_limits<sf_count_t>::max())
-        return false;
-    CBufferedFile io(m_descriptor, m_start);
-    SF_INFO info{};
-    SNDFILE* probe = sf_open_virtual(&BufferedIO(), SFM_READ, &info, &io);
-    if (!probe)
-        return false;
-    std::vector<float> frame(static_cast<std::size_t>(std::max(info.channels, 1)));
-    const bool found = sf_seek(probe, m_format.frames - 1, SEEK_SET) >= 0 &&
-                       sf_readf_float(probe, frame.data(), 1) == 1;
-    sf_close(probe);
-    return found;
+void CAudioFileReader::RefuseEmptyDecoding() const {
+    // A few kilobytes of chunks after an empty audio chunk (tags, markers) are an empty file's;
+    // more is audio that the header does not count, as a writer that cannot go back to its
+    // header (one writing to a pipe) leaves it.
+    constexpr std::int64_t kLargestEmptyTail = 4096;
+    const std::int64_t after = m_io->Length() - m_audioStart;
+    if (after <= kLargestEmptyTail)
+        return;
+    throw CHostError(EExitStatus::kInput,
+                     "input " + m_path + " decodes to no audio, yet " + std::to_string(after) +
+                         " bytes follow its header: the header says its audio is empty, as a "
+                         "writer that could not go back to it (one writing to a pipe) leaves it");
 }
 
 namespace {

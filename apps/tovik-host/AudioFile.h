@@ -41,9 +41,12 @@ int WholeNumberBits(int format);
 // Reads an audio file (WAV, or what else libsndfile reads; "-" reads standard input) as
 // interleaved 32-bit float frames. A stream (standard input, a named pipe) is read whole into a
 // temporary file first; a folder or a device is refused. The format's frames of a file are those
-// its header promises (WAV, extensible WAV, AIFF, AU, Wave64, FLAC): a file cut short holds
-// fewer, and a FLAC file cut short reads up to the cut; a stream's are those it held. A FLAC
-// stream damaged before its end is refused where the decoder lost it.
+// its header promises (WAV, extensible WAV, RF64, AIFF, AU, Wave64, FLAC): a file cut short
+// holds fewer, and a FLAC file cut short reads up to the cut; a stream's are those it held. A
+// FLAC stream damaged before its end is refused where the decoder lost it, promised length or
+// not; one that ends before its last bytes (a tag, padding) ends there. An Ogg stream with a gap
+// is refused before the first read, and so is, at the first read, a header that says the audio
+// is empty while much more follows it.
 // Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
 // the writer's scaling gives them back unchanged.
 //
@@ -69,9 +72,15 @@ public:
     // The samples read so far that are not finite numbers (NaN or infinite).
     std::int64_t NonFiniteSamples() const { return m_nonFinite; }
 
+    // After the last read: what follows the audio of a stream that ended before its last bytes
+    // ("an ID3v1 tag", "zero padding", "bytes that are no audio"); empty when nothing does or
+    // the reader cannot tell.
+    const std::string& Trailing() const { return m_trailing; }
+
 private:
-    // Whether a decoder of its own finds the last frame the header promises.
-    bool ReachesPromisedEnd() const;
+    // Throws when a read gives no audio at all while more than an empty file's tail follows
+    // the header.
+    void RefuseEmptyDecoding() const;
 
     std::string m_path;
     int m_descriptor = -1;
@@ -82,7 +91,9 @@ private:
     std::int64_t m_framesRead = 0;
     std::int64_t m_nonFinite = 0;
     bool m_fromStream = false;
-    bool m_ended = false; // at a cut that ends what can be read
+    bool m_ended = false;          // at a cut that ends what can be read
+    std::int64_t m_audioStart = 0; // where libsndfile's reads of the audio start
+    std::string m_trailing;
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number

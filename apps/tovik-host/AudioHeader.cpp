@@ -2,11 +2,11 @@
 
 #include <cstring>
 #include <optional>
-#include <utility>
-#include <vector>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace Tovik::Host {
 
