@@ -559,8 +559,15 @@ CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& forma
     if (major == SF_FORMAT_AIFF || (major == SF_FORMAT_WAV && !wide)) {
         m_sizeMark = sizeMark;
         m_headerBytes = static_cast<std::uint64_t>(m_io->Length());
-        if (known)
-            CheckSizeMark(format.frames);
+        try {
+            if (known)
+                CheckSizeMark(format.frames);
+        } catch (const CHostError&) {
+            // No destructor runs for a constructor that throws.
+            sf_close(m_file);
+            m_file = nullptr;
+            throw;
+        }
     }
 }
 

@@ -17,8 +17,7 @@ class CMappedFile {
 public:
     CMappedFile(int descriptor, off_t offset) {
         struct stat status {};
-        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
-            status.st_size <= offset)
+        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= offset)
             return;
         m_mapped = static_cast<std::size_t>(status.st_size);
         void* base = mmap(nullptr, m_mapped, PROT_READ, MAP_PRIVATE, descriptor, 0);
@@ -149,8 +148,8 @@ bool FlacFramesFollow(int descriptor, off_t offset, std::uint64_t from, std::int
     unsigned blockSize = 0;
     for (bool last = false; !last && at + 4 <= size;) {
         last = (bytes[at] & 0x80) != 0;
-        const std::size_t length = (std::size_t{bytes[at + 1]} << 16) |
-                                   (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        const std::size_t length =
+            (std::size_t{bytes[at + 1]} << 16) | (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
         if ((bytes[at] & 0x7F) == 0 && length >= 4 && at + 8 <= size)
             blockSize = (unsigned{bytes[at + 6]} << 8) | bytes[at + 7];
         at += 4 + length;
