@@ -235,6 +235,7 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
     // The header of a redirected standard input starts where the shell left its offset.
     const off_t start = std::max<off_t>(lseek(m_descriptor, 0, SEEK_CUR), 0);
     m_start = start;
+    RefuseOggGap(start);
     m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
     m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
     if (!m_file) {
@@ -259,18 +260,6 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
     };
     if (info.samplerate <= 0 || info.channels <= 0)
         refuse("has no usable sample rate");
-    // The Vorbis decoder goes on past lost pages without a word, and all after them comes early.
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
-        if (const std::optional<SOggGap> gap = FindOggGap(m_descriptor, start)) {
-            char where[160];
-            std::snprintf(where, sizeof where, "after frame %lld (%.3f s), at byte %llu",
-                          static_cast<long long>(gap->frame),
-                          static_cast<double>(gap->frame) / info.samplerate,
-                          static_cast<unsigned long long>(gap->byte));
-            refuse(std::string("is damaged: its Ogg stream has a gap ") + where +
-                   ": pages there are lost or corrupt, and the audio after them would come early");
-        }
-    }
 }
 
 CAudioFileReader::~CAudioFileReader() {
@@ -302,8 +291,15 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     const bool flac = (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
     // The FLAC decoder may report damage on a read it filled (with silence for what it lost);
     // the other decoders only on a read that comes back short.
-    if ((read == frames && !flac) || sf_error(m_file) == SF_ERR_NO_ERROR)
+    if ((read == frames && !flac) || sf_error(m_file) == SF_ERR_NO_ERROR) {
+        // The decoder stops at a promised length without a look past it: what follows the last
+        // frame shows in the bytes only.
+        if (flac && read < frames) {
+            m_ended = true;
+            m_trailing = TrailingBytes(m_descriptor, m_start);
+        }
         return static_cast<int>(read);
+    }
     if (!flac)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + sf_strerror(m_file));
@@ -337,6 +333,34 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     throw CHostError(EExitStatus::kInput, "input " + m_path +
                                               " is damaged: its FLAC stream lost sync " + where +
                                               " (" + sf_strerror(m_file) + ")");
+}
+
+void CAudioFileReader::RefuseOggGap(off_t start) {
+    // The Vorbis decoder goes on past lost pages without a word, and all after them comes early;
+    // some damage stops it opening the file at all.
+    unsigned char capture[4];
+    if (pread(m_descriptor, capture, sizeof capture, start) != sizeof capture ||
+        std::memcmp(capture, "OggS", 4) != 0)
+        return;
+    const std::optional<SOggGap> gap = FindOggGap(m_descriptor, start);
+    if (!gap)
+        return;
+    char where[160];
+    if (gap->rate > 0)
+        std::snprintf(where, sizeof where, "after frame %lld (%.3f s), at byte %llu",
+                      static_cast<long long>(gap->frame),
+                      static_cast<double>(gap->frame) / gap->rate,
+                      static_cast<unsigned long long>(gap->byte));
+    else
+        std::snprintf(where, sizeof where, "after frame %lld, at byte %llu",
+                      static_cast<long long>(gap->frame),
+                      static_cast<unsigned long long>(gap->byte));
+    if (m_descriptor != STDIN_FILENO)
+        close(m_descriptor);
+    throw CHostError(EExitStatus::kInput,
+                     "input " + m_path + " is damaged: its Ogg stream has a gap " + where +
+                         ": pages there are lost or corrupt, and the audio after them would "
+                         "come early");
 }
 
 void CAudioFileReader::RefuseEmptyDecoding() const {

@@ -81,6 +81,8 @@ private:
     // Throws when a read gives no audio at all while more than an empty file's tail follows
     // the header.
     void RefuseEmptyDecoding() const;
+    // Throws for an Ogg stream with a gap, before any decoder sees it (and closes the input).
+    void RefuseOggGap(off_t start);
 
     std::string m_path;
     int m_descriptor = -1;

@@ -189,6 +189,7 @@ std::optional<SOggGap> FindOggGap(int descriptor, off_t offset) {
     const std::size_t size = file.Size();
     std::map<std::uint32_t, std::uint32_t> nextPage; // by stream serial number
     std::int64_t frame = 0;
+    int rate = 0;
     std::optional<std::uint64_t> damage;
     std::size_t at = 0;
     while (at + 27 <= size) {
@@ -221,7 +222,14 @@ std::optional<SOggGap> FindOggGap(int descriptor, off_t offset) {
         if (!damage && expected != nextPage.end() && expected->second != sequence)
             damage = at; // whole pages went missing
         if (damage)
-            return SOggGap{*damage, frame};
+            return SOggGap{*damage, frame, rate};
+        // A stream's first page holds its identification header alone.
+        const unsigned char* body = page + 27 + page[26];
+        const std::size_t bodySize = length - 27 - page[26];
+        if (rate == 0 && bodySize >= 16 && std::memcmp(body, "\x01vorbis", 7) == 0)
+            rate = static_cast<int>(ReadLE32(body + 12));
+        else if (rate == 0 && bodySize >= 8 && std::memcmp(body, "OpusHead", 8) == 0)
+            rate = 48000;
         nextPage[serial] = sequence + 1;
         const std::uint64_t granule =
             ReadLE32(page + 6) | (static_cast<std::uint64_t>(ReadLE32(page + 10)) << 32);

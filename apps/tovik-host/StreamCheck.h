@@ -29,11 +29,13 @@ std::string TrailingBytes(int descriptor, off_t offset);
 struct SOggGap {
     std::uint64_t byte = 0;
     std::int64_t frame = 0;
+    int rate = 0; // that the granules count in (Vorbis: the stream's; Opus: 48 kHz); 0: unknown
 };
 
 // Walks the Ogg pages of the file, checking each one's CRC and its stream's page sequence: the
 // first run of damaged or missing pages that a whole page of the stream follows. A damaged tail
-// that nothing whole follows is a file cut short, not a gap.
+// that nothing whole follows is a file cut short, not a gap. It needs no decoder, so that a file
+// whose damage a decoder would stumble on when it opens is named for its gap too.
 std::optional<SOggGap> FindOggGap(int descriptor, off_t offset);
 
 } // namespace Tovik::Host

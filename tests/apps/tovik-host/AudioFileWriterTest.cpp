@@ -63,7 +63,8 @@ TEST_F(AudioFileWriterTest, LongOutputsAreWrittenWholeOrRefusedBeforeTheSizeMark
             CPendingFile pending(path);
             CAudioFileWriter writer(pending, {48000, 2, each.format, each.promised}, each.mark);
             for (; written < each.frames; written += 4096) {
-                const int frames = static_cast<int>(std::min<std::int64_t>(4096, each.frames - written));
+                const int frames =
+                    static_cast<int>(std::min<std::int64_t>(4096, each.frames - written));
                 for (int i = 0; i < frames; ++i) {
                     block[2 * i] = Sample(written + i, 0);
                     block[2 * i + 1] = Sample(written + i, 1);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -287,14 +288,18 @@ TEST_F(HostUserCases, AKilledRunLeavesNothing) {
 }
 
 // Every container whose header promises a length names an input cut short, and the run keeps
-// what the file holds.
+// what the file holds: its audio found wherever its header puts it (a broadcast WAV's chunks
+// take kilobytes), RF64's wide sizes included.
 TEST_F(HostUserCases, ACutShortInputIsNamedInEveryContainer) {
     struct SContainer {
         const char* name;
         int format;
+        std::uint32_t junk = 0; // bytes of a JUNK chunk before the others
     };
     const SContainer containers[] = {
         {"extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+        {"broadcast.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8192},
+        {"cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24},
         {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
         {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         {"cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
@@ -303,6 +308,18 @@ TEST_F(HostUserCases, ACutShortInputIsNamedInEveryContainer) {
     for (const SContainer& container : containers) {
         SCOPED_TRACE(container.name);
         const std::string input = WriteAudio(container.name, 2, 48000, container.format);
+        if (container.junk > 0) {
+            std::string bytes = Bytes(input);
+            const auto le32 = [](std::uint32_t value) {
+                std::string text(4, '\0');
+                for (int i = 0; i < 4; ++i)
+                    text[i] = static_cast<char>(value >> (8 * i));
+                return text;
+            };
+            bytes.insert(12, "JUNK" + le32(container.junk) + std::string(container.junk, '\0'));
+            bytes.replace(4, 4, le32(static_cast<std::uint32_t>(bytes.size() - 8)));
+            WriteText(container.name, bytes);
+        }
         fs::resize_file(input, fs::file_size(input) * 3 / 4);
         const SRun run = Host({"process", input, PathOf("out.wav")});
         EXPECT_EQ(run.status, 0) << run.output;
@@ -361,6 +378,94 @@ TEST_F(HostUserCases, DamagedStreamedAndOtherInputsAreToldApart) {
         {host + Quoted(PathOf("folder.wav")) + tail, 3,
          "input " + PathOf("folder.wav") + " is a folder, not an audio file", output(0)},
         {host + "/dev/zero" + tail, 3, "input /dev/zero is a device, not an audio file", output(0)},
+    });
+}
+
+// A compressed input ends where its frames end and is refused where they do not: a FLAC stream
+// that loses sync with frames after it is damaged whether or not its header promises a length,
+// one that loses it after its last frame ends there (a tag or padding after it noted, however
+// the reads line up against its end), one cut short ends at the cut; an Ogg stream with pages
+// lost in its middle is named for its gap, from a file or a pipe, where one cut short ends; a
+// header that says the audio is empty while the audio follows it (sox's CAF to a pipe) is
+// refused; and sox's AIFF to a pipe, saved as a file, holds its audio whole.
+TEST_F(HostUserCases, CompressedInputsEndWhereTheirFramesEndAndAreRefusedWhereDamaged) {
+    const std::string host = Quoted(TOVIK_HOST_PROGRAM) + " process ";
+    const std::string tail =
+        " " + Quoted(PathOf("out.wav")) + " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
+    const std::string sox = "sox -n -b 16 -c 2 -r 48000 -t ";
+    const std::string tone = " - synth 2 sine 440 gain -6 | ";
+    const auto damage = [this](const std::string& from, const std::string& to) {
+        std::string bytes = Bytes(PathOf(from));
+        for (std::size_t i = bytes.size() * 4 / 10; i < bytes.size() * 4 / 10 + 64; ++i)
+            bytes[i] = static_cast<char>(0x55);
+        WriteText(to, bytes);
+    };
+    const auto cut = [this](const std::string& from, const std::string& to) {
+        const std::string bytes = Bytes(PathOf(from));
+        WriteText(to, bytes.substr(0, bytes.size() * 3 / 4));
+    };
+    const auto file = [&](const std::string& name) {
+        return host + Quoted(PathOf(name)) + tail;
+    };
+    const auto piped = [&](const std::string& name) {
+        return "cat " + Quoted(PathOf(name)) + " | " + host + "-" + tail;
+    };
+    // Every FLAC written to a pipe promises no length.
+    ASSERT_EQ(std::system((sox + "flac" + tone + "cat > " + Quoted(PathOf("open.flac"))).c_str()),
+              0);
+    damage("open.flac", "damaged-open.flac");
+    cut("open.flac", "cut-open.flac");
+    WriteAudio("tag.flac", 2, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    WriteText("tag.flac", Bytes(PathOf("tag.flac")) + "TAG" + std::string(125, 'x'));
+    // Frames in whole chunks of the reads: the stream ends on a read it filled.
+    WriteAudio("padded.flac", 2, 49152, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    WriteText("padded.flac", Bytes(PathOf("padded.flac")) + std::string(4096, '\0'));
+    // Noise, so that the stream spans pages enough for a cut and a gap to fall between them.
+    ASSERT_EQ(std::system(("sox -R -n -c 2 -r 48000 -t ogg - synth 2 pinknoise gain -6 | cat > " +
+                           Quoted(PathOf("in.ogg")))
+                              .c_str()),
+              0);
+    damage("in.ogg", "damaged.ogg");
+    cut("in.ogg", "cut.ogg");
+    ASSERT_EQ(std::system((sox + "caf" + tone + "cat > " + Quoted(PathOf("piped.caf"))).c_str()),
+              0);
+    ASSERT_EQ(std::system((sox + "aiff" + tone + "cat > " + Quoted(PathOf("piped.aiff"))).c_str()),
+              0);
+
+    // What the output holds: no warning, and the frames given (none: no output; -1: fewer than
+    // the whole 96000).
+    const auto output = [this](std::int64_t frames) {
+        return [this, frames](const SRun& run) {
+            EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+            EXPECT_EQ(fs::exists(PathOf("out.wav")), frames != 0);
+            if (frames > 0) {
+                EXPECT_EQ(ReadAudio(PathOf("out.wav")).info.frames, frames);
+            } else if (frames < 0) {
+                EXPECT_GT(ReadAudio(PathOf("out.wav")).info.frames, 96000 / 2);
+                EXPECT_LT(ReadAudio(PathOf("out.wav")).info.frames, 96000);
+            }
+            fs::remove(PathOf("out.wav"));
+        };
+    };
+    const std::string flacDamage = " is damaged: its FLAC stream lost sync ";
+    const std::string oggGap = " is damaged: its Ogg stream has a gap after frame ";
+    const std::string noAudio = " decodes to no audio, yet ";
+    RunShellCases({
+        {file("damaged-open.flac"), 3, "input " + PathOf("damaged-open.flac") + flacDamage,
+         output(0)},
+        {piped("damaged-open.flac"), 3, "input standard input" + flacDamage, output(0)},
+        {file("cut-open.flac"), 0, " frames, ", output(-1)},
+        {file("tag.flac"), 0,
+         "note: input " + PathOf("tag.flac") +
+             " has an ID3v1 tag after its last frame; the run took the audio before it",
+         output(48000)},
+        {file("padded.flac"), 0, "has zero padding after its last frame", output(49152)},
+        {file("damaged.ogg"), 3, "input " + PathOf("damaged.ogg") + oggGap, output(0)},
+        {piped("damaged.ogg"), 3, "input standard input" + oggGap, output(0)},
+        {file("cut.ogg"), 0, " frames, ", output(-1)},
+        {file("piped.caf"), 3, "input " + PathOf("piped.caf") + noAudio, output(0)},
+        {sox + "caf" + tone + host + "-" + tail, 3, "input standard input" + noAudio, output(0)},
+        {file("piped.aiff"), 0, "96000 frames", output(96000)},
     });
 }
 
