@@ -621,6 +621,53 @@ TEST_F(HostUserCases, WhatIsSetIsWhatIsSavedAndShown) {
     RunCases(cases, true);
 }
 
+// The demo trusts its check of the summary only when the check answers (0: clips, 1: does not): a
+// check missing or failing fails the demo instead of passing for "no clip". The demo runs in a
+// copy of its tree where the installer, the build, sox and the host stand in (the host prints
+// the summary it is given).
+TEST_F(HostUserCases, TheDemoTrustsItsClipCheckOnlyWhenItAnswers) {
+    const fs::path tree = m_folder / "tree";
+    const std::string scripts = std::string(TOVIK_TESTS_FOLDER) + "/../scripts/";
+    fs::create_directories(tree / "scripts");
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "build/release");
+    fs::copy_file(scripts + "demo.sh", tree / "scripts/demo.sh");
+    const auto script = [&tree](const std::string& name, const std::string& text) {
+        std::ofstream(tree / name) << text;
+        fs::permissions(tree / name, fs::perms::owner_all);
+    };
+    for (const char* stand : {"scripts/install-deps.sh", "bin/cmake", "bin/sox"})
+        script(stand, "#!/bin/sh\nexit 0\n");
+    script("build/release/tovik-host", "#!/bin/sh\nprintf '%s\\n' \"$DEMO_SUMMARY\"\n");
+    const std::string check = Bytes(scripts + "summary-clips.sh");
+    const std::string clean = "768000 frames, 16.000 s of audio, peak -3.1 dBFS";
+    const struct {
+        std::string check; // empty: none
+        std::string summary;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"", clean, 1, "the clip check scripts/summary-clips.sh did not answer (exit status 127)"},
+        {"exit 2\n", clean, 1, "did not answer (exit status 2)"},
+        {check, clean, 0, "Editor: demo/editor.png"},
+        {check, clean + ", 12 samples above full scale", 1, "demo/output.wav clips"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.check + " " + each.summary);
+        fs::remove(tree / "scripts/summary-clips.sh");
+        if (!each.check.empty())
+            script("scripts/summary-clips.sh", each.check);
+        SRun run;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand(
+            ("cd " + Quoted(tree.string()) + " && PATH=" + Quoted((tree / "bin").string()) +
+             ":\"$PATH\" DEMO_SUMMARY=" + Quoted(each.summary) + " bash scripts/demo.sh 2>&1")
+                .c_str(),
+            &run.output, run.status));
+        EXPECT_EQ(run.status, each.status) << run.output;
+        EXPECT_NE(run.output.find(each.says), std::string::npos) << run.output;
+    }
+}
+
 // The helper programs answer a person: their usage with --help, a missing file by name, a plug-in
 // that hangs or ends the scanner.
 TEST_F(HostUserCases, TheHelperProgramsAnswerAPerson) {
