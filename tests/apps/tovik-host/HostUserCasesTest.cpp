@@ -466,6 +466,16 @@ TEST_F(HostUserCases, CompressedInputsEndWhereTheirFramesEndAndAreRefusedWhereDa
         {file("piped.caf"), 3, "input " + PathOf("piped.caf") + noAudio, output(0)},
         {sox + "caf" + tone + host + "-" + tail, 3, "input standard input" + noAudio, output(0)},
         {file("piped.aiff"), 0, "96000 frames", output(96000)},
+        // A length not known ahead takes the WAV that holds any length, on standard output too.
+        {"(" + piped("open.flac").substr(0, piped("open.flac").size() - tail.size()) +
+             " - --plugin " + Quoted(TOVIK_TEST_PLUGIN) + " > " + Quoted(PathOf("stdout.wav")) +
+             ")",
+         0, "96000 frames",
+         [this](const SRun&) {
+             const SAudio audio = ReadAudio(PathOf("stdout.wav"));
+             EXPECT_EQ(audio.info.frames, 96000);
+             EXPECT_EQ(audio.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAVEX);
+         }},
     });
 }
 
