@@ -286,7 +286,9 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     m_framesRead += read;
     for (sf_count_t i = 0; i < read * m_format.channels; ++i)
         m_nonFinite += std::isfinite(interleaved[i]) ? 0 : 1;
-    if (read < frames && m_framesRead == 0 && sf_error(m_file) == SF_ERR_NO_ERROR)
+    // Only where samples take fixed bytes does the header's size of the audio say it all.
+    if (read < frames && m_framesRead == 0 && sf_error(m_file) == SF_ERR_NO_ERROR &&
+        BytesPerSample(m_format.format) > 0)
         RefuseEmptyDecoding();
     const bool flac = (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
     // The FLAC decoder may report damage on a read it filled (with silence for what it lost);
