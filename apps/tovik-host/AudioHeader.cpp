@@ -92,6 +92,14 @@ std::int64_t FramesOfBytes(std::uint64_t bytes, int format, int channels) {
     return static_cast<std::int64_t>(bytes / (static_cast<std::uint64_t>(size) * channels));
 }
 
+// Whether a size of the audio is the one sox leaves open writing to a pipe: its mark rounded down
+// to whole frames (0x7FFFF000 bytes for WAV, 0x7F000000 for AIFF).
+bool SoxOpenSize(std::uint64_t bytes, std::uint64_t mark, int format, int channels) {
+    const std::uint64_t frameBytes =
+        static_cast<std::uint64_t>(BytesPerSample(format)) * static_cast<std::uint64_t>(channels);
+    return bytes == (frameBytes == 0 ? mark : mark / frameBytes * frameBytes);
+}
+
 // Whether a RIFF or RF64 WAVE file starts at offset, and which.
 std::optional<bool> IsRF64(int descriptor, off_t offset) {
     unsigned char top[12];
@@ -124,7 +132,7 @@ std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int cha
                        size = wideSize.value_or(0);
                    // Writers that cannot seek back leave the size open: 0, the largest count, or
                    // the one sox writes to a pipe.
-                   else if (body == 0xFFFFFFFFu || body == 0x7FFFF000u)
+                   else if (body == 0xFFFFFFFFu || SoxOpenSize(body, 0x7FFFF000u, format, channels))
                        size = 0;
                    if (size != 0 && size != ~std::uint64_t{0})
                        frames = FramesOfBytes(size, format, channels);
@@ -135,7 +143,7 @@ std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int cha
 
 // The frames an AIFF file's COMM chunk promises; -1 when the header does not tell, or its sound
 // data chunk's size is one left open (sox's to a pipe, or the largest count).
-std::int64_t PromisedAIFFFrames(int descriptor, off_t offset) {
+std::int64_t PromisedAIFFFrames(int descriptor, off_t offset, int format, int channels) {
     unsigned char top[12];
     if (!ReadAt(descriptor, top, sizeof top, static_cast<std::uint64_t>(offset)) ||
         !Named(top, "FORM") || (!Named(top + 8, "AIFF") && !Named(top + 8, "AIFC")))
@@ -151,7 +159,9 @@ std::int64_t PromisedAIFFFrames(int descriptor, off_t offset) {
                        frames = ReadBE32(common + 2);
                    if (Named(header, "SSND")) {
                        sound = true;
-                       open = body == 0x7F000008u || body == 0xFFFFFFFFu;
+                       // Its body starts with 8 bytes of offset and block size.
+                       open = body == 0xFFFFFFFFu ||
+                              (body >= 8 && SoxOpenSize(body - 8, 0x7F000000u, format, channels));
                    }
                    return frames >= 0 && sound;
                });
@@ -251,7 +261,7 @@ std::int64_t PromisedFrames(int descriptor, off_t offset, int format, int channe
     case SF_FORMAT_RF64:
         return PromisedWAVFrames(descriptor, offset, format, channels);
     case SF_FORMAT_AIFF:
-        return PromisedAIFFFrames(descriptor, offset);
+        return PromisedAIFFFrames(descriptor, offset, format, channels);
     case SF_FORMAT_AU:
         return PromisedAUFrames(descriptor, offset, format, channels);
     case SF_FORMAT_W64:

@@ -387,7 +387,8 @@ TEST_F(HostUserCases, DamagedStreamedAndOtherInputsAreToldApart) {
 // the reads line up against its end), one cut short ends at the cut; an Ogg stream with pages
 // lost in its middle is named for its gap, from a file or a pipe, where one cut short ends; a
 // header that says the audio is empty while the audio follows it (sox's CAF to a pipe) is
-// refused; and sox's AIFF to a pipe, saved as a file, holds its audio whole.
+// refused; and sox's AIFF and WAV to a pipe, saved as files, hold their audio whole. An input of
+// unknown length gives a WAV that holds any length, on standard output too.
 TEST_F(HostUserCases, CompressedInputsEndWhereTheirFramesEndAndAreRefusedWhereDamaged) {
     const std::string host = Quoted(TOVIK_HOST_PROGRAM) + " process ";
     const std::string tail =
@@ -429,8 +430,14 @@ TEST_F(HostUserCases, CompressedInputsEndWhereTheirFramesEndAndAreRefusedWhereDa
     cut("in.ogg", "cut.ogg");
     ASSERT_EQ(std::system((sox + "caf" + tone + "cat > " + Quoted(PathOf("piped.caf"))).c_str()),
               0);
-    ASSERT_EQ(std::system((sox + "aiff" + tone + "cat > " + Quoted(PathOf("piped.aiff"))).c_str()),
-              0);
+    // 24-bit stereo: sox rounds the size it leaves open down to whole frames of 6 bytes.
+    for (const char* type : {"aiff", "wav"}) {
+        const std::string name = std::string("piped.") + type;
+        ASSERT_EQ(std::system(("sox -n -b 24 -c 2 -r 48000 -t " + std::string(type) + tone +
+                               "cat > " + Quoted(PathOf(name)))
+                                  .c_str()),
+                  0);
+    }
 
     // What the output holds: no warning, and the frames given (none: no output; -1: fewer than
     // the whole 96000).
@@ -466,6 +473,7 @@ TEST_F(HostUserCases, CompressedInputsEndWhereTheirFramesEndAndAreRefusedWhereDa
         {file("piped.caf"), 3, "input " + PathOf("piped.caf") + noAudio, output(0)},
         {sox + "caf" + tone + host + "-" + tail, 3, "input standard input" + noAudio, output(0)},
         {file("piped.aiff"), 0, "96000 frames", output(96000)},
+        {file("piped.wav"), 0, "96000 frames", output(96000)},
         // A length not known ahead takes the WAV that holds any length, on standard output too.
         {"(" + piped("open.flac").substr(0, piped("open.flac").size() - tail.size()) +
              " - --plugin " + Quoted(TOVIK_TEST_PLUGIN) + " > " + Quoted(PathOf("stdout.wav")) +
