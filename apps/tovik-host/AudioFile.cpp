@@ -561,11 +561,16 @@ CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& forma
     // classic WAV when it stays below (keeping room for the wide sizes in a JUNK chunk, with the
     // extensible format chunk); one whose length is known to stay below is a classic WAV as it
     // has always been written.
+    SF_INFO wideInfo{};
+    wideInfo.samplerate = format.sampleRate;
+    wideInfo.channels = format.channels;
+    wideInfo.format = SF_FORMAT_RF64 | (format.format & SF_FORMAT_SUBMASK);
+    // RF64 holds no ADPCM: such a WAV stays classic.
     const bool wide =
-        major == SF_FORMAT_WAV &&
+        major == SF_FORMAT_WAV && sf_format_check(&wideInfo) &&
         (!known || m_frameBytes == 0 || sizeMark <= kHeaderRoom ||
          static_cast<std::uint64_t>(format.frames) > (sizeMark - kHeaderRoom) / m_frameBytes);
-    m_format = wide ? SF_FORMAT_RF64 | (format.format & SF_FORMAT_SUBMASK) : format.format;
+    m_format = wide ? wideInfo.format : format.format;
     SF_INFO info{};
     info.samplerate = format.sampleRate;
     info.channels = format.channels;

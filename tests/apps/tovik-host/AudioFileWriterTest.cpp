@@ -118,6 +118,15 @@ TEST_F(AudioFileWriterTest, LongOutputsAreWrittenWholeOrRefusedBeforeTheSizeMark
         }
         fs::remove(path);
     }
+    // RF64 holds no ADPCM: a WAV of it stays classic, whatever its length.
+    {
+        CPendingFile pending(PathOf("adpcm.wav"));
+        CAudioFileWriter writer(pending, {48000, 2, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, -1});
+        writer.Write(std::vector<float>(2 * 4096).data(), 4096);
+        writer.Close();
+        pending.Commit();
+    }
+    EXPECT_EQ(ReadAudio(PathOf("adpcm.wav")).info.format, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
 }
 
 } // namespace
