@@ -129,4 +129,36 @@ TEST_F(AudioFileWriterTest, LongOutputsAreWrittenWholeOrRefusedBeforeTheSizeMark
     EXPECT_EQ(ReadAudio(PathOf("adpcm.wav")).info.format, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM);
 }
 
+// Through the product: a sparse Wave64 input that promises 4.4 GB of float stereo (95 minutes at
+// 96 kHz, a few kilobytes on disk) is refused as an AIFF output before a frame runs, with nothing
+// left behind.
+TEST_F(AudioFileWriterTest, AnAIFFOutputPastTheMarkIsRefusedBeforeTheRun) {
+    const std::string input =
+        WriteAudio("small.w64", 2, 10, SF_FORMAT_W64 | SF_FORMAT_FLOAT, 96000);
+    std::string bytes = Bytes(input);
+    const auto data = bytes.find("data", 40);
+    ASSERT_NE(data, std::string::npos);
+    constexpr std::uint64_t kAudioBytes = 4400000000u;
+    const auto le64 = [&bytes](std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 8; ++i)
+            bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    le64(data + 16, kAudioBytes + 24);
+    le64(16, data + 24 + kAudioBytes);
+    bytes.resize(data + 24);
+    WriteText("big.w64", bytes);
+    fs::resize_file(PathOf("big.w64"), data + 24 + kAudioBytes);
+    fs::remove(input);
+
+    const SRun run = Host({"process", PathOf("big.w64"), PathOf("out.aiff")});
+    EXPECT_EQ(run.status, 4) << run.output;
+    EXPECT_NE(run.output.find("output " + PathOf("out.aiff") +
+                              " cannot hold this run's audio: an AIFF file's sizes count 32 bits, "
+                              "so it ends at 4 GB (4294967295 bytes), which the audio passes at "
+                              "frame 536870898 (5592.405 s); nothing was written"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"big.w64"});
+}
+
 } // namespace
