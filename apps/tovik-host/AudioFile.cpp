@@ -252,14 +252,12 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         input.stream ? -1 : PromisedFrames(m_descriptor, start, info.format, info.channels));
     m_fromStream = input.stream;
     m_audioStart = m_io->Tell();
-    const auto refuse = [this](const std::string& problem) {
+    if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(m_file);
         if (m_descriptor != STDIN_FILENO)
             close(m_descriptor);
-        throw CHostError(EExitStatus::kInput, "input " + m_path + " " + problem);
-    };
-    if (info.samplerate <= 0 || info.channels <= 0)
-        refuse("has no usable sample rate");
+        throw CHostError(EExitStatus::kInput, "input " + m_path + " has no usable sample rate");
+    }
 }
 
 CAudioFileReader::~CAudioFileReader() {
