@@ -36,11 +36,21 @@ settings=(--tempo 120 --meter 4/4 --set "Auto Mode=On" --set "Auto Type=LFO Wah"
 summary=$(run build/release/tovik-host process demo/input.wav demo/output.wav "${settings[@]}")
 echo "$summary"
 # The output is floating point, whose summary says "above full scale" where whole numbers say
-# "clipped".
-if printf '%s\n' "$summary" | bash scripts/summary-clips.sh; then
-  echo "demo/output.wav clips" >&2
-  exit 1
-fi
+# "clipped". Only the check's own answer counts (0: clips, 1: does not); any other status (a check
+# missing or failing) fails the demo rather than passing for "no clip".
+clips=0
+bash scripts/summary-clips.sh <<<"$summary" || clips=$?
+case $clips in
+  0)
+    echo "demo/output.wav clips" >&2
+    exit 1
+    ;;
+  1) ;;
+  *)
+    echo "the clip check scripts/summary-clips.sh did not answer (exit status $clips)" >&2
+    exit 1
+    ;;
+esac
 
 # The pictures show 0 to 6 kHz, where the wah moves.
 run sox demo/input.wav -n rate 12k spectrogram -x 1600 -t "demo/input.wav: the chord on every beat" \

@@ -1,9 +1,11 @@
 #include "tovik-host/AudioFile.h"
 
+#include "tovik-host/AudioHeader.h"
 #include "tovik-host/BufferedFile.h"
 #include "tovik-host/CommandLine.h"
 #include "tovik-host/HostError.h"
 #include "tovik-host/PendingFile.h"
+#include "tovik-host/StreamCheck.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,193 +48,6 @@ std::string LowerExtension(const std::string& path) {
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;
-}
-
-std::uint32_t ReadLE32(const unsigned char* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
-           (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-void WriteLE32(unsigned char* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-// The chunks of a RIFF WAVE header up to its "data" chunk, as (offset, length with header and
-// padding byte), and where the "data" chunk starts; nothing when the bytes hold no such header.
-struct SWaveChunks {
-    std::vector<std::pair<std::size_t, std::size_t>> chunks;
-    std::size_t dataAt = 0;
-};
-
-std::optional<SWaveChunks> WalkToData(const unsigned char* header, std::size_t size) {
-    if (size < 12 || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
-        return std::nullopt;
-    SWaveChunks walk;
-    std::size_t at = 12;
-    while (at + 8 <= size && std::memcmp(header + at, "data", 4) != 0) {
-        const std::uint32_t body = ReadLE32(header + at + 4);
-        const std::size_t length = 8 + static_cast<std::size_t>(body) + (body & 1);
-        if (at + length > size)
-            return std::nullopt;
-        walk.chunks.emplace_back(at, length);
-        at += length;
-    }
-    if (at + 8 > size)
-        return std::nullopt;
-    walk.dataAt = at;
-    return walk;
-}
-
-// libsndfile writes the format chunk of a floating-point WAV in 16 bytes, without the two-byte
-// extension size that every format but whole numbers carries, and readers (sox) warn about it.
-// The chunk gets its extension (size 0) from the padding chunk libsndfile puts before the data,
-// so that the file keeps its length and the data its place. Files without such a padding chunk
-// stay as they are.
-void CompleteFloatFormatChunk(int descriptor) {
-    unsigned char header[512];
-    const ssize_t size = pread(descriptor, header, sizeof header, 0);
-    const auto walk = WalkToData(header, size > 0 ? static_cast<std::size_t>(size) : 0);
-    if (!walk)
-        return;
-    std::size_t format = 0, padding = 0; // 1 + index in the list
-    for (std::size_t i = 0; i < walk->chunks.size(); ++i) {
-        const unsigned char* id = header + walk->chunks[i].first;
-        if (std::memcmp(id, "fmt ", 4) == 0)
-            format = i + 1;
-        else if (std::memcmp(id, "PAD ", 4) == 0)
-            padding = i + 1;
-    }
-    if (format == 0 || padding == 0 || walk->chunks[format - 1].second != 24 ||
-        walk->chunks[padding - 1].second < 10)
-        return;
-    unsigned char rebuilt[512];
-    std::size_t out = 12;
-    for (std::size_t i = 0; i < walk->chunks.size(); ++i) {
-        const auto [offset, length] = walk->chunks[i];
-        std::memcpy(rebuilt + out, header + offset, length);
-        if (i + 1 == format) {
-            WriteLE32(rebuilt + out + 4, 18);
-            rebuilt[out + 24] = rebuilt[out + 25] = 0;
-            out += 26;
-        } else if (i + 1 == padding) {
-            WriteLE32(rebuilt + out + 4, static_cast<std::uint32_t>(length - 8 - 2));
-            std::memset(rebuilt + out + 8, 0, length - 10);
-            out += length - 2;
-        } else {
-            out += length;
-        }
-    }
-    if (out != walk->dataAt)
-        return;
-    // A failed write leaves the file as libsndfile wrote it, which every reader still reads.
-    [[maybe_unused]] const ssize_t written = pwrite(descriptor, rebuilt + 12, out - 12, 12);
-}
-
-// The bytes of one sample of a linear or companded encoding; 0 for the others.
-int BytesPerSample(int format) {
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-        return 1;
-    case SF_FORMAT_PCM_16:
-        return 2;
-    case SF_FORMAT_PCM_24:
-        return 3;
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-        return 4;
-    case SF_FORMAT_DOUBLE:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
-// The frames that a count of data bytes holds; -1 when the encoding does not tell.
-std::int64_t FramesOfBytes(std::uint64_t bytes, int format, int channels) {
-    const int size = BytesPerSample(format);
-    if (size == 0 || channels <= 0)
-        return -1;
-    return static_cast<std::int64_t>(bytes / (static_cast<std::uint64_t>(size) * channels));
-}
-
-// The frames a WAV file's header promises (libsndfile reports those the file holds); -1 when
-// the header does not tell. The header starts at offset of the descriptor.
-std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int channels) {
-    unsigned char header[4096];
-    const ssize_t size = pread(descriptor, header, sizeof header, offset);
-    const auto walk = WalkToData(header, size > 0 ? static_cast<std::size_t>(size) : 0);
-    if (!walk)
-        return -1;
-    const std::uint32_t dataSize = ReadLE32(header + walk->dataAt + 4);
-    // Writers that cannot seek back leave the size open: 0, the largest count, or the one sox
-    // writes to a pipe.
-    if (dataSize == 0 || dataSize == 0xFFFFFFFFu || dataSize == 0x7FFFF000u)
-        return -1;
-    return FramesOfBytes(dataSize, format, channels);
-}
-
-std::uint32_t ReadBE32(const unsigned char* bytes) {
-    return (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) |
-           bytes[3];
-}
-
-// The frames an AU file's header promises (its data size); -1 when the header does not tell.
-std::int64_t PromisedAUFrames(int descriptor, off_t offset, int format, int channels) {
-    unsigned char header[12];
-    if (pread(descriptor, header, sizeof header, offset) != sizeof header)
-        return -1;
-    const bool big = std::memcmp(header, ".snd", 4) == 0;
-    if (!big && std::memcmp(header, "dns.", 4) != 0)
-        return -1;
-    const std::uint32_t dataSize = big ? ReadBE32(header + 8) : ReadLE32(header + 8);
-    if (dataSize == 0xFFFFFFFFu)
-        return -1;
-    return FramesOfBytes(dataSize, format, channels);
-}
-
-// The frames a Wave64 file's header promises (its data chunk's size); -1 when the header does
-// not tell. Its chunks are named by 16-byte identifiers whose first four bytes spell the name,
-// with a 64-bit size that counts the 24-byte chunk header, and start on 8-byte boundaries.
-std::int64_t PromisedW64Frames(int descriptor, off_t offset, int format, int channels) {
-    unsigned char header[4096];
-    const ssize_t size = pread(descriptor, header, sizeof header, offset);
-    if (size < 40 || std::memcmp(header, "riff", 4) != 0 ||
-        std::memcmp(header + 24, "wave", 4) != 0)
-        return -1;
-    const auto size64 = [&header](std::size_t at) {
-        return static_cast<std::uint64_t>(ReadLE32(header + at)) |
-               (static_cast<std::uint64_t>(ReadLE32(header + at + 4)) << 32);
-    };
-    for (std::size_t at = 40; at + 24 <= static_cast<std::size_t>(size);) {
-        const std::uint64_t length = size64(at + 16);
-        if (std::memcmp(header + at, "data", 4) == 0)
-            return length < 24 ? -1 : FramesOfBytes(length - 24, format, channels);
-        if (length < 24 || length > static_cast<std::uint64_t>(size))
-            return -1;
-        at += static_cast<std::size_t>((length + 7) & ~std::uint64_t{7});
-    }
-    return -1;
-}
-
-// The frames an AIFF file's header promises (its COMM chunk: libsndfile reports those the file
-// holds); -1 when the header does not tell. The header starts at offset of the descriptor.
-std::int64_t PromisedAIFFFrames(int descriptor, off_t offset) {
-    unsigned char header[4096];
-    const ssize_t size = pread(descriptor, header, sizeof header, offset);
-    if (size < 12 || std::memcmp(header, "FORM", 4) != 0 ||
-        (std::memcmp(header + 8, "AIFF", 4) != 0 && std::memcmp(header + 8, "AIFC", 4) != 0))
-        return -1;
-    for (std::size_t at = 12; at + 8 <= static_cast<std::size_t>(size);) {
-        const std::uint32_t body = ReadBE32(header + at + 4);
-        if (std::memcmp(header + at, "COMM", 4) == 0)
-            return at + 8 + 6 <= static_cast<std::size_t>(size) ? ReadBE32(header + at + 10) : -1;
-        at += 8 + static_cast<std::size_t>(body) + (body & 1);
-    }
-    return -1;
 }
 
 // A stream (standard input, a pipe) as a descriptor that every decoder can seek in: a copy of
@@ -420,6 +235,7 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
     // The header of a redirected standard input starts where the shell left its offset.
     const off_t start = std::max<off_t>(lseek(m_descriptor, 0, SEEK_CUR), 0);
     m_start = start;
+    RefuseOggGap(start);
     m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
     m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
     if (!m_file) {
@@ -431,27 +247,11 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
     m_format = {info.samplerate, info.channels, info.format, info.frames};
     // A header's promise is checked against a file only: a stream's writer could not go back to
     // keep it (sox writes its largest sizes to a pipe), and its copy holds all there was.
-    const int major = info.format & SF_FORMAT_TYPEMASK;
-    const auto promise = [&]() -> std::int64_t {
-        if (input.stream || info.channels <= 0)
-            return -1;
-        switch (major) {
-        // sox writes 24-bit and multi-channel WAV files with the extensible format chunk.
-        case SF_FORMAT_WAV:
-        case SF_FORMAT_WAVEX:
-            return PromisedWAVFrames(m_descriptor, start, info.format, info.channels);
-        case SF_FORMAT_AIFF:
-            return PromisedAIFFFrames(m_descriptor, start);
-        case SF_FORMAT_AU:
-            return PromisedAUFrames(m_descriptor, start, info.format, info.channels);
-        case SF_FORMAT_W64:
-            return PromisedW64Frames(m_descriptor, start, info.format, info.channels);
-        default:
-            return -1;
-        }
-    };
-    m_format.frames = std::max(info.frames, promise());
+    m_format.frames = std::max(
+        info.frames,
+        input.stream ? -1 : PromisedFrames(m_descriptor, start, info.format, info.channels));
     m_fromStream = input.stream;
+    m_audioStart = m_io->Tell();
     if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(m_file);
         if (m_descriptor != STDIN_FILENO)
@@ -484,20 +284,40 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     m_framesRead += read;
     for (sf_count_t i = 0; i < read * m_format.channels; ++i)
         m_nonFinite += std::isfinite(interleaved[i]) ? 0 : 1;
+    // Only where samples take fixed bytes does the header's size of the audio say it all.
+    if (read < frames && m_framesRead == 0 && sf_error(m_file) == SF_ERR_NO_ERROR &&
+        BytesPerSample(m_format.format) > 0)
+        RefuseEmptyDecoding();
     const bool flac = (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
     // The FLAC decoder may report damage on a read it filled (with silence for what it lost);
     // the other decoders only on a read that comes back short.
-    if ((read == frames && !flac) || sf_error(m_file) == SF_ERR_NO_ERROR)
+    if ((read == frames && !flac) || sf_error(m_file) == SF_ERR_NO_ERROR) {
+        // The decoder stops at a promised length without a look past it: what follows the last
+        // frame shows in the bytes only.
+        if (flac && read < frames) {
+            m_ended = true;
+            m_trailing = TrailingBytes(m_descriptor, m_start);
+        }
         return static_cast<int>(read);
+    }
     if (!flac)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + sf_strerror(m_file));
-    // The decoder stops where it loses sync. A stream cut short loses it where the file ends:
-    // the frames before the cut are the file's, as a WAV file cut short gives them (the run
-    // warns of the cut). One damaged before its end goes on past the damage, and the run would
-    // carry silence where the audio was.
-    if (read < frames && m_framesRead < m_format.frames && !ReachesPromisedEnd()) {
+    // The decoder stops where it loses sync. Where no frame follows, the stream has ended: cut
+    // short when its header promised more (the run warns of the cut, as for a WAV file), else
+    // followed by bytes that are no audio (a tag, padding), which the run notes. Where frames
+    // follow, the file is damaged before its end, promised length or not: the run would carry
+    // the audio after the damage early, or silence where the audio was.
+    if (!FlacFramesFollow(m_descriptor, m_start, static_cast<std::uint64_t>(m_io->Tell()),
+                          m_framesRead)) {
         m_ended = true;
+        const bool promised =
+            m_format.frames > 0 && m_format.frames != std::numeric_limits<sf_count_t>::max();
+        if (!promised || m_framesRead >= m_format.frames) {
+            m_trailing = TrailingBytes(m_descriptor, m_start);
+            if (m_trailing.empty() && promised)
+                m_trailing = "bytes that are no audio";
+        }
         return static_cast<int>(read);
     }
     const double rate = m_format.sampleRate;
@@ -515,19 +335,46 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
                                               " (" + sf_strerror(m_file) + ")");
 }
 
-bool CAudioFileReader::ReachesPromisedEnd() const {
-    if (m_format.frames <= 0 || m_format.frames == std::numeric_limits<sf_count_t>::max())
-        return false;
-    CBufferedFile io(m_descriptor, m_start);
-    SF_INFO info{};
-    SNDFILE* probe = sf_open_virtual(&BufferedIO(), SFM_READ, &info, &io);
-    if (!probe)
-        return false;
-    std::vector<float> frame(static_cast<std::size_t>(std::max(info.channels, 1)));
-    const bool found = sf_seek(probe, m_format.frames - 1, SEEK_SET) >= 0 &&
-                       sf_readf_float(probe, frame.data(), 1) == 1;
-    sf_close(probe);
-    return found;
+void CAudioFileReader::RefuseOggGap(off_t start) {
+    // The Vorbis decoder goes on past lost pages without a word, and all after them comes early;
+    // some damage stops it opening the file at all.
+    unsigned char capture[4];
+    if (pread(m_descriptor, capture, sizeof capture, start) != sizeof capture ||
+        std::memcmp(capture, "OggS", 4) != 0)
+        return;
+    const std::optional<SOggGap> gap = FindOggGap(m_descriptor, start);
+    if (!gap)
+        return;
+    char where[160];
+    if (gap->rate > 0)
+        std::snprintf(where, sizeof where, "after frame %lld (%.3f s), at byte %llu",
+                      static_cast<long long>(gap->frame),
+                      static_cast<double>(gap->frame) / gap->rate,
+                      static_cast<unsigned long long>(gap->byte));
+    else
+        std::snprintf(where, sizeof where, "after frame %lld, at byte %llu",
+                      static_cast<long long>(gap->frame),
+                      static_cast<unsigned long long>(gap->byte));
+    if (m_descriptor != STDIN_FILENO)
+        close(m_descriptor);
+    throw CHostError(EExitStatus::kInput,
+                     "input " + m_path + " is damaged: its Ogg stream has a gap " + where +
+                         ": pages there are lost or corrupt, and the audio after them would "
+                         "come early");
+}
+
+void CAudioFileReader::RefuseEmptyDecoding() const {
+    // A few kilobytes of chunks after an empty audio chunk (tags, markers) are an empty file's;
+    // more is audio that the header does not count, as a writer that cannot go back to its
+    // header (one writing to a pipe) leaves it.
+    constexpr std::int64_t kLargestEmptyTail = 4096;
+    const std::int64_t after = m_io->Length() - m_audioStart;
+    if (after <= kLargestEmptyTail)
+        return;
+    throw CHostError(EExitStatus::kInput,
+                     "input " + m_path + " decodes to no audio, yet " + std::to_string(after) +
+                         " bytes follow its header: the header says its audio is empty, as a "
+                         "writer that could not go back to it (one writing to a pipe) leaves it");
 }
 
 namespace {
@@ -694,24 +541,63 @@ int WholeNumberBits(int format) {
     }
 }
 
-CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& format)
+CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& format,
+                                   std::uint64_t sizeMark)
     : m_pending(file)
     , m_format(format.format)
     , m_channels(format.channels)
+    , m_sampleRate(format.sampleRate)
     , m_bits(WholeNumberBits(format.format)) {
+    const int major = format.format & SF_FORMAT_TYPEMASK;
+    m_frameBytes = static_cast<std::uint64_t>(BytesPerSample(format.format)) *
+                   static_cast<std::uint64_t>(std::max(format.channels, 0));
+    const bool known =
+        format.frames >= 0 && format.frames != std::numeric_limits<sf_count_t>::max();
+    // Room for any header libsndfile writes before the audio.
+    constexpr std::uint64_t kHeaderRoom = 4096;
+    // A WAV output that may pass the mark is written as RF64, which libsndfile writes as a
+    // classic WAV when it stays below (keeping room for the wide sizes in a JUNK chunk, with the
+    // extensible format chunk); one whose length is known to stay below is a classic WAV as it
+    // has always been written.
+    SF_INFO wideInfo{};
+    wideInfo.samplerate = format.sampleRate;
+    wideInfo.channels = format.channels;
+    wideInfo.format = SF_FORMAT_RF64 | (format.format & SF_FORMAT_SUBMASK);
+    // RF64 holds no ADPCM: such a WAV stays classic.
+    const bool wide =
+        major == SF_FORMAT_WAV && sf_format_check(&wideInfo) &&
+        (!known || m_frameBytes == 0 || sizeMark <= kHeaderRoom ||
+         static_cast<std::uint64_t>(format.frames) > (sizeMark - kHeaderRoom) / m_frameBytes);
+    m_format = wide ? wideInfo.format : format.format;
     SF_INFO info{};
     info.samplerate = format.sampleRate;
     info.channels = format.channels;
-    info.format = format.format;
+    info.format = m_format;
     m_io = std::make_unique<CBufferedFile>(file.Descriptor(), 0);
     m_file = sf_open_virtual(&BufferedIO(), SFM_WRITE, &info, m_io.get());
     if (!m_file)
         throw CHostError(EExitStatus::kOutput, file.Named() + " cannot be written in its format: " +
                                                    sf_strerror(nullptr));
-    // The peak chunk carries the time of writing: equal audio would not give equal files.
+    if (wide)
+        sf_command(m_file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    // The peak chunk carries the time of writing: equal audio would not give equal files. (An
+    // RF64 writer keeps its chunk: Close clears the time.)
     sf_command(m_file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Whole-number encodings: a sample above full scale is kept at it rather than wrapped.
     sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (major == SF_FORMAT_AIFF || (major == SF_FORMAT_WAV && !wide)) {
+        m_sizeMark = sizeMark;
+        m_headerBytes = static_cast<std::uint64_t>(m_io->Length());
+        try {
+            if (known)
+                CheckSizeMark(format.frames);
+        } catch (const CHostError&) {
+            // No destructor runs for a constructor that throws.
+            sf_close(m_file);
+            m_file = nullptr;
+            throw;
+        }
+    }
 }
 
 CAudioFileWriter::~CAudioFileWriter() {
@@ -719,7 +605,29 @@ CAudioFileWriter::~CAudioFileWriter() {
         sf_close(m_file);
 }
 
+void CAudioFileWriter::CheckSizeMark(std::int64_t frames) const {
+    if (m_sizeMark == 0 || m_frameBytes == 0)
+        return;
+    const auto fit = static_cast<std::int64_t>(
+        m_sizeMark > m_headerBytes ? (m_sizeMark - m_headerBytes) / m_frameBytes : 0);
+    if (m_framesWritten + frames <= fit)
+        return;
+    char where[96];
+    std::snprintf(where, sizeof where, "at frame %lld (%.3f s)", static_cast<long long>(fit),
+                  static_cast<double>(fit) / m_sampleRate);
+    const bool aiff = (m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+    throw CHostError(
+        EExitStatus::kOutput,
+        m_pending.Named() +
+            " cannot hold this run's audio: " + (aiff ? "an AIFF" : "a classic WAV") +
+            " file's sizes count 32 bits, so it ends at 4 GB (" + std::to_string(m_sizeMark) +
+            " bytes), which the audio passes " + where + "; nothing was written. " +
+            (aiff ? "A .wav output holds any length (RF64 past 4 GB), and so does .flac"
+                  : "The input held more frames than it promised"));
+}
+
 void CAudioFileWriter::Write(const float* interleaved, int frames) {
+    CheckSizeMark(frames);
     const std::size_t count = static_cast<std::size_t>(frames) * m_channels;
     sf_count_t written = 0;
     if (m_bits > 0) {
@@ -731,6 +639,7 @@ void CAudioFileWriter::Write(const float* interleaved, int frames) {
         MeasureSamples(interleaved, count, m_level);
         written = sf_writef_float(m_file, interleaved, frames);
     }
+    m_framesWritten += written;
     if (written != frames)
         Fail(sf_strerror(m_file));
 }
@@ -738,11 +647,11 @@ void CAudioFileWriter::Write(const float* interleaved, int frames) {
 void CAudioFileWriter::Close() {
     SNDFILE* file = m_file;
     m_file = nullptr;
-    const bool floatWAV =
-        (m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && !IsWholeNumberFormat(m_format);
     if (sf_close(file) != 0 || m_io->Flush() != 0)
         Fail("");
-    if (floatWAV)
+    if ((m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
+        ClearPeakTime(m_pending.Descriptor());
+    else if ((m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && !IsWholeNumberFormat(m_format))
         CompleteFloatFormatChunk(m_pending.Descriptor());
 }
 

@@ -41,9 +41,12 @@ int WholeNumberBits(int format);
 // Reads an audio file (WAV, or what else libsndfile reads; "-" reads standard input) as
 // interleaved 32-bit float frames. A stream (standard input, a named pipe) is read whole into a
 // temporary file first; a folder or a device is refused. The format's frames of a file are those
-// its header promises (WAV, extensible WAV, AIFF, AU, Wave64, FLAC): a file cut short holds
-// fewer, and a FLAC file cut short reads up to the cut; a stream's are those it held. A FLAC
-// stream damaged before its end is refused where the decoder lost it.
+// its header promises (WAV, extensible WAV, RF64, AIFF, AU, Wave64, FLAC): a file cut short
+// holds fewer, and a FLAC file cut short reads up to the cut; a stream's are those it held. A
+// FLAC stream damaged before its end is refused where the decoder lost it, promised length or
+// not; one that ends before its last bytes (a tag, padding) ends there. An Ogg stream with a gap
+// is refused before the first read, and so is, at the first read, a header that says the audio
+// is empty while much more follows it.
 // Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
 // the writer's scaling gives them back unchanged.
 //
@@ -69,9 +72,17 @@ public:
     // The samples read so far that are not finite numbers (NaN or infinite).
     std::int64_t NonFiniteSamples() const { return m_nonFinite; }
 
+    // After the last read: what follows the audio of a stream that ended before its last bytes
+    // ("an ID3v1 tag", "zero padding", "bytes that are no audio"); empty when nothing does or
+    // the reader cannot tell.
+    const std::string& Trailing() const { return m_trailing; }
+
 private:
-    // Whether a decoder of its own finds the last frame the header promises.
-    bool ReachesPromisedEnd() const;
+    // Throws when a read gives no audio at all while more than an empty file's tail follows
+    // the header.
+    void RefuseEmptyDecoding() const;
+    // Throws for an Ogg stream with a gap, before any decoder sees it (and closes the input).
+    void RefuseOggGap(off_t start);
 
     std::string m_path;
     int m_descriptor = -1;
@@ -82,7 +93,9 @@ private:
     std::int64_t m_framesRead = 0;
     std::int64_t m_nonFinite = 0;
     bool m_fromStream = false;
-    bool m_ended = false; // at a cut that ends what can be read
+    bool m_ended = false;          // at a cut that ends what can be read
+    std::int64_t m_audioStart = 0; // where libsndfile's reads of the audio start
+    std::string m_trailing;
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number
@@ -93,9 +106,16 @@ struct SStoredLevel {
     std::int64_t clipped = 0;
 };
 
-// Writes interleaved 32-bit float frames into a pending file in a given format, with no chunk
-// beyond what the format needs, so that equal audio gives equal bytes; a floating-point WAV's
-// format chunk carries its extension size, as readers expect.
+// The mark that no size of a classic WAV or AIFF file may pass: its size fields count 32 bits.
+constexpr std::uint64_t k32BitSizeMark = 0xFFFFFFFFu;
+
+// Writes interleaved 32-bit float frames into a pending file in a given format, so that equal
+// audio gives equal bytes. Any length holds in a WAV file: it is written as RF64 once it passes the
+// 4 GB mark, as a classic WAV below it (libsndfile's downgrade, which keeps room for the wide
+// sizes in a JUNK chunk and writes the extensible format chunk). An AIFF file is refused before
+// the mark (sizeMark; tests give a smaller one): at once when the format's frames promise more,
+// else by the Write that would pass it; nothing is written past it, and the pending file, never
+// committed, leaves nothing behind.
 // Whole-number samples of every container are the float samples rounded to the nearest step
 // (ties to even), clipped at full scale: one rule, so that two containers of one bit depth hold
 // the same samples.
@@ -104,7 +124,8 @@ struct SStoredLevel {
 // pending file is committed. One thread at a time.
 class CAudioFileWriter {
 public:
-    CAudioFileWriter(CPendingFile& file, const SAudioFormat& format);
+    CAudioFileWriter(CPendingFile& file, const SAudioFormat& format,
+                     std::uint64_t sizeMark = k32BitSizeMark);
     ~CAudioFileWriter();
 
     CAudioFileWriter(const CAudioFileWriter&) = delete;
@@ -118,10 +139,19 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& problem) const;
+    // Throws when frames more would take a file of a 32-bit size past the mark.
+    void CheckSizeMark(std::int64_t frames) const;
 
     CPendingFile& m_pending;
     int m_format;
     int m_channels;
+    int m_sampleRate;
+    // The bytes a frame takes and the file's size before its audio, for the size mark; a mark of
+    // 0 for containers without one.
+    std::uint64_t m_sizeMark = 0;
+    std::uint64_t m_frameBytes = 0;
+    std::uint64_t m_headerBytes = 0;
+    std::int64_t m_framesWritten = 0;
     // The bits of a whole-number encoding the writer rounds to itself; 0 for the others.
     int m_bits = 0;
     std::vector<std::int32_t> m_whole;

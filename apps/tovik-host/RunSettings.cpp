@@ -133,6 +133,9 @@ void NoteInput(const CAudioFileReader& reader) {
                      "frames, the file holds %lld; the run took those %lld\n",
                      reader.Name().c_str(), held + static_cast<long long>(missing), held, held);
     }
+    if (!reader.Trailing().empty())
+        Note("input " + reader.Name() + " has " + reader.Trailing() +
+             " after its last frame; the run took the audio before it");
     if (const std::int64_t nonFinite = reader.NonFiniteSamples(); nonFinite > 0)
         Note("input " + reader.Name() + " holds " + std::to_string(nonFinite) +
              " samples that are not finite numbers (NaN or infinite); the effect took them as "

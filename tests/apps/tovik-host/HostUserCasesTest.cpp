@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -287,14 +288,18 @@ TEST_F(HostUserCases, AKilledRunLeavesNothing) {
 }
 
 // Every container whose header promises a length names an input cut short, and the run keeps
-// what the file holds.
+// what the file holds: its audio found wherever its header puts it (a broadcast WAV's chunks
+// take kilobytes), RF64's wide sizes included.
 TEST_F(HostUserCases, ACutShortInputIsNamedInEveryContainer) {
     struct SContainer {
         const char* name;
         int format;
+        std::uint32_t junk = 0; // bytes of a JUNK chunk before the others
     };
     const SContainer containers[] = {
         {"extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24},
+        {"broadcast.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8192},
+        {"cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24},
         {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
         {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         {"cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
@@ -303,6 +308,18 @@ TEST_F(HostUserCases, ACutShortInputIsNamedInEveryContainer) {
     for (const SContainer& container : containers) {
         SCOPED_TRACE(container.name);
         const std::string input = WriteAudio(container.name, 2, 48000, container.format);
+        if (container.junk > 0) {
+            std::string bytes = Bytes(input);
+            const auto le32 = [](std::uint32_t value) {
+                std::string text(4, '\0');
+                for (int i = 0; i < 4; ++i)
+                    text[i] = static_cast<char>(value >> (8 * i));
+                return text;
+            };
+            bytes.insert(12, "JUNK" + le32(container.junk) + std::string(container.junk, '\0'));
+            bytes.replace(4, 4, le32(static_cast<std::uint32_t>(bytes.size() - 8)));
+            WriteText(container.name, bytes);
+        }
         fs::resize_file(input, fs::file_size(input) * 3 / 4);
         const SRun run = Host({"process", input, PathOf("out.wav")});
         EXPECT_EQ(run.status, 0) << run.output;
@@ -361,6 +378,112 @@ TEST_F(HostUserCases, DamagedStreamedAndOtherInputsAreToldApart) {
         {host + Quoted(PathOf("folder.wav")) + tail, 3,
          "input " + PathOf("folder.wav") + " is a folder, not an audio file", output(0)},
         {host + "/dev/zero" + tail, 3, "input /dev/zero is a device, not an audio file", output(0)},
+    });
+}
+
+// A compressed input ends where its frames end and is refused where they do not: a FLAC stream
+// that loses sync with frames after it is damaged whether or not its header promises a length,
+// one that loses it after its last frame ends there (a tag or padding after it noted, however
+// the reads line up against its end), one cut short ends at the cut; an Ogg stream with pages
+// lost in its middle is named for its gap, from a file or a pipe, where one cut short ends; a
+// header that says the audio is empty while the audio follows it (sox's CAF to a pipe) is
+// refused; and sox's AIFF and WAV to a pipe, saved as files, hold their audio whole. An input of
+// unknown length gives a WAV that holds any length, on standard output too.
+TEST_F(HostUserCases, CompressedInputsEndWhereTheirFramesEndAndAreRefusedWhereDamaged) {
+    const std::string host = Quoted(TOVIK_HOST_PROGRAM) + " process ";
+    const std::string tail =
+        " " + Quoted(PathOf("out.wav")) + " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
+    const std::string sox = "sox -n -b 16 -c 2 -r 48000 -t ";
+    const std::string tone = " - synth 2 sine 440 gain -6 | ";
+    const auto damage = [this](const std::string& from, const std::string& to) {
+        std::string bytes = Bytes(PathOf(from));
+        for (std::size_t i = bytes.size() * 4 / 10; i < bytes.size() * 4 / 10 + 64; ++i)
+            bytes[i] = static_cast<char>(0x55);
+        WriteText(to, bytes);
+    };
+    const auto cut = [this](const std::string& from, const std::string& to) {
+        const std::string bytes = Bytes(PathOf(from));
+        WriteText(to, bytes.substr(0, bytes.size() * 3 / 4));
+    };
+    const auto file = [&](const std::string& name) {
+        return host + Quoted(PathOf(name)) + tail;
+    };
+    const auto piped = [&](const std::string& name) {
+        return "cat " + Quoted(PathOf(name)) + " | " + host + "-" + tail;
+    };
+    // Every FLAC written to a pipe promises no length.
+    ASSERT_EQ(std::system((sox + "flac" + tone + "cat > " + Quoted(PathOf("open.flac"))).c_str()),
+              0);
+    damage("open.flac", "damaged-open.flac");
+    cut("open.flac", "cut-open.flac");
+    WriteAudio("tag.flac", 2, 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    WriteText("tag.flac", Bytes(PathOf("tag.flac")) + "TAG" + std::string(125, 'x'));
+    // Frames in whole chunks of the reads: the stream ends on a read it filled.
+    WriteAudio("padded.flac", 2, 49152, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    WriteText("padded.flac", Bytes(PathOf("padded.flac")) + std::string(4096, '\0'));
+    // Noise, so that the stream spans pages enough for a cut and a gap to fall between them.
+    ASSERT_EQ(std::system(("sox -R -n -c 2 -r 48000 -t ogg - synth 2 pinknoise gain -6 | cat > " +
+                           Quoted(PathOf("in.ogg")))
+                              .c_str()),
+              0);
+    damage("in.ogg", "damaged.ogg");
+    cut("in.ogg", "cut.ogg");
+    ASSERT_EQ(std::system((sox + "caf" + tone + "cat > " + Quoted(PathOf("piped.caf"))).c_str()),
+              0);
+    // 24-bit stereo: sox rounds the size it leaves open down to whole frames of 6 bytes.
+    for (const char* type : {"aiff", "wav"}) {
+        const std::string name = std::string("piped.") + type;
+        ASSERT_EQ(std::system(("sox -n -b 24 -c 2 -r 48000 -t " + std::string(type) + tone +
+                               "cat > " + Quoted(PathOf(name)))
+                                  .c_str()),
+                  0);
+    }
+
+    // What the output holds: no warning, and the frames given (none: no output; -1: fewer than
+    // the whole 96000).
+    const auto output = [this](std::int64_t frames) {
+        return [this, frames](const SRun& run) {
+            EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+            EXPECT_EQ(fs::exists(PathOf("out.wav")), frames != 0);
+            if (frames > 0) {
+                EXPECT_EQ(ReadAudio(PathOf("out.wav")).info.frames, frames);
+            } else if (frames < 0) {
+                EXPECT_GT(ReadAudio(PathOf("out.wav")).info.frames, 96000 / 2);
+                EXPECT_LT(ReadAudio(PathOf("out.wav")).info.frames, 96000);
+            }
+            fs::remove(PathOf("out.wav"));
+        };
+    };
+    const std::string flacDamage = " is damaged: its FLAC stream lost sync ";
+    const std::string oggGap = " is damaged: its Ogg stream has a gap after frame ";
+    const std::string noAudio = " decodes to no audio, yet ";
+    RunShellCases({
+        {file("damaged-open.flac"), 3, "input " + PathOf("damaged-open.flac") + flacDamage,
+         output(0)},
+        {piped("damaged-open.flac"), 3, "input standard input" + flacDamage, output(0)},
+        {file("cut-open.flac"), 0, " frames, ", output(-1)},
+        {file("tag.flac"), 0,
+         "note: input " + PathOf("tag.flac") +
+             " has an ID3v1 tag after its last frame; the run took the audio before it",
+         output(48000)},
+        {file("padded.flac"), 0, "has zero padding after its last frame", output(49152)},
+        {file("damaged.ogg"), 3, "input " + PathOf("damaged.ogg") + oggGap, output(0)},
+        {piped("damaged.ogg"), 3, "input standard input" + oggGap, output(0)},
+        {file("cut.ogg"), 0, " frames, ", output(-1)},
+        {file("piped.caf"), 3, "input " + PathOf("piped.caf") + noAudio, output(0)},
+        {sox + "caf" + tone + host + "-" + tail, 3, "input standard input" + noAudio, output(0)},
+        {file("piped.aiff"), 0, "96000 frames", output(96000)},
+        {file("piped.wav"), 0, "96000 frames", output(96000)},
+        // A length not known ahead takes the WAV that holds any length, on standard output too.
+        {"(" + piped("open.flac").substr(0, piped("open.flac").size() - tail.size()) +
+             " - --plugin " + Quoted(TOVIK_TEST_PLUGIN) + " > " + Quoted(PathOf("stdout.wav")) +
+             ")",
+         0, "96000 frames",
+         [this](const SRun&) {
+             const SAudio audio = ReadAudio(PathOf("stdout.wav"));
+             EXPECT_EQ(audio.info.frames, 96000);
+             EXPECT_EQ(audio.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAVEX);
+         }},
     });
 }
 
@@ -514,6 +637,53 @@ TEST_F(HostUserCases, WhatIsSetIsWhatIsSavedAndShown) {
         {{"describe"}, 0, {" 18 1/2 dot, 19 1/1, 20 1/1 dot, 21 2x"}},
     };
     RunCases(cases, true);
+}
+
+// The demo trusts its check of the summary only when the check answers (0: clips, 1: does not): a
+// check missing or failing fails the demo instead of passing for "no clip". The demo runs in a
+// copy of its tree where the installer, the build, sox and the host stand in (the host prints
+// the summary it is given).
+TEST_F(HostUserCases, TheDemoTrustsItsClipCheckOnlyWhenItAnswers) {
+    const fs::path tree = m_folder / "tree";
+    const std::string scripts = std::string(TOVIK_TESTS_FOLDER) + "/../scripts/";
+    fs::create_directories(tree / "scripts");
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "build/release");
+    fs::copy_file(scripts + "demo.sh", tree / "scripts/demo.sh");
+    const auto script = [&tree](const std::string& name, const std::string& text) {
+        std::ofstream(tree / name) << text;
+        fs::permissions(tree / name, fs::perms::owner_all);
+    };
+    for (const char* stand : {"scripts/install-deps.sh", "bin/cmake", "bin/sox"})
+        script(stand, "#!/bin/sh\nexit 0\n");
+    script("build/release/tovik-host", "#!/bin/sh\nprintf '%s\\n' \"$DEMO_SUMMARY\"\n");
+    const std::string check = Bytes(scripts + "summary-clips.sh");
+    const std::string clean = "768000 frames, 16.000 s of audio, peak -3.1 dBFS";
+    const struct {
+        std::string check; // empty: none
+        std::string summary;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"", clean, 1, "the clip check scripts/summary-clips.sh did not answer (exit status 127)"},
+        {"exit 2\n", clean, 1, "did not answer (exit status 2)"},
+        {check, clean, 0, "Editor: demo/editor.png"},
+        {check, clean + ", 12 samples above full scale", 1, "demo/output.wav clips"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.check + " " + each.summary);
+        fs::remove(tree / "scripts/summary-clips.sh");
+        if (!each.check.empty())
+            script("scripts/summary-clips.sh", each.check);
+        SRun run;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand(
+            ("cd " + Quoted(tree.string()) + " && PATH=" + Quoted((tree / "bin").string()) +
+             ":\"$PATH\" DEMO_SUMMARY=" + Quoted(each.summary) + " bash scripts/demo.sh 2>&1")
+                .c_str(),
+            &run.output, run.status));
+        EXPECT_EQ(run.status, each.status) << run.output;
+        EXPECT_NE(run.output.find(each.says), std::string::npos) << run.output;
+    }
 }
 
 // The helper programs answer a person: their usage with --help, a missing file by name, a plug-in

@@ -1,0 +1,330 @@
+#include "tovik-host/AudioHeader.h"
+
+#include <cstring>
+#include <optional>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace Tovik::Host {
+
+namespace {
+
+std::uint32_t ReadLE32(const unsigned char* bytes) {
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+           (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+std::uint64_t ReadLE64(const unsigned char* bytes) {
+    return ReadLE32(bytes) | (static_cast<std::uint64_t>(ReadLE32(bytes + 4)) << 32);
+}
+
+std::uint32_t ReadBE32(const unsigned char* bytes) {
+    return (static_cast<std::uint32_t>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) |
+           bytes[3];
+}
+
+bool ReadAt(int descriptor, void* bytes, std::size_t size, std::uint64_t at) {
+    return pread(descriptor, bytes, size, static_cast<off_t>(at)) == static_cast<ssize_t>(size);
+}
+
+// How a container lays out its chunks: an identifier whose first four bytes spell the name, then
+// a size, then the body, padded to the alignment.
+struct SChunkForm {
+    std::uint64_t first; // where the first chunk starts
+    unsigned headerBytes;
+    bool bigEndian;
+    // Wave64: a 64-bit size at byte 16 that counts the 24-byte header.
+    bool wide;
+    unsigned align;
+};
+constexpr SChunkForm kRiffChunks{12, 8, false, false, 2};
+constexpr SChunkForm kAiffChunks{12, 8, true, false, 2};
+constexpr SChunkForm kWave64Chunks{40, 24, false, true, 8};
+
+// More than any header holds: a malformed one ends the walk instead of looping through it.
+constexpr int kMostChunks = 4096;
+
+// Calls visit(header, bodyAt, bodySize) for each chunk of the file at offset, from the first,
+// until it returns true; whether one did. A chunk's body may reach past the end of a file cut
+// short: the walk stops at the first chunk whose header lies beyond the end.
+template <class Visit>
+bool WalkChunks(int descriptor, off_t offset, const SChunkForm& form, Visit&& visit) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || status.st_size < offset)
+        return false;
+    const auto length = static_cast<std::uint64_t>(status.st_size - offset);
+    std::uint64_t at = form.first;
+    for (int count = 0; count < kMostChunks && at + form.headerBytes <= length; ++count) {
+        unsigned char header[24];
+        if (!ReadAt(descriptor, header, form.headerBytes, offset + at))
+            return false;
+        std::uint64_t body = 0;
+        if (form.wide) {
+            const std::uint64_t size = ReadLE64(header + 16);
+            if (size < form.headerBytes)
+                return false;
+            body = size - form.headerBytes;
+        } else {
+            body = form.bigEndian ? ReadBE32(header + 4) : ReadLE32(header + 4);
+        }
+        if (visit(header, offset + at + form.headerBytes, body))
+            return true;
+        const std::uint64_t next = at + form.headerBytes + body;
+        if (next < at)
+            return false;
+        at = (next + form.align - 1) / form.align * form.align;
+    }
+    return false;
+}
+
+bool Named(const unsigned char* header, const char* name) {
+    return std::memcmp(header, name, 4) == 0;
+}
+
+// The frames that a count of data bytes holds; -1 when the encoding does not tell.
+std::int64_t FramesOfBytes(std::uint64_t bytes, int format, int channels) {
+    const int size = BytesPerSample(format);
+    if (size == 0 || channels <= 0)
+        return -1;
+    return static_cast<std::int64_t>(bytes / (static_cast<std::uint64_t>(size) * channels));
+}
+
+// Whether a size of the audio is the one sox leaves open writing to a pipe: its mark rounded down
+// to whole frames (0x7FFFF000 bytes for WAV, 0x7F000000 for AIFF).
+bool SoxOpenSize(std::uint64_t bytes, std::uint64_t mark, int format, int channels) {
+    const std::uint64_t frameBytes =
+        static_cast<std::uint64_t>(BytesPerSample(format)) * static_cast<std::uint64_t>(channels);
+    return bytes == (frameBytes == 0 ? mark : mark / frameBytes * frameBytes);
+}
+
+// Whether a RIFF or RF64 WAVE file starts at offset, and which.
+std::optional<bool> IsRF64(int descriptor, off_t offset) {
+    unsigned char top[12];
+    if (!ReadAt(descriptor, top, sizeof top, static_cast<std::uint64_t>(offset)) ||
+        !Named(top + 8, "WAVE"))
+        return std::nullopt;
+    if (Named(top, "RIFF"))
+        return false;
+    if (Named(top, "RF64") || Named(top, "BW64"))
+        return true;
+    return std::nullopt;
+}
+
+std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int channels) {
+    const std::optional<bool> rf64 = IsRF64(descriptor, offset);
+    if (!rf64)
+        return -1;
+    std::optional<std::uint64_t> wideSize; // the ds64 chunk's size of the data
+    std::int64_t frames = -1;
+    WalkChunks(descriptor, offset, kRiffChunks,
+               [&](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
+                   unsigned char sizes[16];
+                   if (*rf64 && Named(header, "ds64") && body >= sizeof sizes &&
+                       ReadAt(descriptor, sizes, sizeof sizes, bodyAt))
+                       wideSize = ReadLE64(sizes + 8);
+                   if (!Named(header, "data"))
+                       return false;
+                   std::uint64_t size = body;
+                   if (*rf64 && body == 0xFFFFFFFFu)
+                       size = wideSize.value_or(0);
+                   // Writers that cannot seek back leave the size open: 0, the largest count, or
+                   // the one sox writes to a pipe.
+                   else if (body == 0xFFFFFFFFu || SoxOpenSize(body, 0x7FFFF000u, format, channels))
+                       size = 0;
+                   if (size != 0 && size != ~std::uint64_t{0})
+                       frames = FramesOfBytes(size, format, channels);
+                   return true;
+               });
+    return frames;
+}
+
+// The frames an AIFF file's COMM chunk promises; -1 when the header does not tell, or its sound
+// data chunk's size is one left open (sox's to a pipe, or the largest count).
+std::int64_t PromisedAIFFFrames(int descriptor, off_t offset, int format, int channels) {
+    unsigned char top[12];
+    if (!ReadAt(descriptor, top, sizeof top, static_cast<std::uint64_t>(offset)) ||
+        !Named(top, "FORM") || (!Named(top + 8, "AIFF") && !Named(top + 8, "AIFC")))
+        return -1;
+    std::int64_t frames = -1;
+    bool open = false;
+    bool sound = false;
+    WalkChunks(descriptor, offset, kAiffChunks,
+               [&](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
+                   unsigned char common[6];
+                   if (Named(header, "COMM") && body >= sizeof common &&
+                       ReadAt(descriptor, common, sizeof common, bodyAt))
+                       frames = ReadBE32(common + 2);
+                   if (Named(header, "SSND")) {
+                       sound = true;
+                       // Its body starts with 8 bytes of offset and block size.
+                       open = body == 0xFFFFFFFFu ||
+                              (body >= 8 && SoxOpenSize(body - 8, 0x7F000000u, format, channels));
+                   }
+                   return frames >= 0 && sound;
+               });
+    return open ? -1 : frames;
+}
+
+std::int64_t PromisedAUFrames(int descriptor, off_t offset, int format, int channels) {
+    unsigned char header[12];
+    if (!ReadAt(descriptor, header, sizeof header, static_cast<std::uint64_t>(offset)))
+        return -1;
+    const bool big = Named(header, ".snd");
+    if (!big && !Named(header, "dns."))
+        return -1;
+    const std::uint32_t dataSize = big ? ReadBE32(header + 8) : ReadLE32(header + 8);
+    if (dataSize == 0xFFFFFFFFu)
+        return -1;
+    return FramesOfBytes(dataSize, format, channels);
+}
+
+std::int64_t PromisedW64Frames(int descriptor, off_t offset, int format, int channels) {
+    unsigned char top[40];
+    if (!ReadAt(descriptor, top, sizeof top, static_cast<std::uint64_t>(offset)) ||
+        !Named(top, "riff") || !Named(top + 24, "wave"))
+        return -1;
+    std::int64_t frames = -1;
+    WalkChunks(descriptor, offset, kWave64Chunks,
+               [&](const unsigned char* header, std::uint64_t, std::uint64_t body) {
+                   if (!Named(header, "data"))
+                       return false;
+                   frames = FramesOfBytes(body, format, channels);
+                   return true;
+               });
+    return frames;
+}
+
+void WriteLE32(unsigned char* bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The chunks of a RIFF WAVE header up to its "data" chunk, as (offset, length with header and
+// padding byte), and where the "data" chunk starts; nothing when the bytes hold no such header.
+struct SWaveChunks {
+    std::vector<std::pair<std::size_t, std::size_t>> chunks;
+    std::size_t dataAt = 0;
+};
+
+std::optional<SWaveChunks> WalkToData(const unsigned char* header, std::size_t size) {
+    if (size < 12 || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    SWaveChunks walk;
+    std::size_t at = 12;
+    while (at + 8 <= size && std::memcmp(header + at, "data", 4) != 0) {
+        const std::uint32_t body = ReadLE32(header + at + 4);
+        const std::size_t length = 8 + static_cast<std::size_t>(body) + (body & 1);
+        if (at + length > size)
+            return std::nullopt;
+        walk.chunks.emplace_back(at, length);
+        at += length;
+    }
+    if (at + 8 > size)
+        return std::nullopt;
+    walk.dataAt = at;
+    return walk;
+}
+
+} // namespace
+
+int BytesPerSample(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+std::int64_t PromisedFrames(int descriptor, off_t offset, int format, int channels) {
+    if (channels <= 0)
+        return -1;
+    switch (format & SF_FORMAT_TYPEMASK) {
+    // sox writes 24-bit and multi-channel WAV files with the extensible format chunk.
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+        return PromisedWAVFrames(descriptor, offset, format, channels);
+    case SF_FORMAT_AIFF:
+        return PromisedAIFFFrames(descriptor, offset, format, channels);
+    case SF_FORMAT_AU:
+        return PromisedAUFrames(descriptor, offset, format, channels);
+    case SF_FORMAT_W64:
+        return PromisedW64Frames(descriptor, offset, format, channels);
+    default:
+        return -1;
+    }
+}
+
+void ClearPeakTime(int descriptor) {
+    if (!IsRF64(descriptor, 0))
+        return;
+    WalkChunks(descriptor, 0, kRiffChunks,
+               [descriptor](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
+                   // Its version, then the time.
+                   if (Named(header, "PEAK") && body >= 8) {
+                       const unsigned char zero[4] = {};
+                       // A failed write leaves the time in, which every reader still reads.
+                       [[maybe_unused]] const ssize_t written =
+                           pwrite(descriptor, zero, sizeof zero, static_cast<off_t>(bodyAt + 4));
+                   }
+                   return Named(header, "PEAK") || Named(header, "data");
+               });
+}
+
+void CompleteFloatFormatChunk(int descriptor) {
+    unsigned char header[512];
+    const ssize_t size = pread(descriptor, header, sizeof header, 0);
+    const auto walk = WalkToData(header, size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (!walk)
+        return;
+    std::size_t format = 0, padding = 0; // 1 + index in the list
+    for (std::size_t i = 0; i < walk->chunks.size(); ++i) {
+        const unsigned char* id = header + walk->chunks[i].first;
+        if (std::memcmp(id, "fmt ", 4) == 0)
+            format = i + 1;
+        else if (std::memcmp(id, "PAD ", 4) == 0)
+            padding = i + 1;
+    }
+    if (format == 0 || padding == 0 || walk->chunks[format - 1].second != 24 ||
+        walk->chunks[padding - 1].second < 10)
+        return;
+    unsigned char rebuilt[512];
+    std::size_t out = 12;
+    for (std::size_t i = 0; i < walk->chunks.size(); ++i) {
+        const auto [offset, length] = walk->chunks[i];
+        std::memcpy(rebuilt + out, header + offset, length);
+        if (i + 1 == format) {
+            WriteLE32(rebuilt + out + 4, 18);
+            rebuilt[out + 24] = rebuilt[out + 25] = 0;
+            out += 26;
+        } else if (i + 1 == padding) {
+            WriteLE32(rebuilt + out + 4, static_cast<std::uint32_t>(length - 8 - 2));
+            std::memset(rebuilt + out + 8, 0, length - 10);
+            out += length - 2;
+        } else {
+            out += length;
+        }
+    }
+    if (out != walk->dataAt)
+        return;
+    // A failed write leaves the file as libsndfile wrote it, which every reader still reads.
+    [[maybe_unused]] const ssize_t written = pwrite(descriptor, rebuilt + 12, out - 12, 12);
+}
+
+} // namespace Tovik::Host

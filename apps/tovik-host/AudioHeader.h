@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <sys/types.h>
+
+namespace Tovik::Host {
+
+// What an audio file's header says beyond what libsndfile reports, read by walking its chunks
+// with pread from where the file starts in a descriptor, however far its audio lies (broadcast
+// WAVs carry kilobytes of bext, iXML and JUNK before it). The descriptor's offset never moves;
+// one thread at a time per descriptor.
+
+// The bytes of one sample of a linear or companded encoding (libsndfile's format); 0 for the
+// others.
+int BytesPerSample(int format);
+
+// The frames the header of a WAV, extensible WAV, RF64 (its ds64 chunk), AIFF, AU or Wave64 file
+// promises (libsndfile reports those the file holds); -1 when it does not tell: another
+// container, a header that does not reach its audio, or a size left open by a writer that could
+// not go back to it (one writing to a pipe).
+std::int64_t PromisedFrames(int descriptor, off_t offset, int format, int channels);
+
+// libsndfile writes the format chunk of a floating-point WAV in 16 bytes, without the two-byte
+// extension size that every format but whole numbers carries, and readers (sox) warn about it.
+// This gives the chunk its extension (size 0) from the padding chunk libsndfile puts before the
+// data, so that the file keeps its length and the data its place. Files without such a padding
+// chunk stay as they are.
+void CompleteFloatFormatChunk(int descriptor);
+
+// Zeroes the time of writing in a WAV or RF64 file's PEAK chunk, so that equal audio gives equal
+// files; a file without one stays as it is.
+void ClearPeakTime(int descriptor);
+
+} // namespace Tovik::Host

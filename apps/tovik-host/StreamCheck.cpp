@@ -1,0 +1,243 @@
+#include "tovik-host/StreamCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+namespace Tovik::Host {
+
+namespace {
+
+// A file's bytes from offset on, mapped for reading: the checks look at a few spots of files
+// that may be gigabytes long.
+class CMappedFile {
+public:
+    CMappedFile(int descriptor, off_t offset) {
+        struct stat status {};
+        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= offset)
+            return;
+        m_mapped = static_cast<std::size_t>(status.st_size);
+        void* base = mmap(nullptr, m_mapped, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (base == MAP_FAILED) {
+            m_mapped = 0;
+            return;
+        }
+        m_base = base;
+        m_data = static_cast<const unsigned char*>(base) + offset;
+        m_size = m_mapped - static_cast<std::size_t>(offset);
+    }
+    ~CMappedFile() {
+        if (m_base)
+            munmap(m_base, m_mapped);
+    }
+    CMappedFile(const CMappedFile&) = delete;
+    CMappedFile& operator=(const CMappedFile&) = delete;
+
+    const unsigned char* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+
+private:
+    void* m_base = nullptr;
+    std::size_t m_mapped = 0;
+    const unsigned char* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+std::uint32_t ReadLE32(const unsigned char* bytes) {
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+           (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// FLAC's header check: CRC-8 with the polynomial x^8 + x^2 + x + 1.
+std::uint8_t Crc8(const unsigned char* bytes, std::size_t size) {
+    std::uint8_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+// The first sample of the frame whose header starts at bytes (size of them readable); nothing
+// when they hold no valid frame header. A fixed-blocksize stream numbers its frames, each of
+// blockSize samples (the STREAMINFO's).
+std::optional<std::uint64_t> FlacFrameStart(const unsigned char* bytes, std::size_t size,
+                                            unsigned blockSize) {
+    if (size < 6 || bytes[0] != 0xFF || (bytes[1] & 0xFE) != 0xF8)
+        return std::nullopt;
+    const unsigned sizeCode = bytes[2] >> 4, rateCode = bytes[2] & 0x0F;
+    const unsigned channels = bytes[3] >> 4, depth = (bytes[3] >> 1) & 0x07;
+    if (sizeCode == 0 || rateCode == 15 || channels > 10 || depth == 3 || (bytes[3] & 1) != 0)
+        return std::nullopt;
+    // The frame or sample number, coded as UTF-8 is (up to 36 bits in 7 bytes).
+    const unsigned first = bytes[4];
+    unsigned length = 0;
+    std::uint64_t number = 0;
+    struct SLead {
+        unsigned mask, value, length;
+    };
+    constexpr SLead kLeads[] = {{0x80, 0x00, 1}, {0xE0, 0xC0, 2}, {0xF0, 0xE0, 3}, {0xF8, 0xF0, 4},
+                                {0xFC, 0xF8, 5}, {0xFE, 0xFC, 6}, {0xFF, 0xFE, 7}};
+    for (const SLead& lead : kLeads) {
+        if ((first & lead.mask) == lead.value) {
+            length = lead.length;
+            number = first & ~lead.mask & 0xFF;
+            break;
+        }
+    }
+    if (length == 0 || size < 4 + length)
+        return std::nullopt;
+    for (unsigned i = 1; i < length; ++i) {
+        if ((bytes[4 + i] & 0xC0) != 0x80)
+            return std::nullopt;
+        number = (number << 6) | (bytes[4 + i] & 0x3F);
+    }
+    std::size_t at = 4 + length;
+    at += sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0;
+    at += rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0;
+    if (size < at + 1 || Crc8(bytes, at) != bytes[at])
+        return std::nullopt;
+    const bool variable = (bytes[1] & 1) != 0;
+    if (variable)
+        return number;
+    if (blockSize == 0)
+        return std::nullopt;
+    return number * blockSize;
+}
+
+// Ogg's page check: CRC-32 with the polynomial 0x04C11DB7, most significant bit first.
+constexpr std::array<std::uint32_t, 256> kOggCrcTable = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t crc = i << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        table[i] = crc;
+    }
+    return table;
+}();
+
+std::uint32_t OggPageCrc(const unsigned char* page, std::size_t size) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        // The page's own CRC field counts as zeros.
+        const unsigned char byte = (i >= 22 && i < 26) ? 0 : page[i];
+        crc = (crc << 8) ^ kOggCrcTable[((crc >> 24) ^ byte) & 0xFF];
+    }
+    return crc;
+}
+
+// How far back of where the decoder stopped reading a frame it never gave may start: libFLAC
+// reads ahead by far less.
+constexpr std::uint64_t kFlacLookBack = 1 << 20;
+
+} // namespace
+
+bool FlacFramesFollow(int descriptor, off_t offset, std::uint64_t from, std::int64_t decoded) {
+    const CMappedFile file(descriptor, offset);
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    if (size < 8 || std::memcmp(bytes, "fLaC", 4) != 0)
+        return false;
+    // The metadata blocks, the STREAMINFO's block size among them, come before the frames.
+    std::size_t at = 4;
+    unsigned blockSize = 0;
+    for (bool last = false; !last && at + 4 <= size;) {
+        last = (bytes[at] & 0x80) != 0;
+        const std::size_t length =
+            (std::size_t{bytes[at + 1]} << 16) | (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        if ((bytes[at] & 0x7F) == 0 && length >= 4 && at + 8 <= size)
+            blockSize = (unsigned{bytes[at + 6]} << 8) | bytes[at + 7];
+        at += 4 + length;
+    }
+    std::size_t scan = std::max<std::size_t>(
+        at, static_cast<std::size_t>(from > kFlacLookBack ? from - kFlacLookBack : 0));
+    while (scan + 1 < size) {
+        const void* found = std::memchr(bytes + scan, 0xFF, size - scan - 1);
+        if (!found)
+            return false;
+        scan = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        const auto start = FlacFrameStart(bytes + scan, size - scan, blockSize);
+        // The frame at the loss itself may be whole in its header and cut in its body.
+        if (start && *start > static_cast<std::uint64_t>(std::max<std::int64_t>(decoded, 0)))
+            return true;
+        ++scan;
+    }
+    return false;
+}
+
+std::string TrailingBytes(int descriptor, off_t offset) {
+    const CMappedFile file(descriptor, offset);
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    if (size >= 128 && std::memcmp(bytes + size - 128, "TAG", 3) == 0)
+        return "an ID3v1 tag";
+    constexpr std::size_t kZeros = 4;
+    if (size >= kZeros &&
+        std::all_of(bytes + size - kZeros, bytes + size, [](unsigned char b) { return b == 0; }))
+        return "zero padding";
+    return {};
+}
+
+std::optional<SOggGap> FindOggGap(int descriptor, off_t offset) {
+    const CMappedFile file(descriptor, offset);
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    std::map<std::uint32_t, std::uint32_t> nextPage; // by stream serial number
+    std::int64_t frame = 0;
+    int rate = 0;
+    std::optional<std::uint64_t> damage;
+    std::size_t at = 0;
+    while (at + 27 <= size) {
+        const unsigned char* page = bytes + at;
+        bool whole = std::memcmp(page, "OggS", 4) == 0 && page[4] == 0;
+        std::size_t length = 0;
+        if (whole) {
+            const std::size_t segments = page[26];
+            if (at + 27 + segments > size)
+                break; // cut short
+            length = 27 + segments;
+            for (std::size_t i = 0; i < segments; ++i)
+                length += page[27 + i];
+            if (at + length > size)
+                break;
+            whole = OggPageCrc(page, length) == ReadLE32(page + 22);
+        }
+        if (!whole) {
+            if (!damage)
+                damage = at;
+            const void* next = memmem(bytes + at + 1, size - at - 1, "OggS", 4);
+            if (!next)
+                break;
+            at = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
+            continue;
+        }
+        const std::uint32_t serial = ReadLE32(page + 14);
+        const std::uint32_t sequence = ReadLE32(page + 18);
+        const auto expected = nextPage.find(serial);
+        if (!damage && expected != nextPage.end() && expected->second != sequence)
+            damage = at; // whole pages went missing
+        if (damage)
+            return SOggGap{*damage, frame, rate};
+        // A stream's first page holds its identification header alone.
+        const unsigned char* body = page + 27 + page[26];
+        const std::size_t bodySize = length - 27 - page[26];
+        if (rate == 0 && bodySize >= 16 && std::memcmp(body, "\x01vorbis", 7) == 0)
+            rate = static_cast<int>(ReadLE32(body + 12));
+        else if (rate == 0 && bodySize >= 8 && std::memcmp(body, "OpusHead", 8) == 0)
+            rate = 48000;
+        nextPage[serial] = sequence + 1;
+        const std::uint64_t granule =
+            ReadLE32(page + 6) | (static_cast<std::uint64_t>(ReadLE32(page + 10)) << 32);
+        if (granule != ~std::uint64_t{0})
+            frame = static_cast<std::int64_t>(granule);
+        at += length;
+    }
+    return std::nullopt;
+}
+
+} // namespace Tovik::Host

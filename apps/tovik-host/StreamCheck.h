@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace Tovik::Host {
+
+// What a compressed file's own bytes say where libsndfile's decoders stop without telling:
+// whether FLAC frames follow the point where the decoder lost sync (damage) or none do (the end of
+// the stream, perhaps with a tag or padding after it), and where an Ogg stream has a gap (pages
+// lost or corrupt in the middle, after which the decoder goes on early). The file starts at offset
+// in a descriptor of a regular file (a stream's copy included); its offset never moves. One
+// thread at a time per descriptor.
+
+// Whether a FLAC frame whose audio starts after sample `decoded` (where the decoder stopped) lies
+// near or after byte `from` (counted from the file's start): a frame header with its sync code,
+// valid fields and CRC-8. The frame at `decoded` itself does not count: a file cut short ends in
+// a frame whose header is whole.
+bool FlacFramesFollow(int descriptor, off_t offset, std::uint64_t from, std::int64_t decoded);
+
+// What the last bytes of a file hold when they are no audio: "an ID3v1 tag", "zero padding", or
+// empty when they look like neither.
+std::string TrailingBytes(int descriptor, off_t offset);
+
+// The first gap of an Ogg stream: where the damage starts and the position (in frames, from the
+// granule of the last whole page before it) of the audio that goes on early after it.
+struct SOggGap {
+    std::uint64_t byte = 0;
+    std::int64_t frame = 0;
+    int rate = 0; // that the granules count in (Vorbis: the stream's; Opus: 48 kHz); 0: unknown
+};
+
+// Walks the Ogg pages of the file, checking each one's CRC and its stream's page sequence: the
+// first run of damaged or missing pages that a whole page of the stream follows. A damaged tail
+// that nothing whole follows is a file cut short, not a gap. It needs no decoder, so that a file
+// whose damage a decoder would stumble on when it opens is named for its gap too.
+std::optional<SOggGap> FindOggGap(int descriptor, off_t offset);
+
+} // namespace Tovik::Host
