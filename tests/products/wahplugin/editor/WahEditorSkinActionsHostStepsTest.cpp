@@ -105,12 +105,13 @@ protected:
     }
 
     void ClickTheButton(Editor& editor) {
-        auto buttons = WahEditorWidgets<Tovik::DataModel::GUIWidgets::CGUIInvisibleActionButton>(editor);
+        auto buttons =
+            WahEditorWidgets<Tovik::DataModel::GUIWidgets::CGUIInvisibleActionButton>(editor);
         ASSERT_EQ(buttons.size(), 1u);
         const auto corner = buttons[0]->GetPositionInHost();
         driver.AdvanceTime(1000);
-        driver.Click(editor.GetWindowHandle(), {static_cast<int>(corner.x) + 5,
-                                                static_cast<int>(corner.y) + 5});
+        driver.Click(editor.GetWindowHandle(),
+                     {static_cast<int>(corner.x) + 5, static_cast<int>(corner.y) + 5});
     }
 
     void Step(std::unique_ptr<CWahInstance>& wah, EHostStep step) {
