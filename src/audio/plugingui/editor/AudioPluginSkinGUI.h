@@ -361,6 +361,9 @@ private:
     // time; called where a load or a state read has just set it. Nothing without a window on
     // this thread (a save then takes no marshalled state at all).
     void KeepSkinStateForSaves();
+    // The skin state of the last restore still waiting for the window's thread, or null; valid
+    // while the editor's lock is held.
+    const AppEngine::CModelState* PendingRestoredSkinState() const;
     bool HasWindowOnThisThread() const;
     void OnModelRefresh();
     void OnSkinWidgetSizeChanged();
