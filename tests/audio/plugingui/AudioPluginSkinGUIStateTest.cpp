@@ -408,6 +408,38 @@ TEST_F(CStateLoadTest, ASaveWhileARestoreIsPendingWritesTheRestoredState) {
     }
 }
 
+// The user changes the skin's value (an edit, or a gesture), then the host saves while the
+// window's thread cannot answer: the save writes the state known after the change, so that
+// restoring it gives the change back.
+TEST_F(CStateLoadTest, AnEditBeforeASaveTheWindowDoesNotAnswerSurvivesTheRestore) {
+    ASSERT_TRUE(editor->Open(top));
+    const struct {
+        const char* name;
+        bool gesture;
+    } edits[] = {{"an edit", false}, {"a gesture", true}};
+    double value = 0.6;
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        value += 0.1;
+        Tovik::DataModel::ICaptureParam& gain = *Param("gain");
+        if (edit.gesture)
+            gain.BeginCapture();
+        gain.SetValue(value);
+        if (edit.gesture) {
+            driver.Pump();
+            gain.EndCapture();
+        }
+        driver.Pump();
+        Tovik::Serialization::CMemDataObject saved;
+        // The window's thread waits for this one: the save goes unanswered.
+        OnOtherThread([&] { EXPECT_TRUE(editor->Serialize(saved)); });
+        Param("gain")->SetValue(0.1);
+        editor->DeSerialize(saved);
+        driver.Pump();
+        EXPECT_DOUBLE_EQ(Gain(), value);
+    }
+}
+
 // Posted work of each kind, pending when the editor goes with its skin loaded and its window
 // open, never runs, and each temporary state is freed once (AddressSanitizer); the window's
 // destruction no longer reaches the editor's commands.

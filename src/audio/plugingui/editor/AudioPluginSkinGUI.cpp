@@ -559,6 +559,18 @@ CAudioPluginSkinGUI::TakeSkinStateForSave(const Serialization::IWriteDataStream&
                                 : std::make_unique<AppEngine::CModelState>();
 }
 
+void CAudioPluginSkinGUI::RequestSkinStateRefresh() {
+    if (!m_skinStateRefreshPending)
+        m_skinStateRefreshPending = PostEditorJob(&CAudioPluginSkinGUI::RunSkinStateRefresh);
+}
+
+void CAudioPluginSkinGUI::RunSkinStateRefresh() {
+    m_skinStateRefreshPending = false;
+    // A skin between builds has no state to know; a gesture's end asks again.
+    if (m_skinWidget && m_skinWidget->IsAlive() && !m_skinWidget->GetSkinUI()->IsCapturing())
+        KeepSkinStateForSaves();
+}
+
 const AppEngine::CModelState* CAudioPluginSkinGUI::PendingRestoredSkinState() const {
     System::CScopedLock lock(m_lock);
     for (auto step = m_stateSteps.rbegin(); step != m_stateSteps.rend(); ++step)
@@ -998,6 +1010,8 @@ void CAudioPluginSkinGUI::OnWindowCreated() {
 void CAudioPluginSkinGUI::OnWindowDestroyed() {
     if (IConnectNotify* notify = GetConnectNotify())
         notify->SetConnected(false);
+    // A refresh still posted goes with the window's queue; the next window asks anew.
+    m_skinStateRefreshPending = false;
     // Steps that waited for a command of the skin lose the window they waited in: what needs
     // none (the model disabled, the skin's state kept for the next opening) is done now.
     System::CScopedLock lock(m_lock);

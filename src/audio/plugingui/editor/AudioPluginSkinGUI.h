@@ -361,6 +361,11 @@ private:
     // time; called where a load or a state read has just set it. Nothing without a window on
     // this thread (a save then takes no marshalled state at all).
     void KeepSkinStateForSaves();
+    // The last known skin state refreshed once the window's current turn is over (edits and
+    // gesture ends ask for it; one capture answers all those of a turn, none is made while a
+    // gesture is under way, whose end asks again). Window thread.
+    void RequestSkinStateRefresh();
+    void RunSkinStateRefresh();
     // The skin state of the last restore still waiting for the window's thread, or null; valid
     // while the editor's lock is held.
     const AppEngine::CModelState* PendingRestoredSkinState() const;
@@ -658,6 +663,10 @@ private:
         this, &CAudioPluginSkinGUI::OnSkinModelChanged};
     Core::TCommand<CAudioPluginSkinGUI> m_skinStateChangedCommand{
         this, &CAudioPluginSkinGUI::OnSkinStateChanged};
+    Core::TCommand<CAudioPluginSkinGUI> m_skinGestureEndedCommand{
+        this, &CAudioPluginSkinGUI::RequestSkinStateRefresh};
+    // A refresh of the last known skin state is posted (window thread only).
+    bool m_skinStateRefreshPending = false;
     // "Revert" follows the modified flag.
     Core::TCommand<CAudioPluginSkinGUI> m_revertStateCommand{
         this, &CAudioPluginSkinGUI::UpdateRevertEnabled};

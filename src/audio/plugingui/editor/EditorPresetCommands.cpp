@@ -81,6 +81,7 @@ void CAudioPluginSkinGUI::CreatePresetObjects(AppEngine::CGUISkinWidget& widget)
     m_presetRefreshTarget = m_presetRefresh.get();
     widget.GetModelChangedEvent().AddListener(&m_skinModelChangedCommand);
     widget.GetSkinStateEvent().AddListener(&m_skinStateChangedCommand);
+    widget.GetSkinData().GetEndCaptureEvent().AddListener(&m_skinGestureEndedCommand);
     m_modifiedChanged.AddListener(&m_revertStateCommand);
     CreatePresetsMenuAction(widget);
 }
@@ -92,6 +93,7 @@ void CAudioPluginSkinGUI::DetachPresetHandlers() {
         return;
     m_skinWidget->GetModelChangedEvent().RemoveListener(&m_skinModelChangedCommand);
     m_skinWidget->GetSkinStateEvent().RemoveListener(&m_skinStateChangedCommand);
+    m_skinWidget->GetSkinData().GetEndCaptureEvent().RemoveListener(&m_skinGestureEndedCommand);
 }
 
 void CAudioPluginSkinGUI::ConnectPresetsManager(IPresetsManager* manager) {
@@ -466,6 +468,7 @@ void CAudioPluginSkinGUI::UpdateRevertEnabled() {
 void CAudioPluginSkinGUI::OnSkinModelChanged() {
     if (!m_skinWidget)
         return;
+    RequestSkinStateRefresh();
     Serialization::IHistoryManager* history = m_connections.GetTable().historyManager;
     const AppEngine::ISkinUI* skinUI = m_skinWidget->GetSkinUI();
     if (skinUI->IsCapturing() && (history == nullptr || !history->IsRestoringState()) &&
