@@ -636,6 +636,8 @@ private:
     void SavePresetCommand();
     void SavePresetAsCommand();
     void SaveAsUserDefaultCommand();
+    // What the box of a user default that could not be saved says: the file, and why.
+    std::string UserDefaultSaveError() const;
     void ClearUserDefaultCommand();
     void CopyPresetCommand();
     void PastePresetCommand();

@@ -1,5 +1,6 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/AudioPluginDataPath.h"
+#include "audio/plugin/PluginStateDocument.h"
 #include "audio/plugin/PresetsManager.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "core/ScopedLock.h"
@@ -293,9 +294,27 @@ void CAudioPluginSkinGUI::SaveAsUserDefaultCommand() {
         return;
     const bool wasModified = m_modified;
     SetModified(false);
-    if (!manager->SaveUserDefaultPreset())
+    if (!manager->SaveUserDefaultPreset()) {
         SetModified(wasModified);
+        ShowPresetError(UserDefaultSaveError().c_str(), "Save As User Default Error");
+    }
     RecordUndoPoint();
+}
+
+std::string CAudioPluginSkinGUI::UserDefaultSaveError() const {
+    std::string text = "Could not save the user default preset";
+    const IAudioPluginDataPath* paths = m_connections.GetTable().dataPaths;
+    if (paths == nullptr)
+        return text + ".";
+    const char* folder = paths->GetUserPresetsFolder();
+    System::CPath file(folder);
+    file.Append(StateDocument::kDefaultPresetFile);
+    text += std::string(" to\n") + file.GetString() + "\n\n";
+    if (!System::IsFolder(folder))
+        return text + "Its folder does not exist and could not be made.";
+    if (System::IsFolder(file.GetString()))
+        return text + "A folder of that name is in the way.";
+    return text + "The file or its folder cannot be written.";
 }
 
 void CAudioPluginSkinGUI::ClearUserDefaultCommand() {
