@@ -1012,6 +1012,7 @@ void CAudioPluginSkinGUI::OnWindowDestroyed() {
         notify->SetConnected(false);
     // A refresh still posted goes with the window's queue; the next window asks anew.
     m_skinStateRefreshPending = false;
+    CloseMIDISetupWindows();
     // Steps that waited for a command of the skin lose the window they waited in: what needs
     // none (the model disabled, the skin's state kept for the next opening) is done now.
     System::CScopedLock lock(m_lock);

@@ -734,6 +734,8 @@ public:
     // every setup action of the skin build; a connect releases, then creates anew.
     void CreateMIDISetupCommands();
     void ReleaseMIDISetupCommands();
+    // The setup windows of the MIDI setup commands go with the editor's view.
+    void CloseMIDISetupWindows();
     // Null while there is no MIDI controller (or no skin widget yet).
     DataModel::Objects::CAction* GetMIDITriggerSettingsAction(EMIDITrigger trigger) const;
     // The MIDI controller's last message as the window's thread sees it; null without one.
