@@ -83,7 +83,8 @@ int CSkinMessageScope::OnThisThread() noexcept {
 
 // What a skin unloaded during one of its own script runs owned: the run may return into any of it
 // (its engine, the command or action that runs, the widget that paints), so it is deleted once the
-// thread's last run has ended, in the order an unload deletes.
+// thread's last run has ended, in the order an unload deletes. Unloaded inside one of its
+// window's messages, only the actions under way are kept, until the outermost message ends.
 struct CGUISkinData::SKeptObjects : Core::ICommand {
     // Handed to the thread's keeper, which runs it once the outermost skin message has ended
     // and after the last script run of the thread.
