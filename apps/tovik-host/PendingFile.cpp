@@ -2,16 +2,16 @@
 
 #include "tovik-host/HostError.h"
 
+#include "system/FileSystem.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -135,20 +135,13 @@ CPendingFile::CPendingFile(std::string path, bool scratch, [[maybe_unused]] EWay
 }
 
 std::string CPendingFile::FollowLinks(const std::string& path) const {
-    std::filesystem::path at = path;
-    // As many links as the system follows in one path.
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat link {};
-        if (lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return at.string();
-        std::error_code error;
-        const std::filesystem::path target = std::filesystem::read_symlink(at, error);
-        if (error)
-            Fail("is a link that cannot be read", error.value());
-        // Not normalised: the system resolves ".." after a linked folder as it does itself.
-        at = target.is_absolute() ? target : at.parent_path() / target;
-    }
-    Fail("is a link that leads through too many links", ELOOP);
+    std::string target;
+    const int error = Platform::FollowLinks(path.c_str(), target);
+    if (error == ELOOP)
+        Fail("is a link that leads through too many links", ELOOP);
+    if (error != 0)
+        Fail("is a link that cannot be read", error);
+    return target;
 }
 
 void CPendingFile::CreateNamed(const std::string& folder, const std::string& name, bool replaces) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +165,30 @@ int CreateNewFile(const char* path) noexcept {
         return errno;
     close(fd);
     return 0;
+}
+
+int FollowLinks(const char* path, std::string& target) {
+    std::string at = path ? path : "";
+    // As many links as the system follows in one path.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        if (lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            target = at;
+            return 0;
+        }
+        std::string read(PATH_MAX, '\0');
+        const ssize_t length = readlink(at.c_str(), read.data(), read.size());
+        if (length < 0)
+            return errno;
+        read.resize(static_cast<std::size_t>(length));
+        if (read.empty() || read.front() == '/') {
+            at = read;
+        } else {
+            const std::size_t slash = at.rfind('/');
+            at = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + read;
+        }
+    }
+    return ELOOP;
 }
 
 int MakeDirectory(const char* path) noexcept {

@@ -53,6 +53,13 @@ int CreateNewFile(const char* path) noexcept;
 // value (EEXIST when something of that name is already there).
 int MakeDirectory(const char* path) noexcept;
 
+// Where the symbolic links at path lead, link by link (a dangling one included): target is the
+// first path that is no link, not normalised (the system resolves ".." after a linked folder as
+// it does itself). 0, otherwise the errno value: ELOOP past as many links as the system follows
+// in one path, or why a link could not be read. Writers that replace a file write through its
+// links this way, so that a link stays a link.
+int FollowLinks(const char* path, std::string& target);
+
 // Tells a folder apart from every other one however it was reached (through links, "..", or
 // several mount points of one file system): walks that must not visit a folder twice keep these.
 struct CFileIdentity {

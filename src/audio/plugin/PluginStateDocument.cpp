@@ -10,6 +10,7 @@
 #include "datamodel/capture/DataModelPersistencyPolicy.h"
 #include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/info/ParamInfo.h"
+#include "system/FileSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +123,11 @@ bool ReadPresetPath(const Serialization::IReadDataStream& stream, CPresetLists& 
 bool SaveFileAtomically(const Serialization::CXmlDataObject& document, const char* path) {
     if (!path || !*path)
         return false;
-    const std::string target = System::ToNativePath(path).operator const char*();
+    // A link is written through, its target replaced in place: the link stays a link (a preset
+    // kept in a synced or shared folder and linked from the user's presets).
+    std::string target;
+    if (Platform::FollowLinks(System::ToNativePath(path).operator const char*(), target) != 0)
+        return false;
     // Unique per document, so two instances saving the same preset never share a temporary file.
     const std::string temporary =
         target + ".saving-" + std::to_string(reinterpret_cast<std::uintptr_t>(&document));

@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tovik;
@@ -257,6 +258,49 @@ TEST_F(PluginStateDocumentTest, AFailedSaveKeepsTheNameThePathAndThePreviousFile
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user.Path()),
                             std::filesystem::directory_iterator()),
               2); // "Keep.preset" and the folder: no temporary file left behind
+}
+
+// A user preset that is a link into another folder (a synced or shared one), directly or
+// through a second link, a relative one included: the save replaces the linked file and the
+// links stay links. A dangling link has its target made.
+TEST_F(PluginStateDocumentTest, ASaveThroughALinkWritesItsTargetAndKeepsTheLink) {
+    const CTempFolder shared;
+    shared.MakeFolder("sub");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it points at
+        std::string target;
+        bool targetExists;
+    } cases[] = {
+        {"absolute", {{user / "A.preset", shared / "A.preset"}}, shared / "A.preset", true},
+        {"relative through a second link",
+         {{user / "B.preset", "Hop.preset"}, {user / "Hop.preset", shared / "sub/B.preset"}},
+         shared / "sub/B.preset",
+         true},
+        {"dangling", {{user / "C.preset", shared / "C.preset"}}, shared / "C.preset", false},
+    };
+    double value = 100;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.targetExists)
+            std::ofstream(test.target) << "old";
+        for (const auto& [link, to] : test.links)
+            std::filesystem::create_symlink(to, link);
+        const std::string& path = test.links.front().first;
+        params.GetItem(1)->SetValue(value += 10);
+        ASSERT_TRUE(files.SavePresetFile(path.c_str(), nullptr, true, user.Path().c_str()));
+        for (const auto& [link, to] : test.links)
+            EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+        EXPECT_EQ(std::string(lists.GetCurrentPresetFilePath()), path);
+        params.GetItem(1)->SetValue(20);
+        ASSERT_TRUE(files.LoadPresetFile(test.target.c_str(), nullptr, -1));
+        EXPECT_EQ(params.Value(1), value);
+        // No temporary file beside the links or the target.
+        for (const std::string& folder : {user.Path(), shared.Path(), shared / "sub"})
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                EXPECT_EQ(entry.path().string().find(".saving-"), std::string::npos)
+                    << entry.path();
+    }
 }
 
 TEST_F(PluginStateDocumentTest, MalformedFilesAreRefusedWithoutChangingAnything) {

@@ -356,6 +356,90 @@ TEST_F(CStateLoadTest, SettingsFromAnotherThreadWaitForAModalBoxOfTheSkin) {
     EXPECT_DOUBLE_EQ(Gain(), 0.75);
 }
 
+// The host restores settings naming the other skin, then saves before the window's thread has
+// applied them: inside a box of the skin (whose loop would answer the save with the skin shown)
+// and with the window's thread busy (the save cannot wait for it). The save carries the restored
+// skin's values with it, so that restoring the save gives them back.
+TEST_F(CStateLoadTest, ASaveWhileARestoreIsPendingWritesTheRestoredState) {
+    for (const bool insideABox : {true, false}) {
+        SCOPED_TRACE(insideABox ? "inside a box" : "window thread busy");
+        DropEditor();
+        MakeEditor();
+        ASSERT_TRUE(editor->Open(top));
+        Tovik::Serialization::CMemDataObject restore;
+        WriteSettings(restore, 0.75, second);
+        Param("gain")->SetValue(0.25);
+        Tovik::Serialization::CMemDataObject saved;
+        const auto restoreThenSave = [&] {
+            editor->BeginStateLoad();
+            editor->DeSerialize(restore);
+            editor->EndStateLoad();
+            EXPECT_TRUE(editor->Serialize(saved));
+        };
+        if (insideABox) {
+            driver.OnIdle([&] {
+                // The window's thread keeps serving the box's loop while the host saves.
+                std::atomic<bool> done{false};
+                std::thread host([&] {
+                    restoreThenSave();
+                    done = true;
+                });
+                while (!done) {
+                    driver.Pump();
+                    std::this_thread::yield();
+                }
+                host.join();
+                SkinUITest::CloseActiveBox(driver);
+            });
+            StateCall openBox([] { SkinUITest::ShowCloseBox(); });
+            SkinUITest::RightClickRunning(driver, editor->GetSkinWidget(), openBox);
+            editor->GetSkinWidget().SetRightClickAction(nullptr, false);
+        } else {
+            OnOtherThread(restoreThenSave);
+        }
+        driver.Pump();
+        ASSERT_TRUE(editor->GetSkinWidget().IsSkinLoaded(second.c_str(), 1.0));
+        EXPECT_DOUBLE_EQ(Gain(), 0.75);
+
+        Param("gain")->SetValue(0.1);
+        editor->DeSerialize(saved);
+        driver.Pump();
+        EXPECT_DOUBLE_EQ(Gain(), 0.75);
+    }
+}
+
+// The user changes the skin's value (an edit, or a gesture), then the host saves while the
+// window's thread cannot answer: the save writes the state known after the change, so that
+// restoring it gives the change back.
+TEST_F(CStateLoadTest, AnEditBeforeASaveTheWindowDoesNotAnswerSurvivesTheRestore) {
+    ASSERT_TRUE(editor->Open(top));
+    const struct {
+        const char* name;
+        bool gesture;
+    } edits[] = {{"an edit", false}, {"a gesture", true}};
+    double value = 0.6;
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        value += 0.1;
+        Tovik::DataModel::ICaptureParam& gain = *Param("gain");
+        if (edit.gesture)
+            gain.BeginCapture();
+        gain.SetValue(value);
+        if (edit.gesture) {
+            driver.Pump();
+            gain.EndCapture();
+        }
+        driver.Pump();
+        Tovik::Serialization::CMemDataObject saved;
+        // The window's thread waits for this one: the save goes unanswered.
+        OnOtherThread([&] { EXPECT_TRUE(editor->Serialize(saved)); });
+        Param("gain")->SetValue(0.1);
+        editor->DeSerialize(saved);
+        driver.Pump();
+        EXPECT_DOUBLE_EQ(Gain(), value);
+    }
+}
+
 // Posted work of each kind, pending when the editor goes with its skin loaded and its window
 // open, never runs, and each temporary state is freed once (AddressSanitizer); the window's
 // destruction no longer reaches the editor's commands.

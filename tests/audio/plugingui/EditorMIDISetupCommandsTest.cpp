@@ -382,6 +382,33 @@ TEST_F(EditorMIDISetup, TheOutputMenusAllControlsItemOpensTheOutputPage) {
     EXPECT_EQ(tab, 2);
 }
 
+// The host closes the editor's view with a parameter's and a trigger's setup window open: both
+// go with the view (the host's window stays), and show again once the view is back.
+TEST_F(EditorMIDISetup, TheSetupWindowsCloseWithTheView) {
+    OpenWith("Show_dsp.input2_ControlSetup;Show_NextPreset_ControlSetup");
+    Choose("Show_dsp.input2_ControlSetup", "Control Settings...");
+    Choose("Show_NextPreset_ControlSetup", "Control Settings...");
+    MenuCommand* command = Command<MenuCommand>("Show_dsp.input2_ControlSetup");
+    ASSERT_NE(command, nullptr);
+    ASSERT_NE(command->GetSettingsWindow(), nullptr);
+    const std::string titles[] = {command->GetSettingsWindow()->GetTitle(),
+                                  "\"Next Preset\" - MIDI Control Settings"};
+    for (const std::string& title : titles)
+        ASSERT_NE(driver.FindWindowByTitle(title.c_str()), nullptr) << title;
+
+    editor->Close();
+    driver.Pump();
+    for (const std::string& title : titles)
+        EXPECT_EQ(driver.FindWindowByTitle(title.c_str()), nullptr) << title;
+
+    ASSERT_TRUE(editor->Open(top));
+    driver.Pump();
+    Choose("Show_dsp.input2_ControlSetup", "Control Settings...");
+    const Win::HWND shown = driver.FindWindowByTitle(titles[0].c_str());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(Win::IsWindowVisible(shown));
+}
+
 // A command destroyed with its learner and window alive (the skin rebuilt): a learned message
 // and a setting change afterwards reach nothing freed.
 TEST_F(EditorMIDISetup, ACommandGoneWithItsLearnerAndWindowLeavesNothingBehind) {

@@ -383,4 +383,21 @@ TEST_F(EditorPresetCommands, UserDefaultIsSavedUnmodifiedAndCleared) {
     EXPECT_FALSE(std::filesystem::exists(User("Default.preset")));
 }
 
+// A user default that cannot be written (a folder of its name is in the way) tells the user
+// which file and why, and the preset stays modified.
+TEST_F(EditorPresetCommands, AUserDefaultThatCannotBeSavedSaysWhy) {
+    DragKnob();
+    ASSERT_TRUE(editor->IsModified());
+    std::filesystem::create_directory(User("Default.preset"));
+    Run(EAction::kSaveAsUserDefault);
+    EXPECT_TRUE(editor->IsModified());
+    const std::vector<SAgentRequest> boxes = Requests(SAgentRequest::EKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].messageBox.caption, "Save As User Default Error");
+    EXPECT_EQ(boxes[0].messageBox.text, "Could not save the user default preset to\n" +
+                                            User("Default.preset") +
+                                            "\n\nA folder of that name is in the way.");
+    std::filesystem::remove(User("Default.preset"));
+}
+
 } // namespace EditorPresetCommandsTest

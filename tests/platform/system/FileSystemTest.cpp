@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,6 +28,44 @@ TEST(FileSystemTest, CreateNewFileMakesAFileOnlyWhereNothingIs) {
     EXPECT_EQ(Platform::CreateNewFile((folder / "missing/new.bin").c_str()), ENOENT);
     EXPECT_EQ(Platform::CreateNewFile(""), ENOENT);
     EXPECT_EQ(Platform::CreateNewFile(nullptr), ENOENT);
+}
+
+// Links are followed one by one to the first path that is no link (a relative link from its own
+// folder, a dangling one to where it points); a loop ends with ELOOP.
+TEST(FileSystemTest, FollowLinksLeadsToWhatTheLinksNameInTheEnd) {
+    Tests::CTempFolder folder;
+    folder.MakeFolder("sub");
+    std::ofstream(folder / "sub/file") << "x";
+    const struct {
+        std::string link;
+        std::string to;
+    } links[] = {
+        {folder / "direct", folder / "sub/file"},
+        {folder / "relative", "sub/file"},
+        {folder / "chain", "relative"},
+        {folder / "dangling", folder / "sub/missing"},
+        {folder / "loopA", "loopB"},
+        {folder / "loopB", "loopA"},
+    };
+    for (const auto& link : links)
+        std::filesystem::create_symlink(link.to, link.link);
+    const struct {
+        std::string path;
+        int error;
+        std::string target;
+    } cases[] = {
+        {folder / "sub/file", 0, folder / "sub/file"},
+        {folder / "direct", 0, folder / "sub/file"},
+        {folder / "chain", 0, folder / "sub/file"},
+        {folder / "dangling", 0, folder / "sub/missing"},
+        {folder / "loopA", ELOOP, ""},
+    };
+    for (const auto& test : cases) {
+        std::string target;
+        EXPECT_EQ(Platform::FollowLinks(test.path.c_str(), target), test.error) << test.path;
+        if (test.error == 0)
+            EXPECT_EQ(target, test.target) << test.path;
+    }
 }
 
 // A file is read in proportion to the size it measures: whole when it holds what it measures,

@@ -762,16 +762,27 @@ void CSkinModel::Unlink() {
 }
 
 void CSkinModel::Clear() {
+    std::vector<Core::IDestroy*> kept;
+    ClearKeeping(nullptr, kept);
+}
+
+void CSkinModel::ClearKeeping(const std::function<bool(Core::IDestroy&)>& keep,
+                              std::vector<Core::IDestroy*>& kept) {
     Core::IMessageLog* log = m_objects.GetMessageLog();
     std::vector<Core::IDestroy*> owned;
     std::unique_ptr<IAppScriptEngine> engine;
     ClearInto(owned, engine);
     // Newest first: whatever listens to an object was added after it and goes before it.
+    const std::size_t firstKept = kept.size();
     while (!owned.empty()) {
         Core::IDestroy* object = owned.back();
         owned.pop_back();
-        delete object;
+        if (keep && keep(*object))
+            kept.push_back(object);
+        else
+            delete object;
     }
+    std::reverse(kept.begin() + static_cast<std::ptrdiff_t>(firstKept), kept.end());
     // No run is under way here: the engine goes now, and what its release stops (a destructor
     // that never ends) is reported where the model reported.
     if (engine) {

@@ -10,6 +10,7 @@
 #include "core/EventProvider.h"
 #include "datamodel/capture/DynamicModelObjectFactory.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,10 @@ public:
     // Clear, with the objects the model owns (oldest first) and its script engine handed to the
     // caller instead of deleted: a script run of the skin may still return into them.
     void ClearInto(std::vector<Core::IDestroy*>& owned, std::unique_ptr<IAppScriptEngine>& engine);
+    // Clear, with the owned objects that keep picks (oldest first) handed to the caller instead
+    // of deleted: a modal call of one of them may still be under way.
+    void ClearKeeping(const std::function<bool(Core::IDestroy&)>& keep,
+                      std::vector<Core::IDestroy*>& kept);
 
     bool IsEnabled() const override { return m_enabled; }
     Core::IEventProvider& GetEnabledChangedEvent() const override { return m_enabledChanged; }

@@ -5,6 +5,7 @@
 #include "appengine/skinui/elements/SkinFontFiles.h"
 #include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/Ownership.h"
+#include "datamodel/info/Action.h"
 #include "gui/ObjectInterfaces.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/lightwidgets/InputManager.h"
@@ -13,6 +14,7 @@
 #include "layout/LayoutCellInterfaces.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace Tovik::AppEngine {
@@ -48,13 +50,44 @@ SKeptSkinObjectsKeeper& KeptSkinObjectsKeeper() {
     return keeper;
 }
 
+thread_local int t_skinMessages = 0;
+// What waits for the outermost skin message of the thread to end.
+thread_local std::vector<std::unique_ptr<Core::ICommand>> t_keptForMessages;
+
+// An action of the model whose run is on the stack: a dialog, box or menu of it may be up.
+bool IsExecutingAction(Core::IDestroy& object) {
+    using Adapter = CoreUtilities::TDestroyAdapter<DataModel::Objects::IConstAction>;
+    auto* action = dynamic_cast<Adapter*>(&object);
+    return action != nullptr && action->Get() != nullptr && action->Get()->IsExecuting();
+}
+
 } // namespace
+
+CSkinMessageScope::CSkinMessageScope() noexcept {
+    ++t_skinMessages;
+}
+
+CSkinMessageScope::~CSkinMessageScope() {
+    if (--t_skinMessages > 0 || t_keptForMessages.empty())
+        return;
+    std::vector<std::unique_ptr<Core::ICommand>> kept;
+    kept.swap(t_keptForMessages);
+    // A script run under way below the message keeps them until it has ended.
+    for (std::unique_ptr<Core::ICommand>& command : kept)
+        RunWhenNoScriptRuns(std::move(command), *KeptSkinObjectsKeeper().invoker);
+}
+
+int CSkinMessageScope::OnThisThread() noexcept {
+    return t_skinMessages;
+}
 
 // What a skin unloaded during one of its own script runs owned: the run may return into any of it
 // (its engine, the command or action that runs, the widget that paints), so it is deleted once the
-// thread's last run has ended, in the order an unload deletes.
+// thread's last run has ended, in the order an unload deletes. Unloaded inside one of its
+// window's messages, only the actions under way are kept, until the outermost message ends.
 struct CGUISkinData::SKeptObjects : Core::ICommand {
-    // Handed to the thread's keeper, which runs it after the last script run of the thread.
+    // Handed to the thread's keeper, which runs it once the outermost skin message has ended
+    // and after the last script run of the thread.
     static void Keep(std::unique_ptr<SKeptObjects> kept) {
         SKeptSkinObjectsKeeper& keeper = KeptSkinObjectsKeeper();
         if (!keeper.invoker) {
@@ -62,7 +95,10 @@ struct CGUISkinData::SKeptObjects : Core::ICommand {
             keeper.invoker->AttachToCurrentThread();
         }
         ++keeper.waiting;
-        RunWhenNoScriptRuns(std::move(kept), *keeper.invoker);
+        if (t_skinMessages > 0)
+            t_keptForMessages.push_back(std::move(kept));
+        else
+            RunWhenNoScriptRuns(std::move(kept), *keeper.invoker);
     }
     void Execute() override {
         DeleteObjects();
@@ -334,7 +370,17 @@ void CGUISkinData::Unload() {
 
 void CGUISkinData::ClearModel() {
     if (CScriptRunCount::OnThisThread() == 0) {
-        m_model.Clear();
+        // Inside a skin's message the actions under way outlive it; the rest goes now, with
+        // every link to what the owner may delete next already cut.
+        std::vector<Core::IDestroy*> running;
+        m_model.ClearKeeping(t_skinMessages > 0 ? IsExecutingAction
+                                                : std::function<bool(Core::IDestroy&)>(),
+                             running);
+        if (running.empty())
+            return;
+        auto kept = std::make_unique<SKeptObjects>();
+        kept->modelObjects = std::move(running);
+        SKeptObjects::Keep(std::move(kept));
         return;
     }
     auto kept = std::make_unique<SKeptObjects>();

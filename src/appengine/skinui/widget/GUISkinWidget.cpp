@@ -334,6 +334,8 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
             widget.m_messagesEnded.Notify();
         }
     } end{*this, m_alive};
+    // Closed before the end above: what the skin kept meanwhile goes first, then the widget may.
+    const CSkinMessageScope scope;
     CLightWidgetAdapter::HandleNativeEvent(event);
 }
 

@@ -509,9 +509,22 @@ void CAudioPluginSkinGUI::DoEndStateLoad() {
 bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) const {
     auto& self = const_cast<CAudioPluginSkinGUI&>(*this); // writing changes none of the settings
     // Taken before the editor's lock, which the window's thread may need in order to answer.
-    const std::unique_ptr<AppEngine::CModelState> skinState = TakeSkinStateForSave(stream);
+    // A restore still waiting for the window's thread has already named its skin: its state
+    // goes with it, not the state of the skin shown until then (which the window's thread
+    // would answer with).
+    bool restorePending = false;
+    {
+        System::CScopedLock lock(m_lock);
+        restorePending = PendingRestoredSkinState() != nullptr;
+    }
+    std::unique_ptr<AppEngine::CModelState> skinState =
+        restorePending ? nullptr : TakeSkinStateForSave(stream);
     System::CScopedLock lock(m_lock);
-    self.m_skinStateForSave = skinState.get();
+    const AppEngine::CModelState* pending = PendingRestoredSkinState();
+    // Applied meanwhile: the state it left is the last known one.
+    if (restorePending && !pending && m_lastKnownSkinState)
+        skinState = std::make_unique<AppEngine::CModelState>(*m_lastKnownSkinState);
+    self.m_skinStateForSave = pending ? pending : skinState.get();
     self.SerializeGUISettings(stream);
     self.m_skinStateForSave = nullptr;
     return true;
@@ -544,6 +557,26 @@ CAudioPluginSkinGUI::TakeSkinStateForSave(const Serialization::IWriteDataStream&
     // state would reset every setting of the skin at the next restore.
     return m_lastKnownSkinState ? std::make_unique<AppEngine::CModelState>(*m_lastKnownSkinState)
                                 : std::make_unique<AppEngine::CModelState>();
+}
+
+void CAudioPluginSkinGUI::RequestSkinStateRefresh() {
+    if (!m_skinStateRefreshPending)
+        m_skinStateRefreshPending = PostEditorJob(&CAudioPluginSkinGUI::RunSkinStateRefresh);
+}
+
+void CAudioPluginSkinGUI::RunSkinStateRefresh() {
+    m_skinStateRefreshPending = false;
+    // A skin between builds has no state to know; a gesture's end asks again.
+    if (m_skinWidget && m_skinWidget->IsAlive() && !m_skinWidget->GetSkinUI()->IsCapturing())
+        KeepSkinStateForSaves();
+}
+
+const AppEngine::CModelState* CAudioPluginSkinGUI::PendingRestoredSkinState() const {
+    System::CScopedLock lock(m_lock);
+    for (auto step = m_stateSteps.rbegin(); step != m_stateSteps.rend(); ++step)
+        if (step->settings && step->settings->stateRead)
+            return &step->settings->state;
+    return nullptr;
 }
 
 void CAudioPluginSkinGUI::KeepSkinStateForSaves() {
@@ -977,6 +1010,9 @@ void CAudioPluginSkinGUI::OnWindowCreated() {
 void CAudioPluginSkinGUI::OnWindowDestroyed() {
     if (IConnectNotify* notify = GetConnectNotify())
         notify->SetConnected(false);
+    // A refresh still posted goes with the window's queue; the next window asks anew.
+    m_skinStateRefreshPending = false;
+    CloseMIDISetupWindows();
     // Steps that waited for a command of the skin lose the window they waited in: what needs
     // none (the model disabled, the skin's state kept for the next opening) is done now.
     System::CScopedLock lock(m_lock);

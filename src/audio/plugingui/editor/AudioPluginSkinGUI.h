@@ -361,6 +361,14 @@ private:
     // time; called where a load or a state read has just set it. Nothing without a window on
     // this thread (a save then takes no marshalled state at all).
     void KeepSkinStateForSaves();
+    // The last known skin state refreshed once the window's current turn is over (edits and
+    // gesture ends ask for it; one capture answers all those of a turn, none is made while a
+    // gesture is under way, whose end asks again). Window thread.
+    void RequestSkinStateRefresh();
+    void RunSkinStateRefresh();
+    // The skin state of the last restore still waiting for the window's thread, or null; valid
+    // while the editor's lock is held.
+    const AppEngine::CModelState* PendingRestoredSkinState() const;
     bool HasWindowOnThisThread() const;
     void OnModelRefresh();
     void OnSkinWidgetSizeChanged();
@@ -628,6 +636,8 @@ private:
     void SavePresetCommand();
     void SavePresetAsCommand();
     void SaveAsUserDefaultCommand();
+    // What the box of a user default that could not be saved says: the file, and why.
+    std::string UserDefaultSaveError() const;
     void ClearUserDefaultCommand();
     void CopyPresetCommand();
     void PastePresetCommand();
@@ -655,6 +665,10 @@ private:
         this, &CAudioPluginSkinGUI::OnSkinModelChanged};
     Core::TCommand<CAudioPluginSkinGUI> m_skinStateChangedCommand{
         this, &CAudioPluginSkinGUI::OnSkinStateChanged};
+    Core::TCommand<CAudioPluginSkinGUI> m_skinGestureEndedCommand{
+        this, &CAudioPluginSkinGUI::RequestSkinStateRefresh};
+    // A refresh of the last known skin state is posted (window thread only).
+    bool m_skinStateRefreshPending = false;
     // "Revert" follows the modified flag.
     Core::TCommand<CAudioPluginSkinGUI> m_revertStateCommand{
         this, &CAudioPluginSkinGUI::UpdateRevertEnabled};
@@ -720,6 +734,8 @@ public:
     // every setup action of the skin build; a connect releases, then creates anew.
     void CreateMIDISetupCommands();
     void ReleaseMIDISetupCommands();
+    // The setup windows of the MIDI setup commands go with the editor's view.
+    void CloseMIDISetupWindows();
     // Null while there is no MIDI controller (or no skin widget yet).
     DataModel::Objects::CAction* GetMIDITriggerSettingsAction(EMIDITrigger trigger) const;
     // The MIDI controller's last message as the window's thread sees it; null without one.

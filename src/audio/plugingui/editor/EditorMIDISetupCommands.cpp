@@ -237,6 +237,11 @@ void CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::ShowSettingsWindow() {
     ShowMIDISetupWindow(*m_settingsWindow, m_window, false);
 }
 
+void CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::CloseSettingsWindow() {
+    if (m_settingsWindow)
+        m_settingsWindow->DestroySystemObject();
+}
+
 void CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand::OnEdited() {
     // Editing one parameter's assignment makes the preset's assignments its own.
     if (m_useGlobal == nullptr)
@@ -271,6 +276,11 @@ void CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase::ShowSettingsWindow(bool 
         m_settingsWindow = std::make_unique<CGUIActionTriggerSetupDialog>(m_setting, m_lastMessage,
                                                                           m_name, m_capture);
     ShowMIDISetupWindow(*m_settingsWindow, m_window, centred);
+}
+
+void CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase::CloseSettingsWindow() {
+    if (m_settingsWindow)
+        m_settingsWindow->DestroySystemObject();
 }
 
 void CAudioPluginSkinGUI::CMIDITriggerSetupMenuCommand::Execute() {
@@ -340,6 +350,19 @@ void CAudioPluginSkinGUI::ReleaseMIDISetupCommands() {
     for (auto& action : m_midiTriggerSettingsActions)
         action.reset();
     m_lastMIDIMessage.reset();
+}
+
+void CAudioPluginSkinGUI::CloseMIDISetupWindows() {
+    System::CScopedLock lock(m_lock);
+    const auto close = [](const std::unique_ptr<DataModel::Objects::CAction>& action) {
+        if (auto* holder =
+                action ? dynamic_cast<IMIDISetupWindowHolder*>(action->GetTarget()) : nullptr)
+            holder->CloseSettingsWindow();
+    };
+    for (const auto& action : m_setupActions)
+        close(action);
+    for (const auto& action : m_midiTriggerSettingsActions)
+        close(action);
 }
 
 DataModel::Objects::CAction*

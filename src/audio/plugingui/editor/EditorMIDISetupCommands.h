@@ -29,6 +29,17 @@ namespace Tovik::Audio::Plugin {
 class CGUIControlSetupDialog;
 class CGUIActionTriggerSetupDialog;
 
+// A setup command whose setup window goes with the editor's view: the view's window is its
+// owner's, and a host that closes the view keeps its own window. Shown again, the setup window
+// is made anew. The editor's window thread.
+class IMIDISetupWindowHolder {
+public:
+    virtual void CloseSettingsWindow() = 0;
+
+protected:
+    ~IMIDISetupWindowHolder() = default;
+};
+
 // Runs the editor's model-refresh command on the window's thread for each notification of an
 // event that the plug-in core may notify on another thread (a state applied on the host's
 // thread): at once when the change is made on the window's thread, otherwise posted there.
@@ -66,7 +77,8 @@ private:
 // happen while its menu is open: the menu's run then drops the choice and touches nothing of the
 // command). Threads: the editor's window thread; the changed events it follows may fire on any
 // thread.
-class CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand : public Core::ICommand {
+class CAudioPluginSkinGUI::CMIDIAutomSetupMenuCommand : public Core::ICommand,
+                                                        public IMIDISetupWindowHolder {
 public:
     CMIDIAutomSetupMenuCommand(CAudioPluginSkinGUI& editor, GUI::IWidget& window,
                                IMIDICCSetting& setting, IConstMIDICCMessage& lastMessage,
@@ -79,6 +91,7 @@ public:
     CMIDIAutomSetupMenuCommand& operator=(const CMIDIAutomSetupMenuCommand&) = delete;
 
     void Execute() override;
+    void CloseSettingsWindow() override;
 
     // The learning in progress (null when none) and the setup window once made, for checks.
     CMIDILearner* GetLearner() const { return m_learner.get(); }
@@ -109,7 +122,8 @@ private:
 
 // What the two commands of a MIDI-triggered command share: the trigger, its setup window (made on
 // first use, kept afterwards) and the refresh that follows the trigger's changes.
-class CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase : public Core::ICommand {
+class CAudioPluginSkinGUI::CMIDITriggerSetupCommandBase : public Core::ICommand,
+                                                          public IMIDISetupWindowHolder {
 public:
     CMIDITriggerSetupCommandBase(CAudioPluginSkinGUI& editor, GUI::IWidget& window,
                                  IMIDIActionTriggerSetting& setting,
@@ -120,6 +134,7 @@ public:
     CMIDITriggerSetupCommandBase& operator=(const CMIDITriggerSetupCommandBase&) = delete;
 
     CGUIActionTriggerSetupDialog* GetSettingsWindow() const { return m_settingsWindow.get(); }
+    void CloseSettingsWindow() override;
 
 protected:
     // At the mouse, or centred over the editor.

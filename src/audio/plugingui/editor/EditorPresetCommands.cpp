@@ -1,5 +1,6 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/AudioPluginDataPath.h"
+#include "audio/plugin/PluginStateDocument.h"
 #include "audio/plugin/PresetsManager.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "core/ScopedLock.h"
@@ -81,6 +82,7 @@ void CAudioPluginSkinGUI::CreatePresetObjects(AppEngine::CGUISkinWidget& widget)
     m_presetRefreshTarget = m_presetRefresh.get();
     widget.GetModelChangedEvent().AddListener(&m_skinModelChangedCommand);
     widget.GetSkinStateEvent().AddListener(&m_skinStateChangedCommand);
+    widget.GetSkinData().GetEndCaptureEvent().AddListener(&m_skinGestureEndedCommand);
     m_modifiedChanged.AddListener(&m_revertStateCommand);
     CreatePresetsMenuAction(widget);
 }
@@ -92,6 +94,7 @@ void CAudioPluginSkinGUI::DetachPresetHandlers() {
         return;
     m_skinWidget->GetModelChangedEvent().RemoveListener(&m_skinModelChangedCommand);
     m_skinWidget->GetSkinStateEvent().RemoveListener(&m_skinStateChangedCommand);
+    m_skinWidget->GetSkinData().GetEndCaptureEvent().RemoveListener(&m_skinGestureEndedCommand);
 }
 
 void CAudioPluginSkinGUI::ConnectPresetsManager(IPresetsManager* manager) {
@@ -291,9 +294,27 @@ void CAudioPluginSkinGUI::SaveAsUserDefaultCommand() {
         return;
     const bool wasModified = m_modified;
     SetModified(false);
-    if (!manager->SaveUserDefaultPreset())
+    if (!manager->SaveUserDefaultPreset()) {
         SetModified(wasModified);
+        ShowPresetError(UserDefaultSaveError().c_str(), "Save As User Default Error");
+    }
     RecordUndoPoint();
+}
+
+std::string CAudioPluginSkinGUI::UserDefaultSaveError() const {
+    std::string text = "Could not save the user default preset";
+    const IAudioPluginDataPath* paths = m_connections.GetTable().dataPaths;
+    if (paths == nullptr)
+        return text + ".";
+    const char* folder = paths->GetUserPresetsFolder();
+    System::CPath file(folder);
+    file.Append(StateDocument::kDefaultPresetFile);
+    text += std::string(" to\n") + file.GetString() + "\n\n";
+    if (!System::IsFolder(folder))
+        return text + "Its folder does not exist and could not be made.";
+    if (System::IsFolder(file.GetString()))
+        return text + "A folder of that name is in the way.";
+    return text + "The file or its folder cannot be written.";
 }
 
 void CAudioPluginSkinGUI::ClearUserDefaultCommand() {
@@ -466,6 +487,7 @@ void CAudioPluginSkinGUI::UpdateRevertEnabled() {
 void CAudioPluginSkinGUI::OnSkinModelChanged() {
     if (!m_skinWidget)
         return;
+    RequestSkinStateRefresh();
     Serialization::IHistoryManager* history = m_connections.GetTable().historyManager;
     const AppEngine::ISkinUI* skinUI = m_skinWidget->GetSkinUI();
     if (skinUI->IsCapturing() && (history == nullptr || !history->IsRestoringState()) &&

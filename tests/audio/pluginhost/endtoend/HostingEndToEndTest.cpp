@@ -20,10 +20,12 @@
 #include "audio/pluginhost/windows/PluginEditorWindow.h"
 #include "core/MTEventProvider.h"
 #include "core/files/TempFolder.h"
+#include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/info/Action.h"
 #include "plugins/vst3/Vst3TestControl.h"
+#include "support/FunctionCommand.h"
 #include "win/ScriptedAgent.h"
 
 #include <gtest/gtest.h>
@@ -515,6 +517,78 @@ TEST_F(HostingEndToEndTest, AHostileLibraryIsRefusedWithItsReasonAndItsSlotKeeps
     const std::string kept = "path=\"" + folder.Path() + "/Plugins/Gain\" pluginID";
     EXPECT_NE(again.find(kept), std::string::npos) << again;
     EXPECT_NE(again.find("p0=\"0.375\""), std::string::npos) << again;
+}
+
+// The hosting action's menu, and the file dialogs of its "Load VST..." and "Load VST3..."
+// entries, started from the skin's window as its button starts them; inside each the host
+// reconnects the editor, closes its view, closes the instance in its usual order, or shuts the
+// instance down with the view open. Each run ends without touching what went (AddressSanitizer),
+// and an editor that stays opens again with its slots.
+TEST_F(HostingEndToEndTest, TheHostingMenuAndDialogsEndCleanlyWhateverTheHostDoesInsideThem) {
+    const struct {
+        const char* name;
+        const char* entry; // null: the step comes inside the menu
+    } runs[] = {
+        {"menu", nullptr}, {"Load VST...", "Load VST..."}, {"Load VST3...", "Load VST3..."}};
+    enum class EStep { kReconnects, kClosesTheView, kClosesTheInstance, kShutsDownWithTheView };
+    const std::pair<EStep, const char*> steps[] = {
+        {EStep::kReconnects, "the editor reconnected"},
+        {EStep::kClosesTheView, "the view closed"},
+        {EStep::kClosesTheInstance, "the instance closed"},
+        {EStep::kShutsDownWithTheView, "the instance shut down with the view open"},
+    };
+    for (const auto& run : runs) {
+        for (const auto& [step, stepName] : steps) {
+            SCOPED_TRACE(std::string(run.name) + ", " + stepName);
+            if (!editor)
+                editor = std::make_unique<CHostingEndToEndEditor>(owner, folder / "model");
+            ASSERT_TRUE(editor->opened);
+            // The skin's action, as its button runs it.
+            Tovik::Runtime::IDynamicObject* object = editor->Object("slotA");
+            auto* slot =
+                object ? Tovik::Runtime::QueryInterface<Objects::IConstAction>(*object) : nullptr;
+            ASSERT_NE(slot, nullptr);
+            bool stepped = false;
+            driver.OnRequest(run.entry ? 1 : 0, [&, step = step] {
+                stepped = true;
+                switch (step) {
+                case EStep::kReconnects:
+                    editor->gui.SetGUIConnections(&editor->connections);
+                    break;
+                case EStep::kClosesTheView:
+                    editor->gui.Close();
+                    break;
+                case EStep::kClosesTheInstance:
+                    editor.reset();
+                    break;
+                case EStep::kShutsDownWithTheView:
+                    editor->gui.SetGUIConnections(nullptr);
+                    editor.reset();
+                    break;
+                }
+            });
+            if (run.entry)
+                driver.Agent().QueueMenuLabel(run.entry);
+            ASSERT_TRUE(Tovik::System::InvokeAsyncOwned(
+                editor->gui.GetSkinWidget().GetThreadInvoker(),
+                std::make_unique<Tovik::Testing::CFunctionCommand>([slot] { slot->Execute(); })));
+            driver.Pump();
+            EXPECT_TRUE(stepped);
+            driver.Agent().TakeRequests();
+            driver.Agent().Reset();
+            if (!editor)
+                continue;
+            if (step == EStep::kReconnects || step == EStep::kClosesTheView) {
+                editor->gui.Close();
+                ASSERT_TRUE(editor->gui.Open(owner));
+                driver.Pump();
+                EXPECT_TRUE(editor->gui.GetSkinWidget().IsAlive());
+                EXPECT_NE(editor->Slot("slotA"), nullptr);
+            }
+            editor.reset();
+            driver.Pump();
+        }
+    }
 }
 
 } // namespace HostingEndToEnd
