@@ -1,4 +1,5 @@
 #include "audio/pluginhost/vst/VSTEditorAdapter.h"
+#include "audio/pluginhost/vst/VSTCalls.h"
 
 #include "gui/windows/DpiConversion.h"
 #include "vst/Vst2.h"
@@ -42,7 +43,7 @@ bool CVSTEditorAdapter::Open(Platform::Win::HWND__* parent, void* /*argument1*/,
     const Platform::Win::DWORD windowThread =
         parent != nullptr ? Platform::Win::GetWindowThreadProcessId(parent, nullptr) : 0;
     m_ownerThread.store(windowThread != 0 ? windowThread : Platform::Win::GetCurrentThreadId());
-    m_effect->dispatcher(m_effect, effEditOpen, 0, 0, parent, 0.0f);
+    VstDispatch(m_effect, effEditOpen, 0, 0, parent);
     // Many plug-ins know their size only once their editor exists.
     ReadRect();
     return true;
@@ -50,7 +51,7 @@ bool CVSTEditorAdapter::Open(Platform::Win::HWND__* parent, void* /*argument1*/,
 
 void CVSTEditorAdapter::Close() {
     if (m_parent != nullptr) {
-        m_effect->dispatcher(m_effect, effEditClose, 0, 0, nullptr, 0.0f);
+        VstReleaseStep(m_effect, effEditClose);
         m_parent = nullptr;
     }
     // A request stored for the editor that is gone must not size the next one.
@@ -59,8 +60,8 @@ void CVSTEditorAdapter::Close() {
 }
 
 int CVSTEditorAdapter::Idle() {
-    m_effect->dispatcher(m_effect, effIdle, 0, 0, nullptr, 0.0f);
-    m_effect->dispatcher(m_effect, effEditIdle, 0, 0, nullptr, 0.0f);
+    VstDispatch(m_effect, effIdle);
+    VstDispatch(m_effect, effEditIdle);
     const std::uint64_t pending = m_pendingSize.exchange(kNoRequest);
     if (pending != kNoRequest)
         ApplyResize(UnpackEditorSize(pending));
@@ -105,7 +106,7 @@ void CVSTEditorAdapter::UpdateSize(const Core::C2DSize& size) {
 
 void CVSTEditorAdapter::ReadRect() {
     ERect* rect = nullptr;
-    m_effect->dispatcher(m_effect, effEditGetRect, 0, 0, &rect, 0.0f);
+    VstDispatch(m_effect, effEditGetRect, 0, 0, &rect);
     if (rect == nullptr)
         return;
     UpdateSize({ClampEditorSide(static_cast<long long>(rect->right) - rect->left),

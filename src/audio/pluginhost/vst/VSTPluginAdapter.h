@@ -5,6 +5,7 @@
 #include "audio/plugin/PresetsManager.h"
 #include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/ModuleLoading.h"
+#include "audio/pluginhost/PluginCallGuard.h"
 #include "audio/pluginhost/PresetFileWriting.h"
 #include "audio/pluginhost/vst/VSTAudioProcessor.h"
 #include "audio/pluginhost/vst/VSTCheckedCounts.h"
@@ -49,8 +50,9 @@ private:
 //
 // Threads: built, used and deleted on one thread (the GUI thread); the host callback runs on any
 // thread of the plug-in and reads the members as they are, guarded only by the atomic open flag.
-// Its messages are the processor's pin refusals and the functions it found cleared, as errors
-// naming the plug-in.
+// Every call into the plug-in goes through its guard: one that throws is silenced and let go as
+// far as it can be. Its messages are the processor's pin refusals and pin changes, the functions
+// it found cleared and the guard's failure, as errors naming the plug-in.
 class CVSTPluginAdapter : public virtual Plugin::IAudioPlugin,
                           public virtual PluginHost::IHostedPluginMessages {
 public:
@@ -146,10 +148,13 @@ private:
                        void* ptr = nullptr, float opt = 0.0f) const;
     VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
     CVSTHostParamAdapter* HostedParam(VstInt32 index) noexcept;
+    // Hands the effect its guard before any member calls it.
+    static AEffect* BindGuard(AEffect* effect, PluginHost::CHostedPluginGuard& guard);
 
     std::atomic<bool> m_open{false};
     DSP::CFilterProductInfo m_productInfo;
     PluginHost::ModuleHandle m_module;
+    PluginHost::CHostedPluginGuard m_guard;
     AEffect* m_effect;
     CVSTAudioProcessor m_processor;
     std::unique_ptr<CVSTEditorAdapter> m_editor;
