@@ -112,6 +112,12 @@ enum EControl : VstInt32 {
     // index 0: the next call of the entry point throws; 1: the next effect the library hands
     // out throws from effOpen.
     kControlNextThrow = 27,
+    // index: a dispatcher opcode or an ECall; value 1: every such call throws from now on (an
+    // effClose once the effect is deleted), 0: it no longer does.
+    kControlThrowOn = 28,
+    // answer: how many calls of the library's effects threw since the last count (the effect may
+    // be null, or gone)
+    kControlThrownCount = 29,
 };
 
 // Entries of the log besides the dispatcher opcodes.
@@ -121,7 +127,10 @@ enum ECall : VstInt32 {
                                 // to audioMasterGetCurrentProcessLevel and audioMasterGetTime
                                 // during the block
     kCallEditorPaint = -3,      // the editor's window painted
+    kCallGetParameter = -4,     // never logged; kControlThrowOn makes it throw
 };
+inline constexpr VstInt32 kFirstCall = -4;  // the lowest ECall
+inline constexpr VstInt32 kLastOpcode = 63; // the highest opcode kControlThrowOn takes
 
 struct SEvent {
     VstInt32 type = 0;

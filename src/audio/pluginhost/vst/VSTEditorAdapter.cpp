@@ -43,6 +43,10 @@ bool CVSTEditorAdapter::Open(Platform::Win::HWND__* parent, void* /*argument1*/,
     const Platform::Win::DWORD windowThread =
         parent != nullptr ? Platform::Win::GetWindowThreadProcessId(parent, nullptr) : 0;
     m_ownerThread.store(windowThread != 0 ? windowThread : Platform::Win::GetCurrentThreadId());
+    // A silenced plug-in is not asked to open, so it is not asked to close either; one that
+    // threw while it opened is, as a step of letting it go.
+    const PluginHost::CHostedPluginGuard* guard = VstGuard(m_effect);
+    m_pluginOpened = guard == nullptr || !guard->HasFailed();
     VstDispatch(m_effect, effEditOpen, 0, 0, parent);
     // Many plug-ins know their size only once their editor exists.
     ReadRect();
@@ -50,10 +54,10 @@ bool CVSTEditorAdapter::Open(Platform::Win::HWND__* parent, void* /*argument1*/,
 }
 
 void CVSTEditorAdapter::Close() {
-    if (m_parent != nullptr) {
+    if (m_parent != nullptr && m_pluginOpened)
         VstReleaseStep(m_effect, effEditClose);
-        m_parent = nullptr;
-    }
+    m_parent = nullptr;
+    m_pluginOpened = false;
     // A request stored for the editor that is gone must not size the next one.
     m_pendingSize.store(kNoRequest);
     UpdateSize({0, 0});

@@ -255,8 +255,7 @@ bool CVSTPresetFile::LoadFromMemory(const unsigned char* data, std::size_t size)
         if (!IsPresetProgramRecord(bytes, kBankHeaderSize + std::uint64_t(i) * recordSize, values))
             return false;
 
-    const auto current =
-        static_cast<std::int32_t>(VstDispatch(&effect, effGetProgram));
+    const auto current = static_cast<std::int32_t>(VstDispatch(&effect, effGetProgram));
     // Programs the plug-in does not have are dropped.
     const std::int32_t applied = std::min(programs, m_programs);
     auto record = [&](std::int32_t i) {
@@ -286,8 +285,9 @@ void CVSTPresetFile::ReadProgramRecord(const unsigned char* record, int values) 
     // Values beyond the plug-in's parameters have nowhere to go.
     const int count = std::min(values, m_params);
     for (int i = 0; i < count; ++i)
-        VstSetParameter(&effect, i,
-                        std::bit_cast<float>(ReadPresetUInt32(record + kProgramValuesOffset + 4 * i)));
+        VstSetParameter(
+            &effect, i,
+            std::bit_cast<float>(ReadPresetUInt32(record + kProgramValuesOffset + 4 * i)));
 }
 
 void CVSTPresetFile::WriteProgramRecord(std::string& out) {
@@ -317,8 +317,7 @@ bool CVSTPresetFile::SaveToMemory(bool program, std::string& out) {
         return false;
     if ((effect.flags & effFlagsProgramChunks) != 0) {
         void* block = nullptr;
-        const VstIntPtr chunkSize =
-            VstDispatch(&effect, effGetChunk, program ? 1 : 0, 0, &block);
+        const VstIntPtr chunkSize = VstDispatch(&effect, effGetChunk, program ? 1 : 0, 0, &block);
         // A chunk the plug-in could not give must not replace a good file.
         if (chunkSize < 0 || static_cast<std::uint64_t>(chunkSize) > kMaxFileSize ||
             (block == nullptr && chunkSize > 0))
@@ -352,8 +351,7 @@ bool CVSTPresetFile::SaveToMemory(bool program, std::string& out) {
     // Taken before other programs are visited: switching may replace the current one's values.
     std::string saved;
     WriteProgramRecord(saved);
-    const auto current =
-        static_cast<std::int32_t>(VstDispatch(&effect, effGetProgram));
+    const auto current = static_cast<std::int32_t>(VstDispatch(&effect, effGetProgram));
     for (std::int32_t i = 0; i < programs; ++i) {
         if (i == current) {
             out += saved;
