@@ -125,4 +125,27 @@ R CallHosted(CHostedPluginGuard* guard, EHostedCall kind, R fallback, const Call
     }
 }
 
+// Runs call through the guard; true when it ran to its end.
+template <class Call>
+bool RunHosted(CHostedPluginGuard* guard, EHostedCall kind, const Call& call) noexcept {
+    return CallHosted(guard, kind, false, [&] {
+        call();
+        return true;
+    });
+}
+
+// One step of letting a plug-in go, made even once it failed.
+template <class Call>
+void ReleaseHosted(CHostedPluginGuard* guard, EHostedCall kind, const Call& call) noexcept {
+    if (guard != nullptr) {
+        guard->Release(kind, call);
+        return;
+    }
+    try {
+        call();
+    } catch (...) {
+        // Without a guard there is nobody to tell: the step ends here.
+    }
+}
+
 } // namespace Tovik::Audio::PluginHost

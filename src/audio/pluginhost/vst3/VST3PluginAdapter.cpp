@@ -2,6 +2,7 @@
 
 #include "audio/pluginhost/HostedStateRecord.h"
 #include "audio/pluginhost/PluginCallGuard.h"
+#include "core/log/MessageLog.h"
 
 #include "vst/vst3/MemoryStream.h"
 #include "vst/vst3/String128.h"
@@ -19,6 +20,7 @@ namespace {
 using Steinberg::kResultOk;
 using Steinberg::Vst::IComponent;
 using Steinberg::Vst::IEditController;
+using Tovik::Audio::PluginHost::EHostedCall;
 
 constexpr char kVst3AudioModuleClass[] = "Audio Module Class";
 constexpr char kVst3ControllerClass[] = "Component Controller Class";
@@ -273,7 +275,9 @@ Steinberg::tresult CVST3HostApplication::getName(Steinberg::Vst::String128 name)
 // ---- CVST3Preset
 
 void CVST3Preset::Bind(Steinberg::int32 paramId, double value, IEditController* controller,
-                       Steinberg::Vst::IComponentHandler* handler, const char* name) {
+                       Steinberg::Vst::IComponentHandler* handler, const char* name,
+                       PluginHost::CHostedPluginGuard* guard) {
+    m_guard = guard;
     m_paramId = paramId;
     m_value = value;
     m_controller = controller;
@@ -285,8 +289,10 @@ bool CVST3Preset::Load() {
     if (m_paramId < 0)
         return false;
     const auto id = static_cast<Steinberg::Vst::ParamID>(m_paramId);
-    if (m_controller != nullptr)
-        m_controller->setParamNormalized(id, m_value);
+    if (m_controller != nullptr && !PluginHost::RunHosted(m_guard, EHostedCall::kProgram, [&] {
+            m_controller->setParamNormalized(id, m_value);
+        }))
+        return false;
     // The parameter adapters cache and announce the value as for an edit in the plug-in's editor.
     if (m_handler != nullptr)
         m_handler->performEdit(id, m_value);
@@ -432,9 +438,23 @@ CVST3PluginAdapter::CVST3PluginAdapter(
     , m_hostApplication(hostApplication)
     , m_classId(classId)
     , m_presetFile(classId, component, controller) {
+    m_guard.SetName(info.GetName());
     m_component->addRef();
-    if (m_controller != nullptr) {
+    if (m_controller != nullptr)
         m_controller->addRef();
+    // A constructor that throws runs no destructor: what it made so far is let go here, timers
+    // first, and Create's own release of the class follows.
+    try {
+        Build(processor, info);
+    } catch (...) {
+        ReleaseBuilt();
+        throw;
+    }
+}
+
+void CVST3PluginAdapter::Build(Steinberg::Vst::IAudioProcessor* processor,
+                               const DSP::CFilterProductInfo& info) {
+    if (m_controller != nullptr) {
         ConnectComponents(true);
         Steinberg::MemoryStream* state = NewVst3StateStream();
         if (m_component->getState(state) == kResultOk &&
@@ -443,6 +463,8 @@ CVST3PluginAdapter::CVST3PluginAdapter(
         state->release();
     }
     m_processor = new CVST3AudioProcessor(processor, m_component, m_controller);
+    m_processor->SetGuard(&m_guard);
+    m_presetFile.SetGuard(&m_guard);
     m_productInfo = info;
     if (m_controller != nullptr) {
         m_handler = new CVST3ComponentHandler(&m_processor->GetParamsAdapter());
@@ -453,15 +475,42 @@ CVST3PluginAdapter::CVST3PluginAdapter(
         }
         if (Steinberg::IPlugView* view =
                 m_controller->createView(Steinberg::Vst::ViewType::kEditor)) {
-            if (view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND) == kResultOk)
+            if (view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND) == kResultOk) {
                 m_editor = new CVST3EditorAdapter(view);
+                m_editor->SetGuard(&m_guard);
+            }
             view->release();
         }
     }
     BuildPresets();
 }
 
+void CVST3PluginAdapter::ReleaseBuilt() noexcept {
+    if (m_controller != nullptr)
+        ConnectComponents(false);
+    m_presetFile.Detach();
+    if (m_processor != nullptr)
+        m_processor->Detach();
+    if (m_editor != nullptr)
+        m_editor->Detach();
+    if (m_handler != nullptr)
+        m_handler->Clear();
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
+        if (m_controller != nullptr)
+            m_controller->setComponentHandler(nullptr);
+    });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { ReleaseVst3(m_controller); });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { ReleaseVst3(m_component); });
+    ReleaseVst3(m_handler);
+    ReleaseVst3(m_editor);
+    delete m_processor;
+    m_processor = nullptr;
+}
+
 CVST3PluginAdapter::~CVST3PluginAdapter() {
+    // Each step of letting the plug-in go is made even when one before it threw.
     if (m_controller != nullptr)
         ConnectComponents(false);
     m_presetFile.Detach();
@@ -471,11 +520,16 @@ CVST3PluginAdapter::~CVST3PluginAdapter() {
     if (m_handler != nullptr)
         m_handler->Clear();
     // The plug-in keeps no handler past this point.
-    if (m_controller != nullptr)
-        m_controller->setComponentHandler(nullptr);
-    TerminateVst3Controller(m_component, m_controller);
-    m_component->terminate();
-    ReleaseVst3(m_component);
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
+        if (m_controller != nullptr)
+            m_controller->setComponentHandler(nullptr);
+    });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { TerminateVst3Controller(m_component, m_controller); });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { m_component->terminate(); });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { ReleaseVst3(m_component); });
     UnloadVst3Module(m_module);
     // Nothing below enters the module's code.
     ReleaseVst3(m_handler);
@@ -494,12 +548,16 @@ void CVST3PluginAdapter::ConnectComponents(bool connect) {
             controllerPoint->connect(componentPoint);
             componentPoint->connect(controllerPoint);
         } else {
-            controllerPoint->disconnect(componentPoint);
-            componentPoint->disconnect(controllerPoint);
+            PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                                      [&] { controllerPoint->disconnect(componentPoint); });
+            PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                                      [&] { componentPoint->disconnect(controllerPoint); });
         }
     }
-    ReleaseVst3(componentPoint);
-    ReleaseVst3(controllerPoint);
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [&] { ReleaseVst3(componentPoint); });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [&] { ReleaseVst3(controllerPoint); });
 }
 
 void CVST3PluginAdapter::BuildPresets() {
@@ -507,7 +565,8 @@ void CVST3PluginAdapter::BuildPresets() {
         return;
     Steinberg::Vst::ParameterInfo programParam{};
     int programIndex = -1;
-    const int parameters = m_controller->getParameterCount();
+    // The count checked when the parameters were built: the plug-in may raise its own since.
+    const int parameters = m_processor->GetParamsAdapter().GetParameterCount();
     for (int i = 0; i < parameters; ++i) {
         Steinberg::Vst::ParameterInfo info{};
         if (m_controller->getParameterInfo(i, info) == kResultOk &&
@@ -525,7 +584,7 @@ void CVST3PluginAdapter::BuildPresets() {
     if (unitInfo == nullptr)
         return;
     Steinberg::Vst::ProgramListID listId = Steinberg::Vst::kNoProgramListId;
-    const Steinberg::int32 units = unitInfo->getUnitCount();
+    const Steinberg::int32 units = std::min(unitInfo->getUnitCount(), kMaxClasses);
     for (Steinberg::int32 i = 0; i < units; ++i) {
         Steinberg::Vst::UnitInfo unit{};
         if (unitInfo->getUnitInfo(i, unit) == kResultOk && unit.id == Steinberg::Vst::kRootUnitId) {
@@ -533,8 +592,9 @@ void CVST3PluginAdapter::BuildPresets() {
             break;
         }
     }
-    const Steinberg::int32 lists =
-        listId == Steinberg::Vst::kNoProgramListId ? 0 : unitInfo->getProgramListCount();
+    const Steinberg::int32 lists = listId == Steinberg::Vst::kNoProgramListId
+                                       ? 0
+                                       : std::min(unitInfo->getProgramListCount(), kMaxClasses);
     for (Steinberg::int32 i = 0; i < lists; ++i) {
         Steinberg::Vst::ProgramListInfo list{};
         if (unitInfo->getProgramListInfo(i, list) != kResultOk || list.id != listId ||
@@ -551,7 +611,7 @@ void CVST3PluginAdapter::BuildPresets() {
                 text = "Preset " + std::to_string(l);
             const double value = count > 1 ? static_cast<double>(l) / (count - 1) : 0.0;
             m_presets[l].Bind(static_cast<Steinberg::int32>(programParam.id), value, m_controller,
-                              m_handler, text.c_str());
+                              m_handler, text.c_str(), &m_guard);
         }
         break;
     }
@@ -562,7 +622,8 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
     bool ok = stream.WriteInt("version", kStateVersion);
     ok = stream.WriteBool("bypassed", m_processor->IsBypassed()) && ok;
     Steinberg::MemoryStream* state = NewVst3StateStream();
-    if (m_component->getState(state) == kResultOk) {
+    if (PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false,
+                               [&] { return m_component->getState(state) == kResultOk; })) {
         ok = stream.WriteData("chunk", state->getData(),
                               static_cast<std::size_t>(state->getSize())) &&
              ok;
@@ -572,7 +633,9 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
     state->release();
     if (m_controller != nullptr) {
         Steinberg::MemoryStream* controllerState = NewVst3StateStream();
-        if (m_controller->getState(controllerState) == kResultOk)
+        if (PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false, [&] {
+                return m_controller->getState(controllerState) == kResultOk;
+            }))
             ok = stream.WriteData("controllerChunk", controllerState->getData(),
                                   static_cast<std::size_t>(controllerState->getSize())) &&
                  ok;
@@ -594,10 +657,12 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
     const bool chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
     if (chunkRead && size > 0) {
         auto* state = new Steinberg::MemoryStream(block, size);
-        m_component->setState(state);
-        if (m_controller != nullptr &&
-            state->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) == kResultOk)
-            m_controller->setComponentState(state);
+        PluginHost::RunHosted(&m_guard, EHostedCall::kStateSet, [&] {
+            m_component->setState(state);
+            if (m_controller != nullptr &&
+                state->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) == kResultOk)
+                m_controller->setComponentState(state);
+        });
         state->release();
     }
     delete[] static_cast<char*>(block);
@@ -608,12 +673,18 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
         if (stream.ReadDataWithIntSize("controllerChunk", controllerBlock, controllerSize) &&
             controllerSize > 0) {
             auto* state = new Steinberg::MemoryStream(controllerBlock, controllerSize);
-            m_controller->setState(state);
+            PluginHost::RunHosted(&m_guard, EHostedCall::kStateSet,
+                                  [&] { m_controller->setState(state); });
             state->release();
         }
         delete[] static_cast<char*>(controllerBlock);
     }
     return (versionRead && bypassRead && chunkRead) || stream.IsIncremental();
+}
+
+void CVST3PluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
+    if (const std::string failure = m_guard.TakeMessage(); !failure.empty())
+        into.LogMessage(0, failure.c_str(), 0);
 }
 
 // ---- CVST3ShellIterator

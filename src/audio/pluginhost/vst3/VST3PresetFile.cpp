@@ -79,6 +79,10 @@ CVST3PresetFile::CVST3PresetFile(const Steinberg::FUID& classId,
     , m_classId(classId)
     , m_defaultFolder(Vst3DefaultPresetFolder()) {}
 
+void CVST3PresetFile::SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept {
+    m_guard = guard;
+}
+
 void CVST3PresetFile::Detach() noexcept {
     m_component = nullptr;
     m_controller = nullptr;
@@ -103,7 +107,10 @@ bool CVST3PresetFile::LoadFromMemory(const void* data, std::size_t size) {
     auto* stream =
         new Steinberg::MemoryStream(const_cast<void*>(data), static_cast<Steinberg::TSize>(size));
     const bool loaded =
-        Steinberg::Vst::PresetFile::loadPreset(stream, m_classId, m_component, m_controller);
+        PluginHost::CallHosted(m_guard, PluginHost::EHostedCall::kStateSet, false, [&] {
+            return Steinberg::Vst::PresetFile::loadPreset(stream, m_classId, m_component,
+                                                          m_controller);
+        });
     stream->release();
     return loaded;
 }
@@ -114,10 +121,13 @@ bool CVST3PresetFile::Save(const char* path) {
     // The plug-in gives its state before the file is touched: a plug-in that fails leaves the
     // previous preset where it was.
     Steinberg::MemoryStream* stream = NewVst3StateStream();
-    const bool saved =
-        Steinberg::Vst::PresetFile::savePreset(stream, m_classId, m_component, m_controller) &&
-        PluginHost::WritePresetFileAtomically(stream->getData(),
-                                              static_cast<std::size_t>(stream->getSize()), path);
+    const bool saved = PluginHost::CallHosted(m_guard, PluginHost::EHostedCall::kStateGet, false,
+                                              [&] {
+                                                  return Steinberg::Vst::PresetFile::savePreset(
+                                                      stream, m_classId, m_component, m_controller);
+                                              }) &&
+                       PluginHost::WritePresetFileAtomically(
+                           stream->getData(), static_cast<std::size_t>(stream->getSize()), path);
     stream->release();
     return saved;
 }
