@@ -21,6 +21,7 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #define TOVIK_VST3_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -64,7 +65,31 @@ constexpr std::int64_t kTrueClassCount = INT64_MIN;
 std::atomic<std::int64_t> g_classCount{
     kVst3Hostile == EVst3Hostile::BadClassCount ? -7 : kTrueClassCount};
 
+// kControlThrowOn's call prefixes, and how many calls threw since kControlThrownCount.
+std::mutex g_throwMutex;
+std::vector<std::string> g_throwOn;
+std::atomic<bool> g_throwAny{false};
+std::atomic<int> g_thrown{0};
+
+// Neither allocates nor locks while nothing is asked to throw (processing is measured so).
+void ThrowIfAsked(std::string_view call) {
+    if (!g_throwAny.load()) {
+        return;
+    }
+    {
+        std::lock_guard lock(g_throwMutex);
+        if (std::none_of(g_throwOn.begin(), g_throwOn.end(), [&](const std::string& prefix) {
+                return call.substr(0, prefix.size()) == prefix;
+            })) {
+            return;
+        }
+    }
+    ++g_thrown;
+    throw std::runtime_error("the test module throws in " + std::string(call));
+}
+
 void Log(std::string call) {
+    ThrowIfAsked(call);
     if (g_quiet) {
         return;
     }
@@ -346,6 +371,7 @@ public:
     // Logged as "component.process <samples>", then " p<id>=<last value>" per parameter change
     // and " e<type>@<offset>" per input event.
     tresult process(ProcessData& data) override {
+        ThrowIfAsked("component.process");
         if (!g_quiet) {
             Log("component.process " + std::to_string(data.numSamples) +
                 DescribeInput(data.inputParameterChanges, data.inputEvents));
@@ -376,7 +402,10 @@ public:
         ReportMeter(data.outputParameterChanges, peak, data.numSamples - 1);
         return kResultOk;
     }
-    uint32 getTailSamples() override { return g_tail; }
+    uint32 getTailSamples() override {
+        ThrowIfAsked("component.getTailSamples");
+        return g_tail;
+    }
 
     tresult connect(IConnectionPoint* other) override {
         const tresult result = m_peer.Connect("component", other);
@@ -570,6 +599,7 @@ public:
         return kResultOk;
     }
     tresult getSize(ViewRect* size) override {
+        ThrowIfAsked("view.getSize");
         if (size == nullptr) {
             return kInvalidArgument;
         }
@@ -756,6 +786,7 @@ public:
     }
     tresult getParamStringByValue(ParamID id, ParamValue valueNormalized,
                                   String128 string) override {
+        ThrowIfAsked("controller.getParamStringByValue");
         const int index = GainParamIndex(id);
         if (index < 0 || string == nullptr) {
             return kInvalidArgument;
@@ -829,6 +860,7 @@ public:
         return std::clamp(v, 0.0, 1.0);
     }
     ParamValue getParamNormalized(ParamID id) override {
+        ThrowIfAsked("controller.getParamNormalized");
         const int index = GainParamIndex(id);
         return index < 0 ? 0.0 : m_values[index];
     }
@@ -1362,6 +1394,18 @@ TOVIK_VST3_EXPORT std::intptr_t TovikVst3TestControl(Steinberg::int32 command, s
     case kControlClassCount:
         g_classCount = value == INTPTR_MIN ? kTrueClassCount : value;
         return 1;
+    case kControlThrowOn: {
+        std::lock_guard lock(g_throwMutex);
+        if (ptr != nullptr) {
+            g_throwOn.emplace_back(static_cast<const char*>(ptr));
+        } else {
+            g_throwOn.clear();
+        }
+        g_throwAny = !g_throwOn.empty();
+        return 1;
+    }
+    case kControlThrownCount:
+        return g_thrown.exchange(0);
     case kControlSingleCalls: {
         auto* counts = static_cast<Steinberg::int32*>(ptr);
         counts[0] = g_singleInitialized.exchange(0);

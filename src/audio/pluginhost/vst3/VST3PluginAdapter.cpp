@@ -251,16 +251,6 @@ bool SameVst3Object(Steinberg::FUnknown* a, Steinberg::FUnknown* b) {
     return same;
 }
 
-// A separate controller is terminated; a component that is its own controller is terminated
-// once, as the component.
-void TerminateVst3Controller(IComponent* component, IEditController*& controller) {
-    if (controller == nullptr)
-        return;
-    if (!SameVst3Object(component, controller))
-        controller->terminate();
-    ReleaseVst3(controller);
-}
-
 } // namespace
 
 // ---- CVST3HostApplication
@@ -332,19 +322,21 @@ struct SVst3Making {
     bool initialized = false;
 
     void Abandon() {
-        std::string ignored;
-        PluginHost::CallPluginGuarded(
-            [this] {
-                if (initialized) {
-                    TerminateVst3Controller(component, controller);
-                    component->terminate();
-                }
-                ReleaseVst3(controller);
-                ReleaseVst3(processor);
-                ReleaseVst3(component);
-                ReleaseVst3(module.factory);
-            },
-            ignored);
+        // Each step on its own: one that throws leaves the next ones to be made.
+        const auto step = [](const auto& call) {
+            PluginHost::ReleaseHosted(nullptr, EHostedCall::kRelease, call);
+        };
+        if (initialized) {
+            step([this] {
+                if (controller != nullptr && !SameVst3Object(component, controller))
+                    controller->terminate();
+            });
+            step([this] { component->terminate(); });
+        }
+        step([this] { ReleaseVst3(controller); });
+        step([this] { ReleaseVst3(processor); });
+        step([this] { ReleaseVst3(component); });
+        step([this] { ReleaseVst3(module.factory); });
         delete hostApplication;
         hostApplication = nullptr;
         UnloadVst3Module(module.handle);
@@ -524,8 +516,13 @@ CVST3PluginAdapter::~CVST3PluginAdapter() {
         if (m_controller != nullptr)
             m_controller->setComponentHandler(nullptr);
     });
+    // A separate controller is terminated; one that is the component is terminated as that.
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
+        if (m_controller != nullptr && !SameVst3Object(m_component, m_controller))
+            m_controller->terminate();
+    });
     PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
-                              [this] { TerminateVst3Controller(m_component, m_controller); });
+                              [this] { ReleaseVst3(m_controller); });
     PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
                               [this] { m_component->terminate(); });
     PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
