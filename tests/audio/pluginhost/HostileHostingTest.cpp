@@ -13,6 +13,7 @@
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 #include "audio/pluginhost/vst/VSTPresetFile.h"
+#include "audio/pluginhost/vst3/VST3AudioProcessor.h"
 #include "audio/pluginhost/vst3/VST3PluginAdapter.h"
 #include "core/files/TempFolder.h"
 #include "core/log/MessageLog.h"
@@ -26,6 +27,7 @@
 
 #include <chrono>
 #include <climits>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -505,6 +507,124 @@ TEST(HostileHosting, OldFormMappingRecordsShareTheRecordBudget) {
     EXPECT_TRUE(reloaded.DeSerialize(saved));
     EXPECT_TRUE(reloaded.IsEqual(table));
     EXPECT_EQ(reloaded.GetEntryCount(), table.GetEntryCount());
+}
+
+// A plug-in that clears a function inside a call of one operation (MIDI handed to it before the
+// block, a program selected while a bank loads or saves) is not called through it afterwards in
+// that operation: the block is silent and says so once, the bank goes on without it.
+TEST(HostileHosting, AFunctionClearedInsideAnOperationIsNotCalledThroughAfterwards) {
+    using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+    using Tovik::Audio::VSTHost::CVSTPresetFile;
+    const struct {
+        const char* what;
+        VstInt32 opcode;
+        int function;
+    } cases[] = {
+        {"processReplacing cleared as it takes MIDI", effProcessEvents, 0},
+        {"setParameter cleared as a bank selects a program", effSetProgram, 2},
+        {"getParameter cleared as a bank selects a program", effSetProgram, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CVSTPluginAdapter> adapter(
+            CVSTPluginAdapter::Create(TOVIK_TEST_VST2_GAIN, 0));
+        ASSERT_NE(adapter, nullptr);
+        CHostileLibrary library(TOVIK_TEST_VST2_GAIN);
+        AEffect* effect = adapter->GetEffect();
+        auto& file = dynamic_cast<CVSTPresetFile&>(*adapter->GetPresetFileSaver());
+        std::string bank;
+        ASSERT_TRUE(file.SaveToMemory(false, bank));
+        Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();
+        processor.Init(44100.0, HostileAllChannels());
+        library.control(effect, Vst2::kControlClearInCall, c.opcode, c.function, nullptr);
+        if (c.opcode == effProcessEvents) {
+            CVstTestBlock block(2, 2, 16);
+            block.AddMIDI({0x90, 60, 100});
+            processor.Process(block.data);
+            EXPECT_EQ(block.Out(0, 5), 0.0f);
+            CHostileMessages messages;
+            adapter->TakeHostedPluginMessages(messages);
+            ASSERT_EQ(messages.texts.size(), 1u);
+            EXPECT_NE(messages.texts[0].find("has cleared a function"), std::string::npos);
+        } else if (c.function == 2) {
+            EXPECT_TRUE(file.LoadFromMemory(reinterpret_cast<const unsigned char*>(bank.data()),
+                                            bank.size()));
+        } else {
+            std::string saved;
+            EXPECT_TRUE(file.SaveToMemory(false, saved));
+            EXPECT_EQ(saved.size(), bank.size());
+        }
+    }
+}
+
+// Pins raised between two blocks beyond what Init prepared silence the plug-in, and the user is
+// told once, until an Init prepares them.
+TEST(HostileHosting, PinsRaisedBetweenBlocksAreToldOnce) {
+    using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+    std::unique_ptr<CVSTPluginAdapter> adapter(CVSTPluginAdapter::Create(TOVIK_TEST_VST2_GAIN, 0));
+    ASSERT_NE(adapter, nullptr);
+    CHostileLibrary library(TOVIK_TEST_VST2_GAIN);
+    Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();
+    processor.Init(44100.0, HostileAllChannels());
+    library.control(adapter->GetEffect(), Vst2::kControlPins, 4, 4, nullptr);
+    CHostileMessages messages;
+    for (int i = 0; i < 3; ++i) {
+        CVstTestBlock block(2, 2, 16);
+        processor.Process(block.data);
+        EXPECT_EQ(block.Out(0, 5), 0.0f);
+        adapter->TakeHostedPluginMessages(messages);
+    }
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], std::string(adapter->GetProductInfo()->GetName()) +
+                                     " changed its pins to 4 inputs and 4 outputs since it was "
+                                     "prepared: it stays silent until it is prepared again.");
+    library.control(adapter->GetEffect(), Vst2::kControlPins, 2, 2, nullptr);
+    processor.Init(44100.0, HostileAllChannels());
+    CVstTestBlock block(2, 2, 16);
+    processor.Process(block.data);
+    EXPECT_EQ(block.Out(1, 5), 1005.0f);
+    messages.texts.clear();
+    adapter->TakeHostedPluginMessages(messages);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+// A VST3 plug-in that throws in process on the idle flush (a parameter moved while no audio
+// runs, on the processors' shared timer thread) is failed there: the process lives, the user is
+// told, and deleting the plug-in returns.
+TEST(HostileHosting, AVST3PluginThrowingOnTheIdleFlushIsFailedThere) {
+    namespace Vst3 = Tovik::Testing::Vst3;
+    using Tovik::Audio::VST3Host::CVST3AudioProcessor;
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> plugin(
+        Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+            TOVIK_TEST_VST3_GAIN, Steinberg::FUID(Vst3::kGainComponentClassId)));
+    ASSERT_NE(plugin, nullptr);
+    void* module = dlopen(TOVIK_TEST_VST3_GAIN, RTLD_NOW | RTLD_NOLOAD);
+    auto control = reinterpret_cast<Vst3::ControlProc>(dlsym(module, Vst3::kControlProcName));
+    ASSERT_NE(control, nullptr);
+    auto& processor = dynamic_cast<CVST3AudioProcessor&>(*plugin->GetAudioProcessor());
+    Tovik::Audio::DSP::CAudioInitSettings settings;
+    settings.maxBlockSize = 64;
+    settings.inputChannels = 2;
+    settings.outputChannels = 2;
+    processor.Init(44100.0, settings);
+    control(Vst3::kControlThrowOn, 0, const_cast<char*>("component.process"));
+    control(Vst3::kControlThrownCount, 0, nullptr);
+    processor.GetParamsAdapter().GetParam(0).SetValue(-12.0);
+    // Ticks without blocks end "processing active"; the flush then hands the change over.
+    for (int i = 0; i <= CVST3AudioProcessor::kIdleTicksToStop + 1; ++i)
+        processor.RunIdleFlush();
+    EXPECT_EQ(control(Vst3::kControlThrownCount, 0, nullptr), 1);
+    CHostileMessages messages;
+    dynamic_cast<Tovik::Audio::PluginHost::IHostedPluginMessages&>(*plugin)
+        .TakeHostedPluginMessages(messages);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("processing audio"), std::string::npos) << messages.texts[0];
+    CVstTestBlock block(2, 2, 16);
+    processor.Process(block.data);
+    EXPECT_EQ(block.Out(0, 5), 0.0f);
+    plugin.reset();
+    control(Vst3::kControlThrowOn, 0, nullptr);
+    dlclose(module);
 }
 
 } // namespace

@@ -365,6 +365,10 @@ VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value
     case kControlClearFunction:
         ClearFunction(index, value != 0);
         return 1;
+    case kControlClearInCall:
+        m_clearInOpcode = index;
+        m_clearInFunction = static_cast<int>(value);
+        return 1;
     case kControlLatency:
         m_effect.initialDelay = static_cast<VstInt32>(value);
         return 1;
@@ -492,6 +496,11 @@ VstIntPtr CTestEffect::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32
         return 1;
     }
     self->ThrowIfSet(opcode);
+    if (opcode == self->m_clearInOpcode && self->m_clearInFunction >= 0) {
+        const VstIntPtr answer = self->Dispatch(opcode, index, value, ptr, opt);
+        self->ClearFunction(std::exchange(self->m_clearInFunction, -1), true);
+        return answer;
+    }
     if (opcode == effOpen)
         self->ApplyAtOpen();
     return self->Dispatch(opcode, index, value, ptr, opt);

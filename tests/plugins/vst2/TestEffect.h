@@ -109,6 +109,9 @@ private:
     int m_openNullFunction = -1;
     bool m_throwAtOpen = false;
     std::array<std::atomic<bool>, kLastOpcode - kFirstCall + 1> m_throwOn{};
+    // kControlClearInCall's opcode and function (-1: none).
+    VstInt32 m_clearInOpcode = -1;
+    int m_clearInFunction = -1;
 };
 
 // Copies at most size - 1 characters of text and a terminating zero.

@@ -118,6 +118,10 @@ enum EControl : VstInt32 {
     // answer: how many calls of the library's effects threw since the last count (the effect may
     // be null, or gone)
     kControlThrownCount = 29,
+    // index: a dispatcher opcode; value: 0 processReplacing, 1 getParameter, 2 setParameter:
+    // the effect clears that function inside the next call of the opcode (as it returns); -1
+    // in value forgets it.
+    kControlClearInCall = 30,
 };
 
 // Entries of the log besides the dispatcher opcodes.
