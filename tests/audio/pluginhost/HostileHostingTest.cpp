@@ -409,8 +409,14 @@ TEST(HostileHosting, APresetFileIsReadInProportionToWhatItHolds) {
     bank.resize(156);
     bank += std::string("CcnK") + std::string(4, '\0') + "FxCk" + std::string(12, '\0');
     bank += std::string{'\0', '\0', '\x10', '\0'};
+    // A preset header stating a chunk list near the end, where the file holds nothing.
+    std::string crafted = std::string("VST3") + std::string{'\1', '\0', '\0', '\0'} +
+                          Steinberg::FUID(Tovik::Testing::Vst3::kGainComponentClassId).toString();
+    for (int i = 0; i < 8; ++i)
+        crafted.push_back(static_cast<char>((kMaxPluginFileSize - 64) >> (8 * i)));
     const std::string files[] = {sparse("zeros.fxp", ""), sparse("zeros.vstpreset", ""),
-                                 sparse("bank.fxb", bank), "/proc/self/pagemap"};
+                                 sparse("bank.fxb", bank), "/proc/self/pagemap",
+                                 sparse("crafted.vstpreset", crafted)};
     for (const std::string& path : files) {
         for (Tovik::Audio::Plugin::IAudioPlugin* plugin : {vst2.get(), vst3.get()}) {
             SCOPED_TRACE(path + " " + plugin->GetProductInfo()->GetName());
@@ -625,6 +631,70 @@ TEST(HostileHosting, AVST3PluginThrowingOnTheIdleFlushIsFailedThere) {
     plugin.reset();
     control(Vst3::kControlThrowOn, 0, nullptr);
     dlclose(module);
+}
+
+// A session record of the other form than the plug-in keeps now (a chunk for a plug-in of
+// parameter values, or values for one of chunks: another version of it, or a setting that
+// switches its form) is refused with a message naming the plug-in, and nothing changes.
+TEST(HostileHosting, ARecordOfTheOtherFormIsRefusedAndChangesNothing) {
+    using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+    const struct {
+        const char* path;
+        bool recordHoldsChunk;
+        const char* form;
+    } cases[] = {{TOVIK_TEST_VST2_GAIN, true,
+                  "keeps its state as parameter values, but the record "
+                  "holds a chunk"},
+                 {TOVIK_TEST_VST2_SYNTH, false,
+                  "keeps its state as a chunk, but the record holds "
+                  "parameter values"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::unique_ptr<CVSTPluginAdapter> adapter(CVSTPluginAdapter::Create(c.path, 0));
+        ASSERT_NE(adapter, nullptr);
+        Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();
+        if (processor.GetParams()->GetCount() > 0)
+            processor.GetParams()->GetItem(0)->SetValue(0.75);
+        Tovik::Serialization::CMemDataObject before;
+        ASSERT_TRUE(adapter->Serialize(before));
+        CHostileLibrary library(c.path);
+        std::vector<Vst2::SCall> calls;
+        library.control(adapter->GetEffect(), Vst2::kControlTakeLog, 0, 0, &calls);
+
+        Tovik::Serialization::CMemDataObject record;
+        record.WriteInt("version", CVSTPluginAdapter::kStateVersion);
+        record.WriteBool("bypassed", true);
+        record.WriteInt("uniqueID", adapter->GetUniqueID());
+        if (c.recordHoldsChunk)
+            record.WriteData("chunk", "abc", 3);
+        else
+            record.WriteDouble("p0", 0.0);
+        record.WriteInt("programNumber", 1);
+        EXPECT_FALSE(adapter->DeSerialize(record));
+
+        library.control(adapter->GetEffect(), Vst2::kControlTakeLog, 0, 0, &calls);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_FALSE(processor.IsBypassed());
+        Tovik::Serialization::CMemDataObject after;
+        ASSERT_TRUE(adapter->Serialize(after));
+        const auto state = [](const Tovik::Serialization::CMemDataObject& saved) {
+            double value = -1.0;
+            saved.ReadDouble("p0", value);
+            void* block = nullptr;
+            int size = 0;
+            saved.ReadDataWithIntSize("chunk", block, size);
+            const std::unique_ptr<char[]> owned(static_cast<char*>(block));
+            return std::to_string(value) + "/" + std::string(owned.get(), owned ? size : 0);
+        };
+        EXPECT_EQ(state(after), state(before));
+        CHostileMessages messages;
+        adapter->TakeHostedPluginMessages(messages);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], std::string(adapter->GetProductInfo()->GetName()) + " " +
+                                         c.form +
+                                         ": the record is refused and the plug-in keeps its "
+                                         "state.");
+    }
 }
 
 } // namespace

@@ -319,6 +319,8 @@ void CVSTPluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
     }
     if (const std::string failure = m_guard.TakeMessage(); !failure.empty())
         into.LogMessage(0, failure.c_str(), 0);
+    if (!m_formRefusal.empty())
+        into.LogMessage(0, std::exchange(m_formRefusal, std::string()).c_str(), 0);
     if (m_processor.TakeFunctionLoss()) {
         const std::string text = std::string(m_productInfo.GetName()) +
                                  " has cleared a function the host calls: it stays silent until "
@@ -457,6 +459,23 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
 
 bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
     const bool incremental = stream.IsIncremental();
+    const bool chunks = (m_effect->flags & effFlagsProgramChunks) != 0;
+    void* block = nullptr;
+    int size = 0;
+    const bool chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
+    const std::unique_ptr<char[]> ownedBlock(static_cast<char*>(block));
+    double firstValue = 0.0;
+    const bool valuesRead = stream.ReadDouble(VstParamEntry(0).c_str(), firstValue);
+    // A record of the other form (another version of the plug-in, or a setting that switches
+    // its form) would set nothing, or every value to 0: it is refused before anything changes.
+    if ((chunks && !chunkRead && valuesRead) || (!chunks && chunkRead && !valuesRead)) {
+        m_formRefusal = std::string(m_productInfo.GetName()) + " keeps its state as " +
+                        (chunks ? "a chunk" : "parameter values") + ", but the record holds " +
+                        (chunks ? "parameter values" : "a chunk") +
+                        ": the record is refused and the plug-in keeps its state.";
+        return false;
+    }
+
     int version = 0;
     if (stream.ReadInt("version", version))
         m_stateVersion = version;
@@ -473,16 +492,8 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
     if (idRead && uniqueID != m_effect->uniqueID)
         return false;
 
-    const bool chunks = (m_effect->flags & effFlagsProgramChunks) != 0;
-    bool chunkRead = false;
-    if (chunks) {
-        void* block = nullptr;
-        int size = 0;
-        chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
-        if (chunkRead && size > 0)
-            Dispatch(effSetChunk, m_stateVersion < 2 ? 1 : 0, size, block);
-        delete[] static_cast<char*>(block);
-    }
+    if (chunks && chunkRead && size > 0)
+        Dispatch(effSetChunk, m_stateVersion < 2 ? 1 : 0, size, block);
 
     if (m_stateVersion > 1) {
         int program = 0;

@@ -161,6 +161,8 @@ private:
     int m_stateVersion = kStateVersion;
     CPresets m_presets;
     CVSTPresetFile m_presetFile;
+    // Why DeSerialize last refused a record of the other form, until the GUI thread takes it.
+    std::string m_formRefusal;
 };
 
 // A hosted VST2 plug-in's state record kept as data while the plug-in is not loaded: read from a

@@ -6,8 +6,10 @@
 #include "vst/vst3/MemoryStream.h"
 #include "vst/vst3/PresetFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,15 +56,32 @@ public:
 constexpr std::size_t kVst3PresetHeaderSize = 48;
 constexpr std::size_t kVst3PresetListOffset = 40;
 
-// The whole file when the header is one and its chunk list lies inside the file; 0 otherwise.
-std::uint64_t Vst3PresetFileLength(std::string_view header, std::uint64_t size) {
+// The whole file when the header is one and its chunk list, read from the file at its place,
+// holds a component chunk and only chunks inside the file; 0 otherwise. Nothing of the size the
+// file measures is allocated before that.
+std::uint64_t Vst3PresetFileLength(const char* path, std::string_view header, std::uint64_t size) {
     if (header.size() < kVst3PresetHeaderSize || header.substr(0, 4) != "VST3")
         return 0;
     std::uint64_t list = 0;
     for (std::size_t i = 0; i < 8; ++i)
         list |= std::uint64_t{static_cast<unsigned char>(header[kVst3PresetListOffset + i])}
                 << (8 * i);
-    return list >= kVst3PresetHeaderSize && list < size ? size : 0;
+    if (list < kVst3PresetHeaderSize || list >= size)
+        return 0;
+    std::string entries(static_cast<std::size_t>(std::min<std::uint64_t>(
+                            size - list, Steinberg::Vst::PresetFile::maxChunkListSize())),
+                        '\0');
+    const Core::CCharString native = System::ToNativePath(path);
+    std::ifstream file(static_cast<const char*>(native), std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(list));
+    file.read(entries.data(), static_cast<std::streamsize>(entries.size()));
+    if (!file)
+        return 0;
+    return Steinberg::Vst::PresetFile::checkChunkList(entries.data(),
+                                                      static_cast<Steinberg::int64>(entries.size()),
+                                                      static_cast<Steinberg::int64>(size))
+               ? size
+               : 0;
 }
 
 } // namespace
@@ -95,8 +114,11 @@ bool CVST3PresetFile::Load(const char* path) {
     // waiting on it, and nothing larger than a preset may be is read.
     // The header first: a file that is no preset of the layout is read no further.
     std::string content;
+    const auto length = [path](std::string_view header, std::uint64_t size) {
+        return Vst3PresetFileLength(path, header, size);
+    };
     if (System::ReadRegularFileByHeader(path, PluginHost::kMaxPluginFileSize, kVst3PresetHeaderSize,
-                                        &Vst3PresetFileLength, content) != 0)
+                                        length, content) != 0)
         return false;
     return LoadFromMemory(content.data(), content.size());
 }
