@@ -15,6 +15,7 @@
 #include "audio/pluginhost/vst/VSTPresetFile.h"
 #include "audio/pluginhost/vst3/VST3AudioProcessor.h"
 #include "audio/pluginhost/vst3/VST3PluginAdapter.h"
+#include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
 #include "core/files/TempFolder.h"
 #include "core/log/MessageLog.h"
 #include "plugins/vst3/Vst3TestControl.h"
@@ -215,7 +216,16 @@ TEST(HostileHosting, AVST3ModuleWhoseFactoryThrowsIsRefusedWithItsReason) {
     Tovik::Audio::VST3Host::CVST3PluginAdapter::CVST3ShellIterator classes(module.c_str());
     classes.Reset();
     EXPECT_TRUE(classes.IsDone());
+    EXPECT_STREQ(classes.GetFailure(), failure.c_str());
     classes.Close();
+    // Listed in this process (no scanner program), as "Load VST3..." does: the same reason.
+    Tovik::Tests::CTempFolder folder;
+    const Tovik::Tests::CScopedEnvironment noScanner("TOVIK_PLUGIN_SCANNER",
+                                                     (folder / "no-scanner").c_str());
+    Tovik::Audio::VST3Host::CVST3PluginIterator listing(module.c_str());
+    listing.First();
+    EXPECT_TRUE(listing.IsEnd());
+    EXPECT_EQ(std::string(listing.GetFailure()), failure);
 }
 
 // A made plug-in that raises its counts afterwards is still sized by the counts checked when it

@@ -702,12 +702,13 @@ void CVST3PluginAdapter::CVST3ShellIterator::Close() {
 
 void CVST3PluginAdapter::CVST3ShellIterator::Reset() {
     m_index = -1;
+    m_failure.clear();
     if (m_module == nullptr)
-        m_module = LoadVst3Module(m_path);
+        m_module = LoadVst3Module(m_path, &m_failure);
     if (m_module == nullptr)
         return;
     if (m_factory == nullptr)
-        m_factory = GetVst3Factory(m_module);
+        m_factory = GetVst3Factory(m_module, &m_failure);
     if (m_factory == nullptr)
         return;
     Next();

@@ -111,6 +111,9 @@ public:
         virtual void Next();
 
         const Steinberg::PClassInfo& GetClassInfo() const noexcept { return m_info; }
+        // Why the last Reset found no factory ("" when it found one): the module cannot be
+        // loaded, refuses to start or gives no factory, or it threw there.
+        const char* GetFailure() const noexcept { return m_failure.c_str(); }
 
     private:
         Steinberg::PClassInfo m_info{};
@@ -118,6 +121,7 @@ public:
         PluginHost::ModuleHandle m_module = nullptr;
         Steinberg::IPluginFactory* m_factory = nullptr;
         Core::CCharString m_path;
+        std::string m_failure;
     };
 
     // Null when the module does not load or refuses its first load, gives no factory, cannot
