@@ -17,8 +17,8 @@ namespace Tovik::Audio::PluginHost {
 
 // Runs call; true when it returned. When an exception left it, false, and reason tells what was
 // thrown ("it threw: <what>" for a standard exception, "it threw an exception" otherwise).
-template <class Call>
-bool CallPluginGuarded(const Call& call, std::string& reason) {
+template <class Fn>
+bool CallPluginGuarded(const Fn& call, std::string& reason) {
     try {
         call();
         return true;
@@ -68,8 +68,8 @@ public:
     bool HasFailed() const noexcept { return m_failed.load(std::memory_order_relaxed); }
 
     // Calls into the plug-in unless it has failed; fallback when it has or when the call threw.
-    template <class R, class Call>
-    R Call(EHostedCall kind, R fallback, const Call& call) noexcept {
+    template <class R, class Fn>
+    R Call(EHostedCall kind, R fallback, const Fn& call) noexcept {
         if (HasFailed())
             return fallback;
         try {
@@ -79,8 +79,8 @@ public:
         }
         return fallback;
     }
-    template <class Call>
-    void Call(EHostedCall kind, const Call& call) noexcept {
+    template <class Fn>
+    void Call(EHostedCall kind, const Fn& call) noexcept {
         if (HasFailed())
             return;
         try {
@@ -91,8 +91,8 @@ public:
     }
     // One step of letting the plug-in go: made even when it has failed, since what it still
     // holds is released only this way; an exception ends this step only.
-    template <class Call>
-    void Release(EHostedCall kind, const Call& call) noexcept {
+    template <class Fn>
+    void Release(EHostedCall kind, const Fn& call) noexcept {
         try {
             call();
         } catch (...) {
@@ -114,8 +114,8 @@ private:
 
 // Runs call through the guard when there is one; without one (a plug-in driven bare, as tests
 // do) the exception is still caught and fallback given.
-template <class R, class Call>
-R CallHosted(CHostedPluginGuard* guard, EHostedCall kind, R fallback, const Call& call) noexcept {
+template <class R, class Fn>
+R CallHosted(CHostedPluginGuard* guard, EHostedCall kind, R fallback, const Fn& call) noexcept {
     if (guard != nullptr)
         return guard->Call(kind, fallback, call);
     try {
@@ -126,8 +126,8 @@ R CallHosted(CHostedPluginGuard* guard, EHostedCall kind, R fallback, const Call
 }
 
 // Runs call through the guard; true when it ran to its end.
-template <class Call>
-bool RunHosted(CHostedPluginGuard* guard, EHostedCall kind, const Call& call) noexcept {
+template <class Fn>
+bool RunHosted(CHostedPluginGuard* guard, EHostedCall kind, const Fn& call) noexcept {
     return CallHosted(guard, kind, false, [&] {
         call();
         return true;
@@ -135,8 +135,8 @@ bool RunHosted(CHostedPluginGuard* guard, EHostedCall kind, const Call& call) no
 }
 
 // One step of letting a plug-in go, made even once it failed.
-template <class Call>
-void ReleaseHosted(CHostedPluginGuard* guard, EHostedCall kind, const Call& call) noexcept {
+template <class Fn>
+void ReleaseHosted(CHostedPluginGuard* guard, EHostedCall kind, const Fn& call) noexcept {
     if (guard != nullptr) {
         guard->Release(kind, call);
         return;

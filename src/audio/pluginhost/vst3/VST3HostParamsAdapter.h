@@ -109,8 +109,8 @@ private:
     void SetUpdateNotifier(Plugin::IThreadUpdateNotifier* notifier) { m_notifier = notifier; }
     void Detach();
     // A call into the controller through the plug-in's guard.
-    template <class R, class Call>
-    R Hosted(PluginHost::EHostedCall kind, R fallback, const Call& call) const {
+    template <class R, class Fn>
+    R Hosted(PluginHost::EHostedCall kind, R fallback, const Fn& call) const {
         return PluginHost::CallHosted(m_guard, kind, fallback, call);
     }
     void FlushPendingValue();
