@@ -429,6 +429,9 @@ VstIntPtr CVSTPluginAdapter::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr v
 }
 
 bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const {
+    // A failed plug-in is not asked: its fallback answers are no state to keep.
+    if (m_guard.HasFailed())
+        return false;
     bool ok = stream.WriteInt("version", kStateVersion);
     ok = stream.WriteBool("bypassed", m_processor.IsBypassed()) && ok;
     ok = stream.WriteInt("uniqueID", m_effect->uniqueID) && ok;
@@ -458,6 +461,8 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
 }
 
 bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
+    if (m_guard.HasFailed())
+        return false;
     const bool incremental = stream.IsIncremental();
     const bool chunks = (m_effect->flags & effFlagsProgramChunks) != 0;
     void* block = nullptr;

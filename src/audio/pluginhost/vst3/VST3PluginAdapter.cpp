@@ -616,6 +616,9 @@ void CVST3PluginAdapter::BuildPresets() {
 }
 
 bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const {
+    // A failed plug-in is not asked: it has no state to give.
+    if (m_guard.HasFailed())
+        return false;
     bool ok = stream.WriteInt("version", kStateVersion);
     ok = stream.WriteBool("bypassed", m_processor->IsBypassed()) && ok;
     Steinberg::MemoryStream* state = NewVst3StateStream();
@@ -642,6 +645,8 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
 }
 
 bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
+    if (m_guard.HasFailed())
+        return false;
     int version = 0;
     const bool versionRead = stream.ReadInt("version", version);
     bool bypass = m_processor->IsBypassed();
