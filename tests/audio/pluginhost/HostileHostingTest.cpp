@@ -707,4 +707,32 @@ TEST(HostileHosting, ARecordOfTheOtherFormIsRefusedAndChangesNothing) {
     }
 }
 
+// A VST3 plug-in that raises its parameter and bus counts right after the host checked them is
+// built from the counts checked: its parameters, programs and busses are those it had.
+TEST(HostileHosting, AVST3PluginRaisingItsCountsAfterTheCheckKeepsTheCheckedOnes) {
+    namespace Vst3 = Tovik::Testing::Vst3;
+    using Tovik::Audio::VST3Host::CVST3AudioProcessor;
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> probe(
+        Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+            TOVIK_TEST_VST3_GAIN, Steinberg::FUID(Vst3::kGainComponentClassId)));
+    ASSERT_NE(probe, nullptr);
+    void* module = dlopen(TOVIK_TEST_VST3_GAIN, RTLD_NOW | RTLD_NOLOAD);
+    auto control = reinterpret_cast<Vst3::ControlProc>(dlsym(module, Vst3::kControlProcName));
+    ASSERT_NE(control, nullptr);
+    control(Vst3::kControlRaiseCountsAfterCheck, 1 << 30, nullptr);
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> plugin(
+        Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+            TOVIK_TEST_VST3_GAIN, Steinberg::FUID(Vst3::kGainComponentClassId)));
+    control(Vst3::kControlRaiseCountsAfterCheck, 0, nullptr);
+    ASSERT_NE(plugin, nullptr);
+    auto& processor = dynamic_cast<CVST3AudioProcessor&>(*plugin->GetAudioProcessor());
+    EXPECT_EQ(processor.GetParamsAdapter().GetParameterCount(), Vst3::kGainParamCount);
+    EXPECT_EQ(plugin->GetPresets()->GetCount(), probe->GetPresets()->GetCount());
+    EXPECT_LE(processor.GetProcessInfo()->GetInputBusses().GetCount(),
+              CVST3AudioProcessor::kMaxBusses);
+    plugin.reset();
+    probe.reset();
+    dlclose(module);
+}
+
 } // namespace

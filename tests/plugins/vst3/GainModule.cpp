@@ -65,6 +65,16 @@ constexpr std::int64_t kTrueClassCount = INT64_MIN;
 std::atomic<std::int64_t> g_classCount{
     kVst3Hostile == EVst3Hostile::BadClassCount ? -7 : kTrueClassCount};
 
+// kControlRaiseCountsAfterCheck's count (0: none) and the calls answered truly so far.
+std::atomic<int32> g_raisedCount{0};
+std::atomic<int> g_paramCountCalls{0};
+std::atomic<int> g_busCountCalls{0};
+// The calls a host makes to check the counts: one for the parameters, four for the busses.
+int32 RaisedAfterCheck(std::atomic<int>& calls, int checkCalls, int32 count) {
+    const int32 raised = g_raisedCount.load();
+    return raised != 0 && calls++ >= checkCalls ? raised : count;
+}
+
 // kControlThrowOn's call prefixes, and how many calls threw since kControlThrownCount.
 std::mutex g_throwMutex;
 std::vector<std::string> g_throwOn;
@@ -293,7 +303,9 @@ public:
         if (type == kAudio && g_busCount >= 0) {
             return g_busCount;
         }
-        return type == kAudio ? (dir == kInput ? 2 : 1) : (type == kEvent ? 1 : 0);
+        return RaisedAfterCheck(g_busCountCalls, 4,
+                                type == kAudio ? (dir == kInput ? 2 : 1)
+                                               : (type == kEvent ? 1 : 0));
     }
     tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override {
         if (index < 0 || index >= getBusCount(type, dir) || (dir != kInput && dir != kOutput)) {
@@ -763,7 +775,8 @@ public:
     }
 
     int32 getParameterCount() override {
-        return g_paramCount != -1 ? g_paramCount.load() : kGainParamCount;
+        return g_paramCount != -1 ? g_paramCount.load()
+                                  : RaisedAfterCheck(g_paramCountCalls, 1, kGainParamCount);
     }
     tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override {
         if (paramIndex < 0 || paramIndex >= kGainParamCount) {
@@ -1406,6 +1419,11 @@ TOVIK_VST3_EXPORT std::intptr_t TovikVst3TestControl(Steinberg::int32 command, s
     }
     case kControlThrownCount:
         return g_thrown.exchange(0);
+    case kControlRaiseCountsAfterCheck:
+        g_paramCountCalls = 0;
+        g_busCountCalls = 0;
+        g_raisedCount = static_cast<Steinberg::int32>(value);
+        return 1;
     case kControlSingleCalls: {
         auto* counts = static_cast<Steinberg::int32*>(ptr);
         counts[0] = g_singleInitialized.exchange(0);

@@ -129,6 +129,9 @@ enum EControl : int32 {
     // getParamStringByValue and the view's getSize). Null: none throws any more.
     kControlThrowOn = 17,
     kControlThrownCount = 18, // answer: how many calls threw since the last count
+    // value: what the gain classes' getParameterCount answers from its second call on, and
+    // getBusCount from its fifth (the calls a host checks them with); 0: the true counts.
+    kControlRaiseCountsAfterCheck = 19,
 };
 
 using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);

@@ -72,8 +72,8 @@ void Vst3CopyFromStream(const DSP::IAudioStream& stream, int offset, int length,
 
 CVST3AudioProcessor::CVST3AudioProcessor(Vst::IAudioProcessor* processor,
                                          Vst::IComponent* component,
-                                         Vst::IEditController* controller)
-    : m_params(controller)
+                                         Vst::IEditController* controller, int checkedParams)
+    : m_params(controller, checkedParams)
     , m_processInfo(0, 0)
     , m_processor(processor)
     , m_controller(controller)
@@ -241,10 +241,14 @@ void CVST3AudioProcessor::AddConfigurations(
 }
 
 void CVST3AudioProcessor::ProbeConfigurations() {
-    m_audioInputBusses = Vst3BusCount(m_component, Vst::kAudio, Vst::kInput);
-    m_audioOutputBusses = Vst3BusCount(m_component, Vst::kAudio, Vst::kOutput);
-    m_eventInputBusses = Vst3BusCount(m_component, Vst::kEvent, Vst::kInput);
-    m_eventOutputBusses = Vst3BusCount(m_component, Vst::kEvent, Vst::kOutput);
+    // Within the bound the plug-in was checked against, whatever it answers now.
+    const auto checked = [this](Vst::MediaType type, Vst::BusDirection direction) {
+        return std::min(Vst3BusCount(m_component, type, direction), kMaxBusses);
+    };
+    m_audioInputBusses = checked(Vst::kAudio, Vst::kInput);
+    m_audioOutputBusses = checked(Vst::kAudio, Vst::kOutput);
+    m_eventInputBusses = checked(Vst::kEvent, Vst::kInput);
+    m_eventOutputBusses = checked(Vst::kEvent, Vst::kOutput);
     const int ins = m_audioInputBusses;
     const int outs = m_audioOutputBusses;
     m_inputBuffers.assign(static_cast<std::size_t>(ins), {});

@@ -71,9 +71,11 @@ public:
         Core::TSingletonInstance<System::CMessageLoopThread, CVST3AudioProcessor,
                                  System::CCriticalSection>;
 
+    // checkedParams: the controller's parameter count as the adapter checked it (-1: asked
+    // here).
     CVST3AudioProcessor(Steinberg::Vst::IAudioProcessor* processor,
                         Steinberg::Vst::IComponent* component,
-                        Steinberg::Vst::IEditController* controller);
+                        Steinberg::Vst::IEditController* controller, int checkedParams = -1);
     CVST3AudioProcessor(const CVST3AudioProcessor&) = delete;
     CVST3AudioProcessor& operator=(const CVST3AudioProcessor&) = delete;
     ~CVST3AudioProcessor() override;

@@ -242,12 +242,12 @@ void CVST3HostParamAdapter::FlushPendingValue() {
 
 // ---- collection ----
 
-CVST3HostParamsAdapter::CVST3HostParamsAdapter(Vst::IEditController* controller)
+CVST3HostParamsAdapter::CVST3HostParamsAdapter(Vst::IEditController* controller, int checkedCount)
     : m_controller(controller) {
     if (m_controller == nullptr)
         return;
     m_controller->addRef();
-    int count = m_controller->getParameterCount();
+    int count = checkedCount >= 0 ? checkedCount : m_controller->getParameterCount();
     if (count < 0)
         count = 0;
     if (count > kMaxParameters)

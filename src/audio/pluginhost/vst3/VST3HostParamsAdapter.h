@@ -145,7 +145,10 @@ public:
     // More parameters than this are not taken: the plug-in adapter refuses such a plug-in.
     static constexpr int kMaxParameters = 65536;
 
-    explicit CVST3HostParamsAdapter(Steinberg::Vst::IEditController* controller);
+    // checkedCount: the parameter count as the host checked it, which the plug-in may have
+    // raised since (-1: asked here); either way at most kMaxParameters.
+    explicit CVST3HostParamsAdapter(Steinberg::Vst::IEditController* controller,
+                                    int checkedCount = -1);
     ~CVST3HostParamsAdapter() override;
     CVST3HostParamsAdapter(const CVST3HostParamsAdapter&) = delete;
     CVST3HostParamsAdapter& operator=(const CVST3HostParamsAdapter&) = delete;

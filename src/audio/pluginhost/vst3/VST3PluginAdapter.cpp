@@ -231,13 +231,15 @@ IEditController* FindVst3Controller(Steinberg::IPluginFactory* factory, ICompone
     return controller;
 }
 
-// Counts the back-end cannot take mean a class that gives garbage.
-bool Vst3CountsAcceptable(IComponent* component, IEditController* controller) {
+// Counts the back-end cannot take mean a class that gives garbage. parameters: the count checked,
+// which is the one the adapter keeps (the plug-in may answer another later).
+bool Vst3CountsAcceptable(IComponent* component, IEditController* controller, int& parameters) {
+    parameters = 0;
     if (!CVST3AudioProcessor::HasAcceptableBusCounts(component))
         return false;
     if (controller == nullptr)
         return true;
-    const Steinberg::int32 parameters = controller->getParameterCount();
+    parameters = controller->getParameterCount();
     return parameters >= 0 && parameters <= CVST3HostParamsAdapter::kMaxParameters;
 }
 
@@ -369,13 +371,14 @@ Plugin::IAudioPlugin* CVST3PluginAdapter::Create(const char* path, const Steinbe
             return false;
         }
         making.controller = FindVst3Controller(making.module.factory, making.component, host);
-        if (!Vst3CountsAcceptable(making.component, making.controller)) {
+        int parameters = 0;
+        if (!Vst3CountsAcceptable(making.component, making.controller, parameters)) {
             reason = "impossible counts";
             return false;
         }
-        adapter =
-            new CVST3PluginAdapter(making.component, making.processor, making.controller,
-                                   making.hostApplication, classId, making.module.handle, info);
+        adapter = new CVST3PluginAdapter(making.component, making.processor, making.controller,
+                                         making.hostApplication, classId, making.module.handle,
+                                         info, parameters);
         return true;
     };
     std::string thrown;
@@ -422,7 +425,7 @@ bool CVST3PluginAdapter::HasClass(const char* path, const Steinberg::FUID& class
 CVST3PluginAdapter::CVST3PluginAdapter(
     IComponent* component, Steinberg::Vst::IAudioProcessor* processor, IEditController* controller,
     CVST3HostApplication* hostApplication, const Steinberg::FUID& classId,
-    PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info)
+    PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info, int checkedParams)
     : m_productInfo("", "", "", "", "", kCategoryUnknown)
     , m_module(module)
     , m_component(component)
@@ -437,7 +440,7 @@ CVST3PluginAdapter::CVST3PluginAdapter(
     // A constructor that throws runs no destructor: what it made so far is let go here, timers
     // first, and Create's own release of the class follows.
     try {
-        Build(processor, info);
+        Build(processor, info, checkedParams);
     } catch (...) {
         ReleaseBuilt();
         throw;
@@ -445,7 +448,7 @@ CVST3PluginAdapter::CVST3PluginAdapter(
 }
 
 void CVST3PluginAdapter::Build(Steinberg::Vst::IAudioProcessor* processor,
-                               const DSP::CFilterProductInfo& info) {
+                               const DSP::CFilterProductInfo& info, int checkedParams) {
     if (m_controller != nullptr) {
         ConnectComponents(true);
         Steinberg::MemoryStream* state = NewVst3StateStream();
@@ -454,7 +457,7 @@ void CVST3PluginAdapter::Build(Steinberg::Vst::IAudioProcessor* processor,
             m_controller->setComponentState(state);
         state->release();
     }
-    m_processor = new CVST3AudioProcessor(processor, m_component, m_controller);
+    m_processor = new CVST3AudioProcessor(processor, m_component, m_controller, checkedParams);
     m_processor->SetGuard(&m_guard);
     m_presetFile.SetGuard(&m_guard);
     m_productInfo = info;

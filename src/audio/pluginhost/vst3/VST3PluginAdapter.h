@@ -166,10 +166,12 @@ private:
                        Steinberg::Vst::IAudioProcessor* processor,
                        Steinberg::Vst::IEditController* controller,
                        CVST3HostApplication* hostApplication, const Steinberg::FUID& classId,
-                       PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info);
+                       PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info,
+                       int checkedParams);
 
     // The constructor's work after the references are taken.
-    void Build(Steinberg::Vst::IAudioProcessor* processor, const DSP::CFilterProductInfo& info);
+    void Build(Steinberg::Vst::IAudioProcessor* processor, const DSP::CFilterProductInfo& info,
+               int checkedParams);
     // Lets go of what Build made when it throws.
     void ReleaseBuilt() noexcept;
     void ConnectComponents(bool connect);
