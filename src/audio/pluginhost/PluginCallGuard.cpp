@@ -58,12 +58,18 @@ void CHostedPluginGuard::Fail(EHostedCall kind, std::exception_ptr thrown) noexc
             // "it threw an exception" says all that is known.
         }
         const std::lock_guard lock(m_mutex);
+        m_thrown = what;
         m_message = (m_name.empty() ? std::string("The hosted plug-in") : m_name) +
                     " failed while " + HostedCallName(kind) + " (" + what +
                     "): it stays silent until it is loaded again.";
     } catch (...) {
         // Without memory for the text the plug-in is still marked failed.
     }
+}
+
+std::string CHostedPluginGuard::GetThrown() const {
+    const std::lock_guard lock(m_mutex);
+    return m_thrown;
 }
 
 std::string CHostedPluginGuard::TakeMessage() {

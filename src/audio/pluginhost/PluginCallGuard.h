@@ -104,12 +104,15 @@ public:
     void Fail(EHostedCall kind, std::exception_ptr thrown) noexcept;
     // The message once, after the first failure ("" otherwise).
     std::string TakeMessage();
+    // What the first failure threw ("it threw: <what>", or "" before any failure).
+    std::string GetThrown() const;
 
 private:
     std::atomic<bool> m_failed{false};
-    std::mutex m_mutex; // guards the texts
+    mutable std::mutex m_mutex; // guards the texts
     std::string m_name;
     std::string m_message;
+    std::string m_thrown;
 };
 
 // Runs call through the guard when there is one; without one (a plug-in driven bare, as tests

@@ -178,6 +178,8 @@ TEST(HostileHosting, AnEffectThatChangesOrThrowsAsItIsMadeIsRefusedWithItsReason
          "the entry point failed: it threw: the test entry point throws"},
         {"it throws as it opens", Vst2::kControlNextThrow, 1, 0,
          "opening it failed: it threw: the test effect throws as it opens"},
+        {"it throws as its adapter asks what it is", Vst2::kControlNextThrow, 2, 0,
+         "making its adapter failed: it threw: the test effect throws in call 28"},
     };
     // Loaded as a host loads a user's choice, without a scanner program to refuse it first.
     Tovik::Tests::CTempFolder folder;

@@ -631,7 +631,9 @@ AEffect* CTestEffect::HandOut() noexcept {
         ClearFunction(g_nextNullFunction, true);
     }
     m_throwAtOpen = g_nextThrow == 1;
-    if (m_throwAtOpen)
+    if (g_nextThrow == 2)
+        m_throwOn[static_cast<std::size_t>(effGetVendorString - kFirstCall)] = true;
+    if (g_nextThrow == 1 || g_nextThrow == 2)
         g_nextThrow = -1;
     g_nextCountField = -1;
     g_nextNullFunction = -1;

@@ -110,7 +110,8 @@ enum EControl : VstInt32 {
     // kControlNextNullFunction overrides when it receives effOpen, not as it is handed out.
     kControlNextAtOpen = 26,
     // index 0: the next call of the entry point throws; 1: the next effect the library hands
-    // out throws from effOpen.
+    // out throws from effOpen; 2: it throws from every effGetVendorString (asked once it is
+    // open, as its adapter is made).
     kControlNextThrow = 27,
     // index: a dispatcher opcode or an ECall; value 1: every such call throws from now on (an
     // effClose once the effect is deleted), 0: it no longer does.

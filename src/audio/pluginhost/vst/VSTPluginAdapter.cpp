@@ -230,6 +230,13 @@ CVSTPluginAdapter* CVSTPluginAdapter::Create(const char* path, VstInt32 shellID,
         ReleaseVstEffect(effect, module);
         return fail("making its adapter failed: " + thrown);
     }
+    // A plug-in that threw while its adapter asked it what it is was never usable: refused as
+    // one that throws as it is made (deleting the adapter lets it go).
+    if (adapter->m_guard.HasFailed()) {
+        const std::string reason = adapter->m_guard.GetThrown();
+        delete adapter;
+        return fail("making its adapter failed: " + reason);
+    }
     return adapter;
 }
 

@@ -482,7 +482,8 @@ void CVST3PluginAdapter::Build(Steinberg::Vst::IAudioProcessor* processor,
 
 void CVST3PluginAdapter::ReleaseBuilt() noexcept {
     if (m_controller != nullptr)
-        ConnectComponents(false);
+        PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                                  [this] { ConnectComponents(false); });
     m_presetFile.Detach();
     if (m_processor != nullptr)
         m_processor->Detach();
@@ -507,7 +508,8 @@ void CVST3PluginAdapter::ReleaseBuilt() noexcept {
 CVST3PluginAdapter::~CVST3PluginAdapter() {
     // Each step of letting the plug-in go is made even when one before it threw.
     if (m_controller != nullptr)
-        ConnectComponents(false);
+        PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                                  [this] { ConnectComponents(false); });
     m_presetFile.Detach();
     m_processor->Detach();
     if (m_editor != nullptr)
