@@ -82,6 +82,9 @@ bool ReadWholePreset(IBStream* stream, std::vector<unsigned char>& bytes) {
                          read == size);
 }
 
+bool ParsePresetChunkList(const unsigned char* list, int64 available, int64 fileSize,
+                          std::vector<PresetChunk>& chunks);
+
 bool ParsePresetChunks(const std::vector<unsigned char>& bytes, FUID& classID,
                        std::vector<PresetChunk>& chunks) {
     const auto fileSize = static_cast<int64>(bytes.size());
@@ -97,12 +100,18 @@ bool ParsePresetChunks(const std::vector<unsigned char>& bytes, FUID& classID,
     if (listOffset < kPresetHeaderSize || listOffset > fileSize - 8) {
         return false;
     }
-    const unsigned char* list = bytes.data() + listOffset;
-    if (!std::equal(kChunkListID.begin(), kChunkListID.end(), list)) {
+    return ParsePresetChunkList(bytes.data() + listOffset, fileSize - listOffset, fileSize, chunks);
+}
+
+// The chunk list that starts at list, of which available bytes are at hand, in a file of
+// fileSize bytes: every chunk must lie inside the file.
+bool ParsePresetChunkList(const unsigned char* list, int64 available, int64 fileSize,
+                          std::vector<PresetChunk>& chunks) {
+    if (available < 8 || !std::equal(kChunkListID.begin(), kChunkListID.end(), list)) {
         return false;
     }
     const auto count = ReadPresetNumber<int32>(list + 4);
-    if (count < 0 || count > kMaxChunks || count * kChunkEntrySize > fileSize - listOffset - 8) {
+    if (count < 0 || count > kMaxChunks || count * kChunkEntrySize > available - 8) {
         return false;
     }
     for (int32 i = 0; i < count; ++i) {
@@ -173,6 +182,18 @@ bool PresetFile::savePreset(IBStream* stream, const FUID& classID, IComponent* c
     return stream->seek(start + 8 + kClassIDSize, IBStream::kIBSeekSet, nullptr) == kResultOk &&
            WritePresetNumber<int64>(stream, listOffset - start) &&
            stream->seek(0, IBStream::kIBSeekEnd, nullptr) == kResultOk;
+}
+
+int64 PresetFile::maxChunkListSize() {
+    return 8 + kMaxChunks * kChunkEntrySize;
+}
+
+bool PresetFile::checkChunkList(const void* list, int64 available, int64 fileSize) {
+    std::vector<PresetChunk> chunks;
+    return list != nullptr &&
+           ParsePresetChunkList(static_cast<const unsigned char*>(list), available, fileSize,
+                                chunks) &&
+           FindPresetChunk(chunks, kComponentChunkID) != nullptr;
 }
 
 bool PresetFile::loadPreset(IBStream* stream, const FUID& classID, IComponent* component,

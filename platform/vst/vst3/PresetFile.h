@@ -31,6 +31,12 @@ public:
     static bool loadPreset(IBStream* stream, const FUID& classID, IComponent* component,
                            IEditController* controller = nullptr,
                            const FUID* otherClassIDs = nullptr, int32 otherCount = 0);
+    // Whether a file of fileSize bytes can be a preset by its chunk list alone, before the file
+    // is read: list points at the list, of which available bytes were read (at most
+    // maxChunkListSize are needed); every chunk must lie inside the file and the component's be
+    // there.
+    static bool checkChunkList(const void* list, int64 available, int64 fileSize);
+    static int64 maxChunkListSize();
 };
 
 } // namespace Steinberg::Vst

@@ -103,6 +103,12 @@ CClientSettings CLoadURLAction::GetClientSettings() const {
     if (!(timeout >= 0.0))
         timeout = 0.0;
     client.connectTimeoutSeconds = static_cast<long>(std::min(timeout, kMaxTimeoutSeconds));
+    // A request without a worker runs within Execute: it must end by itself.
+    if (!m_settings.threaded || !m_invoker) {
+        const double total = timeout > 0.0 ? std::min(timeout, kMaxTimeoutSeconds) : 300.0;
+        client.totalTimeoutMilliseconds = static_cast<long>(std::ceil(total * 1000.0));
+    }
+    client.maxFileBytes = m_settings.maxFileBytes;
     if (const char* text = std::getenv(kHeadTimeoutVariable); text != nullptr && *text != '\0') {
         char* end = nullptr;
         const long long ms = std::strtoll(text, &end, 10);
@@ -411,6 +417,11 @@ CLoadURLActionFactory::DoCreateAction(const Containers::IConstNamedAttributes& a
     settings.trackUndo = ReadFlag(attributes, "track_undo");
     settings.followRedirects = ReadFlag(attributes, "follow_redirects");
     settings.timeoutSeconds = attributes.GetFloatAttribute("timeout_seconds", 300.0f);
+    // Megabytes of 2^20 bytes; a value that is no positive size keeps the default.
+    const double megabytes = attributes.GetFloatAttribute(
+        "max_file_size_mb", static_cast<float>(kDefaultMaxFileBytes >> 20));
+    if (megabytes > 0.0 && megabytes < 1e12)
+        settings.maxFileBytes = static_cast<std::uint64_t>(megabytes * double(1 << 20));
     settings.headersId = ReadId(attributes, "response_headers_string_id");
     settings.statusId = ReadId(attributes, "response_status_param_id");
     settings.responseUrlId = ReadId(attributes, "response_url_string_id");

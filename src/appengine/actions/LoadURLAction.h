@@ -43,6 +43,8 @@ public:
         Core::CCharString urlId, bodyId, headersId, statusId, responseUrlId, outputPathId,
             cancelEventId, progressId, maxProgressId;
         double timeoutSeconds = 300.0;
+        // What a download writes to its file at most ("max_file_size_mb").
+        std::uint64_t maxFileBytes = kDefaultMaxFileBytes;
         bool followRedirects = true;
         bool threaded = true;
         bool trackUndo = true;
@@ -61,7 +63,9 @@ public:
 
     // How the HTTP client is set up for each request of this action; the response head's time
     // bound is the default one, or TOVIK_LOADURL_HEAD_TIMEOUT_MS (milliseconds, read at every
-    // request) when that holds a positive number.
+    // request) when that holds a positive number. A request that runs within Execute (not
+    // threaded, or a model without an invoker) is bound as a whole by the timeout (300 s when
+    // that is none), so that Execute returns.
     CClientSettings GetClientSettings() const;
 
 private:

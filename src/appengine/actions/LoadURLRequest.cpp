@@ -199,6 +199,12 @@ void CRequestState::Perform(IRequestListener& listener) {
         return;
     }
     const CSigPipeBlock noSigPipe;
+    m_deadline.reset();
+    if (client.totalTimeoutMilliseconds > 0)
+        m_deadline = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(client.totalTimeoutMilliseconds);
+    m_fileBytes = 0;
+    m_fileCut = false;
     // A pipe named as the output would block the transfer (and whoever waits for it) until a
     // reader came: only a regular file is written.
     std::FILE* file =
@@ -228,6 +234,16 @@ void CRequestState::Perform(IRequestListener& listener) {
     CloseSockets();
     if (file)
         std::fclose(file);
+    // A file cut at its bound is not the download: what was written of it goes.
+    if (m_fileCut)
+        std::remove(outputPath.c_str());
+}
+
+bool CRequestState::EndTransfer(std::string reason) {
+    System::CScopedLock guard(lock);
+    if (problem.empty())
+        problem = std::move(reason);
+    return false;
 }
 
 // One GET's events, as the transport reports them.
@@ -247,15 +263,20 @@ public:
     bool OnConnectFailed() override { return m_state.IsRunning(); }
 
     bool OnReceived(std::size_t length) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_state.m_deadline && now > *m_state.m_deadline)
+            return m_state.EndTransfer("the request took longer than its " +
+                                       std::to_string(m_state.client.totalTimeoutMilliseconds) +
+                                       " ms and was stopped.");
         if (m_head.done)
             return true;
         // Past either bound the transfer ends as one without a response: a head that arrives a
-        // line at a time would otherwise take a day to reach the byte bound.
+        // line at a time would otherwise take a day to reach the byte bound, and a chain of
+        // redirects whose heads each take just under the time bound the bound times the hops.
         m_head.bytes += length;
-        const auto now = std::chrono::steady_clock::now();
-        if (!m_headStarted)
-            m_headStarted = now;
-        const bool late = now - *m_headStarted >
+        if (!m_head.started)
+            m_head.started = now;
+        const bool late = now - *m_head.started >
                           std::chrono::milliseconds(m_state.client.headTimeoutMilliseconds);
         return m_head.bytes <= kMaxHeadBytes && !late && m_state.IsRunning();
     }
@@ -302,8 +323,17 @@ public:
                 m_state.bodyCut = m_state.bodyCut || kept < length;
             }
         }
-        if (m_file && length)
+        if (m_file && length) {
+            const std::uint64_t bound = m_state.client.maxFileBytes;
+            if (m_state.m_fileBytes + length > bound) {
+                m_state.m_fileCut = true;
+                return m_state.EndTransfer("the download reached its bound of " +
+                                           std::to_string(bound) + " bytes; the partial file " +
+                                           m_state.outputPath + " was removed.");
+            }
+            m_state.m_fileBytes += length;
             std::fwrite(data, 1, length, m_file);
+        }
         m_listener.OnBodyOrProgress();
         return m_state.IsRunning();
     }
@@ -326,8 +356,6 @@ private:
     std::FILE* const m_file;
     SHeadCount& m_head;
     std::string& m_location;
-    // When this GET's head began to arrive.
-    std::optional<std::chrono::steady_clock::time_point> m_headStarted;
 };
 
 bool CRequestState::PerformOne(Net::IHttpTransport& transport, IRequestListener& listener,

@@ -3,9 +3,11 @@
 #include "core/CriticalSection.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,16 +40,26 @@ bool ParseRequestUrl(const std::string& text, CRequestUrl& out);
 // result does not parse.
 bool ResolveRedirect(const CRequestUrl& from, const std::string& location, CRequestUrl& to);
 
+// What a download writes to its file at most, unless the action's element says otherwise.
+constexpr std::uint64_t kDefaultMaxFileBytes = std::uint64_t{1} << 30;
+
 // How the HTTP client is set up for one request.
 struct CClientSettings {
     bool followRedirects = true;
     long connectTimeoutSeconds = 300; // whole seconds, no microseconds
     long readTimeoutSeconds = 5;
-    // The longest a response head may take from its first byte to its end (each hop's head on
-    // its own): past it the request ends as one that got no response (status 1), however
-    // steadily the head's bytes arrive. Reads end within the read timeout, so the head ends at
-    // most that much later.
+    // The longest the response head may take from its first byte to its end, the heads of the
+    // redirects before it included (one bound for them all): past it the request ends as one
+    // that got no response (status 1), however steadily the head's bytes arrive. Reads end
+    // within the read timeout, so the head ends at most that much later.
     long headTimeoutMilliseconds = 30000;
+    // The longest the whole request may take (0: no bound); past it the transfer ends as one
+    // that got no response, with the reason. A request run within Execute has one, so that
+    // Execute returns whatever the server does.
+    long totalTimeoutMilliseconds = 0;
+    // The bytes the output file receives at most: past them the transfer ends, the partial file
+    // is removed and the reason given.
+    std::uint64_t maxFileBytes = kDefaultMaxFileBytes;
 };
 
 // The body bytes a request keeps in memory at most; the output file still receives the rest.
@@ -128,6 +140,8 @@ private:
     struct SHeadCount {
         std::uint64_t bytes = 0;
         bool done = false;
+        // When the first hop's head began to arrive: the time bound holds for all of them.
+        std::optional<std::chrono::steady_clock::time_point> started;
     };
     class CGetHandler;
     // One GET of the target. A redirect (when followed and allowed) leaves its location set and
@@ -141,7 +155,16 @@ private:
     void AddSocket(int socket);
     void CloseSockets();
 
+    // Ends the transfer for the reason (kept for the action's log); false, so that a handler
+    // returns it. The transfer's thread only.
+    bool EndTransfer(std::string reason);
+
     std::atomic<bool> m_running{false};
+    // The total time bound's end, when the request has one (the transfer's thread only).
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    // Bytes written to the output file, and whether the file bound ended the transfer.
+    std::uint64_t m_fileBytes = 0;
+    bool m_fileCut = false;
     bool m_keepBody = false;
     bool m_wantHeaders = false;
     std::size_t m_keptBytes = 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -471,6 +472,65 @@ TEST(LoadURLAction, HttpsTrustsOnlyTheSystemsCertificateStore) {
         ::setenv("SSL_CERT_FILE", saved.c_str(), 1);
     else
         ::unsetenv("SSL_CERT_FILE");
+}
+
+// Each bound ends its request within seconds, with the reason in the log: a request run within
+// Execute against a body without end (Execute returns), a download to a file without end (the
+// partial file removed), and a chain of redirects whose heads each come just inside the head's
+// time bound (one bound for all the heads).
+TEST(LoadURLAction, EndlessBodiesDownloadsAndRedirectChainsStopAtTheirBounds) {
+    const Tovik::Tests::CScopedEnvironment headBound("TOVIK_LOADURL_HEAD_TIMEOUT_MS", "400");
+    const auto pause = std::chrono::milliseconds(5);
+    {
+        SCOPED_TRACE("an endless body within Execute");
+        Tovik::Testing::CEndlessServer server("HTTP/1.1 200 OK\r\n\r\n", std::string(1024, 'b'),
+                                              pause);
+        CLoadURLFixture f(Overrides{{"threaded", "0"}, {"timeout_seconds", "1"}});
+        const auto started = std::chrono::steady_clock::now();
+        f.Start(server.Url("/endless"));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, kHangGuard);
+        EXPECT_FALSE(f.wrapper->IsExecuting());
+        EXPECT_EQ(f.ends, 1);
+        EXPECT_GE(f.Value("progress"), 1024.0);
+        const auto errors = MessagesOfType(f.log, 0);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("took longer than its 1000 ms"), std::string::npos) << errors[0];
+    }
+    {
+        SCOPED_TRACE("an endless download");
+        Tovik::Testing::CEndlessServer server("HTTP/1.1 200 OK\r\n\r\n",
+                                              std::string(64 * 1024, 'd'));
+        CLoadURLFixture f(Overrides{{"max_file_size_mb", "1"}});
+        f.action->SetMessageLog(nullptr);
+        const std::string file = f.documents.Path("endless.bin");
+        f.String("file").SetValue(file.c_str());
+        ASSERT_TRUE(f.Run(server.Url("/download")));
+        EXPECT_EQ(f.Value("status"), 1);
+        struct stat info {};
+        EXPECT_NE(::stat(file.c_str(), &info), 0);
+        EXPECT_LT(server.GetSentBytes(), 64ll << 20);
+        const auto errors = MessagesOfType(f.log, 0);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("reached its bound of 1048576 bytes"), std::string::npos)
+            << errors[0];
+        EXPECT_NE(errors[0].find(file), std::string::npos) << errors[0];
+    }
+    {
+        SCOPED_TRACE("a chain of slow redirects");
+        int hops = 0;
+        CRawServer server([&](const std::string&) {
+            ++hops;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            return "HTTP/1.1 302 Found\r\nLocation: /hop" + std::to_string(hops) +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        });
+        CLoadURLFixture f;
+        ASSERT_TRUE(f.Run(server.Url("/hop0")));
+        EXPECT_EQ(f.Value("status"), 1);
+        // The bound ends the chain after a few hops, far from its 21.
+        EXPECT_LT(server.GetRequests().size(), 10u);
+        EXPECT_EQ(f.begins, f.ends);
+    }
 }
 
 } // namespace

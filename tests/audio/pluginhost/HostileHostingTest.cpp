@@ -13,7 +13,9 @@
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 #include "audio/pluginhost/vst/VSTPresetFile.h"
+#include "audio/pluginhost/vst3/VST3AudioProcessor.h"
 #include "audio/pluginhost/vst3/VST3PluginAdapter.h"
+#include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
 #include "core/files/TempFolder.h"
 #include "core/log/MessageLog.h"
 #include "plugins/vst3/Vst3TestControl.h"
@@ -26,6 +28,7 @@
 
 #include <chrono>
 #include <climits>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +178,8 @@ TEST(HostileHosting, AnEffectThatChangesOrThrowsAsItIsMadeIsRefusedWithItsReason
          "the entry point failed: it threw: the test entry point throws"},
         {"it throws as it opens", Vst2::kControlNextThrow, 1, 0,
          "opening it failed: it threw: the test effect throws as it opens"},
+        {"it throws as its adapter asks what it is", Vst2::kControlNextThrow, 2, 0,
+         "making its adapter failed: it threw: the test effect throws in call 28"},
     };
     // Loaded as a host loads a user's choice, without a scanner program to refuse it first.
     Tovik::Tests::CTempFolder folder;
@@ -213,7 +218,16 @@ TEST(HostileHosting, AVST3ModuleWhoseFactoryThrowsIsRefusedWithItsReason) {
     Tovik::Audio::VST3Host::CVST3PluginAdapter::CVST3ShellIterator classes(module.c_str());
     classes.Reset();
     EXPECT_TRUE(classes.IsDone());
+    EXPECT_STREQ(classes.GetFailure(), failure.c_str());
     classes.Close();
+    // Listed in this process (no scanner program), as "Load VST3..." does: the same reason.
+    Tovik::Tests::CTempFolder folder;
+    const Tovik::Tests::CScopedEnvironment noScanner("TOVIK_PLUGIN_SCANNER",
+                                                     (folder / "no-scanner").c_str());
+    Tovik::Audio::VST3Host::CVST3PluginIterator listing(module.c_str());
+    listing.First();
+    EXPECT_TRUE(listing.IsEnd());
+    EXPECT_EQ(std::string(listing.GetFailure()), failure);
 }
 
 // A made plug-in that raises its counts afterwards is still sized by the counts checked when it
@@ -407,8 +421,14 @@ TEST(HostileHosting, APresetFileIsReadInProportionToWhatItHolds) {
     bank.resize(156);
     bank += std::string("CcnK") + std::string(4, '\0') + "FxCk" + std::string(12, '\0');
     bank += std::string{'\0', '\0', '\x10', '\0'};
+    // A preset header stating a chunk list near the end, where the file holds nothing.
+    std::string crafted = std::string("VST3") + std::string{'\1', '\0', '\0', '\0'} +
+                          Steinberg::FUID(Tovik::Testing::Vst3::kGainComponentClassId).toString();
+    for (int i = 0; i < 8; ++i)
+        crafted.push_back(static_cast<char>((kMaxPluginFileSize - 64) >> (8 * i)));
     const std::string files[] = {sparse("zeros.fxp", ""), sparse("zeros.vstpreset", ""),
-                                 sparse("bank.fxb", bank), "/proc/self/pagemap"};
+                                 sparse("bank.fxb", bank), "/proc/self/pagemap",
+                                 sparse("crafted.vstpreset", crafted)};
     for (const std::string& path : files) {
         for (Tovik::Audio::Plugin::IAudioPlugin* plugin : {vst2.get(), vst3.get()}) {
             SCOPED_TRACE(path + " " + plugin->GetProductInfo()->GetName());
@@ -505,6 +525,216 @@ TEST(HostileHosting, OldFormMappingRecordsShareTheRecordBudget) {
     EXPECT_TRUE(reloaded.DeSerialize(saved));
     EXPECT_TRUE(reloaded.IsEqual(table));
     EXPECT_EQ(reloaded.GetEntryCount(), table.GetEntryCount());
+}
+
+// A plug-in that clears a function inside a call of one operation (MIDI handed to it before the
+// block, a program selected while a bank loads or saves) is not called through it afterwards in
+// that operation: the block is silent and says so once, the bank goes on without it.
+TEST(HostileHosting, AFunctionClearedInsideAnOperationIsNotCalledThroughAfterwards) {
+    using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+    using Tovik::Audio::VSTHost::CVSTPresetFile;
+    const struct {
+        const char* what;
+        VstInt32 opcode;
+        int function;
+    } cases[] = {
+        {"processReplacing cleared as it takes MIDI", effProcessEvents, 0},
+        {"setParameter cleared as a bank selects a program", effSetProgram, 2},
+        {"getParameter cleared as a bank selects a program", effSetProgram, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CVSTPluginAdapter> adapter(
+            CVSTPluginAdapter::Create(TOVIK_TEST_VST2_GAIN, 0));
+        ASSERT_NE(adapter, nullptr);
+        CHostileLibrary library(TOVIK_TEST_VST2_GAIN);
+        AEffect* effect = adapter->GetEffect();
+        auto& file = dynamic_cast<CVSTPresetFile&>(*adapter->GetPresetFileSaver());
+        std::string bank;
+        ASSERT_TRUE(file.SaveToMemory(false, bank));
+        Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();
+        processor.Init(44100.0, HostileAllChannels());
+        library.control(effect, Vst2::kControlClearInCall, c.opcode, c.function, nullptr);
+        if (c.opcode == effProcessEvents) {
+            CVstTestBlock block(2, 2, 16);
+            block.AddMIDI({0x90, 60, 100});
+            processor.Process(block.data);
+            EXPECT_EQ(block.Out(0, 5), 0.0f);
+            CHostileMessages messages;
+            adapter->TakeHostedPluginMessages(messages);
+            ASSERT_EQ(messages.texts.size(), 1u);
+            EXPECT_NE(messages.texts[0].find("has cleared a function"), std::string::npos);
+        } else if (c.function == 2) {
+            EXPECT_TRUE(file.LoadFromMemory(reinterpret_cast<const unsigned char*>(bank.data()),
+                                            bank.size()));
+        } else {
+            std::string saved;
+            EXPECT_TRUE(file.SaveToMemory(false, saved));
+            EXPECT_EQ(saved.size(), bank.size());
+        }
+    }
+}
+
+// Pins raised between two blocks beyond what Init prepared silence the plug-in, and the user is
+// told once, until an Init prepares them.
+TEST(HostileHosting, PinsRaisedBetweenBlocksAreToldOnce) {
+    using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+    std::unique_ptr<CVSTPluginAdapter> adapter(CVSTPluginAdapter::Create(TOVIK_TEST_VST2_GAIN, 0));
+    ASSERT_NE(adapter, nullptr);
+    CHostileLibrary library(TOVIK_TEST_VST2_GAIN);
+    Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();
+    processor.Init(44100.0, HostileAllChannels());
+    library.control(adapter->GetEffect(), Vst2::kControlPins, 4, 4, nullptr);
+    CHostileMessages messages;
+    for (int i = 0; i < 3; ++i) {
+        CVstTestBlock block(2, 2, 16);
+        processor.Process(block.data);
+        EXPECT_EQ(block.Out(0, 5), 0.0f);
+        adapter->TakeHostedPluginMessages(messages);
+    }
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], std::string(adapter->GetProductInfo()->GetName()) +
+                                     " changed its pins to 4 inputs and 4 outputs since it was "
+                                     "prepared: it stays silent until it is prepared again.");
+    library.control(adapter->GetEffect(), Vst2::kControlPins, 2, 2, nullptr);
+    processor.Init(44100.0, HostileAllChannels());
+    CVstTestBlock block(2, 2, 16);
+    processor.Process(block.data);
+    EXPECT_EQ(block.Out(1, 5), 1005.0f);
+    messages.texts.clear();
+    adapter->TakeHostedPluginMessages(messages);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+// A VST3 plug-in that throws in process on the idle flush (a parameter moved while no audio
+// runs, on the processors' shared timer thread) is failed there: the process lives, the user is
+// told, and deleting the plug-in returns.
+TEST(HostileHosting, AVST3PluginThrowingOnTheIdleFlushIsFailedThere) {
+    namespace Vst3 = Tovik::Testing::Vst3;
+    using Tovik::Audio::VST3Host::CVST3AudioProcessor;
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> plugin(
+        Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+            TOVIK_TEST_VST3_GAIN, Steinberg::FUID(Vst3::kGainComponentClassId)));
+    ASSERT_NE(plugin, nullptr);
+    void* module = dlopen(TOVIK_TEST_VST3_GAIN, RTLD_NOW | RTLD_NOLOAD);
+    auto control = reinterpret_cast<Vst3::ControlProc>(dlsym(module, Vst3::kControlProcName));
+    ASSERT_NE(control, nullptr);
+    auto& processor = dynamic_cast<CVST3AudioProcessor&>(*plugin->GetAudioProcessor());
+    Tovik::Audio::DSP::CAudioInitSettings settings;
+    settings.maxBlockSize = 64;
+    settings.inputChannels = 2;
+    settings.outputChannels = 2;
+    processor.Init(44100.0, settings);
+    control(Vst3::kControlThrowOn, 0, const_cast<char*>("component.process"));
+    control(Vst3::kControlThrownCount, 0, nullptr);
+    processor.GetParamsAdapter().GetParam(0).SetValue(-12.0);
+    // Ticks without blocks end "processing active"; the flush then hands the change over.
+    for (int i = 0; i <= CVST3AudioProcessor::kIdleTicksToStop + 1; ++i)
+        processor.RunIdleFlush();
+    EXPECT_EQ(control(Vst3::kControlThrownCount, 0, nullptr), 1);
+    CHostileMessages messages;
+    dynamic_cast<Tovik::Audio::PluginHost::IHostedPluginMessages&>(*plugin)
+        .TakeHostedPluginMessages(messages);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("processing audio"), std::string::npos) << messages.texts[0];
+    CVstTestBlock block(2, 2, 16);
+    processor.Process(block.data);
+    EXPECT_EQ(block.Out(0, 5), 0.0f);
+    plugin.reset();
+    control(Vst3::kControlThrowOn, 0, nullptr);
+    dlclose(module);
+}
+
+// A session record of the other form than the plug-in keeps now (a chunk for a plug-in of
+// parameter values, or values for one of chunks: another version of it, or a setting that
+// switches its form) is refused with a message naming the plug-in, and nothing changes.
+TEST(HostileHosting, ARecordOfTheOtherFormIsRefusedAndChangesNothing) {
+    using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+    const struct {
+        const char* path;
+        bool recordHoldsChunk;
+        const char* form;
+    } cases[] = {{TOVIK_TEST_VST2_GAIN, true,
+                  "keeps its state as parameter values, but the record "
+                  "holds a chunk"},
+                 {TOVIK_TEST_VST2_SYNTH, false,
+                  "keeps its state as a chunk, but the record holds "
+                  "parameter values"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::unique_ptr<CVSTPluginAdapter> adapter(CVSTPluginAdapter::Create(c.path, 0));
+        ASSERT_NE(adapter, nullptr);
+        Tovik::Audio::Plugin::IAudioProcessor& processor = *adapter->GetAudioProcessor();
+        if (processor.GetParams()->GetCount() > 0)
+            processor.GetParams()->GetItem(0)->SetValue(0.75);
+        Tovik::Serialization::CMemDataObject before;
+        ASSERT_TRUE(adapter->Serialize(before));
+        CHostileLibrary library(c.path);
+        std::vector<Vst2::SCall> calls;
+        library.control(adapter->GetEffect(), Vst2::kControlTakeLog, 0, 0, &calls);
+
+        Tovik::Serialization::CMemDataObject record;
+        record.WriteInt("version", CVSTPluginAdapter::kStateVersion);
+        record.WriteBool("bypassed", true);
+        record.WriteInt("uniqueID", adapter->GetUniqueID());
+        if (c.recordHoldsChunk)
+            record.WriteData("chunk", "abc", 3);
+        else
+            record.WriteDouble("p0", 0.0);
+        record.WriteInt("programNumber", 1);
+        EXPECT_FALSE(adapter->DeSerialize(record));
+
+        library.control(adapter->GetEffect(), Vst2::kControlTakeLog, 0, 0, &calls);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_FALSE(processor.IsBypassed());
+        Tovik::Serialization::CMemDataObject after;
+        ASSERT_TRUE(adapter->Serialize(after));
+        const auto state = [](const Tovik::Serialization::CMemDataObject& saved) {
+            double value = -1.0;
+            saved.ReadDouble("p0", value);
+            void* block = nullptr;
+            int size = 0;
+            saved.ReadDataWithIntSize("chunk", block, size);
+            const std::unique_ptr<char[]> owned(static_cast<char*>(block));
+            return std::to_string(value) + "/" + std::string(owned.get(), owned ? size : 0);
+        };
+        EXPECT_EQ(state(after), state(before));
+        CHostileMessages messages;
+        adapter->TakeHostedPluginMessages(messages);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], std::string(adapter->GetProductInfo()->GetName()) + " " +
+                                         c.form +
+                                         ": the record is refused and the plug-in keeps its "
+                                         "state.");
+    }
+}
+
+// A VST3 plug-in that raises its parameter and bus counts right after the host checked them is
+// built from the counts checked: its parameters, programs and busses are those it had.
+TEST(HostileHosting, AVST3PluginRaisingItsCountsAfterTheCheckKeepsTheCheckedOnes) {
+    namespace Vst3 = Tovik::Testing::Vst3;
+    using Tovik::Audio::VST3Host::CVST3AudioProcessor;
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> probe(
+        Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+            TOVIK_TEST_VST3_GAIN, Steinberg::FUID(Vst3::kGainComponentClassId)));
+    ASSERT_NE(probe, nullptr);
+    void* module = dlopen(TOVIK_TEST_VST3_GAIN, RTLD_NOW | RTLD_NOLOAD);
+    auto control = reinterpret_cast<Vst3::ControlProc>(dlsym(module, Vst3::kControlProcName));
+    ASSERT_NE(control, nullptr);
+    control(Vst3::kControlRaiseCountsAfterCheck, 1 << 30, nullptr);
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> plugin(
+        Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+            TOVIK_TEST_VST3_GAIN, Steinberg::FUID(Vst3::kGainComponentClassId)));
+    control(Vst3::kControlRaiseCountsAfterCheck, 0, nullptr);
+    ASSERT_NE(plugin, nullptr);
+    auto& processor = dynamic_cast<CVST3AudioProcessor&>(*plugin->GetAudioProcessor());
+    EXPECT_EQ(processor.GetParamsAdapter().GetParameterCount(), Vst3::kGainParamCount);
+    EXPECT_EQ(plugin->GetPresets()->GetCount(), probe->GetPresets()->GetCount());
+    EXPECT_LE(processor.GetProcessInfo()->GetInputBusses().GetCount(),
+              CVST3AudioProcessor::kMaxBusses);
+    plugin.reset();
+    probe.reset();
+    dlclose(module);
 }
 
 } // namespace

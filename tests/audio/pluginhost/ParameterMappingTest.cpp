@@ -5,6 +5,7 @@
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureString.h"
 #include "datamodel/capture/MTCaptureParam.h"
+#include "serialization/MemDataObject.h"
 #include "support/FunctionCommand.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +249,33 @@ TEST_F(ParameterMappingTest, LearningAssignsTheFirstTouchAndNothingAfterItWentOf
     mapping.ReleasePlugin();
     EXPECT_FALSE(mapping.IsLearnMode());
     EXPECT_EQ(mapping.GetMappedParameterCount(), 0u);
+}
+
+// A skin with more mapping controls than a table's read takes back: mapping stops at the bound
+// with the reason, and the stored table reloads as it was saved.
+TEST_F(ParameterMappingTest, MappingStopsAtTheTablesBoundAndSaysSo) {
+    const int bound = CParamsMappingTable::kMaxCount;
+    SetUpMapping(bound + 1, bound + 1);
+    mapping.MapAllParameters();
+    EXPECT_EQ(std::string(message.GetValue()),
+              "The mapping table is full: not every parameter is mapped.");
+    ParameterMappingEntries stored = Stored();
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(bound));
+    EXPECT_EQ(stored.back(), (std::vector<std::pair<int, int>>{{P, bound - 1}}));
+
+    mapping.OnAssignParameterCommand(bound);
+    ASSERT_EQ(owner.boxes.size(), 1u);
+    EXPECT_EQ(owner.boxes[0].second, "Could not map parameter: the mapping table holds at most " +
+                                         std::to_string(bound) +
+                                         " assignments. / Parameter Mapping Failed");
+    EXPECT_EQ(Stored(), stored);
+
+    const auto* table = static_cast<const CParamsMappingTable*>(
+        property.GetValue().GetConstInterface(CParamsMappingTable::ClassGUID));
+    ASSERT_NE(table, nullptr);
+    Tovik::Serialization::CMemDataObject saved;
+    ASSERT_TRUE(table->Serialize(saved));
+    CParamsMappingTable reloaded;
+    ASSERT_TRUE(reloaded.DeSerialize(saved));
+    EXPECT_TRUE(reloaded.IsEqual(*table));
 }

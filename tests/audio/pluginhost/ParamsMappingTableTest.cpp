@@ -230,3 +230,49 @@ TEST(ParamsMappingTable, MutatedTablesReadWithinBounds) {
     }
     EXPECT_GT(read, 0);
 }
+
+// A table is built only as far as its read takes it back: one entry of kMaxCount records, the
+// table's kMaxRecords records in all, and kMaxCount entries. What is refused leaves the table as
+// it was, and every table built so reloads as it was saved.
+TEST(ParamsMappingTable, AddAndGrowStopAtTheReadersBoundsSoATableReloadsAsSaved) {
+    const std::size_t bound = CParamsMappingTable::kMaxRecords;
+    const struct {
+        const char* what;
+        std::size_t entries; // the records are spread over this many entries, in turn
+    } cases[] = {{"one entry", 1}, {"two entries", 2}, {"an entry each", bound}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CParamsMappingTable table;
+        for (std::size_t i = 0; i < bound; ++i)
+            ASSERT_EQ(table.AddRecord(i % c.entries, 1, static_cast<int>(i)),
+                      CParamsMappingTable::EAdded::kAdded);
+        EXPECT_EQ(table.AddRecord(0, 1, 0), CParamsMappingTable::EAdded::kThere);
+        const CParamsMappingTable full = table;
+        // The 4,097th record, in an entry there or in a new one.
+        EXPECT_EQ(table.AddRecord(0, 1, -1), CParamsMappingTable::EAdded::kFull);
+        EXPECT_EQ(table.AddRecord(c.entries, 1, -1), CParamsMappingTable::EAdded::kFull);
+        EXPECT_TRUE(table.IsEqual(full));
+
+        CParamsMappingTable reloaded;
+        ASSERT_TRUE(ReadMappingXml(MappingXmlOf(table), reloaded));
+        EXPECT_TRUE(reloaded.IsEqual(table));
+        EXPECT_EQ(reloaded.GetRecordCount(), bound);
+    }
+
+    // An entry's own list and the entries stop at the same bound.
+    CParamsMappingTable::PluginParamIndexes entry;
+    for (int i = 0; i < CParamsMappingTable::kMaxCount; ++i)
+        ASSERT_TRUE(entry.Add(0, i));
+    EXPECT_FALSE(entry.Add(0, -1));
+    EXPECT_TRUE(entry.Add(0, 7));
+    EXPECT_EQ(entry.records.size(), static_cast<std::size_t>(CParamsMappingTable::kMaxCount));
+    CParamsMappingTable grown;
+    EXPECT_TRUE(grown.Grow(CParamsMappingTable::kMaxCount));
+    EXPECT_FALSE(grown.Grow(CParamsMappingTable::kMaxCount + 1));
+    EXPECT_EQ(grown.GetEntryCount(), static_cast<std::size_t>(CParamsMappingTable::kMaxCount));
+    EXPECT_EQ(grown.AddRecord(CParamsMappingTable::kMaxCount, 1, 1),
+              CParamsMappingTable::EAdded::kFull);
+    CParamsMappingTable reloaded;
+    ASSERT_TRUE(ReadMappingXml(MappingXmlOf(grown), reloaded));
+    EXPECT_TRUE(reloaded.IsEqual(grown));
+}

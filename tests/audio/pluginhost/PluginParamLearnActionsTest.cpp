@@ -8,11 +8,14 @@
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/CaptureParam.h"
 #include "datamodel/capture/MetadataTestSupport.h"
+#include "serialization/MemDataObject.h"
 #include "support/FunctionCommand.h"
+#include "win/ScriptedAgent.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,12 +31,13 @@ using Table = PH::CParamsMappingTable;
 class CLearnTestParams : public Plugin::IAudioPluginParams {
 public:
     CLearnTestParams() {
-        for (const char* name : {"Gain", "Macro", "Mix"}) {
-            auto param = std::make_unique<Objects::CCaptureParam>();
-            param->m_info.SetName(name);
-            param->m_info.SetMax(1.0);
-            m_params.push_back(std::move(param));
-        }
+        for (const char* name : {"Gain", "Macro", "Mix"})
+            AddParam(name);
+    }
+    // count parameters "P0", "P1", ...
+    explicit CLearnTestParams(int count) {
+        for (int i = 0; i < count; ++i)
+            AddParam(("P" + std::to_string(i)).c_str());
     }
     int GetCount() const override { return static_cast<int>(m_params.size()); }
     const Tovik::DataModel::ICaptureParam* GetItem(int index) const override {
@@ -47,6 +51,13 @@ public:
     }
 
 private:
+    void AddParam(const char* name) {
+        auto param = std::make_unique<Objects::CCaptureParam>();
+        param->m_info.SetName(name);
+        param->m_info.SetMax(1.0);
+        m_params.push_back(std::move(param));
+    }
+
     std::vector<std::unique_ptr<Objects::CCaptureParam>> m_params;
 };
 
@@ -97,9 +108,9 @@ protected:
         return param;
     }
     void Load() { Load(*property); }
-    void Load(Objects::CCaptureCustomProperty& into) {
+    void Load(Objects::CCaptureCustomProperty& into, CLearnTestParams* params = nullptr) {
         PH::CBuiltInPluginPropertyValue value;
-        value.InstallPlugin(new CLearnTestPlugin(&hosted), "test");
+        value.InstallPlugin(new CLearnTestPlugin(params != nullptr ? params : &hosted), "test");
         into.SetValue(value);
     }
     template <class TFactory>
@@ -144,6 +155,7 @@ protected:
 
     // Declared first: the hosted plug-ins, which the property's value owns, use them to the end.
     CLearnTestParams hosted;
+    std::optional<CLearnTestParams> wide;
     std::string trace;
     Tovik::Testing::CFunctionCommand beginCapture{[this] {
         trace += "B";
@@ -345,6 +357,41 @@ TEST_F(PluginParamLearnActionsTest, UnlinkAndDestructionStopLearningWithoutWriti
     linked.action.reset();
     model.invoker.RunAll(); // the queued touches find their learners disabled
     EXPECT_DOUBLE_EQ(paramIndex->GetValue(), 0.0);
+}
+
+// "Assign" learning on a plug-in with more parameters than a table's read takes back: the control
+// takes them up to the bound, the next one is refused with a box and learning stops, and the
+// stored table reloads as it was saved.
+TEST_F(PluginParamLearnActionsTest, AssignStopsAtTheTablesBoundAndSaysSo) {
+    const int bound = Table::kMaxCount;
+    wide.emplace(bound + 1);
+    Load(*property, &*wide);
+    Tovik::Platform::Win::CScriptedAgent agent;
+    Tovik::Platform::Win::SetUserAgent(&agent);
+    PH::CPluginParamLearningAction& action = LinkAssign("0", false);
+    action.Execute();
+    for (int i = 0; i <= bound; ++i) {
+        (*wide)[i].SetValue(0.5);
+        model.invoker.RunAll();
+    }
+    Tovik::Platform::Win::SetUserAgent(nullptr);
+    EXPECT_FALSE(action.IsLearning());
+    EXPECT_EQ(status->GetValue(), status->GetInfo().GetMin());
+    const auto requests = agent.TakeRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].messageBox.text,
+              "Parameter " + std::to_string(bound + 1) +
+                  " is not assigned: the mapping table holds at most " + std::to_string(bound) +
+                  " assignments. Learning has stopped.");
+    ASSERT_TRUE(Stored());
+    ASSERT_EQ(Stored()->GetEntryCount(), 1u);
+    EXPECT_EQ(Stored()->GetEntry(0).records.size(), static_cast<std::size_t>(bound));
+
+    Tovik::Serialization::CMemDataObject saved;
+    ASSERT_TRUE(Stored()->Serialize(saved));
+    Table reloaded;
+    ASSERT_TRUE(reloaded.DeSerialize(saved));
+    EXPECT_TRUE(reloaded.IsEqual(*Stored()));
 }
 
 } // namespace PluginParamLearnActionsTests

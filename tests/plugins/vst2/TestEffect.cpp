@@ -33,6 +33,7 @@ std::string g_nextIdentity[3];
 // kControlNextAtOpen and kControlNextThrow.
 bool g_nextAtOpen = false;
 int g_nextThrow = -1;
+std::atomic<int> g_thrown{0}; // kControlThrowOn's throws since kControlThrownCount
 
 // Sets a count: 0 numInputs, 1 numOutputs, 2 numParams, 3 numPrograms (others: nothing).
 void SetCount(AEffect& effect, int field, VstInt32 value) {
@@ -364,6 +365,10 @@ VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value
     case kControlClearFunction:
         ClearFunction(index, value != 0);
         return 1;
+    case kControlClearInCall:
+        m_clearInOpcode = index;
+        m_clearInFunction = static_cast<int>(value);
+        return 1;
     case kControlLatency:
         m_effect.initialDelay = static_cast<VstInt32>(value);
         return 1;
@@ -447,6 +452,12 @@ VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value
     case kControlRefuseChunk:
         m_refusedChunkSize = value;
         return 1;
+    case kControlThrowOn:
+        if (index < kFirstCall || index > kLastOpcode)
+            return 0;
+        m_throwOn[static_cast<std::size_t>(index - kFirstCall)] = value != 0;
+        return 1;
+
     case kControlEditorWindow: {
         std::lock_guard lock(m_mutex);
         return reinterpret_cast<VstIntPtr>(m_editorWindow);
@@ -454,6 +465,18 @@ VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value
     default:
         return 0;
     }
+}
+
+bool CTestEffect::ThrowsOn(VstInt32 call) const noexcept {
+    return call >= kFirstCall && call <= kLastOpcode &&
+           m_throwOn[static_cast<std::size_t>(call - kFirstCall)].load();
+}
+
+void CTestEffect::ThrowIfSet(VstInt32 call) {
+    if (!ThrowsOn(call))
+        return;
+    ++g_thrown;
+    throw std::runtime_error("the test effect throws in call " + std::to_string(call));
 }
 
 VstIntPtr CTestEffect::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32 index,
@@ -464,8 +487,19 @@ VstIntPtr CTestEffect::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32
     if (!self->m_quiet.load())
         self->LogDispatch(opcode, index, value, ptr, opt);
     if (opcode == effClose) {
+        const bool throws = self->ThrowsOn(effClose);
         delete self;
+        if (throws) {
+            ++g_thrown;
+            throw std::runtime_error("the test effect throws as it closes");
+        }
         return 1;
+    }
+    self->ThrowIfSet(opcode);
+    if (opcode == self->m_clearInOpcode && self->m_clearInFunction >= 0) {
+        const VstIntPtr answer = self->Dispatch(opcode, index, value, ptr, opt);
+        self->ClearFunction(std::exchange(self->m_clearInFunction, -1), true);
+        return answer;
     }
     if (opcode == effOpen)
         self->ApplyAtOpen();
@@ -517,6 +551,7 @@ void CTestEffect::SetParameterProc(AEffect* effect, VstInt32 index, float value)
     CTestEffect* self = Of(effect);
     if (self == nullptr)
         return;
+    self->ThrowIfSet(kCallSetParameter);
     SCall call;
     call.opcode = kCallSetParameter;
     call.index = index;
@@ -529,6 +564,8 @@ void CTestEffect::SetParameterProc(AEffect* effect, VstInt32 index, float value)
 
 float CTestEffect::GetParameterProc(AEffect* effect, VstInt32 index) {
     CTestEffect* self = Of(effect);
+    if (self != nullptr)
+        self->ThrowIfSet(kCallGetParameter);
     return self != nullptr ? self->Parameter(index) : 0.0f;
 }
 
@@ -537,6 +574,7 @@ void CTestEffect::ProcessReplacingProc(AEffect* effect, float** inputs, float** 
     CTestEffect* self = Of(effect);
     if (self == nullptr)
         return;
+    self->ThrowIfSet(kCallProcessReplacing);
     SCall call;
     call.opcode = kCallProcessReplacing;
     call.value = frames;
@@ -593,7 +631,9 @@ AEffect* CTestEffect::HandOut() noexcept {
         ClearFunction(g_nextNullFunction, true);
     }
     m_throwAtOpen = g_nextThrow == 1;
-    if (m_throwAtOpen)
+    if (g_nextThrow == 2)
+        m_throwOn[static_cast<std::size_t>(effGetVendorString - kFirstCall)] = true;
+    if (g_nextThrow == 1 || g_nextThrow == 2)
         g_nextThrow = -1;
     g_nextCountField = -1;
     g_nextNullFunction = -1;
@@ -634,6 +674,8 @@ TOVIK_VST2_EXPORT VstIntPtr TovikVst2TestControl(AEffect* effect, VstInt32 comma
             g_nextThrow = index;
         return 1;
     }
+    if (command == kControlThrownCount)
+        return g_thrown.exchange(0);
     if (command == kControlNextIdentity) {
         if (index < 0 || index > 2 || ptr == nullptr)
             return 0;

@@ -7,6 +7,7 @@
 
 #include "plugins/vst2/Vst2TestControl.h"
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -39,6 +40,9 @@ public:
     static CTestEffect* Of(AEffect* effect) noexcept;
 
     VstIntPtr Control(VstInt32 command, VstInt32 index, VstIntPtr value, void* ptr);
+    // Throws when kControlThrowOn asked this call to.
+    void ThrowIfSet(VstInt32 call);
+    bool ThrowsOn(VstInt32 call) const noexcept;
     void LogEditorPaint();
 
 protected:
@@ -104,6 +108,10 @@ private:
     VstInt32 m_openCountValue = 0;
     int m_openNullFunction = -1;
     bool m_throwAtOpen = false;
+    std::array<std::atomic<bool>, kLastOpcode - kFirstCall + 1> m_throwOn{};
+    // kControlClearInCall's opcode and function (-1: none).
+    VstInt32 m_clearInOpcode = -1;
+    int m_clearInFunction = -1;
 };
 
 // Copies at most size - 1 characters of text and a terminating zero.

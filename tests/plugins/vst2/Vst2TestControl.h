@@ -110,8 +110,19 @@ enum EControl : VstInt32 {
     // kControlNextNullFunction overrides when it receives effOpen, not as it is handed out.
     kControlNextAtOpen = 26,
     // index 0: the next call of the entry point throws; 1: the next effect the library hands
-    // out throws from effOpen.
+    // out throws from effOpen; 2: it throws from every effGetVendorString (asked once it is
+    // open, as its adapter is made).
     kControlNextThrow = 27,
+    // index: a dispatcher opcode or an ECall; value 1: every such call throws from now on (an
+    // effClose once the effect is deleted), 0: it no longer does.
+    kControlThrowOn = 28,
+    // answer: how many calls of the library's effects threw since the last count (the effect may
+    // be null, or gone)
+    kControlThrownCount = 29,
+    // index: a dispatcher opcode; value: 0 processReplacing, 1 getParameter, 2 setParameter:
+    // the effect clears that function inside the next call of the opcode (as it returns); -1
+    // in value forgets it.
+    kControlClearInCall = 30,
 };
 
 // Entries of the log besides the dispatcher opcodes.
@@ -121,7 +132,10 @@ enum ECall : VstInt32 {
                                 // to audioMasterGetCurrentProcessLevel and audioMasterGetTime
                                 // during the block
     kCallEditorPaint = -3,      // the editor's window painted
+    kCallGetParameter = -4,     // never logged; kControlThrowOn makes it throw
 };
+inline constexpr VstInt32 kFirstCall = -4;  // the lowest ECall
+inline constexpr VstInt32 kLastOpcode = 63; // the highest opcode kControlThrowOn takes
 
 struct SEvent {
     VstInt32 type = 0;

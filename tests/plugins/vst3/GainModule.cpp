@@ -21,6 +21,7 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #define TOVIK_VST3_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -64,7 +65,41 @@ constexpr std::int64_t kTrueClassCount = INT64_MIN;
 std::atomic<std::int64_t> g_classCount{
     kVst3Hostile == EVst3Hostile::BadClassCount ? -7 : kTrueClassCount};
 
+// kControlRaiseCountsAfterCheck's count (0: none) and the calls answered truly so far.
+std::atomic<int32> g_raisedCount{0};
+std::atomic<int> g_paramCountCalls{0};
+std::atomic<int> g_busCountCalls{0};
+// The calls a host makes to check the counts: one for the parameters, four for the busses.
+int32 RaisedAfterCheck(std::atomic<int>& calls, int checkCalls, int32 count) {
+    const int32 raised = g_raisedCount.load();
+    return raised != 0 && calls++ >= checkCalls ? raised : count;
+}
+
+// kControlThrowOn's call prefixes, and how many calls threw since kControlThrownCount.
+std::mutex g_throwMutex;
+std::vector<std::string> g_throwOn;
+std::atomic<bool> g_throwAny{false};
+std::atomic<int> g_thrown{0};
+
+// Neither allocates nor locks while nothing is asked to throw (processing is measured so).
+void ThrowIfAsked(std::string_view call) {
+    if (!g_throwAny.load()) {
+        return;
+    }
+    {
+        std::lock_guard lock(g_throwMutex);
+        if (std::none_of(g_throwOn.begin(), g_throwOn.end(), [&](const std::string& prefix) {
+                return call.substr(0, prefix.size()) == prefix;
+            })) {
+            return;
+        }
+    }
+    ++g_thrown;
+    throw std::runtime_error("the test module throws in " + std::string(call));
+}
+
 void Log(std::string call) {
+    ThrowIfAsked(call);
     if (g_quiet) {
         return;
     }
@@ -268,7 +303,9 @@ public:
         if (type == kAudio && g_busCount >= 0) {
             return g_busCount;
         }
-        return type == kAudio ? (dir == kInput ? 2 : 1) : (type == kEvent ? 1 : 0);
+        return RaisedAfterCheck(g_busCountCalls, 4,
+                                type == kAudio ? (dir == kInput ? 2 : 1)
+                                               : (type == kEvent ? 1 : 0));
     }
     tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) override {
         if (index < 0 || index >= getBusCount(type, dir) || (dir != kInput && dir != kOutput)) {
@@ -346,6 +383,7 @@ public:
     // Logged as "component.process <samples>", then " p<id>=<last value>" per parameter change
     // and " e<type>@<offset>" per input event.
     tresult process(ProcessData& data) override {
+        ThrowIfAsked("component.process");
         if (!g_quiet) {
             Log("component.process " + std::to_string(data.numSamples) +
                 DescribeInput(data.inputParameterChanges, data.inputEvents));
@@ -376,7 +414,10 @@ public:
         ReportMeter(data.outputParameterChanges, peak, data.numSamples - 1);
         return kResultOk;
     }
-    uint32 getTailSamples() override { return g_tail; }
+    uint32 getTailSamples() override {
+        ThrowIfAsked("component.getTailSamples");
+        return g_tail;
+    }
 
     tresult connect(IConnectionPoint* other) override {
         const tresult result = m_peer.Connect("component", other);
@@ -570,6 +611,7 @@ public:
         return kResultOk;
     }
     tresult getSize(ViewRect* size) override {
+        ThrowIfAsked("view.getSize");
         if (size == nullptr) {
             return kInvalidArgument;
         }
@@ -733,7 +775,8 @@ public:
     }
 
     int32 getParameterCount() override {
-        return g_paramCount != -1 ? g_paramCount.load() : kGainParamCount;
+        return g_paramCount != -1 ? g_paramCount.load()
+                                  : RaisedAfterCheck(g_paramCountCalls, 1, kGainParamCount);
     }
     tresult getParameterInfo(int32 paramIndex, ParameterInfo& info) override {
         if (paramIndex < 0 || paramIndex >= kGainParamCount) {
@@ -756,6 +799,7 @@ public:
     }
     tresult getParamStringByValue(ParamID id, ParamValue valueNormalized,
                                   String128 string) override {
+        ThrowIfAsked("controller.getParamStringByValue");
         const int index = GainParamIndex(id);
         if (index < 0 || string == nullptr) {
             return kInvalidArgument;
@@ -829,6 +873,7 @@ public:
         return std::clamp(v, 0.0, 1.0);
     }
     ParamValue getParamNormalized(ParamID id) override {
+        ThrowIfAsked("controller.getParamNormalized");
         const int index = GainParamIndex(id);
         return index < 0 ? 0.0 : m_values[index];
     }
@@ -1361,6 +1406,23 @@ TOVIK_VST3_EXPORT std::intptr_t TovikVst3TestControl(Steinberg::int32 command, s
         return 1;
     case kControlClassCount:
         g_classCount = value == INTPTR_MIN ? kTrueClassCount : value;
+        return 1;
+    case kControlThrowOn: {
+        std::lock_guard lock(g_throwMutex);
+        if (ptr != nullptr) {
+            g_throwOn.emplace_back(static_cast<const char*>(ptr));
+        } else {
+            g_throwOn.clear();
+        }
+        g_throwAny = !g_throwOn.empty();
+        return 1;
+    }
+    case kControlThrownCount:
+        return g_thrown.exchange(0);
+    case kControlRaiseCountsAfterCheck:
+        g_paramCountCalls = 0;
+        g_busCountCalls = 0;
+        g_raisedCount = static_cast<Steinberg::int32>(value);
         return 1;
     case kControlSingleCalls: {
         auto* counts = static_cast<Steinberg::int32*>(ptr);

@@ -123,6 +123,15 @@ enum EControl : int32 {
     // ptr: const SVst3WindowFunctions*, copied (null forgets them); with them, the gain view
     // makes a child window of its parent while attached and sizes it with the view.
     kControlWindowFunctions = 16,
+    // ptr: a call as the log writes it ("component.process", "controller.setParamNormalized
+    // 103"): every call whose log line starts so throws from now on, in any class of the module
+    // (also calls that are not logged: process, getTailSamples, getParamNormalized,
+    // getParamStringByValue and the view's getSize). Null: none throws any more.
+    kControlThrowOn = 17,
+    kControlThrownCount = 18, // answer: how many calls threw since the last count
+    // value: what the gain classes' getParameterCount answers from its second call on, and
+    // getBusCount from its fifth (the calls a host checks them with); 0: the true counts.
+    kControlRaiseCountsAfterCheck = 19,
 };
 
 using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);

@@ -9,6 +9,7 @@
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "datamodel/info/ParamInfo.h"
+#include "gui/windows/MessageBoxes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -223,23 +224,34 @@ void CAssignPluginParametersAction::Unlink() {
 void CAssignPluginParametersAction::OnParameterLearned(int index) {
     if (!IsLearning())
         return;
+    bool full = false;
     InUserCapture([&] {
         if (m_mappingProperty) {
             const auto* stored = static_cast<const CParamsMappingTable*>(
                 m_mappingProperty->GetValue().GetConstInterface(CParamsMappingTable::ClassGUID));
             m_mappingProperty->BeginCapture();
             CParamsMappingTable table = stored ? *stored : CParamsMappingTable();
-            table.Grow(static_cast<std::size_t>(m_mappedParameterIndex) + 1);
-            auto& records = table.GetEntry(static_cast<std::size_t>(m_mappedParameterIndex));
-            const std::size_t before = records.records.size();
-            records.Add(GetPluginMappingIndex(), index); // nothing when it is there already
-            if (records.records.size() != before)
+            const CParamsMappingTable::EAdded added = table.AddRecord(
+                static_cast<std::size_t>(m_mappedParameterIndex), GetPluginMappingIndex(), index);
+            if (added == CParamsMappingTable::EAdded::kAdded)
                 m_mappingProperty->SetValue(table);
+            // A table beyond what its read takes back would save, then reload empty.
+            full = added == CParamsMappingTable::EAdded::kFull;
             m_mappingProperty->EndCapture();
         }
         if (m_learnOnce && m_learnOnce->GetValue() == m_learnOnce->GetInfo().GetMax())
             Execute();
     });
+    if (!full)
+        return;
+    // Learning ends (its status shows it) and the user is told why, once.
+    if (IsLearning())
+        Execute();
+    const std::string text = "Parameter " + std::to_string(index + 1) +
+                             " is not assigned: the mapping table holds at most " +
+                             std::to_string(CParamsMappingTable::kMaxRecords) +
+                             " assignments. Learning has stopped.";
+    GUI::ShowErrorMessage(nullptr, text.c_str(), "Parameter Not Assigned");
 }
 
 // Factories.

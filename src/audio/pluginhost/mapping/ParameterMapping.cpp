@@ -79,8 +79,17 @@ bool CParameterMapping::IsAliveOff() const {
     return alive == 0.0 || std::isnan(alive);
 }
 
+std::string CParameterMapping::MappingFailure(const char* what) const {
+    const std::string reason = m_tableFull ? "the mapping table holds at most " +
+                                                 std::to_string(CParamsMappingTable::kMaxRecords) +
+                                                 " assignments."
+                                           : std::string("all controls are already assigned.");
+    return std::string(what) + ": " + reason;
+}
+
 bool CParameterMapping::ToggleParameterMapping(CParamsMappingTable& table, int index) {
     const int plugin = m_objects.pluginIndex;
+    m_tableFull = false;
     if (index < 0) {
         for (std::size_t j = 0; j < table.GetEntryCount(); ++j) {
             auto& entry = table.GetEntry(j);
@@ -105,12 +114,13 @@ bool CParameterMapping::ToggleParameterMapping(CParamsMappingTable& table, int i
     if (found)
         return true;
     const std::size_t controls = m_objects.controls.size();
-    if (freeEntry == table.GetEntryCount()) {
-        if (table.GetEntryCount() >= controls)
-            return false;
-        table.Grow(table.GetEntryCount() + 1);
+    if (freeEntry == table.GetEntryCount() && table.GetEntryCount() >= controls)
+        return false;
+    // Within what a read of the table takes back: a table beyond it would reload empty.
+    if (table.AddRecord(freeEntry, plugin, index) == CParamsMappingTable::EAdded::kFull) {
+        m_tableFull = true;
+        return false;
     }
-    table.GetEntry(freeEntry).Add(plugin, index);
     DataModel::ICaptureParam* control = Slot(m_objects.controls, freeEntry);
     DataModel::ICaptureParam* hosted = m_holdsPlugin ? GetHosted(index) : nullptr;
     if (control && hosted) {
@@ -143,7 +153,7 @@ bool CParameterMapping::MapParameter(int index) {
 void CParameterMapping::OnAssignParameterCommand(int index) {
     if (m_objects.mappingProperty && !MapParameter(index))
         m_owner.ShowMappingMessageBox(IParameterMappingOwner::EBox::kError,
-                                      "Could not map parameter: all controls are already assigned.",
+                                      MappingFailure("Could not map parameter").c_str(),
                                       "Parameter Mapping Failed");
 }
 
@@ -168,10 +178,9 @@ bool CParameterMapping::MapParameterList(const std::vector<int>& indexes) {
         m_objects.mappingProperty->SetValue(copy);
     m_objects.mappingProperty->EndCapture();
     if (failed)
-        m_owner.ShowMappingMessageBox(
-            IParameterMappingOwner::EBox::kError,
-            "Could not map all parameters: all controls are already assigned.",
-            "Incomplete Parameter Mapping");
+        m_owner.ShowMappingMessageBox(IParameterMappingOwner::EBox::kError,
+                                      MappingFailure("Could not map all parameters").c_str(),
+                                      "Incomplete Parameter Mapping");
     return !failed;
 }
 
@@ -190,11 +199,14 @@ void CParameterMapping::MapAllParameters() {
     if (failed) {
         if (m_objects.messageString)
             SetParameterMappingGesture(*m_objects.messageString,
-                                       "Not enough controls for all parameters.");
+                                       m_tableFull ? "The mapping table is full: not every "
+                                                     "parameter is mapped."
+                                                   : "Not enough controls for all parameters.");
         else
             m_owner.ShowMappingMessageBox(
                 IParameterMappingOwner::EBox::kWarning,
-                "All parameters could not be mapped: not enough controls available.",
+                m_tableFull ? MappingFailure("All parameters could not be mapped").c_str()
+                            : "All parameters could not be mapped: not enough controls available.",
                 "Not Enough Controls for All Parameters");
     }
     m_objects.mappingProperty->SetValue(copy);

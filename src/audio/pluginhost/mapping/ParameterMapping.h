@@ -5,6 +5,7 @@
 #include "audio/pluginhost/mapping/ParamsMappingTable.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tovik::Audio::PluginHost {
@@ -97,6 +98,9 @@ public:
 
 private:
     bool LearnParameter(int parameterIndex) override;
+    // The failure's text: what failed, then why (the last toggle found the table full, or no
+    // control free).
+    std::string MappingFailure(const char* what) const;
     const CParamsMappingTable* GetStoredTable() const;
     bool IsAliveOff() const;
     DataModel::ICaptureParam* GetHosted(int index) const;
@@ -114,6 +118,7 @@ private:
     std::vector<std::unique_ptr<CParamLearner>> m_learners;
     bool m_learnMode = false;
     bool m_restorePending = false;
+    bool m_tableFull = false; // the last toggle stopped at the table's bounds
 };
 
 } // namespace Tovik::Audio::PluginHost

@@ -172,12 +172,16 @@ bool operator==(const PluginParamIndex& a, const PluginParamIndex& b) {
            a.min == b.min && a.max == b.max;
 }
 
-void PluginParamIndexes::Add(int pluginPropIndex, int paramIndex) {
+bool PluginParamIndexes::Add(int pluginPropIndex, int paramIndex) {
     for (const PluginParamIndex& record : records) {
         if (record.pluginPropIndex == pluginPropIndex && record.paramIndex == paramIndex)
-            return;
+            return true;
     }
+    // The reader takes no longer list: one more would save, then reload empty.
+    if (records.size() >= static_cast<std::size_t>(CParamsMappingTable::kMaxCount))
+        return false;
     records.emplace_back(pluginPropIndex, paramIndex);
+    return true;
 }
 
 bool PluginParamIndexes::Remove(int pluginPropIndex, int paramIndex) {
@@ -261,9 +265,33 @@ bool CParamsMappingTable::DeSerialize(const Serialization::IReadDataStream& stre
     return stream.ReadObject(MappingTableMapEntry, list) || stream.IsIncremental();
 }
 
-void CParamsMappingTable::Grow(std::size_t count) {
-    if (count > m_entries.size())
-        m_entries.resize(count);
+bool CParamsMappingTable::Grow(std::size_t count) {
+    const std::size_t bounded = std::min(count, static_cast<std::size_t>(kMaxCount));
+    if (bounded > m_entries.size())
+        m_entries.resize(bounded);
+    return count == bounded;
+}
+
+std::size_t CParamsMappingTable::GetRecordCount() const {
+    std::size_t count = 0;
+    for (const PluginParamIndexes& entry : m_entries)
+        count += entry.records.size();
+    return count;
+}
+
+CParamsMappingTable::EAdded CParamsMappingTable::AddRecord(std::size_t entry, int pluginPropIndex,
+                                                           int paramIndex) {
+    if (entry >= static_cast<std::size_t>(kMaxCount))
+        return EAdded::kFull;
+    if (entry < m_entries.size()) {
+        for (const PluginParamIndex& record : m_entries[entry].records)
+            if (record.pluginPropIndex == pluginPropIndex && record.paramIndex == paramIndex)
+                return EAdded::kThere;
+    }
+    if (GetRecordCount() >= kMaxRecords)
+        return EAdded::kFull;
+    Grow(entry + 1);
+    return m_entries[entry].Add(pluginPropIndex, paramIndex) ? EAdded::kAdded : EAdded::kFull;
 }
 
 } // namespace Tovik::Audio::PluginHost

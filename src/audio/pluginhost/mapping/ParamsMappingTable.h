@@ -62,8 +62,10 @@ public:
         PluginParamIndexes& operator=(const PluginParamIndexes&) = default;
 
         // Appends {pluginPropIndex, paramIndex, 0.0, 1.0} unless a record with both indexes is
-        // there.
-        void Add(int pluginPropIndex, int paramIndex);
+        // there; true when it is there afterwards, false (nothing changed) when the entry holds
+        // kMaxCount records already (a read would refuse a longer list). A table's record
+        // bound is AddRecord's.
+        bool Add(int pluginPropIndex, int paramIndex);
         // Removes every record with both indexes; true when one went. The others keep their order.
         bool Remove(int pluginPropIndex, int paramIndex);
         // Removes every record of the plug-in; true when one went.
@@ -108,8 +110,17 @@ public:
     std::size_t GetEntryCount() const { return m_entries.size(); }
     const PluginParamIndexes& GetEntry(std::size_t index) const { return m_entries[index]; }
     PluginParamIndexes& GetEntry(std::size_t index) { return m_entries[index]; }
-    // Grows the table to count entries (new ones empty); never shrinks it.
-    void Grow(std::size_t count);
+    // Grows the table to count entries (new ones empty), up to kMaxCount; never shrinks it.
+    // False when count is beyond kMaxCount (the table grows to kMaxCount).
+    bool Grow(std::size_t count);
+    // The records of all entries.
+    std::size_t GetRecordCount() const;
+
+    enum class EAdded { kAdded, kThere, kFull };
+    // Adds the record to the entry (growing the table to it) within what a read of the table
+    // takes back: kFull, nothing changed, when the entry is beyond kMaxCount, holds kMaxCount
+    // records, or the table holds kMaxRecords records; kThere when the entry has it already.
+    EAdded AddRecord(std::size_t entry, int pluginPropIndex, int paramIndex);
 
 private:
     std::vector<PluginParamIndexes> m_entries;

@@ -4,6 +4,7 @@
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/midi/MIDIEvent.h"
 #include "audio/dsp/streams/AudioStreamOperations.h"
+#include "audio/pluginhost/vst/VSTCalls.h"
 #include "core/ScopedLock.h"
 #include "system/Clock.h"
 
@@ -142,7 +143,7 @@ CVSTAudioProcessor::~CVSTAudioProcessor() = default;
 
 VstIntPtr CVSTAudioProcessor::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                        float opt) const {
-    return m_effect != nullptr ? m_effect->dispatcher(m_effect, opcode, index, value, ptr, opt) : 0;
+    return VstDispatch(m_effect, opcode, index, value, ptr, opt);
 }
 
 int CVSTAudioProcessor::GetTailSize() const {
@@ -222,6 +223,32 @@ void CVSTAudioProcessor::NotePinsRefusal() {
         m_pinsRefusalDue = false;
     }
     m_refusingPins = refusing;
+}
+
+void CVSTAudioProcessor::NoteFunctionLoss(bool lost) noexcept {
+    if (lost && !m_functionLost.exchange(true))
+        m_functionLossDue = true;
+    else if (!lost)
+        m_functionLost = false;
+}
+
+bool CVSTAudioProcessor::VstGuardFailed() const noexcept {
+    const PluginHost::CHostedPluginGuard* guard = VstGuard(m_effect);
+    return guard != nullptr && guard->HasFailed();
+}
+
+void CVSTAudioProcessor::SilenceOutputs(const DSP::CAudioProcessData& data) {
+    if (data.outputs != nullptr)
+        for (int i = 0; i < data.outputs->GetCount(); ++i)
+            SilenceAudioStream(*data.outputs->GetItem(i), data.samplesCount);
+}
+
+bool CVSTAudioProcessor::TakePinsChange(int& inputs, int& outputs) noexcept {
+    if (!m_pinsChangeDue.exchange(false))
+        return false;
+    inputs = m_changedInputs.load();
+    outputs = m_changedOutputs.load();
+    return true;
 }
 
 bool CVSTAudioProcessor::TakeFunctionLoss() noexcept {
@@ -366,20 +393,26 @@ void CVSTAudioProcessor::Process(const DSP::CAudioProcessData& data) {
     // The plug-in may have cleared a function since it was checked: it is not called without.
     const bool functions = m_effect != nullptr && m_effect->processReplacing != nullptr &&
                            m_effect->getParameter != nullptr && m_effect->setParameter != nullptr;
-    if (!functions && !m_functionLost.exchange(true))
-        m_functionLossDue = true;
-    else if (functions)
-        m_functionLost = false;
-    const bool prepared = functions && inputs >= 0 && outputs >= 0 && inputs <= m_preparedInputs &&
-                          outputs <= m_preparedOutputs;
+    NoteFunctionLoss(!functions);
+    const bool pinsFit =
+        inputs >= 0 && outputs >= 0 && inputs <= m_preparedInputs && outputs <= m_preparedOutputs;
+    // Pins raised since Init (a refusal there is told by Init's own message).
+    const bool pinsChanged = !pinsFit && m_preparedInputs >= 0 && m_preparedBlockSize > 0;
+    if (pinsChanged && !m_pinsChanged.exchange(true)) {
+        m_changedInputs = inputs;
+        m_changedOutputs = outputs;
+        m_pinsChangeDue = true;
+    } else if (!pinsChanged) {
+        m_pinsChanged = false;
+    }
+    const bool prepared = functions && pinsFit;
     const bool passThrough = m_bypassed.load() && !m_softBypass;
     if (!prepared || passThrough) {
         if (passThrough) {
             m_bypassDelay.SetDelay(BypassDelay());
             m_bypassDelay.Process(data);
-        } else if (data.outputs != nullptr) {
-            for (int i = 0; i < data.outputs->GetCount(); ++i)
-                SilenceAudioStream(*data.outputs->GetItem(i), data.samplesCount);
+        } else {
+            SilenceOutputs(data);
         }
         if (data.midiOut != nullptr && data.midiIn != nullptr && data.midiIn->GetCount() > 0)
             data.midiOut->SendEvents(*data.midiIn);
@@ -419,8 +452,14 @@ void CVSTAudioProcessor::ProcessSlices(const DSP::CAudioProcessData& data, int i
                 OutputPointer(data, i, offset, length, isDirect);
             direct[static_cast<std::size_t>(i)] = isDirect;
         }
-        m_effect->processReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(),
-                                   length);
+        // Read anew for every slice: the plug-in may have cleared it in the previous call.
+        if (!VstProcessReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(),
+                                 length)) {
+            // Cleared inside an earlier call, or the plug-in failed in it: the block is silent.
+            NoteFunctionLoss(!VstGuardFailed());
+            SilenceOutputs(data);
+            return;
+        }
         const int hostOutputs = data.outputs != nullptr ? data.outputs->GetCount() : 0;
         for (int i = 0; i < std::min(outputs, hostOutputs); ++i) {
             if (direct[static_cast<std::size_t>(i)])

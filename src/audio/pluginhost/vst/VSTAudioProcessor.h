@@ -104,6 +104,10 @@ public:
     // calls unasked (processReplacing, getParameter, setParameter), which it may clear after it
     // was checked: the plug-in stays silent while it lacks one. Any thread.
     bool TakeFunctionLoss() noexcept;
+    // True once for each time Process found the plug-in's pins raised beyond what the last Init
+    // prepared (it stays silent until an Init prepares them), with the counts it found. Any
+    // thread.
+    bool TakePinsChange(int& inputs, int& outputs) noexcept;
 
 private:
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
@@ -114,6 +118,10 @@ private:
     // Raises the pin refusal when the channels just prepared refuse the plug-in and the last
     // Init did not; withdraws it when they no longer do.
     void NotePinsRefusal();
+    // Raises the function loss once while the plug-in lacks a function; clears it when not.
+    void NoteFunctionLoss(bool lost) noexcept;
+    bool VstGuardFailed() const noexcept;
+    static void SilenceOutputs(const DSP::CAudioProcessData& data);
     void UpdateTimeInfo(const DSP::ITransportInfo* transport) noexcept;
     void BeginMIDIOutput(MIDI::IMIDITarget* target) noexcept;
     void EndMIDIOutput() noexcept;
@@ -156,6 +164,11 @@ private:
     // Process's finding that a function is missing, raised once until the functions are back.
     std::atomic<bool> m_functionLost{false};
     std::atomic<bool> m_functionLossDue{false};
+    // Process's finding that the pins grew since Init, raised once until they fit again.
+    std::atomic<bool> m_pinsChanged{false};
+    std::atomic<bool> m_pinsChangeDue{false};
+    std::atomic<int> m_changedInputs{0};
+    std::atomic<int> m_changedOutputs{0};
     System::CCriticalSection m_lock; // guards the output buffer
     // The block's MIDI target and the thread processing the block (none between blocks).
     MIDI::IMIDITarget* m_midiOutput = nullptr;

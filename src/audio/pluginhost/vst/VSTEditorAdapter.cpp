@@ -1,4 +1,5 @@
 #include "audio/pluginhost/vst/VSTEditorAdapter.h"
+#include "audio/pluginhost/vst/VSTCalls.h"
 
 #include "gui/windows/DpiConversion.h"
 #include "vst/Vst2.h"
@@ -42,25 +43,29 @@ bool CVSTEditorAdapter::Open(Platform::Win::HWND__* parent, void* /*argument1*/,
     const Platform::Win::DWORD windowThread =
         parent != nullptr ? Platform::Win::GetWindowThreadProcessId(parent, nullptr) : 0;
     m_ownerThread.store(windowThread != 0 ? windowThread : Platform::Win::GetCurrentThreadId());
-    m_effect->dispatcher(m_effect, effEditOpen, 0, 0, parent, 0.0f);
+    // A silenced plug-in is not asked to open, so it is not asked to close either; one that
+    // threw while it opened is, as a step of letting it go.
+    const PluginHost::CHostedPluginGuard* guard = VstGuard(m_effect);
+    m_pluginOpened = guard == nullptr || !guard->HasFailed();
+    VstDispatch(m_effect, effEditOpen, 0, 0, parent);
     // Many plug-ins know their size only once their editor exists.
     ReadRect();
     return true;
 }
 
 void CVSTEditorAdapter::Close() {
-    if (m_parent != nullptr) {
-        m_effect->dispatcher(m_effect, effEditClose, 0, 0, nullptr, 0.0f);
-        m_parent = nullptr;
-    }
+    if (m_parent != nullptr && m_pluginOpened)
+        VstReleaseStep(m_effect, effEditClose);
+    m_parent = nullptr;
+    m_pluginOpened = false;
     // A request stored for the editor that is gone must not size the next one.
     m_pendingSize.store(kNoRequest);
     UpdateSize({0, 0});
 }
 
 int CVSTEditorAdapter::Idle() {
-    m_effect->dispatcher(m_effect, effIdle, 0, 0, nullptr, 0.0f);
-    m_effect->dispatcher(m_effect, effEditIdle, 0, 0, nullptr, 0.0f);
+    VstDispatch(m_effect, effIdle);
+    VstDispatch(m_effect, effEditIdle);
     const std::uint64_t pending = m_pendingSize.exchange(kNoRequest);
     if (pending != kNoRequest)
         ApplyResize(UnpackEditorSize(pending));
@@ -105,7 +110,7 @@ void CVSTEditorAdapter::UpdateSize(const Core::C2DSize& size) {
 
 void CVSTEditorAdapter::ReadRect() {
     ERect* rect = nullptr;
-    m_effect->dispatcher(m_effect, effEditGetRect, 0, 0, &rect, 0.0f);
+    VstDispatch(m_effect, effEditGetRect, 0, 0, &rect);
     if (rect == nullptr)
         return;
     UpdateSize({ClampEditorSide(static_cast<long long>(rect->right) - rect->left),

@@ -59,6 +59,7 @@ private:
     Core::CEventProvider m_sizeChangedEvent;
     Core::C2DSize m_size;
     Platform::Win::HWND__* m_parent = nullptr;
+    bool m_pluginOpened = false; // effEditOpen was sent: effEditClose is owed
     // The thread that may resize: the creator's until an editor opens, then the parent window's.
     std::atomic<Platform::Win::DWORD> m_ownerThread;
     // A request from another thread, width and height packed (high and low 32 bits) so that

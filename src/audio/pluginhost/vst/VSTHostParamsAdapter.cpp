@@ -1,4 +1,5 @@
 #include "audio/pluginhost/vst/VSTHostParamsAdapter.h"
+#include "audio/pluginhost/vst/VSTCalls.h"
 
 #include "core/runtime/ValueText.h"
 #include "core/text/WideCharConverter.h"
@@ -24,7 +25,7 @@ using CVstParamTextBuffer = std::array<char, kVstParamTextSize + 1>;
 // Asks the plug-in for a parameter text into a fresh buffer.
 CVstParamTextBuffer VstParamText(AEffect* effect, VstInt32 opcode, VstInt32 index) {
     CVstParamTextBuffer buffer{};
-    effect->dispatcher(effect, opcode, index, 0, buffer.data(), 0.0f);
+    VstDispatch(effect, opcode, index, 0, buffer.data());
     buffer[kVstParamTextSize] = '\0';
     return buffer;
 }
@@ -35,7 +36,7 @@ CVstParamTextBuffer VstParamText(AEffect* effect, VstInt32 opcode, VstInt32 inde
 bool VstParamExtensionCall(AEffect* effect, VstInt32 opcode, VstInt32 index,
                            CVstParamTextBuffer& buffer, float opt) {
     const VstIntPtr answer =
-        effect->dispatcher(effect, effVendorSpecific, opcode, index, buffer.data(), opt);
+        VstDispatch(effect, effVendorSpecific, opcode, index, buffer.data(), opt);
     buffer[kVstParamTextSize] = '\0';
     return answer >= kVstExtensionHandled && buffer[0] != '\0';
 }
@@ -141,27 +142,25 @@ void CVSTHostParamAdapter::Bind(AEffect* effect, audioMasterCallback hostCallbac
 }
 
 double CVSTHostParamAdapter::GetValue() const {
-    return m_effect != nullptr && m_effect->getParameter != nullptr
-               ? static_cast<double>(m_effect->getParameter(m_effect, m_index))
-               : 0.0;
+    return static_cast<double>(VstGetParameter(m_effect, m_index));
 }
 
 void CVSTHostParamAdapter::SetValue(double value) {
-    if (m_effect == nullptr || m_effect->getParameter == nullptr ||
-        m_effect->setParameter == nullptr)
+    if (m_effect == nullptr)
         return;
     const float wanted = static_cast<float>(value);
-    const float current = m_effect->getParameter(m_effect, m_index);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float current = VstGetParameter(m_effect, m_index, nan);
     if (std::isnan(wanted) || std::isnan(current) || wanted == current)
         return;
-    m_effect->setParameter(m_effect, m_index, wanted);
+    if (!VstSetParameter(m_effect, m_index, wanted))
+        return;
     if (m_hostCallback != nullptr)
         m_hostCallback(m_effect, audioMasterAutomate, m_index, 0, nullptr, wanted);
 }
 
 void CVSTHostParamAdapter::SetValueFromProcessor(double value) {
-    if (m_effect != nullptr && m_effect->setParameter != nullptr)
-        m_effect->setParameter(m_effect, m_index, static_cast<float>(value));
+    VstSetParameter(m_effect, m_index, static_cast<float>(value));
 }
 
 void CVSTHostParamAdapter::BeginCapture() {
@@ -203,7 +202,7 @@ void CVSTHostParamAdapter::SetValueFromText(const char* text) {
     // The plug-in may write into the text it is given: it gets a terminated copy of its own.
     CVstParamTextBuffer copy{};
     std::strncpy(copy.data(), text, kVstParamTextSize);
-    if (m_effect->dispatcher(m_effect, effString2Parameter, m_index, 0, copy.data(), 0.0f) != 0)
+    if (VstDispatch(m_effect, effString2Parameter, m_index, 0, copy.data()) != 0)
         return;
     double parsed = 0.0;
     if (!Core::TextToValue(text, parsed, 2))

@@ -2,6 +2,7 @@
 
 #include "audio/pluginhost/HostedStateRecord.h"
 #include "audio/pluginhost/PluginCallGuard.h"
+#include "audio/pluginhost/vst/VSTCalls.h"
 #include "core/CriticalSection.h"
 #include "core/ScopedLock.h"
 #include "core/log/MessageLog.h"
@@ -66,6 +67,7 @@ std::string VstLibraryStem(const char* path) {
     return std::filesystem::path(path != nullptr ? path : "").stem().string();
 }
 
+// The raw call, only while the plug-in is made: what it throws there is the reason it is refused.
 VstIntPtr DispatchTo(AEffect* effect, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                      void* ptr = nullptr, float opt = 0.0f) {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
@@ -76,7 +78,7 @@ VstIntPtr DispatchTo(AEffect* effect, VstInt32 opcode, VstInt32 index = 0, VstIn
 template <std::size_t N>
 const char* QueryVstText(AEffect* effect, VstInt32 opcode, char (&buffer)[N], VstInt32 index = 0) {
     std::fill(std::begin(buffer), std::end(buffer), '\0');
-    DispatchTo(effect, opcode, index, 0, buffer);
+    VstDispatch(effect, opcode, index, 0, buffer);
     buffer[N - 1] = '\0';
     return buffer;
 }
@@ -175,7 +177,7 @@ const char* CVSTPreset::GetName() const {
 bool CVSTPreset::Load() {
     if (m_effect == nullptr || m_index >= m_effect->numPrograms)
         return false;
-    DispatchTo(m_effect, effSetProgram, 0, m_index);
+    VstDispatch(m_effect, effSetProgram, 0, m_index);
     return true;
 }
 
@@ -228,6 +230,13 @@ CVSTPluginAdapter* CVSTPluginAdapter::Create(const char* path, VstInt32 shellID,
         ReleaseVstEffect(effect, module);
         return fail("making its adapter failed: " + thrown);
     }
+    // A plug-in that threw while its adapter asked it what it is was never usable: refused as
+    // one that throws as it is made (deleting the adapter lets it go).
+    if (adapter->m_guard.HasFailed()) {
+        const std::string reason = adapter->m_guard.GetThrown();
+        delete adapter;
+        return fail("making its adapter failed: " + reason);
+    }
     return adapter;
 }
 
@@ -240,7 +249,7 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle m
                                      const char* fallbackName, const SVstCheckedCounts& counts)
     : m_productInfo("", "", "", "", "", kProductCategoryUnknown)
     , m_module(module)
-    , m_effect(effect)
+    , m_effect(BindGuard(effect, m_guard))
     , m_processor(effect, &HostCallback, counts.params)
     , m_presetFile(effect, counts) {
     m_effect->resvd1 = reinterpret_cast<VstIntPtr>(this);
@@ -249,6 +258,7 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle m
     char text[kTextBufferSize];
     const char* name = QueryVstText(m_effect, effGetEffectName, text);
     m_productInfo.SetName(name[0] != '\0' ? name : fallbackName);
+    m_guard.SetName(m_productInfo.GetName());
     QueryVstText(m_effect, effGetVendorString, text);
     m_productInfo.SetCopyright(text);
     m_productInfo.SetVendor(text);
@@ -268,16 +278,26 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle m
 }
 
 CVSTPluginAdapter::~CVSTPluginAdapter() {
+    // The editor closes before the plug-in, and the adapter answers the plug-in's calls back
+    // (from any of its threads) until effClose has returned: only then is nothing of the plug-in
+    // left running. Each step is made even when one before it threw. effClose deletes the
+    // effect: nothing reads it afterwards.
+    if (m_editor != nullptr)
+        m_editor->Close();
+    VstReleaseStep(m_effect, effClose);
     m_open = false;
-    m_effect->resvd1 = 0;
     m_editor.reset();
-    Dispatch(effClose);
     PluginHost::FreeModule(m_module);
+}
+
+AEffect* CVSTPluginAdapter::BindGuard(AEffect* effect, PluginHost::CHostedPluginGuard& guard) {
+    SetVstGuard(effect, &guard);
+    return effect;
 }
 
 VstIntPtr CVSTPluginAdapter::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                       float opt) const {
-    return DispatchTo(m_effect, opcode, index, value, ptr, opt);
+    return VstDispatch(m_effect, opcode, index, value, ptr, opt);
 }
 
 CVSTHostParamAdapter* CVSTPluginAdapter::HostedParam(VstInt32 index) noexcept {
@@ -297,6 +317,17 @@ void CVSTPluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
                                  " the host processes: it stays silent until it declares fewer.";
         into.LogMessage(0, text.c_str(), 0);
     }
+    if (m_processor.TakePinsChange(inputs, outputs)) {
+        const std::string text = std::string(m_productInfo.GetName()) + " changed its pins to " +
+                                 std::to_string(inputs) + " inputs and " + std::to_string(outputs) +
+                                 " outputs since it was prepared: it stays silent until it is "
+                                 "prepared again.";
+        into.LogMessage(0, text.c_str(), 0);
+    }
+    if (const std::string failure = m_guard.TakeMessage(); !failure.empty())
+        into.LogMessage(0, failure.c_str(), 0);
+    if (!m_formRefusal.empty())
+        into.LogMessage(0, std::exchange(m_formRefusal, std::string()).c_str(), 0);
     if (m_processor.TakeFunctionLoss()) {
         const std::string text = std::string(m_productInfo.GetName()) +
                                  " has cleared a function the host calls: it stays silent until "
@@ -405,6 +436,9 @@ VstIntPtr CVSTPluginAdapter::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr v
 }
 
 bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const {
+    // A failed plug-in is not asked: its fallback answers are no state to keep.
+    if (m_guard.HasFailed())
+        return false;
     bool ok = stream.WriteInt("version", kStateVersion);
     ok = stream.WriteBool("bypassed", m_processor.IsBypassed()) && ok;
     ok = stream.WriteInt("uniqueID", m_effect->uniqueID) && ok;
@@ -434,7 +468,26 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
 }
 
 bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
+    if (m_guard.HasFailed())
+        return false;
     const bool incremental = stream.IsIncremental();
+    const bool chunks = (m_effect->flags & effFlagsProgramChunks) != 0;
+    void* block = nullptr;
+    int size = 0;
+    const bool chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
+    const std::unique_ptr<char[]> ownedBlock(static_cast<char*>(block));
+    double firstValue = 0.0;
+    const bool valuesRead = stream.ReadDouble(VstParamEntry(0).c_str(), firstValue);
+    // A record of the other form (another version of the plug-in, or a setting that switches
+    // its form) would set nothing, or every value to 0: it is refused before anything changes.
+    if ((chunks && !chunkRead && valuesRead) || (!chunks && chunkRead && !valuesRead)) {
+        m_formRefusal = std::string(m_productInfo.GetName()) + " keeps its state as " +
+                        (chunks ? "a chunk" : "parameter values") + ", but the record holds " +
+                        (chunks ? "parameter values" : "a chunk") +
+                        ": the record is refused and the plug-in keeps its state.";
+        return false;
+    }
+
     int version = 0;
     if (stream.ReadInt("version", version))
         m_stateVersion = version;
@@ -451,16 +504,8 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
     if (idRead && uniqueID != m_effect->uniqueID)
         return false;
 
-    const bool chunks = (m_effect->flags & effFlagsProgramChunks) != 0;
-    bool chunkRead = false;
-    if (chunks) {
-        void* block = nullptr;
-        int size = 0;
-        chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
-        if (chunkRead && size > 0)
-            Dispatch(effSetChunk, m_stateVersion < 2 ? 1 : 0, size, block);
-        delete[] static_cast<char*>(block);
-    }
+    if (chunks && chunkRead && size > 0)
+        Dispatch(effSetChunk, m_stateVersion < 2 ? 1 : 0, size, block);
 
     if (m_stateVersion > 1) {
         int program = 0;

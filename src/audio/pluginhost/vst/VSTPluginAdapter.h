@@ -5,6 +5,7 @@
 #include "audio/plugin/PresetsManager.h"
 #include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/ModuleLoading.h"
+#include "audio/pluginhost/PluginCallGuard.h"
 #include "audio/pluginhost/PresetFileWriting.h"
 #include "audio/pluginhost/vst/VSTAudioProcessor.h"
 #include "audio/pluginhost/vst/VSTCheckedCounts.h"
@@ -49,8 +50,9 @@ private:
 //
 // Threads: built, used and deleted on one thread (the GUI thread); the host callback runs on any
 // thread of the plug-in and reads the members as they are, guarded only by the atomic open flag.
-// Its messages are the processor's pin refusals and the functions it found cleared, as errors
-// naming the plug-in.
+// Every call into the plug-in goes through its guard: one that throws is silenced and let go as
+// far as it can be. Its messages are the processor's pin refusals and pin changes, the functions
+// it found cleared and the guard's failure, as errors naming the plug-in.
 class CVSTPluginAdapter : public virtual Plugin::IAudioPlugin,
                           public virtual PluginHost::IHostedPluginMessages {
 public:
@@ -146,16 +148,21 @@ private:
                        void* ptr = nullptr, float opt = 0.0f) const;
     VstIntPtr Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
     CVSTHostParamAdapter* HostedParam(VstInt32 index) noexcept;
+    // Hands the effect its guard before any member calls it.
+    static AEffect* BindGuard(AEffect* effect, PluginHost::CHostedPluginGuard& guard);
 
     std::atomic<bool> m_open{false};
     DSP::CFilterProductInfo m_productInfo;
     PluginHost::ModuleHandle m_module;
+    PluginHost::CHostedPluginGuard m_guard;
     AEffect* m_effect;
     CVSTAudioProcessor m_processor;
     std::unique_ptr<CVSTEditorAdapter> m_editor;
     int m_stateVersion = kStateVersion;
     CPresets m_presets;
     CVSTPresetFile m_presetFile;
+    // Why DeSerialize last refused a record of the other form, until the GUI thread takes it.
+    std::string m_formRefusal;
 };
 
 // A hosted VST2 plug-in's state record kept as data while the plug-in is not loaded: read from a

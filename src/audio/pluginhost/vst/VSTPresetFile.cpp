@@ -1,6 +1,7 @@
 #include "audio/pluginhost/vst/VSTPresetFile.h"
 
 #include "audio/pluginhost/PresetFileWriting.h"
+#include "audio/pluginhost/vst/VSTCalls.h"
 
 #include "core/files/Files.h"
 #include "core/files/SpecialFolders.h"
@@ -147,7 +148,7 @@ void AppendPresetHeader(std::string& out, const char (&format)[5], const AEffect
 // The current program's name: at most 27 characters and zeros to fill the field.
 void AppendPresetProgramName(std::string& out, AEffect& effect) {
     char name[kPluginNameBufferSize] = {};
-    effect.dispatcher(&effect, effGetProgramName, 0, 0, name, 0.0f);
+    VstDispatch(&effect, effGetProgramName, 0, 0, name);
     name[kPresetNameSize - 1] = '\0';
     const std::size_t length = std::strlen(name);
     out.append(name, length);
@@ -229,12 +230,12 @@ bool CVSTPresetFile::LoadFromMemory(const unsigned char* data, std::size_t size)
         if (!bytes.Int32(sizeOffset, chunkSize) || chunkSize < 0 ||
             !bytes.Holds(sizeOffset + 4, static_cast<std::uint64_t>(chunkSize)))
             return false;
-        effect.dispatcher(&effect, effSetChunk, program ? 1 : 0, chunkSize,
-                          const_cast<unsigned char*>(bytes.At(sizeOffset + 4)), 0.0f);
+        VstDispatch(&effect, effSetChunk, program ? 1 : 0, chunkSize,
+                    const_cast<unsigned char*>(bytes.At(sizeOffset + 4)));
         if (program) {
             char name[kPresetNameSize + 1] = {};
             std::memcpy(name, data + kPresetNameOffset, kPresetNameSize);
-            effect.dispatcher(&effect, effSetProgramName, 0, 0, name, 0.0f);
+            VstDispatch(&effect, effSetProgramName, 0, 0, name);
         }
         return true;
     }
@@ -254,8 +255,7 @@ bool CVSTPresetFile::LoadFromMemory(const unsigned char* data, std::size_t size)
         if (!IsPresetProgramRecord(bytes, kBankHeaderSize + std::uint64_t(i) * recordSize, values))
             return false;
 
-    const auto current =
-        static_cast<std::int32_t>(effect.dispatcher(&effect, effGetProgram, 0, 0, nullptr, 0.0f));
+    const auto current = static_cast<std::int32_t>(VstDispatch(&effect, effGetProgram));
     // Programs the plug-in does not have are dropped.
     const std::int32_t applied = std::min(programs, m_programs);
     auto record = [&](std::int32_t i) {
@@ -264,12 +264,12 @@ bool CVSTPresetFile::LoadFromMemory(const unsigned char* data, std::size_t size)
     for (std::int32_t i = 0; i < applied; ++i) {
         if (i == current)
             continue;
-        effect.dispatcher(&effect, effSetProgram, 0, i, nullptr, 0.0f);
+        VstDispatch(&effect, effSetProgram, 0, i);
         ReadProgramRecord(record(i), values);
     }
     // The current program last, so that the plug-in ends on it with its values from the file.
     if (programs > 0) {
-        effect.dispatcher(&effect, effSetProgram, 0, current, nullptr, 0.0f);
+        VstDispatch(&effect, effSetProgram, 0, current);
         if (current >= 0 && current < applied)
             ReadProgramRecord(record(current), values);
     }
@@ -281,11 +281,11 @@ void CVSTPresetFile::ReadProgramRecord(const unsigned char* record, int values) 
     // The field need not end in a zero.
     char name[kPresetNameSize + 1] = {};
     std::memcpy(name, record + kPresetNameOffset, kPresetNameSize);
-    effect.dispatcher(&effect, effSetProgramName, 0, 0, name, 0.0f);
+    VstDispatch(&effect, effSetProgramName, 0, 0, name);
     // Values beyond the plug-in's parameters have nowhere to go.
     const int count = std::min(values, m_params);
     for (int i = 0; i < count; ++i)
-        effect.setParameter(
+        VstSetParameter(
             &effect, i,
             std::bit_cast<float>(ReadPresetUInt32(record + kProgramValuesOffset + 4 * i)));
 }
@@ -296,7 +296,7 @@ void CVSTPresetFile::WriteProgramRecord(std::string& out) {
     AppendPresetHeader(out, "FxCk", effect, values);
     AppendPresetProgramName(out, effect);
     for (std::int32_t i = 0; i < values; ++i)
-        AppendPresetFloat(out, effect.getParameter(&effect, i));
+        AppendPresetFloat(out, VstGetParameter(&effect, i));
 }
 
 bool CVSTPresetFile::Save(const char* path) {
@@ -317,8 +317,7 @@ bool CVSTPresetFile::SaveToMemory(bool program, std::string& out) {
         return false;
     if ((effect.flags & effFlagsProgramChunks) != 0) {
         void* block = nullptr;
-        const VstIntPtr chunkSize =
-            effect.dispatcher(&effect, effGetChunk, program ? 1 : 0, 0, &block, 0.0f);
+        const VstIntPtr chunkSize = VstDispatch(&effect, effGetChunk, program ? 1 : 0, 0, &block);
         // A chunk the plug-in could not give must not replace a good file.
         if (chunkSize < 0 || static_cast<std::uint64_t>(chunkSize) > kMaxFileSize ||
             (block == nullptr && chunkSize > 0))
@@ -352,18 +351,17 @@ bool CVSTPresetFile::SaveToMemory(bool program, std::string& out) {
     // Taken before other programs are visited: switching may replace the current one's values.
     std::string saved;
     WriteProgramRecord(saved);
-    const auto current =
-        static_cast<std::int32_t>(effect.dispatcher(&effect, effGetProgram, 0, 0, nullptr, 0.0f));
+    const auto current = static_cast<std::int32_t>(VstDispatch(&effect, effGetProgram));
     for (std::int32_t i = 0; i < programs; ++i) {
         if (i == current) {
             out += saved;
             continue;
         }
-        effect.dispatcher(&effect, effSetProgram, 0, i, nullptr, 0.0f);
+        VstDispatch(&effect, effSetProgram, 0, i);
         WriteProgramRecord(out);
     }
     if (current >= 0)
-        effect.dispatcher(&effect, effSetProgram, 0, current, nullptr, 0.0f);
+        VstDispatch(&effect, effSetProgram, 0, current);
     ReadProgramRecord(reinterpret_cast<const unsigned char*>(saved.data()), m_params);
     return true;
 }

@@ -16,6 +16,7 @@
 namespace Tovik::Audio::VST3Host {
 
 namespace Vst = Steinberg::Vst;
+using PluginHost::EHostedCall;
 using Steinberg::kResultOk;
 
 namespace {
@@ -71,8 +72,8 @@ void Vst3CopyFromStream(const DSP::IAudioStream& stream, int offset, int length,
 
 CVST3AudioProcessor::CVST3AudioProcessor(Vst::IAudioProcessor* processor,
                                          Vst::IComponent* component,
-                                         Vst::IEditController* controller)
-    : m_params(controller)
+                                         Vst::IEditController* controller, int checkedParams)
+    : m_params(controller, checkedParams)
     , m_processInfo(0, 0)
     , m_processor(processor)
     , m_controller(controller)
@@ -141,15 +142,16 @@ void CVST3AudioProcessor::Detach() {
     m_initialized = false;
 }
 
+void CVST3AudioProcessor::SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept {
+    m_guard = guard;
+    m_params.SetGuard(guard);
+}
+
 void CVST3AudioProcessor::ReleaseInterfaces() {
-    if (m_processor != nullptr)
-        m_processor->release();
-    if (m_component != nullptr)
-        m_component->release();
-    if (m_midiMapping != nullptr)
-        m_midiMapping->release();
-    if (m_controller != nullptr)
-        m_controller->release();
+    for (Steinberg::FUnknown* held : std::initializer_list<Steinberg::FUnknown*>{
+             m_processor, m_component, m_midiMapping, m_controller})
+        if (held != nullptr)
+            PluginHost::ReleaseHosted(m_guard, EHostedCall::kRelease, [held] { held->release(); });
     m_processor = nullptr;
     m_component = nullptr;
     m_midiMapping = nullptr;
@@ -239,10 +241,14 @@ void CVST3AudioProcessor::AddConfigurations(
 }
 
 void CVST3AudioProcessor::ProbeConfigurations() {
-    m_audioInputBusses = Vst3BusCount(m_component, Vst::kAudio, Vst::kInput);
-    m_audioOutputBusses = Vst3BusCount(m_component, Vst::kAudio, Vst::kOutput);
-    m_eventInputBusses = Vst3BusCount(m_component, Vst::kEvent, Vst::kInput);
-    m_eventOutputBusses = Vst3BusCount(m_component, Vst::kEvent, Vst::kOutput);
+    // Within the bound the plug-in was checked against, whatever it answers now.
+    const auto checked = [this](Vst::MediaType type, Vst::BusDirection direction) {
+        return std::min(Vst3BusCount(m_component, type, direction), kMaxBusses);
+    };
+    m_audioInputBusses = checked(Vst::kAudio, Vst::kInput);
+    m_audioOutputBusses = checked(Vst::kAudio, Vst::kOutput);
+    m_eventInputBusses = checked(Vst::kEvent, Vst::kInput);
+    m_eventOutputBusses = checked(Vst::kEvent, Vst::kOutput);
     const int ins = m_audioInputBusses;
     const int outs = m_audioOutputBusses;
     m_inputBuffers.assign(static_cast<std::size_t>(ins), {});
@@ -390,14 +396,22 @@ const DSP::IIOConfiguration* CVST3AudioProcessor::GetCurrentIOConfiguration() co
 }
 
 int CVST3AudioProcessor::GetTailSize() const {
-    return m_processor != nullptr ? static_cast<Steinberg::int32>(m_processor->getTailSamples())
+    return m_processor != nullptr ? PluginHost::CallHosted(m_guard, EHostedCall::kQuery, 0,
+                                                           [this] {
+                                                               return static_cast<Steinberg::int32>(
+                                                                   m_processor->getTailSamples());
+                                                           })
                                   : 0;
 }
 
 int CVST3AudioProcessor::GetLatency() const {
     return m_processor != nullptr
-               ? static_cast<int>(std::min<Steinberg::uint32>(m_processor->getLatencySamples(),
-                                                              DSP::CChannelDelayLines::kMaxDelay))
+               ? PluginHost::CallHosted(
+                     m_guard, EHostedCall::kQuery, 0,
+                     [this] {
+                         return static_cast<int>(std::min<Steinberg::uint32>(
+                             m_processor->getLatencySamples(), DSP::CChannelDelayLines::kMaxDelay));
+                     })
                : 0;
 }
 
@@ -407,7 +421,7 @@ void CVST3AudioProcessor::Init(double sampleRate, const DSP::CAudioInitSettings&
     m_processingLock.SetValue(true);
     m_processMode = settings.offline ? Vst::kOffline : Vst::kRealtime;
     m_sampleRate = sampleRate;
-    if (m_processor != nullptr && m_component != nullptr && !m_records.empty()) {
+    const auto prepare = [&] {
         Suspend();
         m_component->setActive(false);
         m_maxBlockSize = settings.maxBlockSize < 1 ? 0 : settings.maxBlockSize;
@@ -426,7 +440,9 @@ void CVST3AudioProcessor::Init(double sampleRate, const DSP::CAudioInitSettings&
         m_preparedLatency = GetLatency();
         m_bypassDelay.Init(m_preparedLatency, streams);
         m_bypassDelay.SetDelay(m_preparedLatency);
-    }
+    };
+    if (m_processor != nullptr && m_component != nullptr && !m_records.empty())
+        PluginHost::RunHosted(m_guard, EHostedCall::kSetup, prepare);
     m_initialized = true;
     m_activity = true;
 }
@@ -498,14 +514,14 @@ void CVST3AudioProcessor::Resume() {
     if (m_processing || m_processor == nullptr)
         return;
     m_processing = true;
-    m_processor->setProcessing(1);
+    PluginHost::RunHosted(m_guard, EHostedCall::kSetup, [this] { m_processor->setProcessing(1); });
 }
 
 void CVST3AudioProcessor::Suspend() {
     if (!m_processing || m_processor == nullptr)
         return;
     m_processing = false;
-    m_processor->setProcessing(0);
+    PluginHost::RunHosted(m_guard, EHostedCall::kSetup, [this] { m_processor->setProcessing(0); });
 }
 
 void CVST3AudioProcessor::SetBypass(bool bypass) {
@@ -523,7 +539,10 @@ void CVST3AudioProcessor::SetBypass(bool bypass) {
 void CVST3AudioProcessor::OnBypassParameterChanged() {
     if (m_bypassGuard.load() || m_bypassParam < 0 || m_controller == nullptr)
         return;
-    const bool bypass = m_controller->getParamNormalized(m_params.GetParamId(m_bypassParam)) > 0.5;
+    const bool bypass =
+        PluginHost::CallHosted(m_guard, EHostedCall::kParameterGet, 0.0, [this] {
+            return m_controller->getParamNormalized(m_params.GetParamId(m_bypassParam));
+        }) > 0.5;
     if (m_bypassed.exchange(bypass) != bypass)
         m_bypassChanged.Notify();
 }
@@ -604,11 +623,16 @@ void CVST3AudioProcessor::Process(const DSP::CAudioProcessData& data) {
         return;
     }
     m_processingLock.SetValue(true);
-    if (m_processor == nullptr || !m_initialized.load() || m_records.empty()) {
+    // The lock is let go on every path: a plug-in that throws inside the block is failed, and
+    // the block is silent.
+    if (m_processor == nullptr || !m_initialized.load() || m_records.empty() ||
+        !PluginHost::RunHosted(m_guard, EHostedCall::kProcess, [&] { ProcessLocked(data); }))
         SilenceOutputs(data);
-        m_processingLock.Unlock();
-        return;
-    }
+    m_processingLock.Unlock();
+    m_activity = true;
+}
+
+void CVST3AudioProcessor::ProcessLocked(const DSP::CAudioProcessData& data) {
     const bool changes = GatherChangedValues();
     if (m_bypassed.load() && m_bypassParam < 0) {
         PassThrough(data, GetLatency());
@@ -626,8 +650,6 @@ void CVST3AudioProcessor::Process(const DSP::CAudioProcessData& data) {
         else if (changes)
             ProcessWithoutAudio();
     }
-    m_processingLock.Unlock();
-    m_activity = true;
 }
 
 void CVST3AudioProcessor::BindChunk(const DSP::CAudioProcessData& data, int offset, int length) {
@@ -778,8 +800,11 @@ void CVST3AudioProcessor::RunIdleFlush() {
     }
     if (m_processingLock.GetValue() || !m_processingLock.TryLock())
         return;
-    if (!m_processingLock.GetValue() && m_processor != nullptr && GatherChangedValues())
-        ProcessWithoutAudio();
+    if (!m_processingLock.GetValue() && m_processor != nullptr)
+        PluginHost::RunHosted(m_guard, EHostedCall::kProcess, [this] {
+            if (GatherChangedValues())
+                ProcessWithoutAudio();
+        });
     m_processingLock.Unlock();
 }
 

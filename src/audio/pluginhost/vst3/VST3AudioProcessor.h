@@ -9,6 +9,7 @@
 #include "audio/dsp/streams/DynamicAudioStream.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugin/ThreadUpdateNotifier.h"
+#include "audio/pluginhost/PluginCallGuard.h"
 #include "audio/pluginhost/vst3/VST3HostParamsAdapter.h"
 #include "audio/pluginhost/vst3/VST3MIDIConversion.h"
 #include "core/Command.h"
@@ -70,9 +71,11 @@ public:
         Core::TSingletonInstance<System::CMessageLoopThread, CVST3AudioProcessor,
                                  System::CCriticalSection>;
 
+    // checkedParams: the controller's parameter count as the adapter checked it (-1: asked
+    // here).
     CVST3AudioProcessor(Steinberg::Vst::IAudioProcessor* processor,
                         Steinberg::Vst::IComponent* component,
-                        Steinberg::Vst::IEditController* controller);
+                        Steinberg::Vst::IEditController* controller, int checkedParams = -1);
     CVST3AudioProcessor(const CVST3AudioProcessor&) = delete;
     CVST3AudioProcessor& operator=(const CVST3AudioProcessor&) = delete;
     ~CVST3AudioProcessor() override;
@@ -111,6 +114,8 @@ public:
     void Detach();
 
     CVST3HostParamsAdapter& GetParamsAdapter() noexcept { return m_params; }
+    // The plug-in's guard, through which every call into it goes from now on (null: none).
+    void SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept;
     // The commands of the two timers, which the shared loop thread runs.
     void RunIdleFlush();
     void RunUpdateCheck();
@@ -136,6 +141,8 @@ private:
     // A call's record: the bus buffers with the block's channels, or those without audio.
     Steinberg::Vst::ProcessData MakeProcessData(bool withAudio);
     void ProcessWithoutAudio();
+    // Process's work while it holds the processing lock.
+    void ProcessLocked(const DSP::CAudioProcessData& data);
     void ProcessChunks(const DSP::CAudioProcessData& data);
     void BindChunk(const DSP::CAudioProcessData& data, int offset, int length);
     void CopyChunkOutputs(const DSP::CAudioProcessData& data, int offset, int length);
@@ -148,6 +155,7 @@ private:
     void ReleaseInterfaces();
 
     CVST3HostParamsAdapter m_params;
+    PluginHost::CHostedPluginGuard* m_guard = nullptr;
     DSP::CProcessInfo m_processInfo;
     int m_currentConfiguration = -1;
     Steinberg::Vst::IAudioProcessor* m_processor;

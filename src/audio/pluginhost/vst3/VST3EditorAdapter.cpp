@@ -4,6 +4,7 @@
 #include "win/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Tovik::Audio::VST3Host {
 
@@ -30,6 +31,8 @@ Core::C2DSize UnpackVst3ViewSize(std::uint64_t packed) {
 
 } // namespace
 
+using PluginHost::EHostedCall;
+
 // ---- CVST3EditorAdapter
 
 CVST3EditorAdapter::CVST3EditorAdapter(Steinberg::IPlugView* view)
@@ -48,16 +51,24 @@ CVST3EditorAdapter::~CVST3EditorAdapter() {
 void CVST3EditorAdapter::Detach() {
     Close();
     if (m_view != nullptr) {
-        m_view->setFrame(nullptr);
-        m_view->release();
-        m_view = nullptr;
+        Steinberg::IPlugView* view = std::exchange(m_view, nullptr);
+        PluginHost::ReleaseHosted(m_guard, EHostedCall::kRelease,
+                                  [view] { view->setFrame(nullptr); });
+        PluginHost::ReleaseHosted(m_guard, EHostedCall::kRelease, [view] { view->release(); });
     }
+}
+
+void CVST3EditorAdapter::SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept {
+    m_guard = guard;
 }
 
 bool CVST3EditorAdapter::Open(Platform::Win::HWND__* parent, void* /*argument1*/,
                               void* /*argument2*/) {
     if (m_view == nullptr ||
-        m_view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND) != Steinberg::kResultOk)
+        !PluginHost::CallHosted(m_guard, EHostedCall::kEditorOpen, false, [this] {
+            return m_view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND) ==
+                   Steinberg::kResultOk;
+        }))
         return false;
     Close();
     m_parent = parent;
@@ -65,18 +76,23 @@ bool CVST3EditorAdapter::Open(Platform::Win::HWND__* parent, void* /*argument1*/
         parent != nullptr ? Platform::Win::GetWindowThreadProcessId(parent, nullptr) : 0;
     m_ownerThread.store(windowThread != 0 ? windowThread : Platform::Win::GetCurrentThreadId());
     ReadViewSize();
-    const bool attached =
-        m_view->attached(parent, Steinberg::kPlatformTypeHWND) == Steinberg::kResultOk;
+    // A silenced plug-in is not asked to attach, so it is not asked to remove either; one that
+    // threw while it attached is, as a step of letting it go.
+    m_viewAttached = m_guard == nullptr || !m_guard->HasFailed();
+    const bool attached = PluginHost::CallHosted(m_guard, EHostedCall::kEditorOpen, false, [&] {
+        return m_view->attached(parent, Steinberg::kPlatformTypeHWND) == Steinberg::kResultOk;
+    });
     // The view may choose its size while it attaches.
     ReadViewSize();
     return attached;
 }
 
 void CVST3EditorAdapter::Close() {
-    if (m_parent != nullptr && m_view != nullptr) {
-        m_view->removed();
-        m_parent = nullptr;
-    }
+    if (m_parent != nullptr && m_view != nullptr && m_viewAttached)
+        PluginHost::ReleaseHosted(m_guard, EHostedCall::kEditorClose,
+                                  [this] { m_view->removed(); });
+    m_parent = nullptr;
+    m_viewAttached = false;
     // A request stored for the editor that is gone must not size the next one.
     m_pendingSize.store(kNoRequest);
     UpdateSize({0, 0});
@@ -110,7 +126,7 @@ void CVST3EditorAdapter::ApplyResize(const Core::C2DSize& size) {
     const GUI::DpiAwarenessContext previous = GUI::SetThreadDpiAwarenessFromWindow(m_parent);
     m_size = size;
     Steinberg::ViewRect rect{0, 0, size.width, size.height};
-    m_view->onSize(&rect);
+    PluginHost::RunHosted(m_guard, EHostedCall::kEditorIdle, [&] { m_view->onSize(&rect); });
     m_sizeChangedEvent.Notify();
     if (previous != nullptr)
         GUI::SwapThreadDpiAwarenessContext(previous);
@@ -122,7 +138,8 @@ bool CVST3EditorAdapter::OnOwnerThread() const noexcept {
 
 void CVST3EditorAdapter::ReadViewSize() {
     Steinberg::ViewRect rect;
-    if (m_view->getSize(&rect) == Steinberg::kResultOk)
+    if (PluginHost::CallHosted(m_guard, EHostedCall::kEditorIdle, false,
+                               [&] { return m_view->getSize(&rect) == Steinberg::kResultOk; }))
         UpdateSize(Vst3ViewRectSize(rect));
 }
 

@@ -52,6 +52,8 @@ public:
 
     // Closes the editor and lets the view go, before the plug-in is terminated.
     void Detach();
+    // The plug-in's guard, through which every call into the view goes (null: none).
+    void SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept;
 
 private:
     void ReadViewSize();
@@ -63,6 +65,8 @@ private:
     Core::CEventProvider m_sizeChangedEvent;
     Core::C2DSize m_size;
     Platform::Win::HWND__* m_parent = nullptr;
+    bool m_viewAttached = false; // attached was called: removed is owed
+    PluginHost::CHostedPluginGuard* m_guard = nullptr;
     // The thread that may resize: the creator's until an editor opens, then the parent window's.
     std::atomic<Platform::Win::DWORD> m_ownerThread;
     // A request from another thread, width and height packed (high and low 32 bits) so that the

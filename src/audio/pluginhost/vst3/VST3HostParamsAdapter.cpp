@@ -4,7 +4,10 @@
 #include "datamodel/capture/CaptureKinds.h"
 #include "vst/vst3/String128.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <utility>
 
 namespace Tovik::Audio::VST3Host {
 
@@ -36,7 +39,11 @@ private:
 
 double CVST3HostParamAdapter::CVST3PositionMapper::ValueToPosition(double value) const {
     Vst::IEditController* controller = m_owner->m_controller;
-    return controller != nullptr ? controller->plainParamToNormalized(m_owner->GetParamId(), value)
+    return controller != nullptr ? m_owner->Hosted(PluginHost::EHostedCall::kParameterGet, 0.0,
+                                                   [&] {
+                                                       return controller->plainParamToNormalized(
+                                                           m_owner->GetParamId(), value);
+                                                   })
                                  : 0.0;
 }
 
@@ -78,8 +85,11 @@ char* CVST3HostParamAdapter::CVST3ParamInfoAdapter::ValueToText(double value, ch
         return text;
     const Vst::ParamID id = m_owner->GetParamId();
     Vst::String128 string{};
-    if (controller->getParamStringByValue(id, controller->plainParamToNormalized(id, value),
-                                          string) == Steinberg::kResultOk) {
+    if (m_owner->Hosted(PluginHost::EHostedCall::kParameterText, false, [&] {
+            return controller->getParamStringByValue(id,
+                                                     controller->plainParamToNormalized(id, value),
+                                                     string) == Steinberg::kResultOk;
+        })) {
         const std::string utf8 = Vst::String128ToUtf8(string);
         text = utf8.empty() ? nullptr : Core::StringUtils::Duplicate(utf8.c_str());
         return text;
@@ -99,10 +109,12 @@ bool CVST3HostParamAdapter::CVST3ParamInfoAdapter::TextToValue(const char* text,
     Vst::Utf8ToString128(text, string);
     Vst::ParamValue normalized = 0.0;
     const Vst::ParamID id = m_owner->GetParamId();
-    if (controller->getParamValueByString(id, string, normalized) != Steinberg::kResultOk)
-        return false;
-    value = controller->normalizedParamToPlain(id, normalized);
-    return true;
+    return m_owner->Hosted(PluginHost::EHostedCall::kParameterText, false, [&] {
+        if (controller->getParamValueByString(id, string, normalized) != Steinberg::kResultOk)
+            return false;
+        value = controller->normalizedParamToPlain(id, normalized);
+        return true;
+    });
 }
 
 DataModel::Objects::IParamValueToText* CVST3HostParamAdapter::CVST3ParamInfoAdapter::Clone() const {
@@ -126,12 +138,18 @@ CVST3HostParamAdapter::CVST3HostParamAdapter(Vst::IEditController* controller, i
     , m_valueSlot(valueSlot) {}
 
 double CVST3HostParamAdapter::ToPlain(double normalized) const {
-    return m_controller != nullptr ? m_controller->normalizedParamToPlain(GetParamId(), normalized)
-                                   : 0.0;
+    return m_controller != nullptr
+               ? Hosted(
+                     PluginHost::EHostedCall::kParameterGet, 0.0,
+                     [&] { return m_controller->normalizedParamToPlain(GetParamId(), normalized); })
+               : 0.0;
 }
 
 double CVST3HostParamAdapter::GetValue() const {
-    return m_controller != nullptr ? ToPlain(m_controller->getParamNormalized(GetParamId())) : 0.0;
+    if (m_controller == nullptr)
+        return 0.0;
+    return ToPlain(Hosted(PluginHost::EHostedCall::kParameterGet, 0.0,
+                          [this] { return m_controller->getParamNormalized(GetParamId()); }));
 }
 
 void CVST3HostParamAdapter::StoreAndSend(double normalized) {
@@ -140,7 +158,8 @@ void CVST3HostParamAdapter::StoreAndSend(double normalized) {
     CVst3ReentryGuard guard(m_reentry);
     if (m_notifier == nullptr || m_notifier->IsUpdateThread()) {
         m_pending.exchange(0);
-        m_controller->setParamNormalized(GetParamId(), normalized);
+        Hosted(PluginHost::EHostedCall::kParameterSet, 0,
+               [&] { return m_controller->setParamNormalized(GetParamId(), normalized); });
     } else {
         m_pending.exchange(1);
         m_notifier->RequestUpdate();
@@ -158,8 +177,13 @@ void CVST3HostParamAdapter::SetValue(double plainValue) {
     if (m_controller == nullptr)
         return;
     const Vst::ParamID id = GetParamId();
-    const double normalized = m_controller->plainParamToNormalized(id, plainValue);
-    if (normalized == m_controller->getParamNormalized(id))
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double normalized = Hosted(PluginHost::EHostedCall::kParameterSet, nan, [&] {
+        return m_controller->plainParamToNormalized(id, plainValue);
+    });
+    if (std::isnan(normalized) ||
+        normalized == Hosted(PluginHost::EHostedCall::kParameterGet, nan,
+                             [&] { return m_controller->getParamNormalized(id); }))
         return;
     StoreAndSend(normalized);
     NotifyUnlessReentered();
@@ -168,7 +192,12 @@ void CVST3HostParamAdapter::SetValue(double plainValue) {
 void CVST3HostParamAdapter::SetValueFromProcessor(double plainValue) {
     if (m_controller == nullptr)
         return;
-    StoreAndSend(m_controller->plainParamToNormalized(GetParamId(), plainValue));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double normalized = Hosted(PluginHost::EHostedCall::kParameterSet, nan, [&] {
+        return m_controller->plainParamToNormalized(GetParamId(), plainValue);
+    });
+    if (!std::isnan(normalized))
+        StoreAndSend(normalized);
 }
 
 void CVST3HostParamAdapter::BeginCapture() {
@@ -203,20 +232,22 @@ void CVST3HostParamAdapter::FlushPendingValue() {
         return;
     const bool fromPlugin = m_fromPlugin.exchange(0) == 1;
     if (m_pending.exchange(0) == 1 || fromPlugin)
-        m_controller->setParamNormalized(GetParamId(),
-                                         m_valueSlot->load(std::memory_order_relaxed));
+        Hosted(PluginHost::EHostedCall::kParameterSet, 0, [this] {
+            return m_controller->setParamNormalized(GetParamId(),
+                                                    m_valueSlot->load(std::memory_order_relaxed));
+        });
     if (fromPlugin)
         NotifyUnlessReentered();
 }
 
 // ---- collection ----
 
-CVST3HostParamsAdapter::CVST3HostParamsAdapter(Vst::IEditController* controller)
+CVST3HostParamsAdapter::CVST3HostParamsAdapter(Vst::IEditController* controller, int checkedCount)
     : m_controller(controller) {
     if (m_controller == nullptr)
         return;
     m_controller->addRef();
-    int count = m_controller->getParameterCount();
+    int count = checkedCount >= 0 ? checkedCount : m_controller->getParameterCount();
     if (count < 0)
         count = 0;
     if (count > kMaxParameters)
@@ -289,12 +320,19 @@ void CVST3HostParamsAdapter::FlushPendingValues() {
         element->FlushPendingValue();
 }
 
+void CVST3HostParamsAdapter::SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept {
+    m_guard = guard;
+    for (auto& element : m_elements)
+        element->m_guard = guard;
+}
+
 void CVST3HostParamsAdapter::Detach() {
     for (auto& element : m_elements)
         element->Detach();
     if (m_controller != nullptr) {
-        m_controller->release();
-        m_controller = nullptr;
+        Vst::IEditController* controller = std::exchange(m_controller, nullptr);
+        PluginHost::ReleaseHosted(m_guard, PluginHost::EHostedCall::kRelease,
+                                  [controller] { controller->release(); });
     }
 }
 

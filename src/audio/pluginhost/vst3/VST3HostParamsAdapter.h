@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/plugin/ThreadUpdateNotifier.h"
+#include "audio/pluginhost/PluginCallGuard.h"
 #include "core/ContainerInterfaces.h"
 #include "core/MTEventProvider.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -107,6 +108,11 @@ private:
 
     void SetUpdateNotifier(Plugin::IThreadUpdateNotifier* notifier) { m_notifier = notifier; }
     void Detach();
+    // A call into the controller through the plug-in's guard.
+    template <class R, class Fn>
+    R Hosted(PluginHost::EHostedCall kind, R fallback, const Fn& call) const {
+        return PluginHost::CallHosted(m_guard, kind, fallback, call);
+    }
     void FlushPendingValue();
     // Stores v and hands it to the controller, now or through the notifier.
     void StoreAndSend(double normalized);
@@ -116,7 +122,8 @@ private:
 
     int m_index;
     Steinberg::Vst::ParameterInfo m_paramInfo{};
-    Steinberg::Vst::IEditController* m_controller; // borrowed from the collection
+    Steinberg::Vst::IEditController* m_controller;     // borrowed from the collection
+    PluginHost::CHostedPluginGuard* m_guard = nullptr; // the collection's
     mutable System::CMTEventProvider m_valueChanged;
     mutable System::CMTEventProvider m_beginCapture;
     mutable System::CMTEventProvider m_endCapture;
@@ -138,7 +145,10 @@ public:
     // More parameters than this are not taken: the plug-in adapter refuses such a plug-in.
     static constexpr int kMaxParameters = 65536;
 
-    explicit CVST3HostParamsAdapter(Steinberg::Vst::IEditController* controller);
+    // checkedCount: the parameter count as the host checked it, which the plug-in may have
+    // raised since (-1: asked here); either way at most kMaxParameters.
+    explicit CVST3HostParamsAdapter(Steinberg::Vst::IEditController* controller,
+                                    int checkedCount = -1);
     ~CVST3HostParamsAdapter() override;
     CVST3HostParamsAdapter(const CVST3HostParamsAdapter&) = delete;
     CVST3HostParamsAdapter& operator=(const CVST3HostParamsAdapter&) = delete;
@@ -178,12 +188,15 @@ public:
     void FlushPendingValues();
     // Cuts every link to the plug-in before it is unloaded.
     void Detach();
+    // The plug-in's guard, through which the parameters call the controller (null: none).
+    void SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept;
 
 private:
     std::vector<std::unique_ptr<CVST3HostParamAdapter>> m_elements;
     std::unique_ptr<std::atomic<double>[]> m_values;
     std::vector<Steinberg::Vst::ParamID> m_ids;
     Steinberg::Vst::IEditController* m_controller;
+    PluginHost::CHostedPluginGuard* m_guard = nullptr;
     std::map<Steinberg::Vst::ParamID, int> m_automatableIndex;
     std::map<Steinberg::Vst::ParamID, int> m_index;
     int m_exposedCount = 0;

@@ -2,6 +2,7 @@
 
 #include "audio/pluginhost/HostedStateRecord.h"
 #include "audio/pluginhost/PluginCallGuard.h"
+#include "core/log/MessageLog.h"
 
 #include "vst/vst3/MemoryStream.h"
 #include "vst/vst3/String128.h"
@@ -19,6 +20,7 @@ namespace {
 using Steinberg::kResultOk;
 using Steinberg::Vst::IComponent;
 using Steinberg::Vst::IEditController;
+using Tovik::Audio::PluginHost::EHostedCall;
 
 constexpr char kVst3AudioModuleClass[] = "Audio Module Class";
 constexpr char kVst3ControllerClass[] = "Component Controller Class";
@@ -229,13 +231,15 @@ IEditController* FindVst3Controller(Steinberg::IPluginFactory* factory, ICompone
     return controller;
 }
 
-// Counts the back-end cannot take mean a class that gives garbage.
-bool Vst3CountsAcceptable(IComponent* component, IEditController* controller) {
+// Counts the back-end cannot take mean a class that gives garbage. parameters: the count checked,
+// which is the one the adapter keeps (the plug-in may answer another later).
+bool Vst3CountsAcceptable(IComponent* component, IEditController* controller, int& parameters) {
+    parameters = 0;
     if (!CVST3AudioProcessor::HasAcceptableBusCounts(component))
         return false;
     if (controller == nullptr)
         return true;
-    const Steinberg::int32 parameters = controller->getParameterCount();
+    parameters = controller->getParameterCount();
     return parameters >= 0 && parameters <= CVST3HostParamsAdapter::kMaxParameters;
 }
 
@@ -247,16 +251,6 @@ bool SameVst3Object(Steinberg::FUnknown* a, Steinberg::FUnknown* b) {
     ReleaseVst3(identityA);
     ReleaseVst3(identityB);
     return same;
-}
-
-// A separate controller is terminated; a component that is its own controller is terminated
-// once, as the component.
-void TerminateVst3Controller(IComponent* component, IEditController*& controller) {
-    if (controller == nullptr)
-        return;
-    if (!SameVst3Object(component, controller))
-        controller->terminate();
-    ReleaseVst3(controller);
 }
 
 } // namespace
@@ -273,7 +267,9 @@ Steinberg::tresult CVST3HostApplication::getName(Steinberg::Vst::String128 name)
 // ---- CVST3Preset
 
 void CVST3Preset::Bind(Steinberg::int32 paramId, double value, IEditController* controller,
-                       Steinberg::Vst::IComponentHandler* handler, const char* name) {
+                       Steinberg::Vst::IComponentHandler* handler, const char* name,
+                       PluginHost::CHostedPluginGuard* guard) {
+    m_guard = guard;
     m_paramId = paramId;
     m_value = value;
     m_controller = controller;
@@ -285,8 +281,10 @@ bool CVST3Preset::Load() {
     if (m_paramId < 0)
         return false;
     const auto id = static_cast<Steinberg::Vst::ParamID>(m_paramId);
-    if (m_controller != nullptr)
-        m_controller->setParamNormalized(id, m_value);
+    if (m_controller != nullptr && !PluginHost::RunHosted(m_guard, EHostedCall::kProgram, [&] {
+            m_controller->setParamNormalized(id, m_value);
+        }))
+        return false;
     // The parameter adapters cache and announce the value as for an edit in the plug-in's editor.
     if (m_handler != nullptr)
         m_handler->performEdit(id, m_value);
@@ -326,19 +324,21 @@ struct SVst3Making {
     bool initialized = false;
 
     void Abandon() {
-        std::string ignored;
-        PluginHost::CallPluginGuarded(
-            [this] {
-                if (initialized) {
-                    TerminateVst3Controller(component, controller);
-                    component->terminate();
-                }
-                ReleaseVst3(controller);
-                ReleaseVst3(processor);
-                ReleaseVst3(component);
-                ReleaseVst3(module.factory);
-            },
-            ignored);
+        // Each step on its own: one that throws leaves the next ones to be made.
+        const auto step = [](const auto& call) {
+            PluginHost::ReleaseHosted(nullptr, EHostedCall::kRelease, call);
+        };
+        if (initialized) {
+            step([this] {
+                if (controller != nullptr && !SameVst3Object(component, controller))
+                    controller->terminate();
+            });
+            step([this] { component->terminate(); });
+        }
+        step([this] { ReleaseVst3(controller); });
+        step([this] { ReleaseVst3(processor); });
+        step([this] { ReleaseVst3(component); });
+        step([this] { ReleaseVst3(module.factory); });
         delete hostApplication;
         hostApplication = nullptr;
         UnloadVst3Module(module.handle);
@@ -371,13 +371,14 @@ Plugin::IAudioPlugin* CVST3PluginAdapter::Create(const char* path, const Steinbe
             return false;
         }
         making.controller = FindVst3Controller(making.module.factory, making.component, host);
-        if (!Vst3CountsAcceptable(making.component, making.controller)) {
+        int parameters = 0;
+        if (!Vst3CountsAcceptable(making.component, making.controller, parameters)) {
             reason = "impossible counts";
             return false;
         }
-        adapter =
-            new CVST3PluginAdapter(making.component, making.processor, making.controller,
-                                   making.hostApplication, classId, making.module.handle, info);
+        adapter = new CVST3PluginAdapter(making.component, making.processor, making.controller,
+                                         making.hostApplication, classId, making.module.handle,
+                                         info, parameters);
         return true;
     };
     std::string thrown;
@@ -424,7 +425,7 @@ bool CVST3PluginAdapter::HasClass(const char* path, const Steinberg::FUID& class
 CVST3PluginAdapter::CVST3PluginAdapter(
     IComponent* component, Steinberg::Vst::IAudioProcessor* processor, IEditController* controller,
     CVST3HostApplication* hostApplication, const Steinberg::FUID& classId,
-    PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info)
+    PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info, int checkedParams)
     : m_productInfo("", "", "", "", "", kCategoryUnknown)
     , m_module(module)
     , m_component(component)
@@ -432,9 +433,23 @@ CVST3PluginAdapter::CVST3PluginAdapter(
     , m_hostApplication(hostApplication)
     , m_classId(classId)
     , m_presetFile(classId, component, controller) {
+    m_guard.SetName(info.GetName());
     m_component->addRef();
-    if (m_controller != nullptr) {
+    if (m_controller != nullptr)
         m_controller->addRef();
+    // A constructor that throws runs no destructor: what it made so far is let go here, timers
+    // first, and Create's own release of the class follows.
+    try {
+        Build(processor, info, checkedParams);
+    } catch (...) {
+        ReleaseBuilt();
+        throw;
+    }
+}
+
+void CVST3PluginAdapter::Build(Steinberg::Vst::IAudioProcessor* processor,
+                               const DSP::CFilterProductInfo& info, int checkedParams) {
+    if (m_controller != nullptr) {
         ConnectComponents(true);
         Steinberg::MemoryStream* state = NewVst3StateStream();
         if (m_component->getState(state) == kResultOk &&
@@ -442,7 +457,9 @@ CVST3PluginAdapter::CVST3PluginAdapter(
             m_controller->setComponentState(state);
         state->release();
     }
-    m_processor = new CVST3AudioProcessor(processor, m_component, m_controller);
+    m_processor = new CVST3AudioProcessor(processor, m_component, m_controller, checkedParams);
+    m_processor->SetGuard(&m_guard);
+    m_presetFile.SetGuard(&m_guard);
     m_productInfo = info;
     if (m_controller != nullptr) {
         m_handler = new CVST3ComponentHandler(&m_processor->GetParamsAdapter());
@@ -453,17 +470,46 @@ CVST3PluginAdapter::CVST3PluginAdapter(
         }
         if (Steinberg::IPlugView* view =
                 m_controller->createView(Steinberg::Vst::ViewType::kEditor)) {
-            if (view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND) == kResultOk)
+            if (view->isPlatformTypeSupported(Steinberg::kPlatformTypeHWND) == kResultOk) {
                 m_editor = new CVST3EditorAdapter(view);
+                m_editor->SetGuard(&m_guard);
+            }
             view->release();
         }
     }
     BuildPresets();
 }
 
-CVST3PluginAdapter::~CVST3PluginAdapter() {
+void CVST3PluginAdapter::ReleaseBuilt() noexcept {
     if (m_controller != nullptr)
-        ConnectComponents(false);
+        PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                                  [this] { ConnectComponents(false); });
+    m_presetFile.Detach();
+    if (m_processor != nullptr)
+        m_processor->Detach();
+    if (m_editor != nullptr)
+        m_editor->Detach();
+    if (m_handler != nullptr)
+        m_handler->Clear();
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
+        if (m_controller != nullptr)
+            m_controller->setComponentHandler(nullptr);
+    });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { ReleaseVst3(m_controller); });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { ReleaseVst3(m_component); });
+    ReleaseVst3(m_handler);
+    ReleaseVst3(m_editor);
+    delete m_processor;
+    m_processor = nullptr;
+}
+
+CVST3PluginAdapter::~CVST3PluginAdapter() {
+    // Each step of letting the plug-in go is made even when one before it threw.
+    if (m_controller != nullptr)
+        PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                                  [this] { ConnectComponents(false); });
     m_presetFile.Detach();
     m_processor->Detach();
     if (m_editor != nullptr)
@@ -471,11 +517,21 @@ CVST3PluginAdapter::~CVST3PluginAdapter() {
     if (m_handler != nullptr)
         m_handler->Clear();
     // The plug-in keeps no handler past this point.
-    if (m_controller != nullptr)
-        m_controller->setComponentHandler(nullptr);
-    TerminateVst3Controller(m_component, m_controller);
-    m_component->terminate();
-    ReleaseVst3(m_component);
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
+        if (m_controller != nullptr)
+            m_controller->setComponentHandler(nullptr);
+    });
+    // A separate controller is terminated; one that is the component is terminated as that.
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
+        if (m_controller != nullptr && !SameVst3Object(m_component, m_controller))
+            m_controller->terminate();
+    });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { ReleaseVst3(m_controller); });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { m_component->terminate(); });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [this] { ReleaseVst3(m_component); });
     UnloadVst3Module(m_module);
     // Nothing below enters the module's code.
     ReleaseVst3(m_handler);
@@ -494,12 +550,16 @@ void CVST3PluginAdapter::ConnectComponents(bool connect) {
             controllerPoint->connect(componentPoint);
             componentPoint->connect(controllerPoint);
         } else {
-            controllerPoint->disconnect(componentPoint);
-            componentPoint->disconnect(controllerPoint);
+            PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                                      [&] { controllerPoint->disconnect(componentPoint); });
+            PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                                      [&] { componentPoint->disconnect(controllerPoint); });
         }
     }
-    ReleaseVst3(componentPoint);
-    ReleaseVst3(controllerPoint);
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [&] { ReleaseVst3(componentPoint); });
+    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                              [&] { ReleaseVst3(controllerPoint); });
 }
 
 void CVST3PluginAdapter::BuildPresets() {
@@ -507,7 +567,8 @@ void CVST3PluginAdapter::BuildPresets() {
         return;
     Steinberg::Vst::ParameterInfo programParam{};
     int programIndex = -1;
-    const int parameters = m_controller->getParameterCount();
+    // The count checked when the parameters were built: the plug-in may raise its own since.
+    const int parameters = m_processor->GetParamsAdapter().GetParameterCount();
     for (int i = 0; i < parameters; ++i) {
         Steinberg::Vst::ParameterInfo info{};
         if (m_controller->getParameterInfo(i, info) == kResultOk &&
@@ -525,7 +586,7 @@ void CVST3PluginAdapter::BuildPresets() {
     if (unitInfo == nullptr)
         return;
     Steinberg::Vst::ProgramListID listId = Steinberg::Vst::kNoProgramListId;
-    const Steinberg::int32 units = unitInfo->getUnitCount();
+    const Steinberg::int32 units = std::min(unitInfo->getUnitCount(), kMaxClasses);
     for (Steinberg::int32 i = 0; i < units; ++i) {
         Steinberg::Vst::UnitInfo unit{};
         if (unitInfo->getUnitInfo(i, unit) == kResultOk && unit.id == Steinberg::Vst::kRootUnitId) {
@@ -533,8 +594,9 @@ void CVST3PluginAdapter::BuildPresets() {
             break;
         }
     }
-    const Steinberg::int32 lists =
-        listId == Steinberg::Vst::kNoProgramListId ? 0 : unitInfo->getProgramListCount();
+    const Steinberg::int32 lists = listId == Steinberg::Vst::kNoProgramListId
+                                       ? 0
+                                       : std::min(unitInfo->getProgramListCount(), kMaxClasses);
     for (Steinberg::int32 i = 0; i < lists; ++i) {
         Steinberg::Vst::ProgramListInfo list{};
         if (unitInfo->getProgramListInfo(i, list) != kResultOk || list.id != listId ||
@@ -551,7 +613,7 @@ void CVST3PluginAdapter::BuildPresets() {
                 text = "Preset " + std::to_string(l);
             const double value = count > 1 ? static_cast<double>(l) / (count - 1) : 0.0;
             m_presets[l].Bind(static_cast<Steinberg::int32>(programParam.id), value, m_controller,
-                              m_handler, text.c_str());
+                              m_handler, text.c_str(), &m_guard);
         }
         break;
     }
@@ -559,10 +621,14 @@ void CVST3PluginAdapter::BuildPresets() {
 }
 
 bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const {
+    // A failed plug-in is not asked: it has no state to give.
+    if (m_guard.HasFailed())
+        return false;
     bool ok = stream.WriteInt("version", kStateVersion);
     ok = stream.WriteBool("bypassed", m_processor->IsBypassed()) && ok;
     Steinberg::MemoryStream* state = NewVst3StateStream();
-    if (m_component->getState(state) == kResultOk) {
+    if (PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false,
+                               [&] { return m_component->getState(state) == kResultOk; })) {
         ok = stream.WriteData("chunk", state->getData(),
                               static_cast<std::size_t>(state->getSize())) &&
              ok;
@@ -572,7 +638,9 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
     state->release();
     if (m_controller != nullptr) {
         Steinberg::MemoryStream* controllerState = NewVst3StateStream();
-        if (m_controller->getState(controllerState) == kResultOk)
+        if (PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false, [&] {
+                return m_controller->getState(controllerState) == kResultOk;
+            }))
             ok = stream.WriteData("controllerChunk", controllerState->getData(),
                                   static_cast<std::size_t>(controllerState->getSize())) &&
                  ok;
@@ -582,6 +650,8 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
 }
 
 bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
+    if (m_guard.HasFailed())
+        return false;
     int version = 0;
     const bool versionRead = stream.ReadInt("version", version);
     bool bypass = m_processor->IsBypassed();
@@ -594,10 +664,12 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
     const bool chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
     if (chunkRead && size > 0) {
         auto* state = new Steinberg::MemoryStream(block, size);
-        m_component->setState(state);
-        if (m_controller != nullptr &&
-            state->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) == kResultOk)
-            m_controller->setComponentState(state);
+        PluginHost::RunHosted(&m_guard, EHostedCall::kStateSet, [&] {
+            m_component->setState(state);
+            if (m_controller != nullptr &&
+                state->seek(0, Steinberg::IBStream::kIBSeekSet, nullptr) == kResultOk)
+                m_controller->setComponentState(state);
+        });
         state->release();
     }
     delete[] static_cast<char*>(block);
@@ -608,12 +680,18 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
         if (stream.ReadDataWithIntSize("controllerChunk", controllerBlock, controllerSize) &&
             controllerSize > 0) {
             auto* state = new Steinberg::MemoryStream(controllerBlock, controllerSize);
-            m_controller->setState(state);
+            PluginHost::RunHosted(&m_guard, EHostedCall::kStateSet,
+                                  [&] { m_controller->setState(state); });
             state->release();
         }
         delete[] static_cast<char*>(controllerBlock);
     }
     return (versionRead && bypassRead && chunkRead) || stream.IsIncremental();
+}
+
+void CVST3PluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
+    if (const std::string failure = m_guard.TakeMessage(); !failure.empty())
+        into.LogMessage(0, failure.c_str(), 0);
 }
 
 // ---- CVST3ShellIterator
@@ -634,12 +712,13 @@ void CVST3PluginAdapter::CVST3ShellIterator::Close() {
 
 void CVST3PluginAdapter::CVST3ShellIterator::Reset() {
     m_index = -1;
+    m_failure.clear();
     if (m_module == nullptr)
-        m_module = LoadVst3Module(m_path);
+        m_module = LoadVst3Module(m_path, &m_failure);
     if (m_module == nullptr)
         return;
     if (m_factory == nullptr)
-        m_factory = GetVst3Factory(m_module);
+        m_factory = GetVst3Factory(m_module, &m_failure);
     if (m_factory == nullptr)
         return;
     Next();

@@ -7,7 +7,9 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugin/PresetsManager.h"
+#include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/ModuleLoading.h"
+#include "audio/pluginhost/PluginCallGuard.h"
 #include "audio/pluginhost/vst3/VST3AudioProcessor.h"
 #include "audio/pluginhost/vst3/VST3EditorAdapter.h"
 #include "audio/pluginhost/vst3/VST3PresetFile.h"
@@ -44,7 +46,8 @@ public:
     ~CVST3Preset() override = default;
 
     void Bind(Steinberg::int32 paramId, double value, Steinberg::Vst::IEditController* controller,
-              Steinberg::Vst::IComponentHandler* handler, const char* name);
+              Steinberg::Vst::IComponentHandler* handler, const char* name,
+              PluginHost::CHostedPluginGuard* guard);
     const char* GetName() const override { return m_name; }
     // False when the preset has no parameter to set.
     bool Load() override;
@@ -56,6 +59,7 @@ private:
     double m_value = 0.0;
     Steinberg::Vst::IEditController* m_controller = nullptr;
     Steinberg::Vst::IComponentHandler* m_handler = nullptr;
+    PluginHost::CHostedPluginGuard* m_guard = nullptr;
     Core::CCharString m_name;
 };
 
@@ -79,8 +83,11 @@ private:
 
 // Ownership: the adapter holds its references on the plug-in's objects and the module until it
 // is deleted; Create returns only a fully built adapter. Threads: built, used and deleted on one
-// thread; the audio thread reaches the plug-in only through the audio processor.
-class CVST3PluginAdapter : public virtual Plugin::IAudioPlugin {
+// thread; the audio thread reaches the plug-in only through the audio processor. Every call into
+// the plug-in goes through its guard: one that throws is silenced and let go as far as it can
+// be, and its message names it and the call.
+class CVST3PluginAdapter : public virtual Plugin::IAudioPlugin,
+                           public virtual PluginHost::IHostedPluginMessages {
 public:
     static constexpr int kStateVersion = 1;
     // A module's class list is walked no further than this, whatever it claims.
@@ -104,6 +111,9 @@ public:
         virtual void Next();
 
         const Steinberg::PClassInfo& GetClassInfo() const noexcept { return m_info; }
+        // Why the last Reset found no factory ("" when it found one): the module cannot be
+        // loaded, refuses to start or gives no factory, or it threw there.
+        const char* GetFailure() const noexcept { return m_failure.c_str(); }
 
     private:
         Steinberg::PClassInfo m_info{};
@@ -111,6 +121,7 @@ public:
         PluginHost::ModuleHandle m_module = nullptr;
         Steinberg::IPluginFactory* m_factory = nullptr;
         Core::CCharString m_path;
+        std::string m_failure;
     };
 
     // Null when the module does not load or refuses its first load, gives no factory, cannot
@@ -145,6 +156,8 @@ public:
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
+    void TakeHostedPluginMessages(Core::IMessageLog& into) override;
+
 private:
     using CPresets = CoreUtilities::TDynamicCollection<CVST3Preset, Plugin::IPreset,
                                                        Containers::IVector<Plugin::IPreset>>;
@@ -153,12 +166,19 @@ private:
                        Steinberg::Vst::IAudioProcessor* processor,
                        Steinberg::Vst::IEditController* controller,
                        CVST3HostApplication* hostApplication, const Steinberg::FUID& classId,
-                       PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info);
+                       PluginHost::ModuleHandle module, const DSP::CFilterProductInfo& info,
+                       int checkedParams);
 
+    // The constructor's work after the references are taken.
+    void Build(Steinberg::Vst::IAudioProcessor* processor, const DSP::CFilterProductInfo& info,
+               int checkedParams);
+    // Lets go of what Build made when it throws.
+    void ReleaseBuilt() noexcept;
     void ConnectComponents(bool connect);
     void BuildPresets();
 
     DSP::CFilterProductInfo m_productInfo;
+    mutable PluginHost::CHostedPluginGuard m_guard;
     PluginHost::ModuleHandle m_module;
     Steinberg::Vst::IComponent* m_component;
     Steinberg::Vst::IEditController* m_controller;

@@ -205,7 +205,11 @@ CVST3PluginIterator::CVST3PluginIterator(const char* path)
             entry.name.assign(info.name, strnlen(info.name, sizeof info.name));
             entries.push_back(std::move(entry));
         }
-        return std::string(entries.empty() ? "the module offers no audio class" : "");
+        if (!entries.empty())
+            return std::string();
+        // The module's own failure, where it failed before it could list anything.
+        return *shell.GetFailure() != '\0' ? std::string(shell.GetFailure())
+                                           : std::string("the module offers no audio class");
     });
 }
 

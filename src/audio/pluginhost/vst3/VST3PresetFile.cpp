@@ -6,8 +6,10 @@
 #include "vst/vst3/MemoryStream.h"
 #include "vst/vst3/PresetFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,15 +56,32 @@ public:
 constexpr std::size_t kVst3PresetHeaderSize = 48;
 constexpr std::size_t kVst3PresetListOffset = 40;
 
-// The whole file when the header is one and its chunk list lies inside the file; 0 otherwise.
-std::uint64_t Vst3PresetFileLength(std::string_view header, std::uint64_t size) {
+// The whole file when the header is one and its chunk list, read from the file at its place,
+// holds a component chunk and only chunks inside the file; 0 otherwise. Nothing of the size the
+// file measures is allocated before that.
+std::uint64_t Vst3PresetFileLength(const char* path, std::string_view header, std::uint64_t size) {
     if (header.size() < kVst3PresetHeaderSize || header.substr(0, 4) != "VST3")
         return 0;
     std::uint64_t list = 0;
     for (std::size_t i = 0; i < 8; ++i)
         list |= std::uint64_t{static_cast<unsigned char>(header[kVst3PresetListOffset + i])}
                 << (8 * i);
-    return list >= kVst3PresetHeaderSize && list < size ? size : 0;
+    if (list < kVst3PresetHeaderSize || list >= size)
+        return 0;
+    std::string entries(static_cast<std::size_t>(std::min<std::uint64_t>(
+                            size - list, Steinberg::Vst::PresetFile::maxChunkListSize())),
+                        '\0');
+    const Core::CCharString native = System::ToNativePath(path);
+    std::ifstream file(static_cast<const char*>(native), std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(list));
+    file.read(entries.data(), static_cast<std::streamsize>(entries.size()));
+    if (!file)
+        return 0;
+    return Steinberg::Vst::PresetFile::checkChunkList(entries.data(),
+                                                      static_cast<Steinberg::int64>(entries.size()),
+                                                      static_cast<Steinberg::int64>(size))
+               ? size
+               : 0;
 }
 
 } // namespace
@@ -79,6 +98,10 @@ CVST3PresetFile::CVST3PresetFile(const Steinberg::FUID& classId,
     , m_classId(classId)
     , m_defaultFolder(Vst3DefaultPresetFolder()) {}
 
+void CVST3PresetFile::SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept {
+    m_guard = guard;
+}
+
 void CVST3PresetFile::Detach() noexcept {
     m_component = nullptr;
     m_controller = nullptr;
@@ -91,8 +114,11 @@ bool CVST3PresetFile::Load(const char* path) {
     // waiting on it, and nothing larger than a preset may be is read.
     // The header first: a file that is no preset of the layout is read no further.
     std::string content;
+    const auto length = [path](std::string_view header, std::uint64_t size) {
+        return Vst3PresetFileLength(path, header, size);
+    };
     if (System::ReadRegularFileByHeader(path, PluginHost::kMaxPluginFileSize, kVst3PresetHeaderSize,
-                                        &Vst3PresetFileLength, content) != 0)
+                                        length, content) != 0)
         return false;
     return LoadFromMemory(content.data(), content.size());
 }
@@ -103,7 +129,10 @@ bool CVST3PresetFile::LoadFromMemory(const void* data, std::size_t size) {
     auto* stream =
         new Steinberg::MemoryStream(const_cast<void*>(data), static_cast<Steinberg::TSize>(size));
     const bool loaded =
-        Steinberg::Vst::PresetFile::loadPreset(stream, m_classId, m_component, m_controller);
+        PluginHost::CallHosted(m_guard, PluginHost::EHostedCall::kStateSet, false, [&] {
+            return Steinberg::Vst::PresetFile::loadPreset(stream, m_classId, m_component,
+                                                          m_controller);
+        });
     stream->release();
     return loaded;
 }
@@ -114,10 +143,13 @@ bool CVST3PresetFile::Save(const char* path) {
     // The plug-in gives its state before the file is touched: a plug-in that fails leaves the
     // previous preset where it was.
     Steinberg::MemoryStream* stream = NewVst3StateStream();
-    const bool saved =
-        Steinberg::Vst::PresetFile::savePreset(stream, m_classId, m_component, m_controller) &&
-        PluginHost::WritePresetFileAtomically(stream->getData(),
-                                              static_cast<std::size_t>(stream->getSize()), path);
+    const bool saved = PluginHost::CallHosted(m_guard, PluginHost::EHostedCall::kStateGet, false,
+                                              [&] {
+                                                  return Steinberg::Vst::PresetFile::savePreset(
+                                                      stream, m_classId, m_component, m_controller);
+                                              }) &&
+                       PluginHost::WritePresetFileAtomically(
+                           stream->getData(), static_cast<std::size_t>(stream->getSize()), path);
     stream->release();
     return saved;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/pluginhost/PluginCallGuard.h"
 #include "audio/pluginhost/PresetFileWriting.h"
 #include "core/CharString.h"
 #include "core/files/FileLoader.h"
@@ -52,10 +53,13 @@ public:
 
     // Forgets the plug-in; Load and Save answer false from then on.
     void Detach() noexcept;
+    // The plug-in's guard, through which loading and saving call the plug-in (null: none).
+    void SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept;
 
 private:
     Steinberg::Vst::IComponent* m_component;
     Steinberg::Vst::IEditController* m_controller;
+    PluginHost::CHostedPluginGuard* m_guard = nullptr;
     Steinberg::FUID m_classId;
     Core::CCharString m_defaultFolder;
 };

@@ -10,11 +10,13 @@
 #include "audio/plugin/PluginTestHost.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/AudioPluginWrapper.h"
 #include "audio/pluginhost/CapturedWave.h"
 #include "audio/pluginhost/HostedTestBlock.h"
 #include "audio/pluginhost/PluginLoaderTestSupport.h"
 #include "audio/pluginhost/actions/LoadAudioPluginAction.h"
 #include "audio/pluginhost/capture/CapturePluginAsImpulseAction.h"
+#include "audio/pluginhost/vst/VSTPluginAdapter.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
 #include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
 #include "audio/pluginhost/windows/PluginEditorWindow.h"
@@ -24,6 +26,7 @@
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/MTSharedMetadata.h"
 #include "datamodel/info/Action.h"
+#include "plugins/vst2/Vst2TestControl.h"
 #include "plugins/vst3/Vst3TestControl.h"
 #include "support/FunctionCommand.h"
 #include "win/ScriptedAgent.h"
@@ -589,6 +592,65 @@ TEST_F(HostingEndToEndTest, TheHostingMenuAndDialogsEndCleanlyWhateverTheHostDoe
             driver.Pump();
         }
     }
+}
+
+// Hosted plug-ins that throw while they process and while they are let go: the instance lives,
+// each slot's plug-in is silenced and named once in an error box with the call, saving the
+// instance's state returns (a failed plug-in gives no state: the save says so), and closing the
+// editor (which lets both plug-ins go) returns.
+TEST_F(HostingEndToEndTest, PlugInsThatThrowAreSilencedNamedOnceAndLetGo) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    Plugin::IAudioPlugin* vst2 = editor->Hosted(0);
+    Plugin::IAudioPlugin* vst3 = editor->Hosted(1);
+    ASSERT_TRUE(vst2 && vst3);
+    auto* wrapper = dynamic_cast<PH::CAudioPluginWrapper*>(vst2);
+    auto* adapter = dynamic_cast<Tovik::Audio::VSTHost::CVSTPluginAdapter*>(
+        wrapper ? &wrapper->GetInnerPlugin() : vst2);
+    ASSERT_NE(adapter, nullptr);
+    void* gain = dlopen(gainPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(gain, nullptr);
+    auto vst2Control = reinterpret_cast<Tovik::Testing::Vst2::ControlProc>(
+        dlsym(gain, Tovik::Testing::Vst2::kControlProcName));
+    void* module = dlopen(TOVIK_TEST_VST3_GAIN_ONLY, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto vst3Control =
+        reinterpret_cast<Vst3Test::ControlProc>(dlsym(module, Vst3Test::kControlProcName));
+    ASSERT_TRUE(vst2Control && vst3Control);
+    for (const VstInt32 call :
+         {VstInt32{Tovik::Testing::Vst2::kCallProcessReplacing}, VstInt32{effClose}})
+        vst2Control(adapter->GetEffect(), Tovik::Testing::Vst2::kControlThrowOn, call, 1, nullptr);
+    for (const char* call : {"component.process", "component.terminate"})
+        vst3Control(Vst3Test::kControlThrowOn, 0, const_cast<char*>(call));
+
+    RunAudioBlocks(*vst2, 3);
+    RunAudioBlocks(*vst3, 3);
+    for (int i = 0; i < 2; ++i)
+        driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+    Settle();
+    std::vector<std::string> boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& [box, name] : {std::pair{boxes[0], editor->String("nameA")},
+                                    std::pair{boxes[1], editor->String("nameB")}}) {
+        EXPECT_EQ(box.rfind("Error Processing the Plug-In: " + name +
+                                " failed while processing "
+                                "audio",
+                            0),
+                  0u)
+            << box;
+    }
+    Tovik::Testing::CVstTestBlock block(2, 2, 64);
+    vst2->GetAudioProcessor()->Process(block.data);
+    EXPECT_EQ(block.Out(0, 10), 0.0f);
+    Settle();
+    EXPECT_TRUE(TakeBoxes().empty()) << "told once";
+    EXPECT_EQ(editor->State(), "");
+
+    editor.reset();
+    driver.Pump();
+    vst3Control(Vst3Test::kControlThrowOn, 0, nullptr);
+    dlclose(module);
+    dlclose(gain);
 }
 
 } // namespace HostingEndToEnd
