@@ -6,6 +6,8 @@
 #include "../../support/HeapBytes.h"
 #include "SkinWidgetFixture.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "appengine/skinui/windows/SkinWindowBudget.h"
+#include "core/log/MemMessageLog.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/ObjectsGroup.h"
 #include "datamodel/capture/persistence/ModelState.h"
@@ -584,6 +586,45 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
          "may not embed itself",
          nullptr,
          false},
+        {"a 33rd window skipped with its content, the rest of the skin loaded",
+         "",
+         "<REPEAT count='33'><WINDOW><TEXT value='w'/></WINDOW></REPEAT>",
+         {"WINDOW: more than 32 windows in one skin, refused"},
+         nullptr,
+         nullptr},
+        {"windows of collection items counted with the skin's",
+         "<REQUIRED_OBJECTS object_ids='list.count'/>",
+         "<REPEAT count='30'><WINDOW/></REPEAT><COLLECTION id='list' count='1'><WINDOW/>"
+         "</COLLECTION>",
+         {},
+         nullptr,
+         [&] {
+             setCount(4);
+             EXPECT_EQ(widget->GetSkinData().GetWindowBudget()->GetWindowCount(), 32);
+         }},
+        {"a window past the skin's screen refused where the skin's other refusals go",
+         "<REQUIRED_OBJECTS object_ids='list.count'/>",
+         "<WINDOW visible='true' width='3840' height='2160'/><COLLECTION id='list' "
+         "count='0'><WINDOW visible='true' width='3840' height='2160'/></COLLECTION>",
+         {},
+         nullptr,
+         [&] {
+             const auto refusals = [this] {
+                 auto* log = dynamic_cast<Tovik::CoreUtilities::CMemMessageLog*>(
+                     widget->GetSkinData().GetModel().GetObjects().GetMessageLog());
+                 std::string text;
+                 for (std::size_t i = 0; log && i < log->GetMessages().size(); ++i)
+                     text += std::string(log->GetMessages()[i].text) + "\n";
+                 return text;
+             };
+             setCount(1);
+             driver.Pump();
+             const std::string logged = refusals();
+             EXPECT_NE(logged.find("pixels of windows left to the skin, not shown"),
+                       std::string::npos)
+                 << logged;
+             EXPECT_TRUE(std::regex_search(logged, std::regex("Line [0-9]+"))) << logged;
+         }},
         {"a collection minimum past the ceiling",
          "",
          "<COLLECTION id='m' count='2' min_count='5000'><TEXT/></COLLECTION>",
