@@ -469,6 +469,20 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
                    "<GROUP id='l" + n + "' object_ids='a" + n + ";b" + n + "' persistent='true'/>";
     }
 
+    // A sub-skin loading eight font files: nine of them, and collection items holding more,
+    // would pass the skin's 64 together.
+    std::string eightFonts;
+    for (int i = 0; i < 8; ++i) {
+        const std::string link = WriteSkin("again-font-" + std::to_string(i) + ".ttf", "");
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", link);
+        eightFonts += "<LOAD_FONT file='" + name(link) + "'/>";
+    }
+    const std::string fontSkin = WriteSkin("again-fonts.timl", "<SKIN>" + eightFonts + "</SKIN>");
+    std::string nineFontSkins;
+    for (int i = 0; i < 9; ++i)
+        nineFontSkins += "<TIML_WIDGET src='" + name(fontSkin) + "'/>";
+
     using Tovik::AppEngine::CGUISubSkinLightWidget;
     const auto subSkins = [this] {
         std::vector<CGUISubSkinLightWidget*> found;
@@ -624,6 +638,34 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
                        std::string::npos)
                  << logged;
              EXPECT_TRUE(std::regex_search(logged, std::regex("Line [0-9]+"))) << logged;
+         }},
+        // The refusal fails the sub-skin that passes the bound (a sub-skin's report names no
+        // line), and with it the load; every font file counted is given back.
+        {"nine sub-skins of eight font files each",
+         "",
+         nineFontSkins,
+         {},
+         nullptr,
+         [&] {
+             std::string shown;
+             for (const auto& request : driver.Agent().TakeRequests())
+                 shown += request.messageBox.text + "\n";
+             EXPECT_NE(shown.find("LOAD_FONT: more than 64 font files in one skin"),
+                       std::string::npos)
+                 << shown;
+             EXPECT_EQ(widget->GetSkinData().GetFontFileCount(), 0);
+         },
+         false},
+        {"collection items loading font files",
+         "<REQUIRED_OBJECTS object_ids='list.count'/>",
+         "<COLLECTION id='list' count='1'>" + eightFonts + "</COLLECTION>",
+         {},
+         nullptr,
+         [&] {
+             setCount(20);
+             EXPECT_EQ(widget->GetSkinData().GetFontFileCount(), 64);
+             setCount(1);
+             EXPECT_EQ(widget->GetSkinData().GetFontFileCount(), 8);
          }},
         {"a collection minimum past the ceiling",
          "",

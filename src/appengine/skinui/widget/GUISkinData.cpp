@@ -115,6 +115,7 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
     , m_disconnectAllCommand(this, &CGUISkinData::DisconnectAll)
     , m_cachedPixelsTotal(parent ? parent->GetCachedPixelsTotal() : std::make_shared<long long>(0))
     , m_windowBudget(parent ? parent->GetWindowBudget() : std::make_shared<CSkinWindowBudget>())
+    , m_fontFileTotal(parent ? parent->GetFontFileTotal() : std::make_shared<int>(0))
     , m_parent(parent) {
     if (m_parent) {
         m_parent->GetAliveChangedEvent().AddListener(&m_parentAliveCommand);
@@ -146,8 +147,10 @@ void CGUISkinData::SetThreadInvoker(System::IThreadInvoker* invoker) {
 }
 
 void CGUISkinData::AddFontFile(const char* path) {
-    if (path)
-        m_fontFiles.emplace_back(path);
+    if (!path)
+        return;
+    m_fontFiles.emplace_back(path);
+    ++*m_fontFileTotal;
 }
 
 void CGUISkinData::AddWindow(GUI::ISystemObjectDestroy* window) {
@@ -369,6 +372,7 @@ void CGUISkinData::DeleteOwnedObjects() {
 void CGUISkinData::RemoveFontFiles() {
     std::vector<std::string> files;
     files.swap(m_fontFiles);
+    *m_fontFileTotal -= static_cast<int>(files.size());
     for (const std::string& file : files)
         ReleaseSkinFontFile(file.c_str());
 }
