@@ -539,6 +539,7 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         std::function<void()> act;
         // Whether the skin loads and draws the rest (a sub-skin refused fails its load).
         bool drawn = true;
+        long long peakBytes = 128ll << 20; // the most the heap may grow while the case runs
     };
     const SCase cases[] = {
         {"a 16-level group diamond saved and restored", diamond, "", {}, nullptr, saveAndRestore},
@@ -667,6 +668,16 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
              setCount(1);
              EXPECT_EQ(widget->GetSkinData().GetFontFileCount(), 8);
          }},
+        // Each map listens to the one surface: they leave its listeners in linear time.
+        {"20,000 colour maps loaded and unloaded",
+         "<SURFACE id='s' z_max='1' z_default='0.5'/>",
+         "<REPEAT count='20000'><SURFACE_COLORMAP_2DPLOT surface_id='s' width='2' "
+         "height='2'/></REPEAT>",
+         {},
+         "would pass",
+         nullptr,
+         true,
+         320ll << 20},
         {"a collection minimum past the ceiling",
          "",
          "<COLLECTION id='m' count='2' min_count='5000'><TEXT/></COLLECTION>",
@@ -703,7 +714,7 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         const long long peakBytes = peak.Stop();
         EXPECT_LT(took.count(), 60.0);
-        EXPECT_LT(peakBytes, 128ll << 20);
+        EXPECT_LT(peakBytes, c.peakBytes);
         std::printf("%.3f s, %lld KB peak: %s\n", took.count(), peakBytes >> 10, c.label);
         std::string shown;
         for (const auto& request : driver.Agent().TakeRequests())
