@@ -148,6 +148,8 @@ private:
     std::shared_ptr<CSkinWindowBudget> m_windowBudget;
     std::shared_ptr<int> m_fontFileTotal;
     ISkinUI* m_parent;
+    // What a script run kept of the model, while it waits to be deleted.
+    SKeptObjects* m_kept = nullptr;
     bool m_loaded = false;
     Core::CEventProvider m_aliveChanged;
     Core::CEventProvider m_going;
