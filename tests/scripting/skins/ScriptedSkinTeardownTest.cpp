@@ -477,7 +477,8 @@ TEST_F(ScriptedSkinTeardown, ASkinHoldingACollectionIsDeletedFromEveryKindOfRun)
         "<EXPOSED_OBJECTS object_ids='bye;kind'/><TIMER id='tick' refresh_time_ms='10'/>"
         "<ACTION_TRIGGER event_id='tick.elapsed' script='if (kind == 9) { bye = 1; bye = 0; }'/>"
         "<ACTION type='Script' id='hit' script='if (kind == 10) { bye = 1; bye = 0; }'/>"
-        "</MODEL><TEXT value='sub' width='30'/></SKIN>");
+        "</MODEL><ROW><TEXT value='sub' width='30'/><svg width='10' height='10'><rect "
+        "width='10' height='10' fill='red'/></svg></ROW></SKIN>");
     const std::string skin =
         "<SKIN><MODEL><PARAM id='bye' max='1' exposed='true'/>"
         "<PARAM id='kind' max='20' exposed='true'/><PARAM id='after' max='100' exposed='true'/>"
@@ -501,7 +502,8 @@ TEST_F(ScriptedSkinTeardown, ASkinHoldingACollectionIsDeletedFromEveryKindOfRun)
         "<COLLECTION id='list' count='2'><ROW><TEXT value='$item_id$' width='40'/>"
         "<TIML_WIDGET id='$item_id$.sub' src='" +
         item + "'/></ROW></COLLECTION><TIML_WIDGET id='solo' src='" + item +
-        "'/><TEXT value='after'/></COLUMN></SKIN>";
+        "'/><TEXT value='after'/><svg width='10' height='10'><rect width='10' height='10' "
+        "fill='red'/></svg></COLUMN></SKIN>";
 
     namespace Win = Tovik::Platform::Win;
     using Tovik::AppEngine::CGUISkinWidget;
