@@ -533,7 +533,7 @@ TEST_F(ScriptedSkinTeardown, ASkinHoldingACollectionIsDeletedFromEveryKindOfRun)
          [&] {
              driver.AdvanceTime(10);
          }},
-        {"an action a message of the window runs", 2, true,
+        {"an action run by a message posted to the window", 2, true,
          [&] {
              post([go = Action("go")] { go->Execute(); });
          }},

@@ -113,7 +113,9 @@ private:
     void DetachLightWidgets();
     void RunDisconnectCommands();
     // Clears the model and deletes the skin's objects; during a script run on this thread what
-    // the run may return into is deleted once the thread's last run has ended.
+    // the run may return into is deleted once the thread's last run has ended. While what a run
+    // kept of the model waits, the owned objects (cells, widgets, windows) wait with it and go
+    // after it, however the skin is deleted afterwards.
     void ClearModel();
     void DeleteOwnedObjects();
     void RemoveFontFiles();
