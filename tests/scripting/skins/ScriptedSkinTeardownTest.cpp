@@ -5,6 +5,7 @@
 #include "../../appengine/skinui/SkinWidgetFixture.h"
 #include "ModalBox.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
@@ -628,6 +629,44 @@ TEST_F(ScriptedSkinTeardown, ASkinHoldingACollectionIsDeletedFromEveryKindOfRun)
             EXPECT_LT(took.count(), 30.0); // a hang guard
         }
     }
+}
+
+// The product's editor closed by the host from a listener of a parameter its skin's timer script
+// writes: the editor goes at once, its skin widget after the timer's message, and what the run
+// kept (the collection, the cells it updates) before the widget's own.
+TEST_F(ScriptedSkinTeardown, TheEditorClosedFromItsSkinsTimerScriptGoesCleanly) {
+    const std::string path =
+        WriteSkin("editor-timer.timl",
+                  "<SKIN width='200' height='100'><MODEL><PARAM id='bye' max='1' exposed='true'/>"
+                  "<TIMER id='t' refresh_time_ms='10'/>"
+                  "<ACTION_TRIGGER event_id='t.elapsed' script='bye = 1; bye = 0;'/>"
+                  "<REQUIRED_OBJECTS object_ids='list.count'/></MODEL><COLUMN>"
+                  "<COLLECTION id='list' count='2'><ROW><TEXT value='$item_id$' width='40'/></ROW>"
+                  "</COLLECTION><TEXT value='after'/></COLUMN></SKIN>");
+    auto editor = std::make_unique<Tovik::Audio::Plugin::CAudioPluginSkinGUI>();
+    editor->ChangeSkinFile(path.c_str());
+    ASSERT_TRUE(editor->Open(top));
+    driver.Pump();
+    ExpectNoBoxes();
+    auto* bye = editor->GetSkinWidget()
+                    .GetSkinData()
+                    .GetModel()
+                    .GetObjects()
+                    .GetTypedObject<Tovik::DataModel::ICaptureParam>("bye", false);
+    ASSERT_NE(bye, nullptr);
+    bool closed = false;
+    Tovik::Testing::CFunctionCommand listener([&] {
+        if (!std::exchange(closed, true))
+            editor.reset();
+    });
+    bye->GetValueChangedEvent().AddListener(&listener);
+    driver.AdvanceTime(10);
+    driver.Pump();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(editor, nullptr);
+    driver.AdvanceTime(10);
+    driver.Pump();
+    ExpectNoBoxes();
 }
 
 } // namespace
