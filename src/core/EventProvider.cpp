@@ -1,5 +1,8 @@
 #include "core/EventProvider.h"
 
+#include <unordered_map>
+#include <utility>
+
 namespace Tovik::Core {
 
 struct CListenerList::Entry {
@@ -8,6 +11,22 @@ struct CListenerList::Entry {
     Entry* next;
     bool running;
     bool removed; // removed while running: the walk that runs it frees it afterwards
+    // The entries of the same listener, in list order; kept while the list has an index.
+    Entry* previousSame = nullptr;
+    Entry* nextSame = nullptr;
+};
+
+namespace {
+
+// Below it a walk of the list costs less than the index.
+constexpr std::size_t kIndexFrom = 32;
+
+} // namespace
+
+// The first and the last entry of each listener: entries are only ever appended, so a listener's
+// entries chained in append order are in list order.
+struct CListenerList::Index {
+    std::unordered_map<const void*, std::pair<Entry*, Entry*>> ends;
 };
 
 // The running notifications, innermost first. It lives apart from the list because a listener
@@ -70,22 +89,72 @@ void CListenerList::Append(void* listener) {
     else
         m_first = entry;
     m_last = entry;
+    ++m_count;
+    if (m_index) {
+        AddToIndex(entry);
+    } else if (m_count > kIndexFrom) {
+        m_index = std::make_unique<Index>();
+        for (Entry* indexed = m_first; indexed; indexed = indexed->next)
+            AddToIndex(indexed);
+    }
 }
 
+void CListenerList::AddToIndex(Entry* entry) {
+    auto [found, added] = m_index->ends.try_emplace(entry->listener, entry, entry);
+    if (added)
+        return;
+    Entry*& last = found->second.second;
+    last->nextSame = entry;
+    entry->previousSame = last;
+    last = entry;
+}
+
+void CListenerList::RemoveFromIndex(Entry* entry) {
+    if (entry->previousSame)
+        entry->previousSame->nextSame = entry->nextSame;
+    if (entry->nextSame)
+        entry->nextSame->previousSame = entry->previousSame;
+    const auto found = m_index->ends.find(entry->listener);
+    if (found == m_index->ends.end())
+        return;
+    auto& [first, last] = found->second;
+    if (first == entry)
+        first = entry->nextSame;
+    if (last == entry)
+        last = entry->previousSame;
+    if (!first)
+        m_index->ends.erase(found);
+}
+
+CListenerList::Entry* CListenerList::FindFirst(const void* listener) const {
+    if (m_index) {
+        const auto found = m_index->ends.find(listener);
+        return found == m_index->ends.end() ? nullptr : found->second.first;
+    }
+    for (Entry* entry = m_first; entry; entry = entry->next)
+        if (entry->listener == listener)
+            return entry;
+    return nullptr;
+}
+
+// Walks the listener's entries only: through the index's chain when there is one, else along the
+// list from the first.
 bool CListenerList::RemoveFirst(const void* listener) {
-    for (Entry* entry = m_first; entry; entry = entry->next) {
+    for (Entry* entry = FindFirst(listener); entry;) {
+        Entry* next = m_index ? entry->nextSame : entry->next;
         if (!entry->removed && entry->listener == listener) {
             Remove(entry);
             return true;
         }
+        entry = next;
     }
     return false;
 }
 
 bool CListenerList::RemoveAll(const void* listener) {
     bool found = false;
-    for (Entry* entry = m_first; entry;) {
-        Entry* next = entry->next; // taken first: Remove may free the entry
+    for (Entry* entry = FindFirst(listener); entry;) {
+        Entry* next = m_index ? entry->nextSame : entry->next; // taken first: Remove may free it
         if (!entry->removed && entry->listener == listener) {
             Remove(entry);
             found = true;
@@ -113,6 +182,9 @@ void CListenerList::Unlink(Entry* entry) {
         entry->next->previous = entry->previous;
     else
         m_last = entry->previous;
+    if (m_index)
+        RemoveFromIndex(entry);
+    --m_count;
     delete entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Command.h"
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 
@@ -54,6 +55,10 @@ public:
 // finds its list destroyed returns without touching it. Listeners are type-erased here; the
 // providers below restore their type.
 //
+// A removal finds its entry at once however long the list: past a few entries the list keeps an
+// index of its entries by listener, so that a skin that unloads thousands of listeners of one
+// event takes linear time.
+//
 // One thread at a time (CMTEventProvider adds the lock); never allocates while notifying.
 class CListenerList {
 public:
@@ -80,15 +85,22 @@ private:
     struct Entry;
     struct Walk;
     struct WalkStack;
+    struct Index;
 
+    // The first entry of the listener, removed or not; null when none.
+    Entry* FindFirst(const void* listener) const;
+    void AddToIndex(Entry* entry);
+    void RemoveFromIndex(Entry* entry);
     void Remove(Entry* entry);
     void Unlink(Entry* entry);
     void Finish(Entry* entry);
 
     Entry* m_first = nullptr;
     Entry* m_last = nullptr;
-    Entry* m_cursor = nullptr; // next entry of the shared walk; null at the end
-    WalkStack* m_walkStack;    // the running notifications
+    Entry* m_cursor = nullptr;      // next entry of the shared walk; null at the end
+    WalkStack* m_walkStack;         // the running notifications
+    std::size_t m_count = 0;        // the linked entries
+    std::unique_ptr<Index> m_index; // built once the list passes kIndexFrom entries
 };
 
 // An event without argument. Listeners run on the thread that calls Notify, in insertion order,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -250,6 +251,67 @@ TEST(EventProvider, DetachWithDeleteRemovesEveryEntryOfTheCommand) {
     f.provider.AddListener(command);
     f.provider.DetachListener(command, true);
     EXPECT_EQ(f.Run(), "ABC");
+}
+
+namespace {
+
+class CNoOp : public ICommand {
+public:
+    void Execute() override {}
+};
+
+} // namespace
+
+// A long list finds its entries through an index: duplicates, order, removals by a running
+// listener and deleting detaches behave as in a short one.
+TEST(EventProvider, RemovalRulesHoldInShortAndLongLists) {
+    for (const int fillers : {0, 100}) {
+        SCOPED_TRACE(fillers);
+        EventFixture f;
+        std::vector<CNoOp> filler(static_cast<std::size_t>(fillers));
+        for (CNoOp& command : filler)
+            f.provider.AddListener(&command);
+        f.provider.AddListener(&f['A']);
+        EXPECT_EQ(f.Run(), "ABCA");
+        f.provider.RemoveListener(&f['A']); // the first entry goes, the later one stays
+        EXPECT_EQ(f.Run(), "BCA");
+        f['B'].m_action = [&f] {
+            f.provider.RemoveListener(&f['B']);
+        };
+        EXPECT_EQ(f.Run(), "BCA");
+        EXPECT_EQ(f.Run(), "CA");
+        ICommand* twice = new CProbe('X', f.log);
+        f.provider.AddListener(twice);
+        f.provider.AddListener(twice);
+        EXPECT_EQ(f.Run(), "CAXX");
+        f.provider.DetachListener(twice, true);
+        EXPECT_EQ(f.Run(), "CA");
+        for (auto command = filler.rbegin(); command != filler.rend(); ++command)
+            f.provider.RemoveListener(&*command);
+        f.provider.AddListener(&f['B']);
+        EXPECT_EQ(f.Run(), "CAB");
+    }
+}
+
+// Hundreds of thousands of listeners removed last first, or detached and deleted, take linear
+// work (a walk of the list per removal would take minutes; the bound is only a hang guard).
+TEST(EventProvider, ThousandsOfListenersLeaveInLinearTime) {
+    constexpr int kCount = 300000;
+    const auto start = std::chrono::steady_clock::now();
+    CEventProvider provider;
+    std::vector<CNoOp> kept(kCount);
+    std::vector<ICommand*> owned(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        provider.AddListener(&kept[static_cast<std::size_t>(i)]);
+        owned[static_cast<std::size_t>(i)] = new CNoOp();
+        provider.AddListener(owned[static_cast<std::size_t>(i)]);
+    }
+    for (int i = kCount - 1; i >= 0; --i) {
+        provider.RemoveListener(&kept[static_cast<std::size_t>(i)]);
+        provider.DetachListener(owned[static_cast<std::size_t>(i)], true);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 30.0);
 }
 
 namespace {

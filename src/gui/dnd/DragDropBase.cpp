@@ -4,6 +4,7 @@
 #include "gui/dnd/TypeNamesIterator.h"
 #include "gui/input/Events.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace Tovik::GUI {
@@ -120,6 +121,11 @@ bool CDragDropTargetBase::AddReceiver(IClipboardDataReceiver& receiver, int oper
     return true;
 }
 
+void CDragDropTargetBase::RemoveReceivers() {
+    m_receivers.clear();
+    m_supportedTypes.clear();
+}
+
 bool CDragDropTargetBase::CanDropAt(const Core::C2DPoint&) {
     return IsEnabled();
 }
@@ -169,8 +175,9 @@ DragDropOperation CDragDropTargetBase::OnDrop(System::IClipboard& data, const IM
     ChangeOperation(result);
     m_dropped.Notify();
     bool received = false;
-    for (const auto& entry : m_receivers) {
-        IClipboardDataReceiver* receiver = entry.first;
+    // By index: a listener of the drop, or a receiver, may let go of the receivers.
+    for (std::size_t i = 0; i < m_receivers.size(); ++i) {
+        IClipboardDataReceiver* receiver = m_receivers[i].first;
         if (receiver->CanReceiveData(data) && receiver->ReceiveData(data))
             received = true;
     }

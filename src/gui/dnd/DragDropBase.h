@@ -73,12 +73,15 @@ public:
     CDragDropTargetBase& operator=(const CDragDropTargetBase&) = delete;
 
     bool AddReceiver(IClipboardDataReceiver& receiver, int operations);
+    // Lets go of every receiver (and the types they accept), also from inside a drop: the
+    // receivers not asked yet are not asked.
+    void RemoveReceivers();
 
     bool IsDropping() const { return m_dropping; }
     DragDropOperation GetDropOperation() const { return m_operation; }
     Core::IEventProvider& GetDroppingChangedEvent() { return m_droppingChanged; }
     Core::IEventProvider& GetDropOperationChangedEvent() { return m_operationChanged; }
-    // Notified at every drop, before the receivers run.
+    // Notified at every drop, before the receivers run; a listener may remove them.
     Core::IEventProvider& GetDroppedEvent() { return m_dropped; }
 
     bool CanDropAt(const Core::C2DPoint& point) override;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace Tovik::GUI {
 
@@ -280,6 +281,8 @@ bool CWin32DragDropHelper::RemoveDragSource(IDragDropSource* source) {
     m_dragSources.erase(found);
     if (m_pendingSource == source)
         m_pendingSource = nullptr;
+    if (m_draggingSource == source)
+        m_draggingSource = nullptr;
     return true;
 }
 
@@ -385,10 +388,12 @@ bool CWin32DragDropHelper::TryStartDrag(const IMouseEvent& event) {
     Win::OleInitialize(nullptr);
     ShowDragImage(data, *source, event);
     Win::DWORD effect = Win::DROPEFFECT_NONE;
+    m_draggingSource = source;
     const Win::HRESULT result =
         Win::DoDragDrop(data, dropSource, static_cast<Win::DWORD>(allowed & 7), &effect);
     // A loop that failed to run ends the drag as a cancel: the source must not stay dragging.
-    source->EndDrag(result == Win::DRAGDROP_S_DROP ? ToOperation(effect) : kDragDropNone);
+    if (std::exchange(m_draggingSource, nullptr) == source)
+        source->EndDrag(result == Win::DRAGDROP_S_DROP ? ToOperation(effect) : kDragDropNone);
     Win::OleUninitialize();
     m_pendingSource = nullptr;
     // Whoever still holds the data object can no longer reach the source.

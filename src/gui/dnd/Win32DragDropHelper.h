@@ -57,6 +57,9 @@ private:
     Platform::Win::HWND m_window = nullptr;
     CWin32DropTarget* m_registeredTarget = nullptr;
     IDragDropSource* m_pendingSource = nullptr;
+    // The source of the drag under way; null once it is removed (a listener of the drop may tear
+    // its owner down), so that the drag's end does not reach it.
+    IDragDropSource* m_draggingSource = nullptr;
     Core::C2DPoint m_mouseDownPosition;
 };
 

@@ -6,6 +6,8 @@
 #include "../../support/HeapBytes.h"
 #include "SkinWidgetFixture.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "appengine/skinui/windows/SkinWindowBudget.h"
+#include "core/log/MemMessageLog.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/ObjectsGroup.h"
 #include "datamodel/capture/persistence/ModelState.h"
@@ -474,6 +476,20 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
                    "<GROUP id='l" + n + "' object_ids='a" + n + ";b" + n + "' persistent='true'/>";
     }
 
+    // A sub-skin loading eight font files: nine of them, and collection items holding more,
+    // would pass the skin's 64 together.
+    std::string eightFonts;
+    for (int i = 0; i < 8; ++i) {
+        const std::string link = WriteSkin("again-font-" + std::to_string(i) + ".ttf", "");
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", link);
+        eightFonts += "<LOAD_FONT file='" + name(link) + "'/>";
+    }
+    const std::string fontSkin = WriteSkin("again-fonts.timl", "<SKIN>" + eightFonts + "</SKIN>");
+    std::string nineFontSkins;
+    for (int i = 0; i < 9; ++i)
+        nineFontSkins += "<TIML_WIDGET src='" + name(fontSkin) + "'/>";
+
     using Tovik::AppEngine::CGUISubSkinLightWidget;
     const auto subSkins = [this] {
         std::vector<CGUISubSkinLightWidget*> found;
@@ -546,6 +562,7 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         std::function<void()> act;
         // Whether the skin loads and draws the rest (a sub-skin refused fails its load).
         bool drawn = true;
+        long long peakBytes = 128ll << 20; // the most the heap may grow while the case runs
     };
     const SCase cases[] = {
         {"a 16-level group diamond saved and restored", diamond, "", {}, nullptr, saveAndRestore},
@@ -607,6 +624,83 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
          "may not embed itself",
          nullptr,
          false},
+        {"a 33rd window skipped with its content, the rest of the skin loaded",
+         "",
+         "<REPEAT count='33'><WINDOW><TEXT value='w'/></WINDOW></REPEAT>",
+         {"WINDOW: more than 32 windows in one skin, refused"},
+         nullptr,
+         nullptr},
+        {"windows of collection items counted with the skin's",
+         "<REQUIRED_OBJECTS object_ids='list.count'/>",
+         "<REPEAT count='30'><WINDOW/></REPEAT><COLLECTION id='list' count='1'><WINDOW/>"
+         "</COLLECTION>",
+         {},
+         nullptr,
+         [&] {
+             setCount(4);
+             EXPECT_EQ(widget->GetSkinData().GetWindowBudget()->GetWindowCount(), 32);
+         }},
+        {"a window past the skin's screen refused where the skin's other refusals go",
+         "<REQUIRED_OBJECTS object_ids='list.count'/>",
+         "<WINDOW visible='true' width='3840' height='2160'/><COLLECTION id='list' "
+         "count='0'><WINDOW visible='true' width='3840' height='2160'/></COLLECTION>",
+         {},
+         nullptr,
+         [&] {
+             const auto refusals = [this] {
+                 auto* log = dynamic_cast<Tovik::CoreUtilities::CMemMessageLog*>(
+                     widget->GetSkinData().GetModel().GetObjects().GetMessageLog());
+                 std::string text;
+                 for (std::size_t i = 0; log && i < log->GetMessages().size(); ++i)
+                     text += std::string(log->GetMessages()[i].text) + "\n";
+                 return text;
+             };
+             setCount(1);
+             driver.Pump();
+             const std::string logged = refusals();
+             EXPECT_NE(logged.find("pixels of windows left to the skin, not shown"),
+                       std::string::npos)
+                 << logged;
+             EXPECT_TRUE(std::regex_search(logged, std::regex("Line [0-9]+"))) << logged;
+         }},
+        // The refusal fails the sub-skin that passes the bound (a sub-skin's report names no
+        // line), and with it the load; every font file counted is given back.
+        {"nine sub-skins of eight font files each",
+         "",
+         nineFontSkins,
+         {},
+         nullptr,
+         [&] {
+             std::string shown;
+             for (const auto& request : driver.Agent().TakeRequests())
+                 shown += request.messageBox.text + "\n";
+             EXPECT_NE(shown.find("LOAD_FONT: more than 64 font files in one skin"),
+                       std::string::npos)
+                 << shown;
+             EXPECT_EQ(widget->GetSkinData().GetFontFileCount(), 0);
+         },
+         false},
+        {"collection items loading font files",
+         "<REQUIRED_OBJECTS object_ids='list.count'/>",
+         "<COLLECTION id='list' count='1'>" + eightFonts + "</COLLECTION>",
+         {},
+         nullptr,
+         [&] {
+             setCount(20);
+             EXPECT_EQ(widget->GetSkinData().GetFontFileCount(), 64);
+             setCount(1);
+             EXPECT_EQ(widget->GetSkinData().GetFontFileCount(), 8);
+         }},
+        // Each map listens to the one surface: they leave its listeners in linear time.
+        {"20,000 colour maps loaded and unloaded",
+         "<SURFACE id='s' z_max='1' z_default='0.5'/>",
+         "<REPEAT count='20000'><SURFACE_COLORMAP_2DPLOT surface_id='s' width='2' "
+         "height='2'/></REPEAT>",
+         {},
+         "would pass",
+         nullptr,
+         true,
+         320ll << 20},
         {"a collection minimum past the ceiling",
          "",
          "<COLLECTION id='m' count='2' min_count='5000'><TEXT/></COLLECTION>",
@@ -643,7 +737,7 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         const long long peakBytes = peak.Stop();
         EXPECT_LT(took.count(), 60.0);
-        EXPECT_LT(peakBytes, 128ll << 20);
+        EXPECT_LT(peakBytes, c.peakBytes);
         std::printf("%.3f s, %lld KB peak: %s\n", took.count(), peakBytes >> 10, c.label);
         std::string shown;
         for (const auto& request : driver.Agent().TakeRequests())

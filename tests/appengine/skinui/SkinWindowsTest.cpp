@@ -71,8 +71,12 @@ TEST_F(CWindowAttributes, OpenCommandQueuedAndOwnListPushedOutsideCollections) {
         Tovik::GUI::CGenericWindow window;
         // No id: nothing published, still a window that opens with the skin.
         EXPECT_TRUE(handler->ApplyWindowAttributes(window, SkinUITest::Attrs({})));
-        // The window cannot be created here, so the outer list does not complete.
-        EXPECT_FALSE(outer.Execute()) << collection;
+        // The window cannot be created here, so the list it waits in does not complete. A
+        // prototype's waits in its own skin's list, which goes with the prototype.
+        outer.SetEnabled(true);
+        data.GetOpenList().SetEnabled(true);
+        EXPECT_EQ(outer.Execute(), collection);
+        EXPECT_EQ(data.GetOpenList().Execute(), !collection);
         if (collection) {
             EXPECT_EQ(handler->GetCurrentOpenList(), &outer);
         } else {

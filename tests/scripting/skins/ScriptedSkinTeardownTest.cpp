@@ -5,6 +5,7 @@
 #include "../../appengine/skinui/SkinWidgetFixture.h"
 #include "ModalBox.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
@@ -462,6 +463,210 @@ TEST_F(ScriptedSkinTeardown, ASkinHoldingACollectionIsDestroyedInsideItsOwnRuns)
         EXPECT_LT(took.count(), 30.0);
         EXPECT_LT(peak.Stop(), 64ll << 20);
     }
+}
+
+// Every way a script of a skin holding a collection runs, each ending with the skin deleted by a
+// listener of a parameter the script writes (as a host closes its editor): with the product's
+// deleter, which waits for the end of the window's message in progress, and with a plain delete.
+// Each run writes "bye" only when "kind" names it. Whatever the run kept (the collection, its
+// items, their sub-skins and the layout cells they stand in) is freed once, after the run, and
+// nothing reaches what the deferred delete freed.
+TEST_F(ScriptedSkinTeardown, ASkinHoldingACollectionIsDeletedFromEveryKindOfRun) {
+    const std::string item = WriteSkin(
+        "kinds-item.xml",
+        "<SKIN><MODEL><REQUIRED_OBJECTS object_ids='bye;kind;hit'/>"
+        "<EXPOSED_OBJECTS object_ids='bye;kind'/><TIMER id='tick' refresh_time_ms='10'/>"
+        "<ACTION_TRIGGER event_id='tick.elapsed' script='if (kind == 9) { bye = 1; bye = 0; }'/>"
+        "<ACTION type='Script' id='hit' script='if (kind == 10) { bye = 1; bye = 0; }'/>"
+        "</MODEL><ROW><TEXT value='sub' width='30'/><svg width='10' height='10'><rect "
+        "width='10' height='10' fill='red'/></svg></ROW></SKIN>");
+    const std::string skin =
+        "<SKIN><MODEL><PARAM id='bye' max='1' exposed='true'/>"
+        "<PARAM id='kind' max='20' exposed='true'/><PARAM id='after' max='100' exposed='true'/>"
+        "<PARAM id='a' max='1'/><PARAM id='c' max='1'/>"
+        "<SCRIPT script='class Late { void Go() { after = after + 1; } } Late g_late;"
+        " void Go(int k) { if (kind == k) { bye = 1; after = after + 1; g_late.Go(); bye = 0; }"
+        " }'/>"
+        "<TIMER id='t' refresh_time_ms='10'/>"
+        "<ACTION_TRIGGER event_id='t.elapsed' script='Go(1);'/>"
+        "<ACTION type='Script' id='go' script='Go(2); Go(8);'/>"
+        "<ACTION_TRIGGER event_id='w.key_pressed' script='Go(3);'/>"
+        "<ACTION type='Script' id='clicked' script='Go(4);'/>"
+        "<ACTION_TRIGGER event_id='w.mouse_wheel_up' script='Go(5);'/>"
+        "<ACTION_TRIGGER event_id='w.mouse_double_clicked' script='Go(6);'/>"
+        "<ACTION_TRIGGER event_id='dst.dropped' script='Go(7);'/>"
+        "<REQUIRED_OBJECTS object_ids='go;list.count;dst.dropped'/></MODEL><COLUMN>"
+        "<ROW><WIDGET id='w' width='60' height='40' handled_keys='Enter'/>"
+        "<INVISIBLE_ACTION_BUTTON action_id='clicked' width='60' height='40'/>"
+        "<WIDGET id='src' width='60' height='40' drag_source_ids='a'/>"
+        "<WIDGET id='dst' width='60' height='40' drop_target_ids='c'/></ROW>"
+        "<COLLECTION id='list' count='2'><ROW><TEXT value='$item_id$' width='40'/>"
+        "<TIML_WIDGET id='$item_id$.sub' src='" +
+        item + "'/></ROW></COLLECTION><TIML_WIDGET id='solo' src='" + item +
+        "'/><TEXT value='after'/><svg width='10' height='10'><rect width='10' height='10' "
+        "fill='red'/></svg></COLUMN></SKIN>";
+
+    namespace Win = Tovik::Platform::Win;
+    using Tovik::AppEngine::CGUISkinWidget;
+    using Tovik::AppEngine::CGUISubSkinLightWidget;
+    using Tovik::DataModel::Objects::IConstAction;
+    const auto subAction = [this] {
+        auto* sub = SkinUITest::FindLightWidget<CGUISubSkinLightWidget>(*widget->GetLightWidget());
+        return sub ? sub->GetSkinData().GetModel().GetObjects().GetTypedObject<IConstAction>("hit",
+                                                                                             false)
+                   : nullptr;
+    };
+    const auto post = [this](std::function<void()> run) {
+        EXPECT_TRUE(Tovik::System::InvokeAsyncOwned(
+            widget->GetThreadInvoker(),
+            std::make_unique<Tovik::Testing::CFunctionCommand>(std::move(run))));
+    };
+    // Whether the run starts inside a message of the skin widget's window: a plain delete there
+    // would pull the window out from under its own message, which only the product's deleter
+    // waits for.
+    const struct {
+        const char* name;
+        int kind;
+        bool inMessage;
+        std::function<void()> start;
+    } starts[] = {
+        {"the timer's trigger", 1, true,
+         [&] {
+             driver.AdvanceTime(10);
+         }},
+        {"an action run by a message posted to the window", 2, true,
+         [&] {
+             post([go = Action("go")] { go->Execute(); });
+         }},
+        {"a key", 3, true,
+         [&] {
+             driver.Click(widget->GetHandle(), {30, 20});
+             driver.PressKey(Win::VK_RETURN);
+         }},
+        {"a mouse button", 4, true,
+         [&] {
+             driver.Click(widget->GetHandle(), {90, 20});
+         }},
+        {"the wheel", 5, true,
+         [&] {
+             driver.Click(widget->GetHandle(), {30, 20});
+             driver.Wheel(120, widget->GetHandle());
+         }},
+        {"a double-click", 6, true,
+         [&] {
+             driver.DoubleClick(widget->GetHandle(), {30, 20});
+         }},
+        {"a drop", 7, true,
+         [&] {
+             driver.Drag(widget->GetHandle(), {150, 20}, {210, 20}, 4);
+         }},
+        {"an action run outside the window's messages", 8, false,
+         [&] {
+             Action("go")->Execute();
+         }},
+        {"a sub-skin's timer", 9, true,
+         [&] {
+             driver.AdvanceTime(10);
+         }},
+        {"a collection item's sub-skin's action", 10, false,
+         [&] {
+             subAction()->Execute();
+         }},
+        {"a collection item's sub-skin's action in a message", 10, true,
+         [&] {
+             post([hit = subAction()] { hit->Execute(); });
+         }},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> remove;
+    } deleters[] = {
+        {"the product's deleter",
+         [&] {
+             CGUISkinWidget::Delete(widget.release());
+         }},
+        {"a plain delete",
+         [&] {
+             widget.reset();
+         }},
+    };
+    for (const auto& start : starts) {
+        for (const auto& deleter : deleters) {
+            if (start.inMessage && &deleter != &deleters[0])
+                continue;
+            SCOPED_TRACE(std::string(start.name) + ", " + deleter.name);
+            widget = std::make_unique<CGUISkinWidget>();
+            widget->SetSize({300, 200});
+            ASSERT_TRUE(Create());
+            const bool loaded = widget->LoadSkinText(skin.c_str(), 1.0);
+            driver.Pump();
+            ExpectNoBoxes();
+            ASSERT_TRUE(loaded);
+            driver.CaptureWindow(widget->GetHandle());
+            ASSERT_DOUBLE_EQ(Value("list.count"), 2.0);
+            ASSERT_NE(subAction(), nullptr);
+            driver.AdvanceTime(1000); // no double-click with the last row's clicks
+            Param("kind")->SetValue(start.kind);
+            bool deleted = false;
+            Tovik::Testing::CFunctionCommand listener([&] {
+                if (!std::exchange(deleted, true))
+                    deleter.remove();
+            });
+            Param("bye")->GetValueChangedEvent().AddListener(&listener);
+            const auto began = std::chrono::steady_clock::now();
+            start.start();
+            driver.Pump();
+            driver.AdvanceTime(10);
+            driver.Pump();
+            EXPECT_TRUE(deleted);
+            if (widget) {
+                Param("bye")->GetValueChangedEvent().RemoveListener(&listener);
+                widget.reset();
+            }
+            driver.Pump();
+            ExpectNoBoxes();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+            EXPECT_LT(took.count(), 30.0); // a hang guard
+        }
+    }
+}
+
+// The product's editor closed by the host from a listener of a parameter its skin's timer script
+// writes: the editor goes at once, its skin widget after the timer's message, and what the run
+// kept (the collection, the cells it updates) before the widget's own.
+TEST_F(ScriptedSkinTeardown, TheEditorClosedFromItsSkinsTimerScriptGoesCleanly) {
+    const std::string path =
+        WriteSkin("editor-timer.timl",
+                  "<SKIN width='200' height='100'><MODEL><PARAM id='bye' max='1' exposed='true'/>"
+                  "<TIMER id='t' refresh_time_ms='10'/>"
+                  "<ACTION_TRIGGER event_id='t.elapsed' script='bye = 1; bye = 0;'/>"
+                  "<REQUIRED_OBJECTS object_ids='list.count'/></MODEL><COLUMN>"
+                  "<COLLECTION id='list' count='2'><ROW><TEXT value='$item_id$' width='40'/></ROW>"
+                  "</COLLECTION><TEXT value='after'/></COLUMN></SKIN>");
+    auto editor = std::make_unique<Tovik::Audio::Plugin::CAudioPluginSkinGUI>();
+    editor->ChangeSkinFile(path.c_str());
+    ASSERT_TRUE(editor->Open(top));
+    driver.Pump();
+    ExpectNoBoxes();
+    auto* bye = editor->GetSkinWidget()
+                    .GetSkinData()
+                    .GetModel()
+                    .GetObjects()
+                    .GetTypedObject<Tovik::DataModel::ICaptureParam>("bye", false);
+    ASSERT_NE(bye, nullptr);
+    bool closed = false;
+    Tovik::Testing::CFunctionCommand listener([&] {
+        if (!std::exchange(closed, true))
+            editor.reset();
+    });
+    bye->GetValueChangedEvent().AddListener(&listener);
+    driver.AdvanceTime(10);
+    driver.Pump();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(editor, nullptr);
+    driver.AdvanceTime(10);
+    driver.Pump();
+    ExpectNoBoxes();
 }
 
 } // namespace

@@ -173,6 +173,10 @@ void CModelDropTargetCapture::Disconnect() {
     if (m_widget)
         m_widget->RemoveDropTarget(this);
     m_widget = nullptr;
+    // The receivers hold the skin's objects, which go after this: a drop whose listener tore the
+    // skin down must not hand them its data.
+    RemoveReceivers();
+    m_objects.clear();
 }
 
 // ---- reset after a move

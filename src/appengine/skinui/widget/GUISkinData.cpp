@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace Tovik::AppEngine {
 
@@ -115,6 +116,9 @@ struct CGUISkinData::SKeptObjects : Core::ICommand {
         }
     }
     void DeleteObjects() {
+        // From now on the skin's owned objects go at once: these are gone before them.
+        if (skin)
+            std::exchange(skin, nullptr)->m_kept = nullptr;
         while (!modelObjects.empty()) {
             Core::IDestroy* object = modelObjects.back();
             modelObjects.pop_back();
@@ -135,6 +139,8 @@ struct CGUISkinData::SKeptObjects : Core::ICommand {
     std::vector<GUI::ISystemObjectDestroy*> windows;
     std::vector<GUI::IWidget*> widgets;
     std::vector<GUI::ILightWidget*> lightWidgets;
+    // The skin whose model objects these are, while it exists and they wait.
+    CGUISkinData* skin = nullptr;
 
 private:
     bool m_done = false;
@@ -151,6 +157,7 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
     , m_disconnectAllCommand(this, &CGUISkinData::DisconnectAll)
     , m_cachedPixelsTotal(parent ? parent->GetCachedPixelsTotal() : std::make_shared<long long>(0))
     , m_windowBudget(parent ? parent->GetWindowBudget() : std::make_shared<CSkinWindowBudget>())
+    , m_fontFileTotal(parent ? parent->GetFontFileTotal() : std::make_shared<int>(0))
     , m_parent(parent) {
     if (m_parent) {
         m_parent->GetAliveChangedEvent().AddListener(&m_parentAliveCommand);
@@ -163,6 +170,8 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
 CGUISkinData::~CGUISkinData() {
     DetachFromParent();
     Unload();
+    if (m_kept)
+        m_kept->skin = nullptr;
     // A script run under way keeps what it may return into (collection items, sub-skins) past
     // this skin: they must not reach back into it when they go.
     m_going.Notify();
@@ -182,8 +191,10 @@ void CGUISkinData::SetThreadInvoker(System::IThreadInvoker* invoker) {
 }
 
 void CGUISkinData::AddFontFile(const char* path) {
-    if (path)
-        m_fontFiles.emplace_back(path);
+    if (!path)
+        return;
+    m_fontFiles.emplace_back(path);
+    ++*m_fontFileTotal;
 }
 
 void CGUISkinData::AddWindow(GUI::ISystemObjectDestroy* window) {
@@ -385,6 +396,13 @@ void CGUISkinData::ClearModel() {
     }
     auto kept = std::make_unique<SKeptObjects>();
     m_model.ClearInto(kept->modelObjects, kept->engine);
+    // The skin's owned objects deleted before these are would be reached by them (a collection
+    // kept by the run ends its update in the layout cells its items stand in): they wait with
+    // them, whenever the skin is deleted.
+    if (m_kept)
+        m_kept->skin = nullptr;
+    kept->skin = this;
+    m_kept = kept.get();
     // The unloaded skin's timers tick no more, and their provider may go before them.
     for (Core::IDestroy* object : kept->modelObjects) {
         auto* owned = dynamic_cast<CoreUtilities::TDestroyAdapter<CAppEngineTimer>*>(object);
@@ -395,14 +413,26 @@ void CGUISkinData::ClearModel() {
 }
 
 void CGUISkinData::DeleteOwnedObjects() {
-    if (CScriptRunCount::OnThisThread() > 0) {
-        auto kept = std::make_unique<SKeptObjects>();
-        kept->rootLayoutCells.swap(m_rootLayoutCells);
-        kept->destroyables.swap(m_destroyables);
-        kept->windows.swap(m_windows);
-        kept->widgets.swap(m_widgets);
-        kept->lightWidgets.swap(m_lightWidgets);
-        SKeptObjects::Keep(std::move(kept));
+    // One rule however the run started: while the run is under way, or while what it kept of the
+    // model waits, the owned objects wait too, and go after the model's.
+    if (CScriptRunCount::OnThisThread() > 0 || m_kept) {
+        const auto append = [](auto& to, auto& from) {
+            to.insert(to.end(), from.begin(), from.end());
+            from.clear();
+        };
+        std::unique_ptr<SKeptObjects> added;
+        SKeptObjects* kept = m_kept;
+        if (!kept) {
+            added = std::make_unique<SKeptObjects>();
+            kept = added.get();
+        }
+        append(kept->rootLayoutCells, m_rootLayoutCells);
+        append(kept->destroyables, m_destroyables);
+        append(kept->windows, m_windows);
+        append(kept->widgets, m_widgets);
+        append(kept->lightWidgets, m_lightWidgets);
+        if (added)
+            SKeptObjects::Keep(std::move(added));
         return;
     }
     DeleteAll(m_rootLayoutCells);
@@ -415,6 +445,7 @@ void CGUISkinData::DeleteOwnedObjects() {
 void CGUISkinData::RemoveFontFiles() {
     std::vector<std::string> files;
     files.swap(m_fontFiles);
+    *m_fontFileTotal -= static_cast<int>(files.size());
     for (const std::string& file : files)
         ReleaseSkinFontFile(file.c_str());
 }

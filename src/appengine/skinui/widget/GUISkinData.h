@@ -35,9 +35,9 @@ public:
 // and the skin's font files removed from the process.
 //
 // A sub-skin's data is built with its parent's: it follows the parent's alive state, takes its
-// thread invoker and joins its disconnect-all. A parent that goes first (torn down during a
-// script run, which keeps its children until the run returns) tells its children, which let go
-// of it.
+// thread invoker, joins its disconnect-all and shares its bounds (font files, windows, pixels). A
+// parent that goes first (torn down during a script run, which keeps its children until the run
+// returns) tells its children, which let go of it.
 //
 // Ownership: see ISkinUI; the parent outlives the child. Threads: the skin's GUI thread only;
 // the counts and flags are plain values.
@@ -55,7 +55,9 @@ public:
 
     // ISkinUI
     void AddFontFile(const char* path) override;
-    int GetFontFileCount() const override { return static_cast<int>(m_fontFiles.size()); }
+    int GetFontFileCount() const override { return *m_fontFileTotal; }
+    // A sub-skin's is its parent's.
+    std::shared_ptr<int> GetFontFileTotal() override { return m_fontFileTotal; }
     void AddWindow(GUI::ISystemObjectDestroy* window) override;
     void AddWidget(GUI::IWidget* widget) override;
     void AddLightWidget(GUI::ILightWidget* widget) override;
@@ -128,7 +130,8 @@ private:
     void RunDisconnectCommands();
     // Clears the model and deletes the skin's objects; what a script run or a skin's message
     // under way on this thread may return into is deleted once it has ended (see
-    // CSkinMessageScope).
+    // CSkinMessageScope). While what a run kept of the model waits, the owned objects (cells,
+    // widgets, windows) wait with it and go after it, however the skin is deleted afterwards.
     void ClearModel();
     void DeleteOwnedObjects();
     void RemoveFontFiles();
@@ -161,7 +164,10 @@ private:
     Core::TCommand<CGUISkinData> m_disconnectAllCommand;
     std::shared_ptr<long long> m_cachedPixelsTotal;
     std::shared_ptr<CSkinWindowBudget> m_windowBudget;
+    std::shared_ptr<int> m_fontFileTotal;
     ISkinUI* m_parent;
+    // What a script run kept of the model, while it waits to be deleted.
+    SKeptObjects* m_kept = nullptr;
     bool m_loaded = false;
     Core::CEventProvider m_aliveChanged;
     Core::CEventProvider m_going;

@@ -43,8 +43,10 @@ class ISkinUI : public virtual Core::ICapture, public virtual Core::IDisconnect 
 public:
     // A font file registered with the system for this process, removed when the skin unloads.
     virtual void AddFontFile(const char* path) = 0;
-    // The font files added so far.
+    // The font files added so far by the skin, its sub-skins and its collection items together.
     virtual int GetFontFileCount() const = 0;
+    // That count, shared by count with the sub-skins and collection items.
+    virtual std::shared_ptr<int> GetFontFileTotal() = 0;
     virtual void AddWindow(GUI::ISystemObjectDestroy* window) = 0;
     // A native widget created without a light-widget host.
     virtual void AddWidget(GUI::IWidget* widget) = 0;

@@ -3,7 +3,9 @@
 // filling it (WIDGET for WINDOW, a sub-skin for TIML_WINDOW).
 
 #include "appengine/skinui/windows/WindowElements.h"
+#include "appengine/skin/AppObjectsDictionary.h"
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skin/reader/SkinParser.h"
 #include "appengine/skinui/handler/AttributeRules.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
 #include "appengine/skinui/publish/PropertyPublisher.h"
@@ -125,7 +127,13 @@ bool BeginWindow(CSkinUIElementsHandler& handler, const Attributes& attributes,
                              " windows in one skin, refused")
                                 .c_str(),
                             0);
-        return false;
+        // Skipped with its content, as a refused REPEAT is: the rest of the skin loads. Its
+        // content is recorded, never built, and dropped at its end.
+        CSkinParser& parser = handler.GetParser();
+        if (parser.IsRecordingContent())
+            return false;
+        parser.BeginContentRecording(nullptr);
+        return true;
     }
     handler.PushElementStyle(attributes, true);
     auto* window = new GUI::CGenericWindow();
@@ -157,6 +165,13 @@ bool BeginWindow(CSkinUIElementsHandler& handler, const Attributes& attributes,
 }
 
 bool EndWindow(CSkinUIElementsHandler& handler) {
+    CSkinParser& parser = handler.GetParser();
+    if (parser.IsRecordingContent()) {
+        // Only a refused window ends while a recording runs: any other window's end would have
+        // been recorded, not handled.
+        void* owner = nullptr;
+        delete parser.EndContentRecording(owner);
+    }
     // The content's scope; the common end then closes the window's (its open list with it).
     handler.EndElement();
     return true;
@@ -224,7 +239,13 @@ bool CSkinUIElementsHandler::ApplyWindowAttributes(GUI::IWindow& window,
                                                    const Attributes& attributes) {
     auto* controller = new CWindowController(&window);
     m_modelLoader.GetTargetModel().AddDisconnectableObject(controller, true);
-    controller->SetBudget(m_host->GetWindowBudget(), GetMessageLog(),
+    // A window is refused while the skin runs, long after the build's log went (a collection
+    // item's is the build's own): the refusal goes where the skin's scripts report, the log of
+    // the skin the item stands in when the item has none.
+    Core::IMessageLog* runLog = m_host->GetModel().GetObjects().GetMessageLog();
+    if (!runLog && m_parent)
+        runLog = m_parent->GetModel().GetObjects().GetMessageLog();
+    controller->SetBudget(m_host->GetWindowBudget(), runLog,
                           "Line " + std::to_string(m_parser->GetCurrentLine()) + ": " +
                               m_parser->GetMessagePrefix());
 
@@ -242,7 +263,12 @@ bool CSkinUIElementsHandler::ApplyWindowAttributes(GUI::IWindow& window,
         window.SetOpacity(static_cast<float>(opacity));
     window.SetTitle(attributes.GetAttribute("title"));
 
-    if (ISkinWidgetOpenList* list = GetCurrentOpenList()) {
+    // A prototype build's window goes with its model: its check stays in the list of the
+    // prototype's own skin, which goes with it, never in the enclosing skin's, which would ask it
+    // after it went.
+    ISkinWidgetOpenList* list =
+        m_modelLoader.IsPreCompileOnly() ? &m_host->GetWidgetOpenList() : GetCurrentOpenList();
+    if (list) {
         list->AddCheck(new Core::TReturnCommand<CWindowController, bool>(controller,
                                                                          &CWindowController::Open));
     }
