@@ -31,10 +31,10 @@ struct SGroupPass {
 
 thread_local std::vector<SGroupPass*> t_passes;
 
-// What a pass carries.
-constexpr char kValueChange = 0;
-constexpr char kBeginGesture = 0;
-constexpr char kEndGesture = 0;
+// What a pass carries, told apart by their addresses.
+constexpr char kValueChange = 'v';
+constexpr char kBeginGesture = 'b';
+constexpr char kEndGesture = 'e';
 
 // The innermost open pass when it is of the kind; null otherwise.
 SGroupPass* InnermostPass(const void* kind) {
