@@ -486,9 +486,10 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
 }
 
 // Skins that reach the bounds again after their load: a state whose groups share groups (and a
-// group made to hold itself through the group API), sub-skin pages switched over and over (alone
-// and inside collection items that grow again), a REPEAT refused among the rest of the skin, a
-// chain of sub-skins one level too deep and a collection minimum past the ceiling. Each loads,
+// group made to hold itself through the group API), groups chained or shared deeper than a
+// stored state holds (cut where it ends, with one warning), sub-skin pages switched over and over
+// (alone and inside collection items that grow again), a REPEAT refused among the rest of the skin,
+// a chain of sub-skins one level too deep and a collection minimum past the ceiling. Each loads,
 // paints, does what its row says, paints again and unloads in bounded time and heap, saying what
 // it refused; the rest of the skin is drawn.
 TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
