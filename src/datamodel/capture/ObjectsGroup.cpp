@@ -2,7 +2,10 @@
 
 #include "core/runtime/Iterator.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -21,43 +24,38 @@ namespace {
 struct SGroupPass {
     const void* kind;
     std::unordered_set<const CObjectsGroup*> reached;
+    // A value change's groups still to announce it, in the order the pass reached them (null: the
+    // group went meanwhile).
+    std::vector<CObjectsGroup*> pending;
 };
 
 thread_local std::vector<SGroupPass*> t_passes;
 
-// What starts or continues a pass.
-constexpr char kValueChange = 0;
-constexpr char kBeginGesture = 0;
-constexpr char kEndGesture = 0;
+// What a pass carries, told apart by their addresses.
+constexpr char kValueChange = 'v';
+constexpr char kBeginGesture = 'b';
+constexpr char kEndGesture = 'e';
 
-// One group's step in a pass: it joins the innermost pass when that one is of its kind and the
-// step continues it, and opens a pass of its own otherwise.
-class CGroupPassStep {
+// The innermost open pass when it is of the kind; null otherwise.
+SGroupPass* InnermostPass(const void* kind) {
+    return !t_passes.empty() && t_passes.back()->kind == kind ? t_passes.back() : nullptr;
+}
+
+// A pass open while it lives.
+class COpenPass {
 public:
-    CGroupPassStep(const CObjectsGroup* group, const void* kind, bool continues) {
-        if (continues && !t_passes.empty() && t_passes.back()->kind == kind) {
-            m_pass = t_passes.back();
-        } else {
-            m_own.kind = kind;
-            t_passes.push_back(&m_own);
-            m_pass = &m_own;
-        }
-        m_first = m_pass->reached.insert(group).second;
+    explicit COpenPass(const void* kind)
+        : m_pass{kind, {}, {}} {
+        t_passes.push_back(&m_pass);
     }
-    ~CGroupPassStep() {
-        if (m_pass == &m_own)
-            t_passes.pop_back();
-    }
-    CGroupPassStep(const CGroupPassStep&) = delete;
-    CGroupPassStep& operator=(const CGroupPassStep&) = delete;
+    ~COpenPass() { t_passes.pop_back(); }
+    COpenPass(const COpenPass&) = delete;
+    COpenPass& operator=(const COpenPass&) = delete;
 
-    // False when the pass had reached the group before.
-    bool First() const { return m_first; }
+    SGroupPass& Get() { return m_pass; }
 
 private:
-    SGroupPass m_own{nullptr, {}};
-    SGroupPass* m_pass = nullptr;
-    bool m_first = false;
+    SGroupPass m_pass;
 };
 
 } // namespace
@@ -74,6 +72,13 @@ CObjectsGroup::CObjectsGroup()
 }
 
 CObjectsGroup::~CObjectsGroup() {
+    // A pass of this thread that reached the group must neither announce through it nor take a
+    // later group at its address for it.
+    for (SGroupPass* pass : t_passes) {
+        pass->reached.erase(this);
+        std::replace(pass->pending.begin(), pass->pending.end(), this,
+                     static_cast<CObjectsGroup*>(nullptr));
+    }
     // Members first, while the group still listens, so that it lets go of every member's events.
     m_objects.Clear();
     m_objects.GetObjectRemovedEvent().RemoveListener(&m_memberRemoved);
@@ -103,8 +108,11 @@ void CObjectsGroup::EndCapture() {
 void CObjectsGroup::DriveMembers(void (Core::ICapture::*gesture)(), const void* kind) {
     // A group met again in the same gesture (it holds itself, directly or through other groups,
     // or several member groups share it) is driven once.
-    const CGroupPassStep step(this, kind, true);
-    if (!step.First())
+    std::optional<COpenPass> opened;
+    SGroupPass* pass = InnermostPass(kind);
+    if (!pass)
+        pass = &opened.emplace(kind).Get();
+    if (!pass->reached.insert(this).second)
         return;
     // Collected first: listeners of a member's gesture may change the group.
     std::vector<Core::ICapture*> members;
@@ -155,9 +163,20 @@ void CObjectsGroup::OnMemberGroupChanged() {
 }
 
 void CObjectsGroup::AnnounceChange(bool continuesPass) {
-    const CGroupPassStep step(this, &kValueChange, continuesPass);
-    if (step.First())
-        m_valueChanged.Notify();
+    if (SGroupPass* pass = continuesPass ? InnermostPass(&kValueChange) : nullptr) {
+        if (pass->reached.insert(this).second)
+            pass->pending.push_back(this);
+        return;
+    }
+    COpenPass opened(&kValueChange);
+    SGroupPass& pass = opened.Get();
+    pass.reached.insert(this);
+    pass.pending.push_back(this);
+    // One group after another rather than one inside another: a long chain of groups takes no
+    // stack.
+    for (std::size_t i = 0; i < pass.pending.size(); ++i)
+        if (CObjectsGroup* group = pass.pending[i])
+            group->m_valueChanged.Notify();
 }
 
 void CObjectsGroup::OnMemberBegan() {

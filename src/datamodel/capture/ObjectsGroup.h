@@ -11,6 +11,13 @@
 
 namespace Tovik::DataModel {
 
+// The longest chain of groups (a group holding a group holding ...) that a stored state keeps
+// whole. Each group of a chain takes three levels of a model-state document (its list, its
+// entry and its nested state), an XML document holds at most 98 levels, and the documents that
+// carry a state (a preset, an editor's document, a parent skin's state) take up to a quarter of
+// them. Skins are held to it where they are read; captures and group contents stop there.
+constexpr int kMaxGroupNesting = 24;
+
 // Read-only view of a group of model objects that live elsewhere (a skin's GROUP element, a
 // script group): its description, its members by name, a value-changed event that fires for any
 // member's change, and a gesture state that is on while any member is capturing.
@@ -41,6 +48,7 @@ public:
 // one ends (or leaves). BeginCapture and EndCapture go to every member that answers ICapture.
 // One change, or one gesture, reaches each group once, however many of its member groups (or
 // groups above it) pass it on: groups that share groups cost one step per group, not per path.
+// The groups that a change reaches announce it one after another, in the order reached.
 //
 // Ownership: members must stay alive while they belong to the group; removing a member, or
 // Disconnect, detaches the group from it. The destructor removes every member first.

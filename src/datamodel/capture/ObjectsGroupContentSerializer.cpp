@@ -6,6 +6,8 @@
 #include "serialization/EmptyDataObject.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 namespace Tovik::DataModel {
@@ -17,10 +19,11 @@ namespace {
 // its own content (it holds itself, directly or through other groups) or after its content was
 // done (two groups of the walk hold it), adds nothing more: each group's content is stored once,
 // where the walk first meets it, and read from there. Stores that hold it more than once still
-// read, from its first place.
+// read, from its first place. A group below kMaxGroupNesting others is neither written nor read:
+// no stored state holds it, and a chain of thousands of groups would exhaust the stack.
 struct SGroupWalk {
     std::vector<const IConstObjectsGroup*> visiting;
-    std::vector<const IConstObjectsGroup*> done;
+    std::unordered_set<const IConstObjectsGroup*> done;
 };
 
 class CGroupVisit {
@@ -29,7 +32,8 @@ public:
     // entry does not: the content may still come from another place of the walk).
     CGroupVisit(SGroupWalk& walk, const IConstObjectsGroup* group, bool marksDone = true)
         : m_walk(walk)
-        , m_entered(Enter(walk, group, marksDone)) {}
+        , m_tooDeep(walk.visiting.size() >= static_cast<std::size_t>(kMaxGroupNesting))
+        , m_entered(!m_tooDeep && Enter(walk, group, marksDone)) {}
     ~CGroupVisit() {
         if (m_entered)
             m_walk.visiting.pop_back();
@@ -38,24 +42,24 @@ public:
     CGroupVisit& operator=(const CGroupVisit&) = delete;
 
     bool Entered() const { return m_entered; }
+    // Nested too deep to be stored.
+    bool TooDeep() const { return m_tooDeep; }
 
 private:
-    static bool Contains(const std::vector<const IConstObjectsGroup*>& groups,
-                         const IConstObjectsGroup* group) {
-        return std::find(groups.begin(), groups.end(), group) != groups.end();
-    }
     static bool Enter(SGroupWalk& walk, const IConstObjectsGroup* group, bool marksDone) {
         if (walk.visiting.empty())
             walk.done.clear(); // a new walk
-        if (Contains(walk.visiting, group) || Contains(walk.done, group))
+        if (walk.done.count(group) != 0 ||
+            std::find(walk.visiting.begin(), walk.visiting.end(), group) != walk.visiting.end())
             return false;
         walk.visiting.push_back(group);
         if (marksDone)
-            walk.done.push_back(group);
+            walk.done.insert(group);
         return true;
     }
 
     SGroupWalk& m_walk;
+    const bool m_tooDeep;
     const bool m_entered;
 };
 
@@ -66,6 +70,8 @@ thread_local SGroupWalk t_reading;
 
 bool CObjectsGroupContentSerializer::Serialize(Serialization::IWriteDataStream& stream) const {
     const CGroupVisit visit(t_writing, m_group);
+    if (visit.TooDeep())
+        return false; // the store would not hold the whole content
     return !visit.Entered() || WriteObjectsDictionary(stream, m_group->GetObjects(), m_policy);
 }
 

@@ -7,7 +7,8 @@
 // member, what documents hold for any model object (its ".meta" metadata entry and its value
 // under its name), filtered by a persistency policy; the group adds no entry of its own. A group
 // that the walk from the outermost group meets again (it holds itself, or two groups hold it)
-// is stored once, where the walk first meets it, with an empty entry at its other places.
+// is stored once, where the walk first meets it, with an empty entry at its other places. A
+// group below kMaxGroupNesting others is neither written (the write answers false) nor read.
 //
 // The group and the policy are borrowed and outlive the serializers; a null policy lets
 // everything through. No lock: the document's thread, with the members' own synchronisation.
@@ -25,7 +26,7 @@ public:
         : m_group(group)
         , m_policy(policy) {}
 
-    // The dictionary writer's answer.
+    // The dictionary writer's answer; false for a group nested too deep to be stored.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
 
 private:

@@ -21,7 +21,7 @@
 #include "graphics/widgets/GraphicsLightWidget.h"
 #include "graphics/widgets/ResourcesManager.h"
 #include "serialization/Base64.h"
-#include "serialization/MemDataObject.h"
+#include "serialization/xml/XmlDataObject.h"
 #include "win/Driver.h"
 #include "win/Gdi.h"
 
@@ -31,6 +31,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,6 +117,54 @@ struct SCountedCommand : Tovik::Core::ICommand {
     void Execute() override { ++count; }
     int count = 0;
 };
+
+// A model state stored in an XML document (values in elements, the deepest form) under as many
+// levels as the documents that carry a skin's state take: what a state holds must fit below them.
+constexpr int kEnclosingLevels = 20;
+
+class CEnclosedState : public Tovik::Serialization::ISerialize,
+                       public Tovik::Serialization::IDeSerialize {
+public:
+    CEnclosedState(Tovik::AppEngine::CModelState& state, int levels)
+        : m_state(state)
+        , m_levels(levels) {}
+    bool Serialize(Tovik::Serialization::IWriteDataStream& stream) const override {
+        if (m_levels == 0)
+            return stream.WriteObject("state", m_state);
+        return stream.WriteObject("level", CEnclosedState(m_state, m_levels - 1));
+    }
+    bool DeSerialize(const Tovik::Serialization::IReadDataStream& stream) override {
+        if (m_levels == 0)
+            return stream.ReadObject("state", m_state);
+        CEnclosedState inner(m_state, m_levels - 1);
+        return stream.ReadObject("level", inner);
+    }
+
+private:
+    Tovik::AppEngine::CModelState& m_state;
+    int m_levels;
+};
+
+// The document's text; empty when the state was not written whole.
+std::string WriteEnclosed(const Tovik::AppEngine::CModelState& state) {
+    Tovik::Serialization::CXmlDataObject document("Preset",
+                                                  Tovik::Serialization::CXmlDataObject::kTypedMode);
+    auto& stored = const_cast<Tovik::AppEngine::CModelState&>(state); // only written
+    if (!CEnclosedState(stored, kEnclosingLevels).Serialize(document))
+        return {};
+    char* text = nullptr;
+    document.ToString(text);
+    const std::string result(text);
+    delete[] text;
+    return result;
+}
+
+bool ReadEnclosed(const std::string& text, Tovik::AppEngine::CModelState& state) {
+    Tovik::Serialization::CXmlDataObject document("Preset",
+                                                  Tovik::Serialization::CXmlDataObject::kTypedMode);
+    CEnclosedState reader(state, kEnclosingLevels);
+    return document.Parse(text.c_str()) && reader.DeSerialize(document);
+}
 
 class HostileSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
@@ -438,9 +488,10 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
 }
 
 // Skins that reach the bounds again after their load: a state whose groups share groups (and a
-// group made to hold itself through the group API), sub-skin pages switched over and over (alone
-// and inside collection items that grow again), a REPEAT refused among the rest of the skin, a
-// chain of sub-skins one level too deep and a collection minimum past the ceiling. Each loads,
+// group made to hold itself through the group API), groups chained or shared deeper than a
+// stored state holds (cut where it ends, with one warning), sub-skin pages switched over and over
+// (alone and inside collection items that grow again), a REPEAT refused among the rest of the skin,
+// a chain of sub-skins one level too deep and a collection minimum past the ceiling. Each loads,
 // paints, does what its row says, paints again and unloads in bounded time and heap, saying what
 // it refused; the rest of the skin is drawn.
 TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
@@ -464,17 +515,44 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         levels[level] =
             WriteSkin("again-level-" + std::to_string(level) + ".timl",
                       "<SKIN><TIML_WIDGET src='" + name(levels[level + 1]) + "'/></SKIN>");
-    // Sixteen levels of two groups sharing the group below: 2^16 paths to "p".
-    constexpr int kDiamondGroups = 1 + 3 * 16;
-    std::string diamond = "<PARAM id='p' max='10' persistent='true'/>"
-                          "<GROUP id='l0' object_ids='p' persistent='true'/>";
-    for (int level = 1; level <= 16; ++level) {
-        const std::string below = "l" + std::to_string(level - 1);
-        const std::string n = std::to_string(level);
-        diamond += "<GROUP id='a" + n + "' object_ids='" + below + "' persistent='true'/>" +
-                   "<GROUP id='b" + n + "' object_ids='" + below + "' persistent='true'/>" +
-                   "<GROUP id='l" + n + "' object_ids='a" + n + ";b" + n + "' persistent='true'/>";
-    }
+    // Levels of two groups sharing the group below: 2^levels paths to "p", and a chain of
+    // 2 * levels + 1 groups from the top to "p". Eleven levels nest as deep as a state holds.
+    constexpr int kDiamondLevels = 11;
+    constexpr int kDiamondGroups = 1 + 3 * kDiamondLevels;
+    static_assert(2 * kDiamondLevels + 1 <= Tovik::DataModel::kMaxGroupNesting);
+    const auto makeDiamond = [](int levels, const char* persistent, const char* topPersistent) {
+        const std::string inner = std::string(" persistent='") + persistent + "'/>";
+        std::string made = "<PARAM id='p' max='10' persistent='true'/>"
+                           "<GROUP id='l0' object_ids='p'" +
+                           inner;
+        for (int level = 1; level <= levels; ++level) {
+            const std::string below = "l" + std::to_string(level - 1);
+            const std::string n = std::to_string(level);
+            made += "<GROUP id='a" + n + "' object_ids='" + below + "'" + inner + "<GROUP id='b" +
+                    n + "' object_ids='" + below + "'" + inner + "<GROUP id='l" + n +
+                    "' object_ids='a" + n + ";b" + n + "' persistent='" +
+                    (level == levels ? topPersistent : persistent) + "'/>";
+        }
+        return made;
+    };
+    const std::string diamond = makeDiamond(kDiamondLevels, "true", "true");
+    // Chains of groups, each holding the one before, "g0" holding "p": declared from the top
+    // down (the capture meets the top first) and from the bottom up (each link is checked over
+    // the whole chain below it).
+    constexpr int kLongChain = 10000;
+    constexpr int kBottomUpChain = 10000;
+    const auto link = [](int k) {
+        return "<GROUP id='g" + std::to_string(k) + "' object_ids='" +
+               (k == 0 ? std::string("p") : "g" + std::to_string(k - 1)) + "' persistent='true'/>";
+    };
+    std::string topDown = "<PARAM id='p' max='10' persistent='true'/>";
+    for (int k = kLongChain - 1; k >= 0; --k)
+        topDown += link(k);
+    std::string bottomUp = "<PARAM id='p' max='10' persistent='true'/>";
+    for (int k = 0; k < kBottomUpChain; ++k)
+        bottomUp += link(k);
+    const std::string tooDeep =
+        "groups nest at most " + std::to_string(Tovik::DataModel::kMaxGroupNesting) + " deep";
 
     // A sub-skin loading eight font files: nine of them, and collection items holding more,
     // would pass the skin's 64 together.
@@ -510,41 +588,59 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         return object ? Tovik::Runtime::QueryInterface<Tovik::DataModel::IObjectsGroup>(*object)
                       : nullptr;
     };
-    // Every group a state holds, at any depth.
-    const std::function<int(const Tovik::AppEngine::CModelState&)> groupsHeld =
+    // Every group a state holds, at any depth, and the deepest nesting of groups in it.
+    const std::function<std::pair<int, int>(const Tovik::AppEngine::CModelState&)> groupsHeld =
         [&](const Tovik::AppEngine::CModelState& state) {
-            int held = 0;
-            for (const auto& entry : state.GetGroups())
-                held += 1 + groupsHeld(entry.GetValue());
+            std::pair<int, int> held{0, 0};
+            for (const auto& entry : state.GetGroups()) {
+                const auto [inner, depth] = groupsHeld(entry.GetValue());
+                held.first += 1 + inner;
+                held.second = std::max(held.second, 1 + depth);
+            }
             return held;
         };
-    // Saves the skin's model state as a document, changes "p" and restores the state read back
-    // from the document: "p" comes back. The work is bounded by what it visits, not by the clock:
-    // the state holds each group once, and each change of "p" reaches the top group's listeners
-    // once, however many paths of groups lead there (2^16 in the diamond).
-    const auto saveAndRestore = [&] {
+    // Saves the skin's model state into an XML document as deep inside as a preset holds it,
+    // changes "p", reads the document back and restores it: the whole state is written and read,
+    // and "p" comes back. The work is bounded by what it visits, not by the clock: the state holds
+    // each group once (groups: how many, when not negative), and each change of "p" reaches the
+    // top group's listeners once (top: its id, when not null), however many paths of groups lead
+    // there (2^11 in the diamond).
+    const auto saveAndRestore = [&](const char* top, int groups) {
         Tovik::DataModel::ICaptureParam* p = Param("p");
         ASSERT_NE(p, nullptr);
         p->SetValue(3.0);
-        Tovik::DataModel::IObjectsGroup* top = group("l16");
-        ASSERT_NE(top, nullptr);
         SCountedCommand announced;
-        top->GetValueChangedEvent().AppendListener(&announced);
+        Tovik::DataModel::IObjectsGroup* topGroup = top ? group(top) : nullptr;
+        ASSERT_TRUE(topGroup || !top);
+        if (topGroup)
+            topGroup->GetValueChangedEvent().AppendListener(&announced);
         Tovik::AppEngine::ISkinModel& model = widget->GetSkinData().GetModel();
         Tovik::AppEngine::CModelState saved;
         EXPECT_TRUE(model.GetState(saved, nullptr, false));
-        EXPECT_EQ(groupsHeld(saved), kDiamondGroups);
-        Tovik::Serialization::CMemDataObject document;
-        EXPECT_TRUE(saved.Serialize(document));
+        const auto [held, depth] = groupsHeld(saved);
+        EXPECT_LE(depth, Tovik::DataModel::kMaxGroupNesting);
+        if (groups >= 0) {
+            EXPECT_EQ(held, groups);
+        }
+        const std::string document = WriteEnclosed(saved);
+        EXPECT_FALSE(document.empty());
         p->SetValue(7.0);
-        EXPECT_EQ(announced.count, 1);
+        if (topGroup) {
+            EXPECT_EQ(announced.count, 1);
+        }
         Tovik::AppEngine::CModelState read;
-        EXPECT_TRUE(read.DeSerialize(document));
+        EXPECT_TRUE(ReadEnclosed(document, read));
         model.SetState(read);
-        top->GetValueChangedEvent().RemoveListener(&announced);
+        if (topGroup)
+            topGroup->GetValueChangedEvent().RemoveListener(&announced);
         EXPECT_DOUBLE_EQ(p->GetValue(), 3.0);
-        // The restore sets "p" back and may reset the other objects it does not mention.
-        EXPECT_LE(announced.count, 1 + kDiamondGroups);
+        if (topGroup) {
+            // The restore sets "p" back and may reset the other objects it does not mention.
+            EXPECT_LE(announced.count, 1 + kDiamondGroups);
+        }
+    };
+    const auto saveAndRestoreDiamond = [&] {
+        saveAndRestore("l11", kDiamondGroups);
     };
     const auto setCount = [this](double count) {
         Tovik::DataModel::ICaptureParam* param = Param("list.count");
@@ -565,21 +661,50 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         long long peakBytes = 128ll << 20; // the most the heap may grow while the case runs
     };
     const SCase cases[] = {
-        {"a 16-level group diamond saved and restored", diamond, "", {}, nullptr, saveAndRestore},
+        {"an 11-level group diamond saved and restored",
+         diamond,
+         "",
+         {},
+         nullptr,
+         saveAndRestoreDiamond},
+        {"10,000 chained groups declared from the top, saved and restored",
+         topDown,
+         "",
+         {tooDeep.c_str()},
+         nullptr,
+         [&] {
+             saveAndRestore(nullptr, kLongChain);
+         }},
+        {"10,000 chained groups declared from the bottom, saved and restored",
+         bottomUp,
+         "",
+         {tooDeep.c_str()},
+         nullptr,
+         [&] {
+             saveAndRestore(nullptr, kBottomUpChain);
+         }},
+        {"a 16-level group diamond with only its top group persistent, saved and restored",
+         makeDiamond(16, "false", "true"),
+         "",
+         {tooDeep.c_str()},
+         nullptr,
+         [&] {
+             saveAndRestore(nullptr, -1);
+         }},
         {"a group made to hold itself, with the diamond below it, saved and restored",
          diamond,
          "",
          {},
          nullptr,
          [&] {
-             Tovik::DataModel::IObjectsGroup* top = group("l16");
+             Tovik::DataModel::IObjectsGroup* top = group("l11");
              ASSERT_NE(top, nullptr);
-             top->AddObject("self", widget->GetSkinData().GetModel().GetObjects().GetObject("l16"));
+             top->AddObject("self", widget->GetSkinData().GetModel().GetObjects().GetObject("l11"));
              ASSERT_TRUE(
                  group("l0") != nullptr &&
                  group("l0")->AddObject(
-                     "top", widget->GetSkinData().GetModel().GetObjects().GetObject("a16")));
-             saveAndRestore();
+                     "top", widget->GetSkinData().GetModel().GetObjects().GetObject("a11")));
+             saveAndRestoreDiamond();
          }},
         {"a page switcher switched 50 times",
          "",

@@ -225,6 +225,15 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
     // A preset that chooses a skin file the skin loader cannot read.
     WriteText("broken.xml", "<SKIN><NOPE></SKIN>");
     WriteText("skin.preset", PresetWithSkin(PathOf("broken.xml")));
+    // One that chooses a skin of 10,000 chained groups, the top one declared first: the skin
+    // loader cuts the chain where a stored state ends and says so.
+    std::string chain = "<SKIN show_warnings='true'><MODEL><PARAM id='p' persistent='true'/>";
+    for (int k = 9999; k >= 0; --k)
+        chain += "<GROUP id='g" + std::to_string(k) + "' object_ids='" +
+                 (k == 0 ? std::string("p") : "g" + std::to_string(k - 1)) +
+                 "' persistent='true'/>";
+    WriteText("chain.xml", chain + "</MODEL><TEXT value='chain'/></SKIN>");
+    WriteText("chain.preset", PresetWithSkin(PathOf("chain.xml")));
 
     struct SCase {
         std::vector<std::string> arguments;
@@ -243,6 +252,10 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
          8,
          {"the plug-in's editor shows messages:", "There were errors while loading broken.xml",
           "expected end of tag 'NOPE'"},
+         false},
+        {{"--preset", PathOf("chain.preset")},
+         8,
+         {"the plug-in's editor shows messages:", "Group 'g9976': groups nest at most 24 deep"},
          false},
     };
     for (const SCase& each : cases) {

@@ -7,6 +7,7 @@
 #include "datamodel/capture/ObjectsDictionaryPersistence.h"
 #include "datamodel/capture/ObjectsGroupContentSerializer.h"
 #include "datamodel/capture/TestValues.h"
+#include "datamodel/capture/persistence/ModelState.h"
 #include "serialization/DataStreamAttribute.h"
 #include "serialization/MemDataObject.h"
 #include "support/IncrementalView.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -362,6 +364,68 @@ TEST_F(ObjectsGroupContent, GroupsThatHoldThemselvesAreWalkedOnce) {
     EXPECT_EQ(b.param.GetValue(), 2.0);
     first.Disconnect();
     second.Disconnect();
+}
+
+// Groups each holding the one before, the first holding a parameter.
+struct SGroupChain {
+    explicit SGroupChain(int length)
+        : groups(length) {
+        for (CObjectsGroup& group : groups)
+            exposures.emplace_back(
+                CDynamicModelObjectFactory().CreateObjectsGroupObject(&group, false));
+        groups.front().AddObject("p", p.object.get());
+        for (int k = 1; k < length; ++k)
+            groups[k].AddObject("below", exposures[k - 1].get());
+    }
+    ~SGroupChain() {
+        for (CObjectsGroup& group : groups)
+            group.Disconnect();
+    }
+    IDynamicObject& Top() { return *exposures.back(); }
+
+    CParam p;
+    std::deque<CObjectsGroup> groups;
+    std::vector<std::unique_ptr<IDynamicObject>> exposures;
+};
+
+// The deepest nesting of groups in a state.
+int GroupDepth(const AppEngine::CModelState& state) {
+    int depth = 0;
+    for (const auto& entry : state.GetGroups())
+        depth = std::max(depth, 1 + GroupDepth(entry.GetValue()));
+    return depth;
+}
+
+// A chain as deep as a stored state holds goes whole through the group's content and through a
+// captured state; a longer one (thousands of groups) is cut there, and neither its changes nor
+// its store exhaust the stack.
+TEST_F(ObjectsGroupContent, ChainsDeeperThanAStateHoldsAreCutWhereTheStateEnds) {
+    for (const int length : {kMaxGroupNesting, kMaxGroupNesting + 1, 10000}) {
+        SCOPED_TRACE(length);
+        const bool whole = length <= kMaxGroupNesting;
+        SGroupChain chain(length);
+        chain.p.param.SetValue(1.0);
+        CListener changed(chain.groups.back().GetValueChangedEvent());
+        Serialization::CMemDataObject document;
+        Serialization::CWriteDataStreamAttribute out(&document, "group");
+        Runtime::QueryInterface<IValueSerialize>(chain.Top())->SerializeValue(out);
+        chain.p.param.SetValue(7.0);
+        EXPECT_EQ(changed.GetCount(), 1);
+        Serialization::CReadDataStreamAttribute in(&document, "group");
+        Runtime::QueryInterface<IValueDeSerialize>(chain.Top())->DeSerializeValue(in);
+        EXPECT_EQ(chain.p.param.GetValue(), whole ? 1.0 : 7.0);
+        // A complete read without the entry resets only what lies within the bound.
+        Serialization::CMemDataObject empty;
+        Serialization::CReadDataStreamAttribute missing(&empty, "group");
+        Runtime::QueryInterface<IValueDeSerialize>(chain.Top())->DeSerializeValue(missing);
+        EXPECT_EQ(chain.p.param.GetValue(), whole ? 5.0 : 7.0);
+
+        Runtime::CDynamicObjectsDictionary objects;
+        objects.AddObject("top", &chain.Top(), false);
+        AppEngine::CModelState state;
+        state.Capture(objects, nullptr, false);
+        EXPECT_EQ(GroupDepth(state), std::min(length, kMaxGroupNesting));
+    }
 }
 
 // Reads the double at the end of a path of nested entries of a document.

@@ -58,6 +58,7 @@ CSkinModelFactory::~CSkinModelFactory() {
 void CSkinModelFactory::SetOuterModel(ISkinModel* outerModel) {
     m_outerModel = outerModel;
     m_targetWatcher = nullptr; // it watches the previous dictionary
+    m_groupNesting = nullptr;
     ISkinModel& effective = GetEffectiveModel();
     m_objects = &effective.GetObjects();
     m_requiredObjects = effective.GetObjectFilter();
@@ -145,6 +146,7 @@ void CSkinModelFactory::Clean() {
     // Post-build commands that no build ran would otherwise outlive their load.
     ClearCommands(m_postBuildCommands);
     m_targetWatcher = nullptr; // the model keeps it
+    m_groupNesting = nullptr;  // so does it
 }
 
 // ---- action factories and variables -------------------------------------------------------

@@ -54,6 +54,7 @@ namespace Tovik::AppEngine {
 
 class CModelState;
 class CForEachSkinCollection;
+class CGroupNesting;
 class CSkinCollection;
 class IAppScriptEngine;
 class ISkinCollectionItemFactory;
@@ -196,6 +197,9 @@ public:
     // Made on first use over the objects dictionary and handed to the target model, which
     // disconnects it with the holders it keeps and deletes it; a new one serves the next build.
     Runtime::CTargetWatcher* GetTargetWatcher();
+    // The chains of groups this build makes, kept within what a stored state holds. Made on
+    // first use and handed to the target model, as the watcher is.
+    CGroupNesting& GetGroupNesting();
     // "from" and "to" (or "id1" and "id2"): false, with the message, unless both are non-empty.
     bool ReadLinkIds(const Containers::IConstNamedAttributes& attributes, const char*& from,
                      const char*& to) const;
@@ -471,6 +475,7 @@ private:
     static constexpr std::size_t kMaxWorkerNesting = 8;
     std::vector<std::string> m_workerDocuments;
     Runtime::CTargetWatcher* m_targetWatcher = nullptr; // the target model's
+    CGroupNesting* m_groupNesting = nullptr;            // the target model's
     // The COLLECTION or FOREACH whose element is open (the model owns both).
     CSkinCollection* m_pendingCollection = nullptr;
     CForEachSkinCollection* m_pendingForEach = nullptr;

@@ -4,6 +4,7 @@
 
 #include "appengine/skin/AppObjectsDictionary.h"
 #include "appengine/skin/loader/IdList.h"
+#include "appengine/skin/model/EventConnectors.h"
 #include "core/files/Files.h"
 #include "core/log/MessageLog.h"
 #include "core/runtime/TargetWatcher.h"
@@ -57,6 +58,14 @@ Runtime::CTargetWatcher* CSkinModelFactory::GetTargetWatcher() {
         m_targetModel->AddDisconnectableObject(m_targetWatcher, true);
     }
     return m_targetWatcher;
+}
+
+CGroupNesting& CSkinModelFactory::GetGroupNesting() {
+    if (!m_groupNesting) {
+        m_groupNesting = new CGroupNesting();
+        m_targetModel->AddDisconnectableObject(m_groupNesting, true);
+    }
+    return *m_groupNesting;
 }
 
 void CSkinModelFactory::AddCollectionCountCommand(Core::ICommand* command) {

@@ -8,6 +8,7 @@
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/ObjectsGroup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -33,23 +34,74 @@ void CEventConnector::Disconnect() {
     m_event = nullptr;
 }
 
-bool GroupHolds(const DataModel::IConstObjectsGroup& group,
-                const DataModel::IConstObjectsGroup& target) {
-    return Reaches(&group, &target, [](const DataModel::IConstObjectsGroup& node, auto add) {
-        const Runtime::IConstDynamicObjectsDictionary& members = node.GetObjects();
-        std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-            members.CreateNamesIterator());
-        for (names->First(); !names->IsEnd(); names->Next())
-            if (Runtime::IDynamicObject* member = members.GetObject(names->GetValue()))
-                if (auto* inner = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*member))
-                    add(inner);
-    });
+namespace {
+
+using DataModel::IConstObjectsGroup;
+
+// The groups among a group's members.
+void ForEachMemberGroup(const IConstObjectsGroup& group, auto add) {
+    const Runtime::IConstDynamicObjectsDictionary& members = group.GetObjects();
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        members.CreateNamesIterator());
+    for (names->First(); !names->IsEnd(); names->Next())
+        if (Runtime::IDynamicObject* member = members.GetObject(names->GetValue()))
+            if (auto* inner = Runtime::QueryInterface<IConstObjectsGroup>(*member))
+                add(inner);
+}
+
+} // namespace
+
+CGroupNesting::EJoin CGroupNesting::Check(const IConstObjectsGroup& holder,
+                                          const IConstObjectsGroup& member) const {
+    constexpr int limit = DataModel::kMaxGroupNesting;
+    bool holdsHolder = false;
+    const int below = LongestPath(
+        &member, limit, &holder, holdsHolder,
+        [](const IConstObjectsGroup& node, auto add) { ForEachMemberGroup(node, add); });
+    if (holdsHolder)
+        return EJoin::kHoldsHolder;
+    bool unused = false;
+    const int above =
+        LongestPath(&holder, limit, static_cast<const IConstObjectsGroup*>(nullptr), unused,
+                    [this](const IConstObjectsGroup& node, auto add) {
+                        if (const auto found = m_holders.find(&node); found != m_holders.end())
+                            for (const IConstObjectsGroup* above : found->second)
+                                add(above);
+                    });
+    return above + below > limit ? EJoin::kTooDeep : EJoin::kJoins;
+}
+
+void CGroupNesting::Joined(const IConstObjectsGroup& holder, const IConstObjectsGroup& member) {
+    m_holders[&member].push_back(&holder);
+}
+
+void CGroupNesting::Left(const IConstObjectsGroup& holder, const IConstObjectsGroup& member) {
+    const auto found = m_holders.find(&member);
+    if (found == m_holders.end())
+        return;
+    std::vector<const IConstObjectsGroup*>& holders = found->second;
+    if (const auto place = std::find(holders.begin(), holders.end(), &holder);
+        place != holders.end())
+        holders.erase(place);
+    if (holders.empty())
+        m_holders.erase(found);
+}
+
+void CGroupNesting::Disconnect() {
+    m_holders.clear();
+}
+
+std::string CGroupNesting::TooDeepMessage(const char* holderName, const char* memberName) {
+    return std::string("Group '") + (holderName ? holderName : "") + "': groups nest at most " +
+           std::to_string(DataModel::kMaxGroupNesting) + " deep, so '" +
+           (memberName ? memberName : "") +
+           "' is left out (so is any other group that would nest deeper).";
 }
 
 CGroupModelListener::CGroupModelListener(Runtime::IConstDynamicObjectsDictionary* source,
                                          DataModel::IObjectsGroup* target, const char* pattern,
                                          const char* replacement, const char* groupName,
-                                         Core::IMessageLog* log)
+                                         Core::IMessageLog* log, CGroupNesting* nesting)
     : m_added(this, &CGroupModelListener::OnAdded)
     , m_removed(this, &CGroupModelListener::OnRemoved)
     , m_source(source)
@@ -57,7 +109,8 @@ CGroupModelListener::CGroupModelListener(Runtime::IConstDynamicObjectsDictionary
     , m_pattern(pattern)
     , m_replacement(replacement && *replacement ? replacement : pattern)
     , m_groupName(groupName)
-    , m_log(log) {}
+    , m_log(log)
+    , m_nesting(nesting) {}
 
 CGroupModelListener::~CGroupModelListener() {
     Disconnect();
@@ -118,9 +171,16 @@ void CGroupModelListener::OnAdded(Entry& entry) {
     Core::CCharString name;
     if (!entry.object || !Translate(entry.name, name))
         return;
-    // A group holding this one would make every walk over the members go round for ever.
     const auto* group = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*entry.object);
-    if (group && GroupHolds(*group, *m_target)) {
+    if (!group) {
+        m_target->AddObject(name, entry.object);
+        return;
+    }
+    const CGroupNesting unknown; // without a nesting, only the groups below are known
+    const CGroupNesting& nesting = m_nesting ? *m_nesting : unknown;
+    switch (nesting.Check(*m_target, *group)) {
+    case CGroupNesting::EJoin::kHoldsHolder:
+        // A group holding this one would make every walk over the members go round for ever.
         if (m_log && !std::exchange(m_reportedCycle, true)) {
             Core::CCharString message("Group '");
             message.Append(m_groupName);
@@ -130,14 +190,27 @@ void CGroupModelListener::OnAdded(Entry& entry) {
             m_log->LogMessage(0, message, 0);
         }
         return;
+    case CGroupNesting::EJoin::kTooDeep:
+        if (m_log && m_nesting && m_nesting->FirstTooDeep())
+            m_log->LogMessage(1, CGroupNesting::TooDeepMessage(m_groupName, entry.name).c_str(), 0);
+        return;
+    case CGroupNesting::EJoin::kJoins:
+        break;
     }
-    m_target->AddObject(name, entry.object);
+    if (m_target->AddObject(name, entry.object) && m_nesting)
+        m_nesting->Joined(*m_target, *group);
 }
 
 void CGroupModelListener::OnRemoved(Entry& entry) {
     Core::CCharString name;
-    if (Translate(entry.name, name))
-        m_target->RemoveObject(name);
+    if (!Translate(entry.name, name))
+        return;
+    // The member the group holds under the name is alive while it belongs to the group.
+    if (Runtime::IDynamicObject* member = m_target->GetObjects().GetObject(name);
+        member && m_nesting)
+        if (const auto* group = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*member))
+            m_nesting->Left(*m_target, *group);
+    m_target->RemoveObject(name);
 }
 
 void COpenUrlFunctionWrapperCommand::Execute() {

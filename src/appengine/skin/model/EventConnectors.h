@@ -9,6 +9,11 @@
 #include "datamodel/capture/CallbackHelper.h"
 #include "datamodel/capture/Forward.h"
 
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 namespace Tovik::Core {
 class IMessageLog;
 }
@@ -33,20 +38,52 @@ private:
     Core::ICommand* m_command;
 };
 
-// Whether group is target or holds it, directly or through the groups among its members. Each
-// group is visited once, so groups that already hold each other end the walk too.
-bool GroupHolds(const DataModel::IConstObjectsGroup& group,
-                const DataModel::IConstObjectsGroup& target);
+// Keeps the chains of groups that a skin builds (a group holding a group holding ...) within
+// what its stored state keeps, and free of cycles. A group may not join one that it is or holds,
+// directly or through others (the two would announce each other's changes without end), nor
+// make a chain longer than DataModel::kMaxGroupNesting groups. It notes which groups hold each
+// group it let join, so that a check walks the groups above the holder and below the member
+// once each, and never deeper than the bound allows: loading a long chain costs time in
+// proportion to the groups, whatever their order. Groups are only compared, never reached
+// through what it notes; a group that leaves without Left keeps its holders (a later check may
+// then count a chain as longer than it is, never shorter).
+// One thread.
+class CGroupNesting : public virtual Core::IDisconnect {
+public:
+    enum class EJoin { kJoins, kHoldsHolder, kTooDeep };
+
+    EJoin Check(const DataModel::IConstObjectsGroup& holder,
+                const DataModel::IConstObjectsGroup& member) const;
+    void Joined(const DataModel::IConstObjectsGroup& holder,
+                const DataModel::IConstObjectsGroup& member);
+    void Left(const DataModel::IConstObjectsGroup& holder,
+              const DataModel::IConstObjectsGroup& member);
+    // True the first time only: a skin reports one refusal for depth (a chain of thousands of
+    // groups would report one per link otherwise).
+    bool FirstTooDeep() { return !std::exchange(m_reportedTooDeep, true); }
+    // Forgets every holder.
+    void Disconnect() override;
+
+    // The message for a member left out for depth.
+    static std::string TooDeepMessage(const char* holderName, const char* memberName);
+
+private:
+    std::unordered_map<const DataModel::IConstObjectsGroup*,
+                       std::vector<const DataModel::IConstObjectsGroup*>>
+        m_holders;
+    bool m_reportedTooDeep = false;
+};
 
 // Mirrors the objects of a dictionary whose names match a pattern into an objects group under
 // translated names (a GROUP entry "src.*" with alias "dst.*" turns src.gain into dst.gain),
 // following additions and removals from Connect until Disconnect or destruction. The group's own
 // identifier, and every name below it, is never mirrored, and neither is a group that holds the
 // group, directly or through others (reported once to the log, when given): a group never holds
-// itself.
+// itself. With a nesting, a group that would nest too deep is left out too (reported once per
+// nesting).
 //
-// The dictionary and the group are borrowed and must outlive the listener's connection; so must
-// the log. The dictionary's thread.
+// The dictionary, the group and the nesting are borrowed and must outlive the listener's
+// connection; so must the log. The dictionary's thread.
 class CGroupModelListener : public virtual Core::IDisconnect {
 public:
     using Entry = Runtime::IConstDynamicObjectsDictionary::Entry;
@@ -56,7 +93,7 @@ public:
     CGroupModelListener(Runtime::IConstDynamicObjectsDictionary* source,
                         DataModel::IObjectsGroup* target, const char* pattern,
                         const char* replacement, const char* groupName,
-                        Core::IMessageLog* log = nullptr);
+                        Core::IMessageLog* log = nullptr, CGroupNesting* nesting = nullptr);
     ~CGroupModelListener() override;
 
     CGroupModelListener(const CGroupModelListener&) = delete;
@@ -80,6 +117,7 @@ private:
     Core::CCharString m_replacement;
     Core::CCharString m_groupName;
     Core::IMessageLog* m_log;
+    CGroupNesting* m_nesting;
     bool m_connected = false;
     bool m_reportedCycle = false;
 };

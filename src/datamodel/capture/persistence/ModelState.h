@@ -61,7 +61,8 @@ public:
     // Fills the state from the dictionary's objects that the persistency policy lets persist in
     // the context (null: none), as a partial state when incremental is set. A group that several
     // groups hold (or that holds itself) is captured once, where the walk first meets it; its
-    // other places get no entry.
+    // other places get no entry. Groups nest at most DataModel::kMaxGroupNesting deep in the
+    // state: one met deeper gets no entry there.
     void Capture(const Runtime::IConstDynamicObjectsDictionary& objects,
                  const Containers::IConstNamedAttributes* context, bool incremental);
     // Sets the dictionary's objects from the state: collection counts first, then metadata,

@@ -60,9 +60,12 @@ IDynamicObject* FindObject(const Runtime::IConstDynamicObjectsDictionary& object
 // groups hold it, and a group that holds itself (directly or through others) ends the walk there.
 // A restore first notes every object that some place of the state sets: a complete state resets
 // none of those (a group that holds members of a group stored elsewhere mentions them nowhere).
+// A capture enters no group below kMaxGroupNesting others (no stored state would hold it); one
+// met that deep is captured where a shorter path reaches it, if any does.
 struct CModelState::SGroupWalk {
     std::unordered_set<const DataModel::IConstObjectsGroup*> entered;
     std::unordered_set<const IDynamicObject*> mentioned;
+    int depth = 0; // the groups being captured around the current one
 
     bool Enter(const DataModel::IConstObjectsGroup& group) { return entered.insert(&group).second; }
 };
@@ -133,11 +136,13 @@ void CModelState::CaptureObjects(const Runtime::IConstDynamicObjectsDictionary& 
                 group && policy.ShouldSaveObject(context, &group->GetInfo())) {
                 // The read-only view: capturing never changes the group's members.
                 const DataModel::IConstObjectsGroup& members = *group;
-                if (walk.Enter(members)) {
+                if (walk.depth < DataModel::kMaxGroupNesting && walk.Enter(members)) {
                     CModelState& nested = m_groups.emplace_back().GetValue();
                     m_groups.back().SetName(name);
                     nested.SetPropertyCreatedCommand(m_factory);
+                    ++walk.depth;
                     nested.CaptureObjects(members.GetObjects(), context, incremental, walk);
+                    --walk.depth;
                 }
             }
         });

@@ -1,12 +1,16 @@
 #include "appengine/skin/loader/LoaderTestSupport.h"
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skin/model/ResetCommand.h"
+#include "core/text/ConstValueIterator.h"
+#include "datamodel/capture/ObjectsGroup.h"
 #include "datamodel/capture/persistence/ModelState.h"
 #include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,5 +114,76 @@ TEST(HostileModel, RefreshPeriodsBelowOneMillisecondAreIgnored) {
         EXPECT_TRUE(HasMessage(f.Messages(1), std::string("refresh_time_ms: refresh period '") +
                                                   period + "' is not 1 ms or more, ignored"))
             << ::testing::PrintToString(f.log.messages);
+    }
+}
+
+namespace {
+
+// The longest chain of groups from the object down (the object counted when it is a group).
+int ChainBelow(Runtime::IDynamicObject& object) {
+    auto* group = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(object);
+    if (!group)
+        return 0;
+    int below = 0;
+    const Runtime::IConstDynamicObjectsDictionary& members = group->GetObjects();
+    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        members.CreateNamesIterator());
+    for (names->First(); !names->IsEnd(); names->Next())
+        below = std::max(below, ChainBelow(*members.GetObject(names->GetValue())));
+    return 1 + below;
+}
+
+} // namespace
+
+// Groups nest no deeper than a stored state keeps, whatever order declares them and whether a
+// name or a pattern links them: the link that would pass the bound is left out with one warning
+// naming the group and the bound, the rest of the chain is kept, and the model loads.
+TEST(HostileModel, GroupsNestNoDeeperThanAStateKeeps) {
+    constexpr int kBound = DataModel::kMaxGroupNesting;
+    const auto link = [](int k) {
+        return "<GROUP id='g" + std::to_string(k) + "' object_ids='" +
+               (k == 0 ? std::string("p") : "g" + std::to_string(k - 1)) + "'/>";
+    };
+    std::string topDown = "<PARAM id='p'/>";
+    std::string bottomUp = "<PARAM id='p'/>";
+    for (int k = 0; k < 3 * kBound; ++k) {
+        topDown += link(3 * kBound - 1 - k);
+        bottomUp += link(k);
+    }
+    std::string pattern = "<PARAM id='p'/>";
+    for (int k = 0; k < kBound; ++k)
+        pattern += link(k);
+    pattern += "<GROUP id='w' object_ids='g*'/>";
+    struct Case {
+        const char* label;
+        std::string body;
+        std::string warned; // the group named in the warning
+    };
+    const Case cases[] = {
+        {"declared from the top", topDown, "Group 'g" + std::to_string(2 * kBound)},
+        {"declared from the bottom", bottomUp, "Group 'g" + std::to_string(kBound)},
+        {"reached through a pattern", pattern, "Group 'w': groups nest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CLoaderFixture f;
+        CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+        EXPECT_TRUE(Load(f, factory, c.body));
+        const std::string bound = "groups nest at most " + std::to_string(kBound) + " deep";
+        int warnings = 0;
+        for (const std::string& message : f.Messages(1))
+            warnings += message.find(bound) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(warnings, 1) << ::testing::PrintToString(f.log.messages);
+        EXPECT_TRUE(HasMessage(f.Messages(1), c.warned))
+            << ::testing::PrintToString(f.log.messages);
+        int deepest = 0;
+        for (const char* id : {"g0", "w"})
+            if (Runtime::IDynamicObject* object = f.model.GetObjects().GetObject(id))
+                deepest = std::max(deepest, ChainBelow(*object));
+        for (int k = 0; k < 3 * kBound; ++k)
+            if (Runtime::IDynamicObject* object =
+                    f.model.GetObjects().GetObject(("g" + std::to_string(k)).c_str()))
+                deepest = std::max(deepest, ChainBelow(*object));
+        EXPECT_EQ(deepest, kBound); // cut at the bound, not before
     }
 }

@@ -24,21 +24,23 @@ namespace {
 
 // Puts the object of one id into a group at link time, under the alias when the entry has one.
 // A missing id is reported by the lookup and fails the command, and so does a group that holds
-// this one (the two groups would announce each other's changes without end). The dictionary and
-// the group belong to the model and outlive the command. When the object leaves the dictionary,
-// the watcher takes it out of the group (unless the group holds another object under that name
-// by then).
+// this one (the two groups would announce each other's changes without end). A group that would
+// nest deeper than a stored state keeps is left out, reported once per skin, and the rest of the
+// skin loads. The dictionary, the group and the nesting belong to the model and outlive the
+// command. When the object leaves the dictionary, the watcher takes it out of the group (unless
+// the group holds another object under that name by then).
 class CGroupEntryCommand : public Core::TIReturnCommand<bool> {
 public:
     CGroupEntryCommand(const IConstAppObjectsDictionary& objects, DataModel::IObjectsGroup* group,
                        const char* groupName, const char* identifier, const char* alias,
-                       Runtime::CTargetWatcher* watcher)
+                       Runtime::CTargetWatcher* watcher, CGroupNesting* nesting)
         : m_objects(objects)
         , m_group(group)
         , m_groupName(groupName)
         , m_identifier(identifier)
         , m_alias(alias)
-        , m_watcher(watcher) {}
+        , m_watcher(watcher)
+        , m_nesting(nesting) {}
 
     bool Execute() override {
         Runtime::IDynamicObject* object =
@@ -46,8 +48,11 @@ public:
         if (!object)
             return false;
         auto* member = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*object);
-        if (member && GroupHolds(*member, *m_group)) {
-            if (Core::IMessageLog* log = m_objects.GetMessageLog()) {
+        const CGroupNesting::EJoin join =
+            member ? m_nesting->Check(*m_group, *member) : CGroupNesting::EJoin::kJoins;
+        Core::IMessageLog* log = m_objects.GetMessageLog();
+        if (join == CGroupNesting::EJoin::kHoldsHolder) {
+            if (log) {
                 const std::string message = std::string("Cannot add group '") + m_identifier.Get() +
                                             "' to group '" + m_groupName.Get() +
                                             "' that it contains.";
@@ -55,8 +60,19 @@ public:
             }
             return false;
         }
+        if (join == CGroupNesting::EJoin::kTooDeep) {
+            if (log && m_nesting->FirstTooDeep())
+                log->LogMessage(
+                    1, CGroupNesting::TooDeepMessage(m_groupName.Get(), m_identifier.Get()).c_str(),
+                    0);
+            return true;
+        }
         const char* name = m_alias.Get() ? m_alias.Get() : m_identifier.Get();
-        if (!m_group->AddObject(name, object) || !m_watcher)
+        if (!m_group->AddObject(name, object))
+            return true;
+        if (member)
+            m_nesting->Joined(*m_group, *member);
+        if (!m_watcher)
             return true;
         m_watcher->Watch(m_identifier.Get(), [group = m_group, name = std::string(name), object] {
             if (group->GetObjects().GetObject(name.c_str()) == object)
@@ -72,6 +88,7 @@ private:
     CCommandText m_identifier;
     CCommandText m_alias;
     Runtime::CTargetWatcher* m_watcher;
+    CGroupNesting* m_nesting;
 };
 
 } // namespace
@@ -109,8 +126,8 @@ bool CSkinModelFactory::StartGroup(const IConstNamedAttributes& attributes) {
         const std::string& entry = ids[i];
         if (entry.find('*') != std::string::npos) {
             // The listener never mirrors the group's own name, so "*" leaves the group out.
-            auto* listener =
-                new CGroupModelListener(m_objects, group, entry.c_str(), alias, id, m_log);
+            auto* listener = new CGroupModelListener(m_objects, group, entry.c_str(), alias, id,
+                                                     m_log, &GetGroupNesting());
             m_targetModel->AddDisconnectableObject(listener, true);
             AddLinkCommand(new Core::TReturnCommand<CGroupModelListener, bool>(
                 listener, &CGroupModelListener::Connect));
@@ -120,7 +137,7 @@ bool CSkinModelFactory::StartGroup(const IConstNamedAttributes& attributes) {
             result = false;
         } else {
             AddLinkCommand(new CGroupEntryCommand(*m_objects, group, id, entry.c_str(), alias,
-                                                  GetTargetWatcher()));
+                                                  GetTargetWatcher(), &GetGroupNesting()));
         }
     }
     ApplyPersistenceAttributes(id, attributes);
