@@ -12,7 +12,7 @@ namespace Tovik::AngelScriptEngine {
 // against the run's budget first. Registration only; engine-internal.
 class CReplacingRegistrar : public AngelScript::asIScriptEngine {
 public:
-    enum class EKind { Constructor, Factory, Method, Global };
+    enum class EKind { Constructor, Destructor, Factory, Method, Global };
     struct SReplacement {
         AngelScript::asSFuncPtr function;
         AngelScript::asDWORD convention;
@@ -52,10 +52,13 @@ public:
                                 int compositeOffset, bool isCompositeIndirect) override {
         const bool factory = behaviour == AngelScript::asBEHAVE_FACTORY ||
                              behaviour == AngelScript::asBEHAVE_LIST_FACTORY;
-        if (behaviour == AngelScript::asBEHAVE_CONSTRUCT || factory) {
+        if (behaviour == AngelScript::asBEHAVE_CONSTRUCT ||
+            behaviour == AngelScript::asBEHAVE_DESTRUCT || factory) {
+            const EKind kind = factory                                       ? EKind::Factory
+                               : behaviour == AngelScript::asBEHAVE_DESTRUCT ? EKind::Destructor
+                                                                             : EKind::Constructor;
             if (const SReplacement* replacement =
-                    Counted(Replace(factory ? EKind::Factory : EKind::Constructor, object,
-                                    declaration, function, convention)))
+                    Counted(Replace(kind, object, declaration, function, convention)))
                 return m_engine.RegisterObjectBehaviour(
                     object, behaviour, declaration, replacement->function, replacement->convention);
         }
