@@ -736,7 +736,6 @@ void CASEngine::ShareEngineHeap(std::shared_ptr<CEngineHeap> heap) {
     if (!heap)
         return;
     m_engineHeap = std::move(heap);
-    m_engineHeap->SetBudget(m_limits.engineHeapBudgetBytes);
 }
 
 void CASEngine::SetScriptLimits(const SScriptLimits& limits) {

@@ -222,7 +222,7 @@ public:
     // What the skin's scripts hold together and how many of its script threads run: the engine's
     // own (made by its first Init and kept across the next), or the one it shares with the other
     // engines of its skin (a sub-skin's with its parent's), given before or between its runs.
-    // Sharing sets the shared heap's budget to this engine's engineHeapBudgetBytes.
+    // The shared one keeps its budget: SetScriptLimits of any engine that shares it sets it.
     void ShareEngineHeap(std::shared_ptr<CEngineHeap> heap);
     const std::shared_ptr<CEngineHeap>& GetEngineHeap() const { return m_engineHeap; }
     const SScriptLimits& GetScriptLimits() const { return m_limits; }

@@ -67,6 +67,7 @@ public:
     // A sub-skin's is its parent's.
     std::shared_ptr<long long> GetCachedPixelsTotal() override { return m_cachedPixelsTotal; }
     std::shared_ptr<CSkinWindowBudget> GetWindowBudget() override { return m_windowBudget; }
+    SharedScriptBudgetSlot GetScriptBudget() override { return m_scriptBudget; }
     Core::IEventProvider& GetGoingEvent() override { return m_going; }
 
     // ICapture, IConstCapture
@@ -144,6 +145,7 @@ private:
     Core::TCommand<CGUISkinData> m_disconnectAllCommand;
     std::shared_ptr<long long> m_cachedPixelsTotal;
     std::shared_ptr<CSkinWindowBudget> m_windowBudget;
+    SharedScriptBudgetSlot m_scriptBudget;
     ISkinUI* m_parent;
     bool m_loaded = false;
     Core::CEventProvider m_aliveChanged;
