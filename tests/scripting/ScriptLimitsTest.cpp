@@ -115,8 +115,9 @@ const SHostile kHostile[] = {
     {"chain of objects", "Link@ h; while (true) { Link@ n = Link(); @n.next = h; @h = n; }",
      "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
     // Blocks each below what is weighed before it is made, kept past the run in one straight
-    // line: no suspension point comes, the run's end finds it.
-    {"kept in a straight line", "@g_held = array<array<int8>>(5, array<int8>(900000));",
+    // line after a loop that spaced the guard's looks: no look comes, the run's end finds it.
+    {"kept in a straight line",
+     "for (int i = 0; i < 1000; ++i) {} @g_held = array<array<int8>>(5, array<int8>(900000));",
      "Error: script stopped: the heap grew by more than 4 MiB while it ran", true, true},
     {"exec nesting itself", "nest();", "Error: script stopped: it ran longer than 30 ms"},
     // One statement whose native call would take gigabytes before the guard's next look.
