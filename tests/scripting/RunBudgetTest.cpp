@@ -148,8 +148,8 @@ TEST(RunBudget, BitmapsAreWeighedBeforeTheyAreMadeAndCountWhileHeld) {
         limits.engineHeapBudgetBytes = 4ll << 20;
         engine.SetScriptLimits(limits);
         engine.SetMessageLog(&log);
-        ASSERT_TRUE(engine.AddScriptCode(
-            "kept", "array<Tv::Graphics::Bitmap@> g_bitmaps(4);", nullptr, 0));
+        ASSERT_TRUE(
+            engine.AddScriptCode("kept", "array<Tv::Graphics::Bitmap@> g_bitmaps(4);", nullptr, 0));
         ASSERT_TRUE(engine.Build(nullptr));
         CHeapHighWater heap;
         const bool succeeded = engine.Exec(c.body);

@@ -514,6 +514,44 @@ TEST_F(HostileScriptedSkin, TheSkinsScriptsTogetherAreBounded) {
     }
 }
 
+// The threads of the process now.
+std::size_t CountProcessThreads() {
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    return threads;
+}
+
+// Twenty-four collection items whose sub-skins' scripts each keep 16 MB and start a thread that
+// waits: they share the skin's one heap budget and one count of threads, so together they hold
+// what one skin may, and the process keeps its threads.
+TEST_F(HostileScriptedSkin, CollectionItemsWithSubSkinScriptsAreBoundedAsOneSkin) {
+    ASSERT_TRUE(Create());
+    constexpr long long kBudget = 128ll << 20;
+    const std::string item = WriteSkin(
+        "item.timl",
+        "<SKIN><MODEL><SCRIPT script='array&lt;int8&gt;@ g_kept = array&lt;int8&gt;(16000000);\n"
+        "void Wait() { Thread::Receive(); }\n"
+        "Thread@ Started() { Thread@ t = Thread::CreateThread(Wait); t.run(); return t; }\n"
+        "Thread@ g_thread = Started();'/></MODEL></SKIN>");
+    LoadShortened("<MODEL><ACTION type='Script' id='go' script='list.count = 24;'/>"
+                  "<REQUIRED_OBJECTS object_ids='go;list.count'/>"
+                  "<EXPOSED_OBJECTS object_ids='list.count'/></MODEL><COLUMN>"
+                  "<COLLECTION id='list' count='0'><TIML_WIDGET id='$item_id$.sub' src='" +
+                      item + "'/></COLLECTION></COLUMN>",
+                  Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs, kBudget);
+    const std::size_t threadsBefore = CountProcessThreads();
+    Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
+    Go();
+    // The sampler of the heap is one thread more.
+    EXPECT_LE(CountProcessThreads(),
+              threadsBefore + 1 + Tovik::AngelScriptEngine::kMaxScriptThreadRuns);
+    EXPECT_LE(heap.Growth(), 2 * kBudget);
+    EXPECT_TRUE(widget->IsAlive());
+    widget->UnloadSkin();
+}
+
 // A script thread's uncaught exception reaches the skin's log from the skin's thread soon after
 // it is raised, while the skin runs nothing more.
 TEST_F(HostileScriptedSkin, AThreadsUncaughtExceptionIsLoggedSoon) {
