@@ -304,6 +304,24 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "system(&quot;head -c 200000000 /dev/zero&quot;, text);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "Exception: Out of memory in "},
+        // What native code makes for a script is weighed before it is made: bitmaps kept by a
+        // render script, texture images of a 3D render script.
+        {"bitmaps kept in a straight line",
+         "<MODEL><SCRIPT script='array&lt;Tv::Graphics::Bitmap@&gt; g_bitmaps(4);'/></MODEL>\n"
+         "<CANVAS width='20' height='20' render_script='"
+         "@g_bitmaps[0] = Tv::Graphics::CreateBitmap(16384, 16384); "
+         "@g_bitmaps[1] = Tv::Graphics::CreateBitmap(16384, 16384); "
+         "@g_bitmaps[2] = Tv::Graphics::CreateBitmap(16384, 16384); "
+         "@g_bitmaps[3] = Tv::Graphics::CreateBitmap(16384, 16384);'/>",
+         "Exception: Out of memory in "},
+        {"texture images in a straight line",
+         "<MODEL><SCRIPT script='int g_gl = 0;'/></MODEL>\n"
+         "<VIEW_3D width='20' height='20'>\n<GL_OBJECT_3D render_script='"
+         "glBindTexture(GL_TEXTURE_2D, 1); "
+         "glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16384, 16384, 0); "
+         "glBindTexture(GL_TEXTURE_2D, 2); "
+         "glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16384, 16384, 0);'/></VIEW_3D>",
+         "Exception: Out of memory in "},
         {"thread that never ends",
          "<MODEL><SCRIPT script='Thread@ g_forever; void Forever() { while (true) {} }'/>\n"
          "<ACTION type='Script' id='go' script='@g_forever = Thread::CreateThread(Forever); "
