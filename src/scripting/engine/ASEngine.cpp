@@ -736,6 +736,9 @@ void CASEngine::ShareEngineHeap(std::shared_ptr<CEngineHeap> heap) {
     if (!heap)
         return;
     m_engineHeap = std::move(heap);
+    // The budget of script code run outside every run points at the heap it started with.
+    if (m_contextGuard && m_contextGuard->outside.owner)
+        m_contextGuard->outside.engineHeap = m_engineHeap.get();
 }
 
 void CASEngine::SetScriptLimits(const SScriptLimits& limits) {
