@@ -114,6 +114,12 @@ const SHostile kHostile[] = {
      "Exception: Out of memory", true},
     {"chain of objects", "Link@ h; while (true) { Link@ n = Link(); @n.next = h; @h = n; }",
      "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+    // The add-on keeps a dictionary's entries past the library's memory functions.
+    {"dictionary filled", "dictionary d; for (int i = 0; true; ++i) d.set(formatInt(i), i);",
+     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+    {"dictionary filled by index",
+     "dictionary d; for (int i = 0; true; ++i) d[formatInt(i, \"0\", 40)] = i;",
+     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
     // Blocks each below what is weighed before it is made, kept past the run in one straight
     // line after a loop that spaced the guard's looks: no look comes, the run's end finds it.
     {"kept in a straight line",

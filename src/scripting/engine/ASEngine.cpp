@@ -17,6 +17,7 @@
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/BoundedStdString.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/CountedDictionary.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 #include "scriptjit/ScriptJit.h"
@@ -846,7 +847,9 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
         return false;
     RegisterScriptHandle(m_engine);
     RegisterScriptAny(m_engine);
-    RegisterScriptDictionary(m_engine);
+    // A dictionary's entries count to the skin as its other script data does.
+    if (!RegisterCountedDictionary(*m_engine))
+        return false;
     RegisterExceptionRoutines(m_engine);
     RegisterScriptXml(m_engine, libraryOptions);
     RegisterScriptUtf8(m_engine, libraryOptions);

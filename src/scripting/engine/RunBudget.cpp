@@ -67,26 +67,25 @@ void FreeCountedScriptMemory(void* memory) {
     std::free(header);
 }
 
-// The strings counted, by the address of the string object (a script's string never moves: the
-// library keeps each in a block or stack slot of its own until it destroys it). Spread over a few
-// locks, as every string operation of every skin's thread comes here.
-struct SCountedString {
+// The objects counted, by their address. Spread over a few locks, as every string operation of
+// every skin's thread comes here.
+struct SCountedObject {
     CEngineHeap* heap;
     long long bytes;
 };
-struct SStringShard {
+struct SObjectShard {
     std::mutex mutex;
-    std::unordered_map<const std::string*, SCountedString> strings;
+    std::unordered_map<const void*, SCountedObject> objects;
 };
-constexpr std::size_t kStringShards = 16;
+constexpr std::size_t kObjectShards = 16;
 
-SStringShard& ShardOf(const std::string* text) {
-    // Never destroyed: a string may go after the static destructors ran (an engine that a static
+SObjectShard& ShardOf(const void* object) {
+    // Never destroyed: an object may go after the static destructors ran (an engine that a static
     // object holds), and an entry left for a string that native code destroyed keeps its skin's
     // heap referenced to the end.
-    static SStringShard* const shards = new SStringShard[kStringShards];
-    const auto address = reinterpret_cast<std::uintptr_t>(text);
-    return shards[(address >> 5) % kStringShards];
+    static SObjectShard* const shards = new SObjectShard[kObjectShards];
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    return shards[(address >> 5) % kObjectShards];
 }
 
 // The bytes of the string's buffer on the heap: none while it keeps its text inside itself.
@@ -175,58 +174,69 @@ void CScriptCharge::Drop() noexcept {
     m_bytes = 0;
 }
 
-void CountScriptString(const std::string& text) {
-    // Native code that calls a string operation on a string of its own (a run's result copied
-    // out) destroys it itself: only a script's strings are counted.
-    if (!AngelScript::asGetActiveContext())
-        return;
-    const long long bytes = StringHeapBytes(text);
-    SStringShard& shard = ShardOf(&text);
+void CountScriptObject(const void* object, long long bytes) {
+    SObjectShard& shard = ShardOf(object);
     CEngineHeap* released = nullptr;
     {
         const std::lock_guard lock(shard.mutex);
-        const auto found = shard.strings.find(&text);
-        if (found == shard.strings.end()) {
-            if (bytes == 0)
+        const auto found = shard.objects.find(object);
+        if (found == shard.objects.end()) {
+            if (bytes <= 0)
                 return;
             CEngineHeap* heap = ChargeInnermostRun(bytes);
             if (!heap)
                 return;
             heap->Retain();
-            shard.strings.emplace(&text, SCountedString{heap, bytes});
+            shard.objects.emplace(object, SCountedObject{heap, bytes});
             return;
         }
-        SCountedString& counted = found->second;
+        SCountedObject& counted = found->second;
         if (bytes > counted.bytes) {
             counted.heap->Add(bytes - counted.bytes);
             if (SRunBudget* budget = t_runBudget; budget && budget->engineHeap == counted.heap)
                 budget->held += bytes - counted.bytes;
         } else if (bytes < counted.bytes) {
-            GiveBack(*counted.heap, counted.bytes - bytes);
+            GiveBack(*counted.heap, counted.bytes - std::max(bytes, 0ll));
         }
-        counted.bytes = bytes;
-        if (bytes == 0) {
+        counted.bytes = std::max(bytes, 0ll);
+        if (counted.bytes == 0) {
             released = counted.heap;
-            shard.strings.erase(found);
+            shard.objects.erase(found);
         }
     }
     if (released)
         released->Release();
 }
 
-void ForgetScriptString(const std::string& text) {
-    SStringShard& shard = ShardOf(&text);
-    SCountedString counted{nullptr, 0};
+long long CountedScriptObject(const void* object) {
+    SObjectShard& shard = ShardOf(object);
+    const std::lock_guard lock(shard.mutex);
+    const auto found = shard.objects.find(object);
+    return found == shard.objects.end() ? 0 : found->second.bytes;
+}
+
+void ForgetScriptObject(const void* object) {
+    SObjectShard& shard = ShardOf(object);
+    SCountedObject counted{nullptr, 0};
     {
         const std::lock_guard lock(shard.mutex);
-        const auto found = shard.strings.find(&text);
-        if (found == shard.strings.end())
+        const auto found = shard.objects.find(object);
+        if (found == shard.objects.end())
             return;
         counted = found->second;
-        shard.strings.erase(found);
+        shard.objects.erase(found);
     }
     GiveBack(*counted.heap, counted.bytes);
     counted.heap->Release();
+}
+
+void CountScriptString(const std::string& text) {
+    if (AngelScript::asGetActiveContext())
+        CountScriptObject(&text, StringHeapBytes(text));
+}
+
+void ForgetScriptString(const std::string& text) {
+    ForgetScriptObject(&text);
 }
 
 SRunBudget* CurrentRunBudget() {

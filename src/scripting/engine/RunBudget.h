@@ -122,11 +122,21 @@ private:
     long long m_bytes = 0;
 };
 
-// Counts the heap buffer of a string that a script's string operation left (its capacity) to the
-// skin of the run on the calling thread, or the change of one counted before, which stays with
-// the skin it was first counted to. A string never counted, outside every run, is left alone.
+// Counts what a script's object holds on the heap beyond itself (a string's buffer, a
+// dictionary's entries), as an operation of the script left it: to the skin of the run on the
+// calling thread, or, for an object counted before, as a change to the skin it was first counted
+// to. An object never counted, outside every run, is left alone; bytes of 0 forget it. Objects
+// are known by their address: the library never moves a script's object while it lives.
+void CountScriptObject(const void* object, long long bytes);
+// What is counted for the object now (0: nothing).
+long long CountedScriptObject(const void* object);
+// Gives back what was counted for the object, which is being destroyed.
+void ForgetScriptObject(const void* object);
+
+// The same for a string's buffer (its capacity): only a script's strings, while one runs on the
+// calling thread (native code that has a string operation done on a string of its own destroys
+// it itself).
 void CountScriptString(const std::string& text);
-// Gives back what was counted for the string, which is being destroyed.
 void ForgetScriptString(const std::string& text);
 
 // Makes the script library and its add-ons allocate through functions that count each block to
