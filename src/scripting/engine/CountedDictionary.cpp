@@ -35,8 +35,8 @@ auto CountedEntry(CScriptDictionary& self, const std::string& key, Operation ope
         ~SCount() {
             const auto after = static_cast<long long>(self.GetSize());
             if (after != before)
-                CountScriptObject(&self, CountedScriptObject(&self) +
-                                             (after - before) * EntryBytes(key));
+                CountScriptObject(&self,
+                                  CountedScriptObject(&self) + (after - before) * EntryBytes(key));
         }
     } count{self, key, before};
     return operation();

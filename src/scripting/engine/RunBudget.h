@@ -12,12 +12,15 @@ namespace Tovik::AngelScriptEngine {
 class CASEngine;
 
 // What the scripts of one skin hold on the heap: every block that the script library and its
-// add-ons took through the library's memory functions, and every string buffer that a script's
-// string operation made, while a run of one of the skin's engines (its own thread's runs, its
-// script threads' runs, and those of its sub-skins' engines, which share it) was the innermost on
-// the calling thread. A block is given back when it is freed, on whichever thread, so what the
-// host or another skin takes and frees never counts here. It also counts the script threads under
-// way, which the skin's engines share as they share the heap.
+// add-ons took through the library's memory functions, every string buffer that a script's
+// string operation made, a dictionary's entries, and what native code made for a script
+// (CScriptCharge: a bitmap's pixels, a texture's image), while a run of one of the skin's engines
+// (its own thread's runs, its script threads' runs, and those of its sub-skins' engines, which
+// share it) was the innermost on the calling thread. Other memory that native code keeps for a
+// script (an any's box, an XML tree's nodes) is not counted. A block is given back when it is
+// freed, on whichever thread, so what the host or another skin takes and frees never counts here.
+// It also counts the script threads under way, which the skin's engines share as they share the
+// heap.
 //
 // Made by Make; the engines hold it by shared_ptr, and each block it counts holds it too, so it
 // lives until the last of them goes. Any thread; counts are atomic.

@@ -34,9 +34,9 @@ struct SScriptLimits {
     long long heapFillBytesPerSecond = 64ll << 30;
 };
 
-// How many runs of script threads one engine may have under way at once: each is an
-// operating-system thread that a skin's script starts, and a script must not exhaust the process's
-// threads.
+// How many runs of script threads one engine, and one skin with all its sub-skins, may have under
+// way at once: each is an operating-system thread that a skin's script starts, and a script must
+// not exhaust the process's threads.
 inline constexpr int kMaxScriptThreadRuns = 16;
 
 // How deep the framework's readers follow nested script data (a dictionary inside a dictionary).
