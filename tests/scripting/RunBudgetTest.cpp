@@ -4,6 +4,7 @@
 
 #include "ScriptTestSupport.h"
 
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -109,6 +111,46 @@ TEST(RunBudget, WhatTheHostTakesAndFreesIsNeverTheSkins) {
     for (int run = 0; run < 3; ++run)
         EXPECT_TRUE(engine.Exec("Fill();")) << AllLines(log);
     EXPECT_TRUE(log.lines.empty()) << AllLines(log);
+    // Whatever the scripts made went back as it was freed: an engine that goes leaves nothing.
+    const std::shared_ptr<CEngineHeap> heap = engine.GetEngineHeap();
+    EXPECT_GT(heap->Held(), 0);
+    engine.Shutdown();
+    EXPECT_EQ(heap->Held(), 0);
+}
+
+// A dictionary's entries go back as they are deleted, cleared or replaced, or as the collector
+// lets their dictionary go: runs that each fill dictionaries with about half the budget go on for
+// ever, and the engine leaves nothing counted once it goes.
+TEST(RunBudget, DictionaryEntriesGoBackAsTheyGo) {
+    const char* const bodies[] = {
+        "for (int i = 0; i < 20000; ++i) g_d.set(formatInt(i), i); g_d.deleteAll();",
+        "for (int i = 0; i < 20000; ++i) g_d[formatInt(i)] = i;"
+        " for (int i = 0; i < 20000; ++i) g_d.delete(formatInt(i));",
+        "for (int i = 0; i < 20000; ++i) g_e.set(formatInt(i), 1.5); g_d = g_e;"
+        " g_e.deleteAll(); g_d = dictionary();",
+        "dictionary d; for (int i = 0; i < 20000; ++i) d.set(formatInt(i), i);",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(&log, true, false));
+        SScriptLimits limits;
+        limits.timeBudgetMs = 60000;
+        limits.heapBudgetBytes = 8ll << 20;
+        limits.engineHeapBudgetBytes = 8ll << 20;
+        engine.SetScriptLimits(limits);
+        engine.SetMessageLog(&log);
+        ASSERT_TRUE(engine.AddScriptCode("kept", "dictionary g_d; dictionary g_e;", nullptr, 0));
+        ASSERT_TRUE(engine.Build(nullptr));
+        for (int run = 0; run < 8; ++run) {
+            EXPECT_TRUE(engine.Exec(body)) << AllLines(log);
+            engine.CollectGarbage();
+        }
+        const std::shared_ptr<CEngineHeap> heap = engine.GetEngineHeap();
+        engine.Shutdown();
+        EXPECT_EQ(heap->Held(), 0);
+    }
 }
 
 // Bitmaps are weighed before their pixels exist, count while a script holds them and are given
