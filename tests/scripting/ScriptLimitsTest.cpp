@@ -47,6 +47,7 @@ class Link {
     array<int> payload = array<int>(500);
 }
 void nest() { while (true) exec("nest();"); }
+array<array<int8>>@ g_held;
 )";
 
 // Each entry runs a statement body and answers whether its operation succeeded.
@@ -90,6 +91,8 @@ struct SHostile {
     const char* message; // the start of the one message that reports the stop
     // Cases that the stack or the heap must stop get the full time, so no timeout hides them.
     bool fullTime = false;
+    // Cases that only a run's end finds, which a build's initialisers are not yet checked at.
+    bool notInBuild = false;
 };
 
 const SHostile kHostile[] = {
@@ -114,6 +117,17 @@ const SHostile kHostile[] = {
      "Exception: Out of memory", true},
     {"chain of objects", "Link@ h; while (true) { Link@ n = Link(); @n.next = h; @h = n; }",
      "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+    // The add-on keeps a dictionary's entries past the library's memory functions.
+    {"dictionary filled", "dictionary d; for (int i = 0; true; ++i) d.set(formatInt(i), i);",
+     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+    {"dictionary filled by index",
+     "dictionary d; for (int i = 0; true; ++i) d[formatInt(i, \"0\", 40)] = i;",
+     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true},
+    // Blocks each below what is weighed before it is made, kept past the run in one straight
+    // line after a loop that spaced the guard's looks: no look comes, the run's end finds it.
+    {"kept in a straight line",
+     "for (int i = 0; i < 1000; ++i) {} @g_held = array<array<int8>>(5, array<int8>(900000));",
+     "Error: script stopped: the heap grew by more than 4 MiB while it ran", true, true},
     {"exec nesting itself", "nest();", "Error: script stopped: it ran longer than 30 ms"},
     // One statement whose native call would take gigabytes before the guard's next look.
     {"huge array", "array<int8> a(1500000000);", "Exception: Out of memory", true},
@@ -241,6 +255,9 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
         {"$BIG", big}, {"$FULL", full}, {"$HUGE_SVG", hugeSvg}, {"$HUGE_PNG", hugePng}};
     for (const SEntry& entry : kEntries) {
         for (const SHostile& hostile : kHostile) {
+            const bool isBuild = std::string(entry.name) == "global initialiser";
+            if (isBuild && hostile.notInBuild)
+                continue;
             SCOPED_TRACE(std::string(entry.name) + ": " + hostile.name);
             CASEngine engine;
             CRecordingLog log;
@@ -252,7 +269,6 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             engine.SetMessageLog(&log);
             ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
             ASSERT_TRUE(engine.AddScriptCode("helpers", kHelpers, nullptr, 0));
-            const bool isBuild = std::string(entry.name) == "global initialiser";
             if (!isBuild) {
                 ASSERT_TRUE(engine.Build(nullptr));
             }

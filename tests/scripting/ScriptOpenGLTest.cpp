@@ -1,6 +1,7 @@
 #include "ScriptTestSupport.h"
 #include "gl/GlFunctions.h"
 #include "gl/OsMesaContextProvider.h"
+#include "scripting/engine/ScriptLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,46 @@ TEST_F(ScriptOpenGL, ClientArraysThatAreNotTheScriptsAreNeverRead) {
         ASSERT_EQ(Run(std::string("glDisableClientState(") + array + "); return \"ok\";"), "ok");
     }
     EXPECT_EQ(Run(kDraws), "drawn element");
+}
+
+// Texture images are weighed before OpenGL makes them and count while they stand: a new image in
+// the same place takes the old one's count over, images in other places add up.
+TEST_F(ScriptOpenGL, TextureImagesAreWeighedBeforeTheyAreMade) {
+    as::SScriptLimits limits;
+    limits.heapBudgetBytes = 16ll << 20;
+    limits.engineHeapBudgetBytes = 16ll << 20;
+    engine.SetScriptLimits(limits);
+    engine.SetMessageLog(&log);
+    const struct {
+        const char* name;
+        const char* body;
+        const char* answer;
+    } cases[] = {
+        {"four huge textures",
+         "for (uint t = 1; t <= 4; ++t) { glBindTexture(GL_TEXTURE_2D, t);"
+         " glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16384, 16384, 0); }",
+         "<failed>"},
+        {"one texture copied into again and again",
+         "glBindTexture(GL_TEXTURE_2D, 5); for (int i = 0; i < 20; ++i)"
+         " glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 1024, 1024, 0);",
+         "ok"},
+        {"textures that add up",
+         "for (uint t = 6; t <= 10; ++t) { glBindTexture(GL_TEXTURE_2D, t);"
+         " glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 1024, 1024, 0); }",
+         "<failed>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        as::Testing::CHeapHighWater heap;
+        EXPECT_EQ(Run(std::string(c.body) + " return \"ok\";"), c.answer);
+        EXPECT_LE(heap.Growth(), 2 * limits.heapBudgetBytes);
+        if (std::string(c.answer) == "ok")
+            continue;
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].text.rfind("Exception: Out of memory in _LocalScript_(1:", 0), 0u)
+            << log.lines[0].text;
+    }
 }
 
 // A library without native calls gets the types and constants and no function.

@@ -6,6 +6,7 @@
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 
 #include <angelscript.h>
@@ -161,8 +162,10 @@ public:
 // messages, and the last one may go on any of them.
 class BitmapWrapper {
 public:
-    explicit BitmapWrapper(Graphics::IBitmap* bitmap)
-        : m_bitmap(bitmap) {}
+    // The charge counts the bitmap's pixels to the skin whose script made them, until it goes.
+    explicit BitmapWrapper(Graphics::IBitmap* bitmap, CScriptCharge charge = {})
+        : m_bitmap(bitmap)
+        , m_charge(std::move(charge)) {}
     BitmapWrapper(const BitmapWrapper&) = delete;
     BitmapWrapper& operator=(const BitmapWrapper&) = delete;
 
@@ -180,6 +183,7 @@ private:
     ~BitmapWrapper() { delete m_bitmap; }
 
     Graphics::IBitmap* m_bitmap;
+    CScriptCharge m_charge;
     std::atomic<int> m_refCount{1};
 };
 
@@ -697,9 +701,18 @@ BitmapWrapper* ScriptCreateBitmap(int width, int height, int bitsPerPixel) {
                               kMaxScriptBitmapBytes;
         const Core::C2DSize size =
             depth && fits ? Core::C2DSize(width, height) : Core::C2DSize(0, 0);
+        // Weighed before the pixels exist: rows of whole 32-bit words, four bytes a pixel but
+        // for an 8-bit mask.
+        const long long rowBytes =
+            (std::int64_t{size.width} * (bitsPerPixel == 8 ? 8 : 32) + 31) / 32 * 4;
+        CScriptCharge charge;
+        if (!charge.Take(rowBytes * size.height)) {
+            RaiseScriptOutOfMemory();
+            return nullptr;
+        }
         auto* bitmap = new Graphics::CDIBBitmap(size, depth ? bitsPerPixel : 32);
         try {
-            return new BitmapWrapper(bitmap);
+            return new BitmapWrapper(bitmap, std::move(charge));
         } catch (...) {
             delete bitmap;
             throw;

@@ -3,11 +3,16 @@
 // The table of entry points by member: the names stay the entries' own (GlHeaders.h would route
 // them to the table as macros).
 #include "gl/GlFunctions.h"
+#include "gl/Wgl.h"
 #include "scripting/engine/ASEngine.h"
+#include "scripting/engine/RunBudget.h"
 
 #include <angelscript.h>
 #include <angelscript/scriptarray.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace Tovik::AngelScriptEngine {
@@ -103,6 +108,68 @@ void ScriptGLDrawArrays(GLenum mode, GLint first, GLsizei count) {
         return;
     }
     GlFunctions().glDrawArrays(mode, first, count);
+}
+
+// The texture images that scripts specified, each counted to the skin whose script made it while
+// it stands, by its context, target, bound texture and level: a new image in the same place takes
+// the old one's count over, so a render that copies into its texture every frame holds one.
+// Never destroyed (a context may end after the static destructors ran).
+struct STextureImage {
+    Platform::Gl::HGLRC context;
+    GLenum target;
+    GLint texture;
+    GLint level;
+    auto operator<=>(const STextureImage&) const = default;
+};
+
+std::mutex& TextureImagesMutex() {
+    static auto* const mutex = new std::mutex;
+    return *mutex;
+}
+
+std::map<STextureImage, CScriptCharge>& TextureImages() {
+    static auto* const images = new std::map<STextureImage, CScriptCharge>;
+    return *images;
+}
+
+// Whether the script may have an image of width x height made at the target's bound texture:
+// weighed as four bytes a texel before OpenGL takes them, and counted if so; else raises "Out of
+// memory".
+bool MayMakeTextureImage(GLenum target, GLint level, GLsizei width, GLsizei height) {
+    const SGlFunctions& gl = GlFunctions();
+    GLint texture = 0;
+    if (target == GL_TEXTURE_1D || target == GL_TEXTURE_2D) {
+        if (gl.glGetIntegerv)
+            gl.glGetIntegerv(
+                target == GL_TEXTURE_1D ? GL_TEXTURE_BINDING_1D : GL_TEXTURE_BINDING_2D, &texture);
+    }
+    // OpenGL refuses sides this long; the product stays far from overflowing.
+    const auto side = [](GLsizei length) {
+        return std::clamp<long long>(length, 0, 1ll << 24);
+    };
+    const long long bytes = side(width) * side(height) * 4;
+    const STextureImage place{Platform::Gl::wglGetCurrentContext(), target, texture, level};
+    const std::lock_guard lock(TextureImagesMutex());
+    auto& images = TextureImages();
+    CScriptCharge& charge = images[place];
+    if (charge.Take(bytes))
+        return true;
+    if (charge.Bytes() == 0)
+        images.erase(place);
+    RaiseGlScriptException("Out of memory");
+    return false;
+}
+
+void ScriptGLCopyTexImage1D(GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y,
+                            GLsizei width, GLint border) {
+    if (MayMakeTextureImage(target, level, width, 1))
+        GlFunctions().glCopyTexImage1D(target, level, internalFormat, x, y, width, border);
+}
+
+void ScriptGLCopyTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y,
+                            GLsizei width, GLsizei height, GLint border) {
+    if (MayMakeTextureImage(target, level, width, height))
+        GlFunctions().glCopyTexImage2D(target, level, internalFormat, x, y, width, height, border);
 }
 
 // glArrayElement reads only enabled arrays, so with none enabled it has no effect, and OpenGL
@@ -786,13 +853,13 @@ void RegisterOpenGLScriptAPI(asIScriptEngine* engine, const char* libraryOptions
         TOVIK_GL_SCRIPT_FUNCTION(
             "void glCopyPixels (GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) ",
             glCopyPixels),
-        TOVIK_GL_SCRIPT_FUNCTION("void glCopyTexImage1D (GLenum target, GLint level, GLenum "
-                                 "internalformat, GLint x, GLint y, GLsizei width, GLint border) ",
-                                 glCopyTexImage1D),
-        TOVIK_GL_SCRIPT_FUNCTION(
+        TOVIK_GL_GUARDED_FUNCTION("void glCopyTexImage1D (GLenum target, GLint level, GLenum "
+                                  "internalformat, GLint x, GLint y, GLsizei width, GLint border) ",
+                                  ScriptGLCopyTexImage1D),
+        TOVIK_GL_GUARDED_FUNCTION(
             "void glCopyTexImage2D (GLenum target, GLint level, GLenum internalformat, GLint x, "
             "GLint y, GLsizei width, GLsizei height, GLint border) ",
-            glCopyTexImage2D),
+            ScriptGLCopyTexImage2D),
         TOVIK_GL_SCRIPT_FUNCTION("void glCopyTexSubImage1D (GLenum target, GLint level, GLint "
                                  "xoffset, GLint x, GLint y, GLsizei width) ",
                                  glCopyTexSubImage1D),

@@ -2,6 +2,7 @@
 
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 
 #include <angelscript.h>
@@ -323,12 +324,23 @@ public:
 
     bool Run() {
         SScriptThreadRuns& runs = *m_runs;
+        // The skin's engines (its sub-skins' too) share one count of threads, as they share
+        // their heap; this engine's own count stays for its stop.
+        std::shared_ptr<CEngineHeap> shared;
+        {
+            const std::lock_guard lock(m_stateMutex);
+            if (CASEngine* wrapper = m_engine ? CASEngine::FromScriptEngine(m_engine) : nullptr)
+                shared = wrapper->GetEngineHeap();
+        }
         bool refused = false;
+        bool refusedBySkin = false;
         {
             const std::lock_guard lock(runs.mutex);
             if (runs.stopping.load())
                 return false;
             refused = runs.underWay >= kMaxScriptThreadRuns;
+            refusedBySkin = !refused && shared && !shared->TryStartThreadRun(kMaxScriptThreadRuns);
+            refused = refused || refusedBySkin;
             if (!refused)
                 ++runs.underWay;
         }
@@ -337,7 +349,7 @@ public:
             if (asIScriptEngine* engine = ActiveEngine()) {
                 const std::string text =
                     "Thread not started: " + std::to_string(kMaxScriptThreadRuns) +
-                    " threads of this engine already run";
+                    " threads of this " + (refusedBySkin ? "skin" : "engine") + " already run";
                 engine->WriteMessage("", 0, 0, asMSGTYPE_WARNING, text.c_str());
             }
             return false;
@@ -357,6 +369,7 @@ public:
         bool referenced = false;
         {
             const std::lock_guard lock(m_stateMutex);
+            m_slotHeap = shared;
             if (m_function && !m_running && !m_osThread.joinable()) {
                 m_running = true;
                 m_gcFlag.store(false);
@@ -373,7 +386,7 @@ public:
         if (!started) {
             // A run that could not start gives back its slot and its reference (never the last:
             // the caller holds one).
-            EndRunSlot(runs);
+            EndRunSlot(runs, shared.get());
             if (referenced)
                 Release();
         }
@@ -440,8 +453,10 @@ private:
         return context ? context->GetEngine() : nullptr;
     }
 
-    static void EndRunSlot(SScriptThreadRuns& runs) {
+    static void EndRunSlot(SScriptThreadRuns& runs, CEngineHeap* shared) {
         const std::lock_guard lock(runs.mutex);
+        if (shared)
+            shared->EndThreadRun();
         --runs.underWay;
         runs.ended.notify_all();
     }
@@ -449,6 +464,11 @@ private:
     void ThreadMain() {
         // The runs outlive this object, which the run's release below may end.
         const std::shared_ptr<SScriptThreadRuns> runs = m_runs;
+        std::shared_ptr<CEngineHeap> slotHeap;
+        {
+            const std::lock_guard lock(m_stateMutex);
+            slotHeap = m_slotHeap;
+        }
         asIScriptContext* context = nullptr;
         asIScriptContext* unused = nullptr;
         asIScriptEngine* engine = nullptr;
@@ -507,7 +527,7 @@ private:
         }
         Release();
         asThreadCleanup();
-        EndRunSlot(*runs);
+        EndRunSlot(*runs, slotHeap.get());
     }
 
     asIScriptEngine* m_engine;
@@ -522,6 +542,8 @@ private:
     ASThreadMessageQueue m_inbox;
     ASThreadMessageQueue m_outbox;
     std::shared_ptr<SScriptThreadRuns> m_runs;
+    // Where the run under way took its slot among the skin's threads.
+    std::shared_ptr<CEngineHeap> m_slotHeap;
 };
 
 namespace {

@@ -12,7 +12,8 @@ namespace Tovik::AngelScriptEngine {
 // the thread body calls Thread::Send, Thread::Receive and Thread::ReceiveForever about itself.
 // Time-outs are milliseconds on the steady clock; negative means no limit.
 //
-// At most kMaxScriptThreadRuns runs of one engine are under way at once. On the thread that
+// At most kMaxScriptThreadRuns runs of one engine are under way at once, and of all the engines
+// that share one skin's heap (its sub-skins' and collection items'). On the thread that
 // initialised the engine wrapper, a wait without limit lasts at most until the run's deadline.
 // Registered natively only: there is no form for the generic calling convention.
 void RegisterScriptThread(AngelScript::asIScriptEngine* engine);

@@ -7,6 +7,7 @@
 #include "scripting/app/ASObjectNode.h"
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/model/ASModelProxies.h"
 #include "scripting/model/ASModelTypes.h"
 #include "scripting/model/ASObjectsHolder.h"
@@ -90,6 +91,15 @@ void CASAppScriptEngine::ReleaseHolders() {
     for (CASObjectsHolder* holder : m_retiredHolders)
         holder->Release();
     m_retiredHolders.clear();
+}
+
+void CASAppScriptEngine::ShareScriptBudget(const AppEngine::SharedScriptBudgetSlot& slot) {
+    if (!slot)
+        return;
+    if (auto shared = std::dynamic_pointer_cast<AngelScriptEngine::CEngineHeap>(*slot))
+        m_wrapper.ShareEngineHeap(std::move(shared));
+    else if (m_wrapper.GetEngineHeap())
+        *slot = m_wrapper.GetEngineHeap();
 }
 
 bool CASAppScriptEngine::Init(const AppEngine::ScriptEngineOptions* options) {

@@ -75,6 +75,7 @@ public:
     void SetThreadInvoker(System::IThreadInvoker* invoker) override {
         m_wrapper.SetThreadMessageInvoker(invoker);
     }
+    void ShareScriptBudget(const AppEngine::SharedScriptBudgetSlot& slot) override;
 
     // The script object that scripts reach under the identifier (element keys match nothing);
     // a null ref when there is none, or before any module exists.

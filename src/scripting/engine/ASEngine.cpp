@@ -17,11 +17,11 @@
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/BoundedStdString.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/CountedDictionary.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 #include "scriptjit/ScriptJit.h"
 #include "system/Clock.h"
-#include "system/HeapBytes.h"
 
 #include <angelscript.h>
 #include <angelscript/datetime.h>
@@ -163,8 +163,14 @@ bool CopyReturnValue(asIScriptEngine& engine, asIScriptContext& context, void* r
     }
     if (typeId & asTYPEID_MASK_OBJECT) {
         void* object = context.GetReturnObject();
-        return object &&
-               engine.AssignScriptObject(result, object, engine.GetTypeInfoById(typeId)) >= 0;
+        asITypeInfo* type = engine.GetTypeInfoById(typeId);
+        if (!object || engine.AssignScriptObject(result, object, type) < 0)
+            return false;
+        // The caller's string is the caller's to destroy, never counted to the skin (a run nested
+        // in another has the other's context active as it is copied).
+        if (type && std::strcmp(type->GetName(), "string") == 0 && !*type->GetNamespace())
+            ForgetScriptString(*static_cast<std::string*>(result));
+        return true;
     }
     const void* value = context.GetAddressOfReturnValue();
     if (!value)
@@ -197,10 +203,12 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
         answer = context.Execute();
         CASEngine* wrapper = CASEngine::FromScriptEngine(&engine);
         const SRunBudget* budget = FindRunBudget(wrapper);
-        // A run whose last native call took it past its deadline found no suspension point left
-        // to stop it: it still ran too long.
+        // A run whose last native call took it past its deadline, or its heap budget, found no
+        // suspension point left to stop it: it still ran too long or took too much.
         if (answer == asEXECUTION_FINISHED && wrapper && budget && !budget->stopped &&
-            !budget->scriptThread && System::GetSteadyClock().GetCounter() >= budget->deadline)
+            (budget->held > budget->heapBudgetBytes ||
+             (budget->engineHeap && budget->engineHeap->Exceeds(0)) ||
+             (!budget->scriptThread && System::GetSteadyClock().GetCounter() >= budget->deadline)))
             wrapper->StopOverdueRun(context);
         // A stop made in the run's last native call, or in a run nested in it, finds no
         // suspension point left before the end: the run still failed.
@@ -443,10 +451,8 @@ void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThre
     budget.owner = &engine;
     budget.scriptThread = scriptThread;
     budget.deadline = scriptThread ? SRunBudget::kNoDeadline : now + time;
-    budget.heapStart = System::HeapBytesInUse();
     budget.heapBudgetBytes = limits.heapBudgetBytes;
-    budget.nextHeapProbe = now + fill;
-    budget.looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
+    budget.engineHeap = engine.GetEngineHeap().get();
     // Looks far apart let a run pass its deadline, or the heap its budget, by much.
     budget.quickLook = scriptThread ? fill / 4 : std::min(time / 64, fill / 4);
     budget.lastLook = now;
@@ -467,10 +473,6 @@ public:
             return;
         StartRunBudget(m_budget, engine, false);
         m_heap = engine.m_engineHeap;
-        if (m_heap) {
-            m_budget.engineHeap = m_heap.get();
-            m_heap->Begin(m_budget.heapStart);
-        }
         m_budget.previous = CurrentRunBudget();
         SetCurrentRunBudget(&m_budget);
         m_outermost = true;
@@ -483,8 +485,6 @@ public:
             return;
         if (m_collectAfter && m_engine.m_collectAfterRuns)
             m_engine.CollectAfterRun();
-        if (m_heap)
-            m_heap->End(System::HeapBytesInUse());
         SetCurrentRunBudget(m_budget.previous);
     }
     CRunScope(const CRunScope&) = delete;
@@ -515,10 +515,6 @@ CASEngine::CThreadRunBudget::CThreadRunBudget(const CASEngine* engine) {
     m_budget = std::make_unique<SRunBudget>();
     StartRunBudget(*m_budget, *engine, true);
     m_heap = engine->m_engineHeap;
-    if (m_heap) {
-        m_budget->engineHeap = m_heap.get();
-        m_heap->Begin(m_budget->heapStart);
-    }
     m_budget->previous = CurrentRunBudget();
     SetCurrentRunBudget(m_budget.get());
 }
@@ -526,8 +522,6 @@ CASEngine::CThreadRunBudget::CThreadRunBudget(const CASEngine* engine) {
 CASEngine::CThreadRunBudget::~CThreadRunBudget() {
     if (!m_budget)
         return;
-    if (m_heap)
-        m_heap->End(System::HeapBytesInUse());
     SetCurrentRunBudget(m_budget->previous);
 }
 
@@ -574,25 +568,12 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
 
     // The stop is made without allocating: the heap may be what ran out.
     enum class EReason { None, Heap, EngineHeap, Time } reason = EReason::None;
-    const bool late = now >= budget->deadline;
-    if (late || now >= budget->nextHeapProbe || --budget->looksToHeapProbe == 0) {
-        const long long inUse = System::HeapBytesInUse();
-        const long long growth = inUse - budget->heapStart;
-        long long left = budget->heapBudgetBytes - growth;
-        // Growing the heap takes time too: when both are past, the heap is the telling reason.
-        if (growth > budget->heapBudgetBytes)
-            reason = EReason::Heap;
-        if (budget->engineHeap) {
-            const long long engineLeft =
-                budget->engineHeap->GetBudget() - budget->engineHeap->Held(inUse);
-            if (reason == EReason::None && engineLeft < 0)
-                reason = EReason::EngineHeap;
-            left = std::min(left, engineLeft);
-        }
-        budget->nextHeapProbe = now + TimeToFill(left, limits, clock.GetFrequency());
-        budget->looksToHeapProbe = std::max(limits.maxChecksBetweenHeapProbes, 1u);
-    }
-    if (reason == EReason::None && late)
+    // Growing the heap takes time too: when both are past, the heap is the telling reason.
+    if (budget->held > budget->heapBudgetBytes)
+        reason = EReason::Heap;
+    else if (budget->engineHeap && budget->engineHeap->Exceeds(0))
+        reason = EReason::EngineHeap;
+    else if (now >= budget->deadline)
         reason = EReason::Time;
     if (reason == EReason::None)
         return;
@@ -760,6 +741,15 @@ void CASEngine::FlushThreadMessages() {
     }
 }
 
+void CASEngine::ShareEngineHeap(std::shared_ptr<CEngineHeap> heap) {
+    if (!heap)
+        return;
+    m_engineHeap = std::move(heap);
+    // The budget of script code run outside every run points at the heap it started with.
+    if (m_contextGuard && m_contextGuard->outside.owner)
+        m_contextGuard->outside.engineHeap = m_engineHeap.get();
+}
+
 void CASEngine::SetScriptLimits(const SScriptLimits& limits) {
     m_limits = limits;
     if (m_engineHeap)
@@ -825,7 +815,8 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
                                const char* libraryOptions) {
     Shutdown();
     m_ownerThread = std::this_thread::get_id();
-    m_engineHeap = std::make_shared<CEngineHeap>();
+    if (!m_engineHeap)
+        m_engineHeap = CEngineHeap::Make();
     m_engineHeap->SetBudget(m_limits.engineHeapBudgetBytes);
     const CLogScope scope(*this, log);
     PrepareScriptThreads();
@@ -864,7 +855,9 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
         return false;
     RegisterScriptHandle(m_engine);
     RegisterScriptAny(m_engine);
-    RegisterScriptDictionary(m_engine);
+    // A dictionary's entries count to the skin as its other script data does.
+    if (!RegisterCountedDictionary(*m_engine))
+        return false;
     RegisterExceptionRoutines(m_engine);
     RegisterScriptXml(m_engine, libraryOptions);
     RegisterScriptUtf8(m_engine, libraryOptions);

@@ -94,11 +94,14 @@ bool UsesGenericCalls(const char* libraryOptions);
 // SScriptLimits: a run past its time or heap budget is aborted at the library's next suspension
 // point (a loop's back-edge or a function's entry, so no try and catch keeps it going), logged
 // once as "Error: script stopped: ..." with its section and row, and its operation answers its
-// failure value; so is a run found past its deadline as it ends (a long last native call). A
+// failure value; so is a run found past its deadline or its heap budget as it ends (a long last
+// native call, a straight line of allocations). A
 // recursion past the frame limit ends with the library's "Stack overflow" (the frames are
 // reserved at once). Every run ends with its context unprepared under its budget: what it leaves
-// on the stack never goes inside the next run, which starts with a fresh budget. The runs of one
-// engine on every thread together hold at most engineHeapBudgetBytes of heap. An exception that a
+// on the stack never goes inside the next run, which starts with a fresh budget. The heap a run
+// is bounded by is what it holds, counted as RunBudget.h tells (not the process's growth, which
+// other threads share); the runs of the engine on every thread, and of the engines it shares its
+// heap with, together hold at most engineHeapBudgetBytes. An exception that a
 // try block of the script catches is the script's answer and is not logged.
 //
 // The script library stops the process on some malformed texts (its assertions stay in the
@@ -173,8 +176,8 @@ public:
     };
 
     // The heap bound of one script thread's run, held on that thread while the run lasts (its
-    // context's cleanup included): once the heap has grown by the engine's heap budget since the
-    // run began, or the engine's runs together hold more than its engine budget, the guard stops
+    // context's cleanup included): once the run holds more than the engine's heap budget, or the
+    // skin's scripts together hold more than its engine budget, the guard stops
     // the run ("script stopped", handed to the engine's thread) and bounded requests are refused.
     // It has no deadline: only the engine's stop ends a script thread. Nothing for a null engine.
     class CThreadRunBudget {
@@ -240,6 +243,12 @@ public:
 
     // The limits of the runs to come (the frame and stack bounds apply to the engine at once).
     void SetScriptLimits(const SScriptLimits& limits);
+    // What the skin's scripts hold together and how many of its script threads run: the engine's
+    // own (made by its first Init and kept across the next), or the one it shares with the other
+    // engines of its skin (a sub-skin's with its parent's), given before or between its runs.
+    // The shared one keeps its budget: SetScriptLimits of any engine that shares it sets it.
+    void ShareEngineHeap(std::shared_ptr<CEngineHeap> heap);
+    const std::shared_ptr<CEngineHeap>& GetEngineHeap() const { return m_engineHeap; }
     const SScriptLimits& GetScriptLimits() const { return m_limits; }
 
     // The standing message log (not owned; null for none).
@@ -412,7 +421,7 @@ private:
     int m_stringTypeId = 0;
     CMersenneTwister m_random;
     SScriptLimits m_limits;
-    // What the runs of the current engine hold together (a new count for every engine).
+    // What the skin's scripts hold together (RunBudget.h).
     std::shared_ptr<CEngineHeap> m_engineHeap;
     // The fragments compiled by the current engine, shared with them: a fragment may end on
     // another thread than the wrapper's.

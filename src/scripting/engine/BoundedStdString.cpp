@@ -3,6 +3,7 @@
 #include "scripting/engine/ArrayFactories.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/ReplacingRegistrar.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 
 #include <angelscript.h>
@@ -85,12 +86,21 @@ void CopyConstruct(const std::string& other, std::string* self) {
         return;
     }
     AddOn<SCopy, void (*)(const std::string&, std::string*)>()(other, self);
+    CountScriptString(*self);
+}
+
+// Every script string goes here (its buffer counted to the skin goes back with it).
+void Destruct(std::string* self) {
+    ForgetScriptString(*self);
+    self->~basic_string();
 }
 
 // The add-on registers the standard library's copy assignment itself.
 std::string& Assign(const std::string& other, std::string& self) {
-    if (MayTake(GrowthRequest(self, other.size())))
+    if (MayTake(GrowthRequest(self, other.size()))) {
         self = other;
+        CountScriptString(self);
+    }
     return self;
 }
 
@@ -98,7 +108,9 @@ template <typename Value>
 std::string& AddAssign(Value value, std::string& self) {
     if (!MayTake(GrowthRequest(self, self.size() + TextBytes(value))))
         return self;
-    return AddOn<SAddAssign, std::string& (*)(Value, std::string&)>()(value, self);
+    AddOn<SAddAssign, std::string& (*)(Value, std::string&)>()(value, self);
+    CountScriptString(self);
+    return self;
 }
 
 template <typename Value>
@@ -116,13 +128,17 @@ std::string AddReversed(Number value, const std::string& self) {
 }
 
 void Resize(asUINT size, std::string& self) {
-    if (MayTake(GrowthRequest(self, size)))
+    if (MayTake(GrowthRequest(self, size))) {
         AddOn<SResize, void (*)(asUINT, std::string&)>()(size, self);
+        CountScriptString(self);
+    }
 }
 
 void Insert(asUINT position, const std::string& other, std::string& self) {
-    if (MayTake(GrowthRequest(self, self.size() + other.size())))
+    if (MayTake(GrowthRequest(self, self.size() + other.size()))) {
         AddOn<SInsert, void (*)(asUINT, const std::string&, std::string&)>()(position, other, self);
+        CountScriptString(self);
+    }
 }
 
 std::string Substr(asUINT start, int count, const std::string& self) {
@@ -197,8 +213,9 @@ CScriptArray* Split(const std::string& delimiter, const std::string& self) {
         for (asUINT part = 0; part < parts; ++part) {
             const std::size_t end =
                 part + 1 < parts ? self.find(delimiter, start) : std::string::npos;
-            static_cast<std::string*>(array->At(part))
-                ->assign(self, start, end == std::string::npos ? std::string::npos : end - start);
+            auto* text = static_cast<std::string*>(array->At(part));
+            text->assign(self, start, end == std::string::npos ? std::string::npos : end - start);
+            CountScriptString(*text);
             start = end == std::string::npos ? self.size() : end + delimiter.size();
         }
         return made.release();
@@ -245,6 +262,11 @@ const std::vector<SWeighedOperation>& WeighedOperations() {
              asCALL_CDECL_OBJLAST,
              {asFUNCTION(CopyConstruct), asCALL_CDECL_OBJLAST},
              KeepAddOn<SCopy, void (*)(Text, std::string*)>},
+            {EKind::Destructor,
+             "void f()",
+             asCALL_CDECL_OBJLAST,
+             {asFUNCTION(Destruct), asCALL_CDECL_OBJLAST},
+             nullptr},
             {EKind::Method,
              "string &opAssign(const string &in)",
              asCALL_THISCALL,

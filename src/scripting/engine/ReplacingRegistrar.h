@@ -3,6 +3,7 @@
 #include <angelscript.h>
 
 #include <cstddef>
+#include <optional>
 
 namespace Tovik::AngelScriptEngine {
 
@@ -12,7 +13,7 @@ namespace Tovik::AngelScriptEngine {
 // against the run's budget first. Registration only; engine-internal.
 class CReplacingRegistrar : public AngelScript::asIScriptEngine {
 public:
-    enum class EKind { Constructor, Factory, Method, Global };
+    enum class EKind { Constructor, Destructor, Factory, Release, Method, Global };
     struct SReplacement {
         AngelScript::asSFuncPtr function;
         AngelScript::asDWORD convention;
@@ -50,12 +51,9 @@ public:
                                 const char* declaration, const AngelScript::asSFuncPtr& function,
                                 AngelScript::asDWORD convention, void* auxiliary,
                                 int compositeOffset, bool isCompositeIndirect) override {
-        const bool factory = behaviour == AngelScript::asBEHAVE_FACTORY ||
-                             behaviour == AngelScript::asBEHAVE_LIST_FACTORY;
-        if (behaviour == AngelScript::asBEHAVE_CONSTRUCT || factory) {
+        if (const std::optional<EKind> kind = KindOf(behaviour)) {
             if (const SReplacement* replacement =
-                    Counted(Replace(factory ? EKind::Factory : EKind::Constructor, object,
-                                    declaration, function, convention)))
+                    Counted(Replace(*kind, object, declaration, function, convention)))
                 return m_engine.RegisterObjectBehaviour(
                     object, behaviour, declaration, replacement->function, replacement->convention);
         }
@@ -326,6 +324,23 @@ protected:
                                         AngelScript::asDWORD convention) = 0;
 
 private:
+    // The behaviours that may be replaced.
+    static std::optional<EKind> KindOf(AngelScript::asEBehaviours behaviour) {
+        switch (behaviour) {
+        case AngelScript::asBEHAVE_CONSTRUCT:
+            return EKind::Constructor;
+        case AngelScript::asBEHAVE_DESTRUCT:
+            return EKind::Destructor;
+        case AngelScript::asBEHAVE_FACTORY:
+        case AngelScript::asBEHAVE_LIST_FACTORY:
+            return EKind::Factory;
+        case AngelScript::asBEHAVE_RELEASE:
+            return EKind::Release;
+        default:
+            return std::nullopt;
+        }
+    }
+
     const SReplacement* Counted(const SReplacement* replacement) {
         if (replacement)
             ++m_replaced;

@@ -1,12 +1,15 @@
 #include "scripting/engine/RunBudget.h"
 
-#include "system/HeapBytes.h"
-
 #include <angelscript.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
+#include <unordered_map>
+#include <utility>
 
 namespace Tovik::AngelScriptEngine {
 
@@ -14,67 +17,226 @@ namespace {
 
 thread_local SRunBudget* t_runBudget = nullptr;
 
-void* BoundedScriptAlloc(std::size_t size) {
-    if (RefusesBoundedScriptRequest(size))
+// What each block of the library's memory functions starts with: the skin's heap it was counted
+// to (null: none) and its size. Sixteen bytes, so the block after it keeps malloc's alignment.
+struct alignas(16) SBlockHeader {
+    CEngineHeap* heap;
+    std::size_t bytes;
+};
+static_assert(sizeof(SBlockHeader) == 16);
+
+// Counts bytes to the innermost run on this thread and its skin's heap; the heap that took them.
+CEngineHeap* ChargeInnermostRun(long long bytes) {
+    SRunBudget* budget = t_runBudget;
+    if (!budget || !budget->engineHeap)
         return nullptr;
-    return std::malloc(size);
+    budget->engineHeap->Add(bytes);
+    budget->held += bytes;
+    return budget->engineHeap;
 }
 
-void FreeScriptMemory(void* memory) {
-    std::free(memory);
+// Gives bytes back to the heap; the run under way on this thread of the same skin holds them no
+// more either (a run that freed what an earlier one made has made room).
+void GiveBack(CEngineHeap& heap, long long bytes) {
+    heap.Add(-bytes);
+    if (SRunBudget* budget = t_runBudget; budget && budget->engineHeap == &heap)
+        budget->held -= bytes;
+}
+
+void* CountedScriptAlloc(std::size_t size) {
+    if (RefusesBoundedScriptRequest(size) || size > SIZE_MAX - sizeof(SBlockHeader))
+        return nullptr;
+    void* raw = std::malloc(size + sizeof(SBlockHeader));
+    if (!raw)
+        return nullptr;
+    auto* header = new (raw) SBlockHeader{nullptr, size};
+    header->heap = ChargeInnermostRun(static_cast<long long>(size));
+    if (header->heap)
+        header->heap->Retain();
+    return header + 1;
+}
+
+void FreeCountedScriptMemory(void* memory) {
+    if (!memory)
+        return;
+    auto* header = static_cast<SBlockHeader*>(memory) - 1;
+    if (CEngineHeap* heap = header->heap) {
+        GiveBack(*heap, static_cast<long long>(header->bytes));
+        heap->Release();
+    }
+    std::free(header);
+}
+
+// The objects counted, by their address. Spread over a few locks, as every string operation of
+// every skin's thread comes here.
+struct SCountedObject {
+    CEngineHeap* heap;
+    long long bytes;
+};
+struct SObjectShard {
+    std::mutex mutex;
+    std::unordered_map<const void*, SCountedObject> objects;
+};
+constexpr std::size_t kObjectShards = 16;
+
+SObjectShard& ShardOf(const void* object) {
+    // Never destroyed: an object may go after the static destructors ran (an engine that a static
+    // object holds), and an entry left for a string that native code destroyed keeps its skin's
+    // heap referenced to the end.
+    static SObjectShard* const shards = new SObjectShard[kObjectShards];
+    const auto address = reinterpret_cast<std::uintptr_t>(object);
+    return shards[(address >> 5) % kObjectShards];
+}
+
+// The bytes of the string's buffer on the heap: none while it keeps its text inside itself.
+long long StringHeapBytes(const std::string& text) {
+    const char* data = text.data();
+    const auto* self = reinterpret_cast<const char*>(&text);
+    if (data >= self && data < self + sizeof text)
+        return 0;
+    return static_cast<long long>(text.capacity()) + 1;
 }
 
 } // namespace
 
-void CEngineHeap::Begin(long long heapStart) {
-    const std::lock_guard lock(m_mutex);
-    if (m_liveRuns++ == 0)
-        m_periodStart = heapStart;
+std::shared_ptr<CEngineHeap> CEngineHeap::Make() {
+    // The engines' references count as one; the last of them lets it go as a block does.
+    return std::shared_ptr<CEngineHeap>(new CEngineHeap(),
+                                        [](CEngineHeap* heap) { heap->Release(); });
 }
 
-void CEngineHeap::End(long long heapNow) {
-    const std::lock_guard lock(m_mutex);
-    if (--m_liveRuns == 0)
-        m_ended = std::max(m_ended + heapNow - m_periodStart, 0ll);
+bool CEngineHeap::Exceeds(long long more) const noexcept {
+    const long long budget = GetBudget();
+    return budget > 0 && Held() + more > budget;
 }
 
-long long CEngineHeap::HeldLocked(long long heapNow) const {
-    return m_liveRuns > 0 ? m_ended + heapNow - m_periodStart : m_ended;
+bool CEngineHeap::TryStartThreadRun(int most) noexcept {
+    int runs = m_threadRuns.load();
+    do {
+        if (runs >= most)
+            return false;
+    } while (!m_threadRuns.compare_exchange_weak(runs, runs + 1));
+    return true;
 }
 
-long long CEngineHeap::Held(long long heapNow) {
-    const std::lock_guard lock(m_mutex);
-    return HeldLocked(heapNow);
+void CEngineHeap::EndThreadRun() noexcept {
+    m_threadRuns.fetch_sub(1);
 }
 
-bool CEngineHeap::Exceeds(long long heapNow, long long more) {
-    const std::lock_guard lock(m_mutex);
-    return m_budgetBytes > 0 && HeldLocked(heapNow) + more > m_budgetBytes;
-}
-
-void CEngineHeap::SetBudget(long long bytes) {
-    const std::lock_guard lock(m_mutex);
-    m_budgetBytes = bytes;
-}
-
-long long CEngineHeap::GetBudget() {
-    const std::lock_guard lock(m_mutex);
-    return m_budgetBytes;
+void CEngineHeap::Release() noexcept {
+    if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
 }
 
 bool RefusesBoundedScriptRequest(std::size_t size) {
-    const SRunBudget* budget = t_runBudget;
-    if (size < kBoundedScriptRequestBytes || !budget)
-        return false;
-    const long long inUse = System::HeapBytesInUse();
-    const auto requested = static_cast<long long>(size);
-    for (; budget; budget = budget->previous) {
-        if (inUse - budget->heapStart + requested > budget->heapBudgetBytes)
+    return size >= kBoundedScriptRequestBytes && RefusesScriptRequest(size);
+}
+
+bool RefusesScriptRequest(std::size_t size) {
+    const auto requested = static_cast<long long>(std::min<std::size_t>(size, LLONG_MAX / 2));
+    for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
+        if (budget->held + requested > budget->heapBudgetBytes)
             return true;
-        if (budget->engineHeap && budget->engineHeap->Exceeds(inUse, requested))
+        if (budget->engineHeap && budget->engineHeap->Exceeds(requested))
             return true;
     }
     return false;
+}
+
+CScriptCharge& CScriptCharge::operator=(CScriptCharge&& other) noexcept {
+    if (this != &other) {
+        Drop();
+        m_heap = std::move(other.m_heap);
+        m_bytes = std::exchange(other.m_bytes, 0);
+    }
+    return *this;
+}
+
+bool CScriptCharge::Take(long long bytes) {
+    // What this charge holds now is given back as the new one is counted: only the growth asks.
+    const long long more = bytes - (m_heap ? m_bytes : 0);
+    if (more > 0 && RefusesScriptRequest(static_cast<std::size_t>(more)))
+        return false;
+    Drop();
+    if (CEngineHeap* heap = ChargeInnermostRun(bytes)) {
+        heap->Retain();
+        m_heap =
+            std::shared_ptr<CEngineHeap>(heap, [](CEngineHeap* counted) { counted->Release(); });
+        m_bytes = bytes;
+    }
+    return true;
+}
+
+void CScriptCharge::Drop() noexcept {
+    if (m_heap)
+        GiveBack(*m_heap, m_bytes);
+    m_heap.reset();
+    m_bytes = 0;
+}
+
+void CountScriptObject(const void* object, long long bytes) {
+    SObjectShard& shard = ShardOf(object);
+    CEngineHeap* released = nullptr;
+    {
+        const std::lock_guard lock(shard.mutex);
+        const auto found = shard.objects.find(object);
+        if (found == shard.objects.end()) {
+            if (bytes <= 0)
+                return;
+            CEngineHeap* heap = ChargeInnermostRun(bytes);
+            if (!heap)
+                return;
+            heap->Retain();
+            shard.objects.emplace(object, SCountedObject{heap, bytes});
+            return;
+        }
+        SCountedObject& counted = found->second;
+        if (bytes > counted.bytes) {
+            counted.heap->Add(bytes - counted.bytes);
+            if (SRunBudget* budget = t_runBudget; budget && budget->engineHeap == counted.heap)
+                budget->held += bytes - counted.bytes;
+        } else if (bytes < counted.bytes) {
+            GiveBack(*counted.heap, counted.bytes - std::max(bytes, 0ll));
+        }
+        counted.bytes = std::max(bytes, 0ll);
+        if (counted.bytes == 0) {
+            released = counted.heap;
+            shard.objects.erase(found);
+        }
+    }
+    if (released)
+        released->Release();
+}
+
+long long CountedScriptObject(const void* object) {
+    SObjectShard& shard = ShardOf(object);
+    const std::lock_guard lock(shard.mutex);
+    const auto found = shard.objects.find(object);
+    return found == shard.objects.end() ? 0 : found->second.bytes;
+}
+
+void ForgetScriptObject(const void* object) {
+    SObjectShard& shard = ShardOf(object);
+    SCountedObject counted{nullptr, 0};
+    {
+        const std::lock_guard lock(shard.mutex);
+        const auto found = shard.objects.find(object);
+        if (found == shard.objects.end())
+            return;
+        counted = found->second;
+        shard.objects.erase(found);
+    }
+    GiveBack(*counted.heap, counted.bytes);
+    counted.heap->Release();
+}
+
+void CountScriptString(const std::string& text) {
+    if (AngelScript::asGetActiveContext())
+        CountScriptObject(&text, StringHeapBytes(text));
+}
+
+void ForgetScriptString(const std::string& text) {
+    ForgetScriptObject(&text);
 }
 
 SRunBudget* CurrentRunBudget() {
@@ -102,10 +264,10 @@ bool HasTimedRunBudget() {
 }
 
 void InstallBoundedScriptMemory() {
-    // The library's own functions are malloc and free: memory it took before is freed alike.
+    // Before the library takes any block: every block it frees must carry the header.
     static std::once_flag once;
     std::call_once(once, [] {
-        AngelScript::asSetGlobalMemoryFunctions(BoundedScriptAlloc, FreeScriptMemory);
+        AngelScript::asSetGlobalMemoryFunctions(CountedScriptAlloc, FreeCountedScriptMemory);
     });
 }
 

@@ -1,40 +1,57 @@
 #pragma once
 
+#include "appengine/skin/model/SharedScriptBudget.h"
+
+#include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <memory>
+#include <string>
 
 namespace Tovik::AngelScriptEngine {
 
 class CASEngine;
 
-// What the runs of one engine hold together on the process's heap, across its runs and its
-// script threads, so that many runs each within their own budget cannot together exhaust the
-// process: how far the heap grew while any run of the engine was under way, summed over the
-// periods in which one was (runs under way at once share their period: none counts another's
-// growth twice). Any thread of the engine; the lock is taken as runs begin and end and at the
-// heap's probes.
-class CEngineHeap {
+// What the scripts of one skin hold on the heap: every block that the script library and its
+// add-ons took through the library's memory functions, every string buffer that a script's
+// string operation made, a dictionary's entries, and what native code made for a script
+// (CScriptCharge: a bitmap's pixels, a texture's image), while a run of one of the skin's engines
+// (its own thread's runs, its script threads' runs, and those of its sub-skins' engines, which
+// share it) was the innermost on the calling thread. Other memory that native code keeps for a
+// script (an any's box, an XML tree's nodes) is not counted. A block is given back when it is
+// freed, on whichever thread, so what the host or another skin takes and frees never counts here.
+// It also counts the script threads under way, which the skin's engines share as they share the
+// heap.
+//
+// Made by Make; the engines hold it by shared_ptr, and each block it counts holds it too, so it
+// lives until the last of them goes. Any thread; counts are atomic.
+class CEngineHeap : public AppEngine::ISharedScriptBudget {
 public:
-    void Begin(long long heapStart);
-    void End(long long heapNow);
-    // What the engine's runs hold with the heap at heapNow.
-    long long Held(long long heapNow);
-    // Whether holding that much more would take the engine past its budget.
-    bool Exceeds(long long heapNow, long long more);
-    void SetBudget(long long bytes);
-    long long GetBudget();
+    static std::shared_ptr<CEngineHeap> Make();
+
+    // Counts bytes more (fewer, when negative) as held.
+    void Add(long long bytes) noexcept { m_held.fetch_add(bytes, std::memory_order_relaxed); }
+    long long Held() const noexcept { return m_held.load(std::memory_order_relaxed); }
+    // Whether holding that much more would take the skin's scripts past their budget.
+    bool Exceeds(long long more) const noexcept;
+    void SetBudget(long long bytes) noexcept { m_budgetBytes.store(bytes); }
+    long long GetBudget() const noexcept { return m_budgetBytes.load(); }
+
+    // A script thread's run starts only while fewer than `most` of the skin's are under way.
+    bool TryStartThreadRun(int most) noexcept;
+    void EndThreadRun() noexcept;
+
+    // The references of the blocks counted here (the engines' go through their shared_ptr).
+    void Retain() noexcept { m_references.fetch_add(1, std::memory_order_relaxed); }
+    void Release() noexcept;
 
 private:
-    long long HeldLocked(long long heapNow) const;
+    CEngineHeap() = default;
+    ~CEngineHeap() override = default;
 
-    std::mutex m_mutex;
-    // The growth of the periods that ended (never below nothing: what runs freed of what was
-    // there before the engine's runs is not the engine's to spend).
-    long long m_ended = 0;
-    int m_liveRuns = 0;
-    // The heap as the period under way began.
-    long long m_periodStart = 0;
-    long long m_budgetBytes = 0;
+    std::atomic<long long> m_held{0};
+    std::atomic<long long> m_budgetBytes{0};
+    std::atomic<int> m_threadRuns{0};
+    std::atomic<long long> m_references{1};
 };
 
 // The budget of one outermost run of one engine on this thread, or of one script thread's run.
@@ -46,16 +63,16 @@ struct SRunBudget {
     SRunBudget* previous = nullptr;
     // kNoDeadline on a script thread: only the engine's stop ends its run in time.
     long long deadline = 0;
-    long long heapStart = 0;
+    // What this run holds: what was counted to the skin's heap while the budget was the innermost
+    // on its thread, less what was given back there meanwhile.
+    long long held = 0;
     long long heapBudgetBytes = 0;
-    // What the engine's runs hold together (null: no such bound); counted from Begin to End.
+    // What the skin's scripts hold together (null: nothing counted, no such bound).
     CEngineHeap* engineHeap = nullptr;
     // Looks at the clock that come closer than this let the stops between them grow.
     long long quickLook = 0;
     long long lastLook = 0;
-    long long nextHeapProbe = 0;
     unsigned stopsBetweenLooks = 1;
-    unsigned looksToHeapProbe = 1;
     bool stopped = false;
     bool scriptThread = false;
 
@@ -72,19 +89,63 @@ bool HasTimedRunBudget();
 
 // Requests of at least this many bytes through the script library's memory functions (arrays,
 // script objects, context stacks), and those of the string operations (BoundedStdString.h), are
-// weighed against the budgets of the calling thread: a single native call (an array's
-// constructor) may not take gigabytes between two looks of the guard. Smaller ones are left to the
-// guard's probes, so that most allocations pay nothing.
+// weighed against the budgets of the calling thread before they are made: a single native call
+// (an array's constructor) may not take gigabytes between two looks of the guard. Smaller ones are
+// counted as they are made and left to the guard's looks.
 inline constexpr std::size_t kBoundedScriptRequestBytes = std::size_t{1} << 20;
 
 // Whether a request of this many bytes for script data is refused: a bounded one that would take
-// the heap past the remaining budget of a run under way on the calling thread.
+// a run under way on the calling thread, or its skin's scripts together, past their budget.
 bool RefusesBoundedScriptRequest(std::size_t size);
+// The same for a request of any size that native code makes on a script's behalf and counts
+// itself (ChargeScriptBytes): a bitmap, a texture.
+bool RefusesScriptRequest(std::size_t size);
 
-// Makes the script library and its add-ons allocate through a function that refuses a bounded
-// request which would take the heap past the remaining budget of any run under way on the
-// calling thread (the library and the array add-on then raise their "Out of memory" script
-// exception). Once per process, before the first engine; the memory stays malloc's.
+// Bytes that native code makes for the script running on the calling thread (a bitmap's pixels,
+// a texture's image), counted to that run and its skin while the object that holds the charge
+// lives, and given back as it goes. Outside every run of a skin nothing is counted. Movable; the
+// thread that took it, or any other, lets it go.
+class CScriptCharge {
+public:
+    CScriptCharge() = default;
+    CScriptCharge(CScriptCharge&& other) noexcept { *this = std::move(other); }
+    CScriptCharge& operator=(CScriptCharge&& other) noexcept;
+    ~CScriptCharge() { Drop(); }
+
+    // Counts the bytes in place of what the charge held; false, counting nothing more, when they
+    // would take a run under way on the calling thread, or its skin, past the budget (the caller
+    // raises "Out of memory" and makes nothing).
+    bool Take(long long bytes);
+    long long Bytes() const { return m_bytes; }
+
+private:
+    void Drop() noexcept;
+
+    std::shared_ptr<CEngineHeap> m_heap;
+    long long m_bytes = 0;
+};
+
+// Counts what a script's object holds on the heap beyond itself (a string's buffer, a
+// dictionary's entries), as an operation of the script left it: to the skin of the run on the
+// calling thread, or, for an object counted before, as a change to the skin it was first counted
+// to. An object never counted, outside every run, is left alone; bytes of 0 forget it. Objects
+// are known by their address: the library never moves a script's object while it lives.
+void CountScriptObject(const void* object, long long bytes);
+// What is counted for the object now (0: nothing).
+long long CountedScriptObject(const void* object);
+// Gives back what was counted for the object, which is being destroyed.
+void ForgetScriptObject(const void* object);
+
+// The same for a string's buffer (its capacity): only a script's strings, while one runs on the
+// calling thread (native code that has a string operation done on a string of its own destroys
+// it itself).
+void CountScriptString(const std::string& text);
+void ForgetScriptString(const std::string& text);
+
+// Makes the script library and its add-ons allocate through functions that count each block to
+// the skin of the run on the calling thread (CEngineHeap) and refuse a bounded request which
+// would take a run, or its skin, past the budget (the library and the array add-on then raise
+// their "Out of memory" script exception). Once per process, before the first engine.
 void InstallBoundedScriptMemory();
 
 } // namespace Tovik::AngelScriptEngine

@@ -17,28 +17,26 @@ struct SScriptLimits {
     unsigned maxCallFrames = 10000;
     // Bytes of script stack of one context (asEP_MAX_STACK_SIZE).
     unsigned maxStackBytes = 16u << 20;
-    // How far the process's heap may grow during one outermost run. The probe sees the whole
-    // process, so the budget is wide.
+    // How much one outermost run (or one script thread's run) may hold more than when it began:
+    // what it took for script data while it ran, less what it gave back (RunBudget.h).
     long long heapBudgetBytes = 256ll << 20;
-    // How far the heap may grow through all runs of one engine together, on its thread and its
-    // script threads, from the engine's start: what a skin's scripts may hold at once (each run
-    // keeping a little in a global, or each thread a little in its locals).
+    // How much the scripts of one skin may hold at once, through all runs of its engines together,
+    // on their threads and their script threads (each run keeping a little in a global, or each
+    // thread a little in its locals).
     long long engineHeapBudgetBytes = 256ll << 20;
     // The guard looks at the clock at the library's suspension points: at every one while they
     // come slowly, at most every this many while they come fast (a tight loop). Each look more
     // costs a tight loop time; each look less lets a run go on longer past its deadline.
     unsigned maxStopsBetweenChecks = 32;
-    // The heap is probed at a look when the time since the last probe could have filled what is
-    // left of its budget at this rate (above what one thread writes: a script's heap grows only as
-    // fast as it writes what it allocates), so that growth ends within about twice the budget.
+    // Looks come at least as often as the heap could fill a quarter of its budget at this rate
+    // (above what one thread writes: a script's heap grows only as fast as it writes what it
+    // allocates), so that growth ends within about twice the budget.
     long long heapFillBytesPerSecond = 64ll << 30;
-    // And at least at every this many looks, for blocks allocated and never written.
-    unsigned maxChecksBetweenHeapProbes = 16;
 };
 
-// How many runs of script threads one engine may have under way at once: each is an
-// operating-system thread that a skin's script starts, and a script must not exhaust the process's
-// threads.
+// How many runs of script threads one engine, and one skin with all its sub-skins, may have under
+// way at once: each is an operating-system thread that a skin's script starts, and a script must
+// not exhaust the process's threads.
 inline constexpr int kMaxScriptThreadRuns = 16;
 
 // How deep the framework's readers follow nested script data (a dictionary inside a dictionary).

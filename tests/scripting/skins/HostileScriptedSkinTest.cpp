@@ -326,6 +326,24 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "f.open(&quot;/proc/self/pagemap&quot;, &quot;r&quot;); string s = f.readLine();'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "Exception: file.readLine: the file holds more than it measures in "},
+        // What native code makes for a script is weighed before it is made: bitmaps kept by a
+        // render script, texture images of a 3D render script.
+        {"bitmaps kept in a straight line",
+         "<MODEL><SCRIPT script='array&lt;Tv::Graphics::Bitmap@&gt; g_bitmaps(4);'/></MODEL>\n"
+         "<CANVAS width='20' height='20' render_script='"
+         "@g_bitmaps[0] = Tv::Graphics::CreateBitmap(16384, 16384); "
+         "@g_bitmaps[1] = Tv::Graphics::CreateBitmap(16384, 16384); "
+         "@g_bitmaps[2] = Tv::Graphics::CreateBitmap(16384, 16384); "
+         "@g_bitmaps[3] = Tv::Graphics::CreateBitmap(16384, 16384);'/>",
+         "Exception: Out of memory in "},
+        {"texture images in a straight line",
+         "<MODEL><SCRIPT script='int g_gl = 0;'/></MODEL>\n"
+         "<VIEW_3D width='20' height='20'>\n<GL_OBJECT_3D render_script='"
+         "glBindTexture(GL_TEXTURE_2D, 1); "
+         "glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16384, 16384, 0); "
+         "glBindTexture(GL_TEXTURE_2D, 2); "
+         "glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16384, 16384, 0);'/></VIEW_3D>",
+         "Exception: Out of memory in "},
         {"thread that never ends",
          "<MODEL><SCRIPT script='Thread@ g_forever; void Forever() { while (true) {} }'/>\n"
          "<ACTION type='Script' id='go' script='@g_forever = Thread::CreateThread(Forever); "
@@ -581,6 +599,44 @@ TEST_F(HostileScriptedSkin, TheSkinsScriptsTogetherAreBounded) {
         EXPECT_TRUE(widget->IsAlive());
         widget->UnloadSkin();
     }
+}
+
+// The threads of the process now.
+std::size_t CountProcessThreads() {
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    return threads;
+}
+
+// Twenty-four collection items whose sub-skins' scripts each keep 16 MB and start a thread that
+// waits: they share the skin's one heap budget and one count of threads, so together they hold
+// what one skin may, and the process keeps its threads.
+TEST_F(HostileScriptedSkin, CollectionItemsWithSubSkinScriptsAreBoundedAsOneSkin) {
+    ASSERT_TRUE(Create());
+    constexpr long long kBudget = 128ll << 20;
+    const std::string item = WriteSkin(
+        "item.timl",
+        "<SKIN><MODEL><SCRIPT script='array&lt;int8&gt;@ g_kept = array&lt;int8&gt;(16000000);\n"
+        "void Wait() { Thread::Receive(); }\n"
+        "Thread@ Started() { Thread@ t = Thread::CreateThread(Wait); t.run(); return t; }\n"
+        "Thread@ g_thread = Started();'/></MODEL></SKIN>");
+    LoadShortened("<MODEL><ACTION type='Script' id='go' script='list.count = 24;'/>"
+                  "<REQUIRED_OBJECTS object_ids='go;list.count'/>"
+                  "<EXPOSED_OBJECTS object_ids='list.count'/></MODEL><COLUMN>"
+                  "<COLLECTION id='list' count='0'><TIML_WIDGET id='$item_id$.sub' src='" +
+                      item + "'/></COLLECTION></COLUMN>",
+                  Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs, kBudget);
+    const std::size_t threadsBefore = CountProcessThreads();
+    Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
+    Go();
+    // The sampler of the heap is one thread more.
+    EXPECT_LE(CountProcessThreads(),
+              threadsBefore + 1 + Tovik::AngelScriptEngine::kMaxScriptThreadRuns);
+    EXPECT_LE(heap.Growth(), 2 * kBudget);
+    EXPECT_TRUE(widget->IsAlive());
+    widget->UnloadSkin();
 }
 
 // A script thread's uncaught exception reaches the skin's log from the skin's thread soon after

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appengine/skin/model/SharedScriptBudget.h"
 #include "core/Disconnect.h"
 
 #include <memory>
@@ -72,6 +73,10 @@ public:
     // report reaches the log through it soon after, between the skin's runs. Null before the
     // invoker may go. Not owned.
     virtual void SetThreadInvoker(System::IThreadInvoker* invoker) = 0;
+    // Makes the engine's scripts count against the skin's one heap budget and thread count: the
+    // first engine of the skin puts its own in the slot, the others take what it holds. Given
+    // once, before the engine's scripts run. An engine without such bounds ignores it.
+    virtual void ShareScriptBudget(const SharedScriptBudgetSlot& slot) { static_cast<void>(slot); }
 };
 
 // Creates script engines for skin models. Null when the engine cannot be initialised.

@@ -175,6 +175,8 @@ IAppScriptEngine* CSkinModel::GetScriptEngine() {
         if (m_scriptEngine) {
             m_scriptEngine->SetMessageLog(m_objects.GetMessageLog());
             m_scriptEngine->SetThreadInvoker(m_invoker);
+            if (m_scriptBudget)
+                m_scriptEngine->ShareScriptBudget(m_scriptBudget);
             m_disconnectables.push_back(m_scriptEngine.get());
         }
     }

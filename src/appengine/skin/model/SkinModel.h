@@ -98,6 +98,9 @@ public:
     IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* factory) override;
     void SetScriptEngineOptions(const ScriptEngineOptions& options) override;
     IAppScriptEngine* GetScriptEngine() override;
+    // Where the engine this model makes finds the script bounds of the skin it belongs to (a
+    // sub-skin's model gets its parent's); null: the engine keeps its own.
+    void SetScriptBudget(SharedScriptBudgetSlot slot) { m_scriptBudget = std::move(slot); }
     IAppScriptEngine* GetExistingScriptEngine() override { return m_scriptEngine.get(); }
     bool GetState(CModelState& state, const Containers::IConstNamedAttributes* metadata,
                   bool incremental) override;
@@ -363,6 +366,7 @@ private:
     IAppScriptEngineFactory* m_scriptEngineFactory = nullptr;
     std::unique_ptr<IAppScriptEngine> m_scriptEngine;
     ScriptEngineOptions m_scriptEngineOptions;
+    SharedScriptBudgetSlot m_scriptBudget;
     PropertyCreatedCommand* m_propertyCreated;
     DataModel::CDynamicModelObjectFactory m_wrapper;
 };

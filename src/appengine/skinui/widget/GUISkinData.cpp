@@ -158,7 +158,10 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
     , m_cachedPixelsTotal(parent ? parent->GetCachedPixelsTotal() : std::make_shared<long long>(0))
     , m_windowBudget(parent ? parent->GetWindowBudget() : std::make_shared<CSkinWindowBudget>())
     , m_fontFileTotal(parent ? parent->GetFontFileTotal() : std::make_shared<int>(0))
+    , m_scriptBudget(parent ? parent->GetScriptBudget()
+                            : std::make_shared<std::shared_ptr<ISharedScriptBudget>>())
     , m_parent(parent) {
+    m_model.SetScriptBudget(m_scriptBudget);
     if (m_parent) {
         m_parent->GetAliveChangedEvent().AddListener(&m_parentAliveCommand);
         m_parent->GetGoingEvent().AddListener(&m_parentGoingCommand);

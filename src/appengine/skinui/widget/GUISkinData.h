@@ -85,6 +85,7 @@ public:
     // A sub-skin's is its parent's.
     std::shared_ptr<long long> GetCachedPixelsTotal() override { return m_cachedPixelsTotal; }
     std::shared_ptr<CSkinWindowBudget> GetWindowBudget() override { return m_windowBudget; }
+    SharedScriptBudgetSlot GetScriptBudget() override { return m_scriptBudget; }
     Core::IEventProvider& GetGoingEvent() override { return m_going; }
 
     // ICapture, IConstCapture
@@ -165,6 +166,7 @@ private:
     std::shared_ptr<long long> m_cachedPixelsTotal;
     std::shared_ptr<CSkinWindowBudget> m_windowBudget;
     std::shared_ptr<int> m_fontFileTotal;
+    SharedScriptBudgetSlot m_scriptBudget;
     ISkinUI* m_parent;
     // What a script run kept of the model, while it waits to be deleted.
     SKeptObjects* m_kept = nullptr;

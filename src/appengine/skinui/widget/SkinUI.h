@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appengine/skin/model/SharedScriptBudget.h"
 #include "core/Disconnect.h"
 #include "datamodel/capture/Capture.h"
 
@@ -92,6 +93,9 @@ public:
     virtual std::shared_ptr<long long> GetCachedPixelsTotal() = 0;
     // The count and the shown pixels of the skin's windows (its sub-skins' included).
     virtual std::shared_ptr<CSkinWindowBudget> GetWindowBudget() = 0;
+    // The heap budget and thread count of the skin's scripts (its sub-skins' and collection
+    // items' included), which the models of all of them hand to their script engines.
+    virtual SharedScriptBudgetSlot GetScriptBudget() = 0;
     // Fires as the skin goes, once it has torn down: a child skin that a script run kept (an
     // item of a collection, a sub-skin) is deleted after it, and lets go of it here.
     virtual Core::IEventProvider& GetGoingEvent() = 0;

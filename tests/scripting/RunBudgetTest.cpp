@@ -1,0 +1,215 @@
+// The heap bound of a skin's scripts counts what they hold, not what the process holds: another
+// thread's memory, the host's or another skin's, never stops a skin's run, and what native code
+// makes for a script (a bitmap's pixels) is weighed before it is made and counted while it lives.
+
+#include "ScriptTestSupport.h"
+
+#include "scripting/engine/RunBudget.h"
+#include "scripting/engine/ScriptLimits.h"
+
+#include <gtest/gtest.h>
+
+#include <angelscript.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Tovik::AngelScriptEngine;
+using namespace Tovik::AngelScriptEngine::Testing;
+
+std::string AllLines(const CRecordingLog& log) {
+    std::string all;
+    for (const SLogLine& line : log.lines)
+        all += line.text + "\n";
+    return all;
+}
+
+// The engines' scripts meet here: each waits, holding what it took, until all hold (a hang guard
+// bounds the wait, so that a run that never came cannot hold the others).
+struct SMeeting {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int holding = 0;
+    int expected = 0;
+};
+SMeeting g_meeting;
+
+void HoldTogether() {
+    std::unique_lock lock(g_meeting.mutex);
+    ++g_meeting.holding;
+    g_meeting.arrived.notify_all();
+    g_meeting.arrived.wait_for(lock, std::chrono::seconds(5),
+                               [] { return g_meeting.holding >= g_meeting.expected; });
+}
+
+// Eight skins' engines on eight threads, each holding 100 MB at once within its 256 MiB: what
+// the others hold is not any one's, so every run ends as it should.
+TEST(RunBudget, EnginesOnThreadsAreEachBoundedByWhatTheyHold) {
+    constexpr int kEngines = 8;
+    g_meeting.holding = 0;
+    g_meeting.expected = kEngines;
+    std::mutex reportsMutex;
+    std::string reports;
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kEngines; ++i) {
+        threads.emplace_back([&] {
+            CASEngine engine;
+            CRecordingLog log;
+            if (!engine.Init(&log, true, false))
+                return;
+            SScriptLimits limits;
+            // Only the heap may stop these runs, however busy the machine.
+            limits.timeBudgetMs = 60000;
+            engine.SetScriptLimits(limits);
+            engine.SetMessageLog(&log);
+            engine.GetScriptEngine()->RegisterGlobalFunction(
+                "void HoldTogether()", asFUNCTION(HoldTogether), asCALL_CDECL);
+            if (engine.Exec("array<int8> a(100000000); HoldTogether();"
+                            " for (int i = 0; i < 1000; ++i) a[i * 4096] = 1;")) {
+                ++succeeded;
+                return;
+            }
+            const std::lock_guard lock(reportsMutex);
+            reports += AllLines(log);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(succeeded.load(), kEngines) << reports;
+}
+
+// The host takes 300 MB while the skin's script thread waits, and frees it once the thread has
+// ended: none of it was the skin's, so its later runs hold their own again.
+TEST(RunBudget, WhatTheHostTakesAndFreesIsNeverTheSkins) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    ASSERT_TRUE(engine.AddScriptCode("held",
+                                     "Thread@ g_thread;\n"
+                                     "void Wait() { Thread::Receive(); }\n"
+                                     "void Fill() { array<int8> a(100000000);"
+                                     " for (int i = 0; i < 1000; ++i) a[i * 4096] = 1; }",
+                                     nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    ASSERT_TRUE(engine.Exec("@g_thread = Thread::CreateThread(Wait); g_thread.run();"));
+    {
+        std::vector<char> host(300u << 20, 1);
+        ASSERT_TRUE(engine.Exec("g_thread.send(any(1)); g_thread.wait();"));
+    }
+    for (int run = 0; run < 3; ++run)
+        EXPECT_TRUE(engine.Exec("Fill();")) << AllLines(log);
+    EXPECT_TRUE(log.lines.empty()) << AllLines(log);
+    // Whatever the scripts made went back as it was freed: an engine that goes leaves nothing.
+    const std::shared_ptr<CEngineHeap> heap = engine.GetEngineHeap();
+    EXPECT_GT(heap->Held(), 0);
+    engine.Shutdown();
+    EXPECT_EQ(heap->Held(), 0);
+}
+
+// A dictionary's entries go back as they are deleted, cleared or replaced, or as the collector
+// lets their dictionary go: runs that each fill dictionaries with about half the budget go on for
+// ever, and the engine leaves nothing counted once it goes.
+TEST(RunBudget, DictionaryEntriesGoBackAsTheyGo) {
+    const char* const bodies[] = {
+        "for (int i = 0; i < 20000; ++i) g_d.set(formatInt(i), i); g_d.deleteAll();",
+        "for (int i = 0; i < 20000; ++i) g_d[formatInt(i)] = i;"
+        " for (int i = 0; i < 20000; ++i) g_d.delete(formatInt(i));",
+        "for (int i = 0; i < 20000; ++i) g_e.set(formatInt(i), 1.5); g_d = g_e;"
+        " g_e.deleteAll(); g_d = dictionary();",
+        "dictionary d; for (int i = 0; i < 20000; ++i) d.set(formatInt(i), i);",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(&log, true, false));
+        SScriptLimits limits;
+        limits.timeBudgetMs = 60000;
+        limits.heapBudgetBytes = 8ll << 20;
+        limits.engineHeapBudgetBytes = 8ll << 20;
+        engine.SetScriptLimits(limits);
+        engine.SetMessageLog(&log);
+        ASSERT_TRUE(engine.AddScriptCode("kept", "dictionary g_d; dictionary g_e;", nullptr, 0));
+        ASSERT_TRUE(engine.Build(nullptr));
+        for (int run = 0; run < 8; ++run) {
+            EXPECT_TRUE(engine.Exec(body)) << AllLines(log);
+            engine.CollectGarbage();
+        }
+        const std::shared_ptr<CEngineHeap> heap = engine.GetEngineHeap();
+        engine.Shutdown();
+        EXPECT_EQ(heap->Held(), 0);
+    }
+}
+
+// Bitmaps are weighed before their pixels exist, count while a script holds them and are given
+// back as they go. Each case fails with one message that names its line, within twice the budget.
+TEST(RunBudget, BitmapsAreWeighedBeforeTheyAreMadeAndCountWhileHeld) {
+    const struct {
+        const char* name;
+        const char* body;
+        const char* message; // empty: the run succeeds
+    } cases[] = {
+        {"four huge bitmaps in a straight line",
+         "@g_bitmaps[0] = Tv::Graphics::CreateBitmap(16384, 16384);\n"
+         "@g_bitmaps[1] = Tv::Graphics::CreateBitmap(16384, 16384);\n"
+         "@g_bitmaps[2] = Tv::Graphics::CreateBitmap(16384, 16384);\n"
+         "@g_bitmaps[3] = Tv::Graphics::CreateBitmap(16384, 16384);",
+         "Exception: Out of memory"},
+        {"bitmaps kept until the budget is spent",
+         "@g_bitmaps[0] = Tv::Graphics::CreateBitmap(600, 600);\n"
+         "@g_bitmaps[1] = Tv::Graphics::CreateBitmap(600, 600);\n"
+         "@g_bitmaps[2] = Tv::Graphics::CreateBitmap(600, 600);\n"
+         "@g_bitmaps[3] = Tv::Graphics::CreateBitmap(600, 600);",
+         "Exception: Out of memory in _LocalScript_(3:"},
+        {"bitmaps made and let go",
+         "for (int i = 0; i < 20; ++i) { Tv::Graphics::Bitmap@ b ="
+         " Tv::Graphics::CreateBitmap(800, 800); }",
+         ""},
+    };
+    const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)$)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(&log, true, false));
+        ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
+        SScriptLimits limits;
+        limits.heapBudgetBytes = 4ll << 20;
+        limits.engineHeapBudgetBytes = 4ll << 20;
+        engine.SetScriptLimits(limits);
+        engine.SetMessageLog(&log);
+        ASSERT_TRUE(
+            engine.AddScriptCode("kept", "array<Tv::Graphics::Bitmap@> g_bitmaps(4);", nullptr, 0));
+        ASSERT_TRUE(engine.Build(nullptr));
+        CHeapHighWater heap;
+        const bool succeeded = engine.Exec(c.body);
+        EXPECT_LE(heap.Growth(), 2 * limits.heapBudgetBytes);
+        EXPECT_EQ(succeeded, !*c.message) << AllLines(log);
+        if (!*c.message) {
+            EXPECT_TRUE(log.lines.empty()) << AllLines(log);
+            continue;
+        }
+        ASSERT_EQ(log.lines.size(), 1u) << AllLines(log);
+        EXPECT_EQ(log.lines[0].text.rfind(c.message, 0), 0u) << log.lines[0].text;
+        EXPECT_TRUE(std::regex_match(log.lines[0].text, located)) << log.lines[0].text;
+        // What the stopped run left goes with the script's globals: the next run starts clean.
+        log.lines.clear();
+        EXPECT_TRUE(engine.Exec("for (uint i = 0; i < g_bitmaps.length(); ++i)"
+                                " @g_bitmaps[i] = null; Tv::Graphics::CreateBitmap(600, 600);"))
+            << AllLines(log);
+    }
+}
+
+} // namespace
