@@ -17,6 +17,7 @@
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/BoundedStdString.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/ReplacingRegistrar.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 #include "scriptjit/ScriptJit.h"
@@ -849,26 +850,29 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     // A string operation of a run takes no more than its budget in one native call, as arrays.
     if (!RegisterBoundedStdString(*m_engine))
         return false;
-    RegisterScriptMath(m_engine);
-    RegisterScriptDateTime(m_engine);
+    // Every other registration goes through a registrar too, so that what returns a handle
+    // releases it once it raised.
+    CReplacingRegistrar registrar(*m_engine);
+    RegisterScriptMath(&registrar);
+    RegisterScriptDateTime(&registrar);
     // The file functions that read or copy take no device and no more than the budget.
     if (!RegisterBoundedScriptFiles(*m_engine))
         return false;
-    RegisterScriptHandle(m_engine);
-    RegisterScriptAny(m_engine);
-    RegisterScriptDictionary(m_engine);
-    RegisterExceptionRoutines(m_engine);
-    RegisterScriptXml(m_engine, libraryOptions);
-    RegisterScriptUtf8(m_engine, libraryOptions);
-    RegisterScriptStopWatch(m_engine, libraryOptions);
-    RegisterScriptThread(m_engine);
+    RegisterScriptHandle(&registrar);
+    RegisterScriptAny(&registrar);
+    RegisterScriptDictionary(&registrar);
+    RegisterExceptionRoutines(&registrar);
+    RegisterScriptXml(&registrar, libraryOptions);
+    RegisterScriptUtf8(&registrar, libraryOptions);
+    RegisterScriptStopWatch(&registrar, libraryOptions);
+    RegisterScriptThread(&registrar);
     // The groups that scripts request later register in the same form.
     m_libraryOptions = libraryOptions ? libraryOptions : "";
 
     m_anyHandleTypeId = m_engine->GetTypeIdByDecl("any@");
     m_stringTypeId = m_engine->GetTypeIdByDecl("string");
 
-    if (!RegisterBuiltIns(UsesGenericCalls(libraryOptions)))
+    if (!RegisterBuiltIns(registrar, UsesGenericCalls(libraryOptions)))
         return false;
     m_context = m_engine->CreateContext();
     if (!m_context)
@@ -883,8 +887,7 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     return true;
 }
 
-bool CASEngine::RegisterBuiltIns(bool generic) {
-    asIScriptEngine& engine = *m_engine;
+bool CASEngine::RegisterBuiltIns(asIScriptEngine& engine, bool generic) {
     // Only the last registration decides the answer: the others report through the messages.
     int result = 0;
     if (generic) {
@@ -1015,12 +1018,13 @@ bool CASEngine::RegisterAPI(const char* apiName) {
         return true;
     *flag = true;
     const char* options = m_libraryOptions.c_str();
+    CReplacingRegistrar registrar(*m_engine);
     if (flag == &m_openGLRegistered)
-        RegisterOpenGLScriptAPI(m_engine, options);
+        RegisterOpenGLScriptAPI(&registrar, options);
     else if (flag == &m_graphicsRegistered)
-        RegisterScriptGraphics(m_engine, options);
+        RegisterScriptGraphics(&registrar, options);
     else if (flag == &m_guiRegistered)
-        RegisterScriptKeyboardMouse(m_engine, options);
+        RegisterScriptKeyboardMouse(&registrar, options);
     return true;
 }
 

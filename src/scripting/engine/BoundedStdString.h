@@ -21,7 +21,7 @@ namespace Tovik::AngelScriptEngine {
 // copy assignment, which is the standard library's, and split.
 //
 // The array's factories are registered in the form that returns no array once making it raised
-// (ArrayFactories.h).
+// (RaisedReturns.h).
 //
 // False when the add-on did not register a weighed operation the way this build expects it (its
 // declaration or calling convention changed): the engine then lacks the bound; likewise when an
