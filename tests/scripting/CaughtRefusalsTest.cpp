@@ -40,8 +40,7 @@ struct SRefusal {
 };
 
 const SRefusal kRefusals[] = {
-    {"any of a string", "any a(s); any b(s); any c(s); any d(s);",
-     "string s; s.resize(20 << 20);"},
+    {"any of a string", "any a(s); any b(s); any c(s); any d(s);", "string s; s.resize(20 << 20);"},
     {"any in an array", "array<any@> a = {any(s), any(s), any(s), any(s)};",
      "string s; s.resize(20 << 20);"},
     {"any copying an any", "any a(s); any b(a); any c(b); any d(c);",

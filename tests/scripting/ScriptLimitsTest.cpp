@@ -44,6 +44,9 @@ class Link {
     array<int> payload = array<int>(500);
 }
 void nest() { while (true) exec("nest();"); }
+class Raising {
+    int opCmp(const Raising &in other) const { throw("compared"); return 0; }
+}
 )";
 
 // Each entry runs a statement body and answers whether its operation succeeded.
@@ -147,6 +150,11 @@ const SHostile kHostile[] = {
     {"utf8 iterators copied",
      "string s; s.resize(3 << 20); utf8::iterator a(s); utf8::iterator b(a); utf8::iterator c(b);",
      "Exception: Out of memory", true},
+    // The add-on compares in a nested state, whose exception it would drop.
+    {"sort whose callback raises",
+     "array<int> a = {3, 1, 2}; a.sort(function(x, y) { throw(\"boom\"); return x < y; });",
+     "Exception: boom"},
+    {"sort whose opCmp raises", "array<Raising> a(3); a.sortDesc();", "Exception: compared"},
     {"invalid utf8 replaced",
      "string s = \"x\"; s[0] = 0xff; while (s.length() < (1 << 20)) s += s; "
      "uint n = utf8::replaceInvalid(s).length();",

@@ -91,6 +91,15 @@ int FileSystemCopy(const std::string& source, const std::string& target, CScript
     });
 }
 
+// A move replaces what its target names: never a device or a FIFO, as copyFile writes none.
+int FileSystemMove(const std::string& source, const std::string& target, CScriptFileSystem& self) {
+    return Contained("filesystem.move", -1, [&] {
+        if (!IsScriptTargetFile(FileSystemPath(self, target)))
+            return -1;
+        return self.Move(source, target);
+    });
+}
+
 struct SFileReplacement {
     const char* object;
     const char* declaration; // as the add-on writes it
@@ -105,6 +114,9 @@ const SFileReplacement kFileReplacements[] = {
     {"filesystem",
      "int copyFile(const string &in, const string &in)",
      {asFUNCTION(FileSystemCopy), asCALL_CDECL_OBJLAST}},
+    {"filesystem",
+     "int move(const string &in, const string &in)",
+     {asFUNCTION(FileSystemMove), asCALL_CDECL_OBJLAST}},
 };
 
 class CFileRegistrar final : public CReplacingRegistrar {

@@ -21,11 +21,12 @@ bool IsScriptTargetFile(const std::string& path);
 
 // Registers the file add-on's type "file" and the file system add-on's "filesystem" with the
 // functions that read or copy in proportion to their input bounded: file.open and
-// filesystem.copyFile refuse what IsScriptSourceFile or IsScriptTargetFile refuses (failing as
-// for a missing file, -1), and file.readString weighs the bytes it would read (no more than the
-// file holds past its position) against the runs under way on the calling thread, raising "Out
-// of memory" when refused. The add-ons do the work once allowed. False when an add-on did not
-// register one of those functions the way this build expects it.
+// filesystem.copyFile refuse what IsScriptSourceFile or IsScriptTargetFile refuses, and
+// filesystem.move a target that IsScriptTargetFile refuses (failing as for a missing file, -1), and
+// file.readString weighs the bytes it would read (no more than the file holds past its position)
+// against the runs under way on the calling thread, raising "Out of memory" when refused. The
+// add-ons do the work once allowed. False when an add-on did not register one of those functions
+// the way this build expects it.
 bool RegisterBoundedScriptFiles(AngelScript::asIScriptEngine& engine);
 
 } // namespace Tovik::AngelScriptEngine

@@ -646,9 +646,12 @@ BitmapWrapper* ScriptLoadImageFile(const std::string& path) {
         });
 }
 
+// A FIFO or a device would block the thread that runs the script, as for the other writers.
 bool ScriptSaveImageFile(const BitmapWrapper& bitmap, const std::string& path) {
-    return Contained("SaveImageFile", false,
-                     [&] { return Graphics::SaveBitmapToPNG(bitmap.GetBitmap(), path.c_str()); });
+    return Contained("SaveImageFile", false, [&] {
+        return IsScriptTargetFile(path) &&
+               Graphics::SaveBitmapToPNG(bitmap.GetBitmap(), path.c_str());
+    });
 }
 
 BitmapWrapper* ScriptCreateBitmap(int width, int height, int bitsPerPixel) {

@@ -17,6 +17,7 @@
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/BoundedStdString.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RaisedReturns.h"
 #include "scripting/engine/ReplacingRegistrar.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -285,6 +286,11 @@ public:
 private:
     std::weak_ptr<CASEngine*> m_engine;
 };
+
+void TakeSortException(asIScriptContext* context, void*) {
+    if (context)
+        TakeNestedException(*context);
+}
 
 // The key of a context's guard among the context's user data.
 constexpr asPWORD kContextGuardData = 0x54765347;
@@ -641,8 +647,11 @@ void CASEngine::GuardContext(asIScriptContext& context) const {
 
 asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* wrapper) {
     asIScriptContext* context = engine ? engine->CreateContext() : nullptr;
-    if (context)
+    if (context) {
         static_cast<const CASEngine*>(wrapper)->GuardContext(*context);
+        // The library reports what its own runs raise; a sort's comparison it would drop.
+        context->SetExceptionCallback(asFUNCTION(TakeSortException), nullptr, asCALL_CDECL);
+    }
     return context;
 }
 
@@ -1532,6 +1541,8 @@ void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
     // An exception that a try block of the script catches is the script's own answer (a refusal
     // it handles), not an error: a run that ends in it anyway (the try block was outside a
     // nested run) logs it as it ends.
+    if (TakeNestedException(*context))
+        return;
     const bool caught = context->WillExceptionBeCaught();
     if (guard)
         guard->lastRaiseLogged = !caught;

@@ -346,8 +346,8 @@ bool RegisterBoundedStdString(asIScriptEngine& engine) {
     // The string utilities need the array type; its memory is bounded by the library's functions.
     RegisterScriptArray(&registrar, true);
     RegisterStdStringUtils(&registrar);
-    // The array's four factories return no array once making it raised.
-    return registrar.Replaced() == WeighedOperations().size() && registrar.Guarded() == 4;
+    return registrar.Replaced() == WeighedOperations().size() &&
+           registrar.Guarded() == kGuardedArrayForms;
 }
 
 } // namespace Tovik::AngelScriptEngine

@@ -66,6 +66,33 @@ CScriptArray* DictionaryKeys(const CScriptDictionary* self) {
     return keys;
 }
 
+// The exception that a script function raised in a nested state of the calling thread's context
+// while a sort of the array add-on ran it (the innermost sort's).
+struct SNestedRaise {
+    asIScriptContext* context;
+    SNestedRaise* outer;
+    std::string message;
+};
+thread_local SNestedRaise* t_nestedRaise = nullptr;
+
+// The add-on runs a sort's comparisons (the script's callback, or opCmp of script objects) in a
+// nested state of the context and drops the exception that one raises, so the sort ended early
+// and the run went on as if it had succeeded: the exception becomes the sort's own.
+template <auto Sort, class... TArgs>
+void SortRaising(CScriptArray* self, TArgs... args) {
+    asIScriptContext* context = asGetActiveContext();
+    SNestedRaise watch{context, t_nestedRaise, {}};
+    t_nestedRaise = &watch;
+    (self->*Sort)(args...);
+    t_nestedRaise = watch.outer;
+    if (context && !watch.message.empty() && context->GetState() == asEXECUTION_ACTIVE)
+        context->SetException(watch.message.c_str());
+}
+
+using CSortBy = void (CScriptArray::*)(asIScriptFunction*, asUINT, asUINT);
+using CSortRange = void (CScriptArray::*)(asUINT, asUINT);
+using CSortAll = void (CScriptArray::*)();
+
 // One native registration of an add-on in the form of ours.
 struct SNativeForm {
     ERegistrationKind kind;
@@ -94,6 +121,24 @@ const SNativeForm* FindNativeForm(ERegistrationKind kind, const char* object,
          asFUNCTION(SUnlessRaised<&CScriptFileSystem::GetFiles>::Call), asCALL_CDECL_OBJFIRST},
         {K::Method, "filesystem", "array<string> @getDirs() const", asCALL_THISCALL,
          asFUNCTION(SUnlessRaised<&CScriptFileSystem::GetDirs>::Call), asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>",
+         "void sort(const less &in, uint startAt = 0, uint count = uint(-1))", asCALL_THISCALL,
+         asFUNCTION((SortRaising<static_cast<CSortBy>(&CScriptArray::Sort), asIScriptFunction*,
+                                 asUINT, asUINT>)),
+         asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>", "void sortAsc()", asCALL_THISCALL,
+         asFUNCTION(SortRaising<static_cast<CSortAll>(&CScriptArray::SortAsc)>),
+         asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>", "void sortAsc(uint startAt, uint count)", asCALL_THISCALL,
+         asFUNCTION((SortRaising<static_cast<CSortRange>(&CScriptArray::SortAsc), asUINT, asUINT>)),
+         asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>", "void sortDesc()", asCALL_THISCALL,
+         asFUNCTION(SortRaising<static_cast<CSortAll>(&CScriptArray::SortDesc)>),
+         asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>", "void sortDesc(uint startAt, uint count)", asCALL_THISCALL,
+         asFUNCTION(
+             (SortRaising<static_cast<CSortRange>(&CScriptArray::SortDesc), asUINT, asUINT>)),
+         asCALL_CDECL_OBJFIRST},
     };
     for (const SNativeForm& form : forms) {
         if (form.kind == kind && form.addOnConvention == convention &&
@@ -193,6 +238,18 @@ const SGenericOriginal* KeepGenericOriginal(asIScriptEngine& engine, asGENFUNC_t
 
 } // namespace
 
+bool TakeNestedException(asIScriptContext& context) {
+    SNestedRaise* watch = t_nestedRaise;
+    if (!watch || watch->context != &context || !context.IsNested())
+        return false;
+    // The add-on goes on comparing after a comparison raised: the first exception is the sort's.
+    if (watch->message.empty()) {
+        const char* message = context.GetExceptionString();
+        watch->message = message && *message ? message : "exception in a sort's comparison";
+    }
+    return true;
+}
+
 bool ReturnsHandle(ERegistrationKind kind, const char* declaration) {
     if (kind == ERegistrationKind::Factory)
         return true;
@@ -206,7 +263,16 @@ bool ReturnsHandle(ERegistrationKind kind, const char* declaration) {
 bool FindGuardedForm(asIScriptEngine& engine, ERegistrationKind kind, const char* object,
                      const char* declaration, const asSFuncPtr& function, asDWORD convention,
                      void* auxiliary, SGuardedForm* form) {
-    if (!declaration || !form || !ReturnsHandle(kind, declaration))
+    if (!declaration || !form)
+        return false;
+    // A method pointer (flag 3) is what the add-ons register for their methods; their
+    // factories are plain functions (flag 2).
+    if (const SNativeForm* native = FindNativeForm(kind, object, declaration, convention);
+        native && function.flag >= 2) {
+        *form = {native->function, native->convention, nullptr};
+        return true;
+    }
+    if (!ReturnsHandle(kind, declaration))
         return false;
     if (convention == asCALL_GENERIC) {
         const auto called = reinterpret_cast<asGENFUNC_t>(function.ptr.f.func);
@@ -216,13 +282,7 @@ bool FindGuardedForm(asIScriptEngine& engine, ERegistrationKind kind, const char
                  const_cast<SGenericOriginal*>(KeepGenericOriginal(engine, called, auxiliary))};
         return true;
     }
-    // A method pointer (flag 3) is what the add-ons register for their methods; their
-    // factories are plain functions (flag 2).
-    const SNativeForm* native = FindNativeForm(kind, object, declaration, convention);
-    if (!native || function.flag < 2)
-        return false;
-    *form = {native->function, native->convention, nullptr};
-    return true;
+    return false;
 }
 
 } // namespace Tovik::AngelScriptEngine

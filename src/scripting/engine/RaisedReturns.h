@@ -2,6 +2,8 @@
 
 #include <angelscript.h>
 
+#include <cstddef>
+
 namespace AngelScript {
 class CScriptArray;
 } // namespace AngelScript
@@ -66,6 +68,16 @@ void UnlessRaisedGeneric(AngelScript::asIScriptGeneric* generic) {
         *returned = ReleaseIfRaised(*returned);
 }
 
+// Takes the exception that a script function raised in a nested state of the context for the
+// sort under way that ran it (the add-on's sorts drop it), which raises it as its own when it
+// ends: called by the context's exception callback, which reports nothing more of an exception
+// taken (true).
+bool TakeNestedException(AngelScript::asIScriptContext& context);
+
+// How many registrations of the array add-on FindGuardedForm has a form for (its factories and
+// sorts): the add-on registers each of them once.
+inline constexpr std::size_t kGuardedArrayForms = 9;
+
 // What a registration is, for the registrars.
 enum class ERegistrationKind { Constructor, Factory, Method, Global };
 
@@ -80,13 +92,14 @@ struct SGuardedForm {
 // a handle before its name.
 bool ReturnsHandle(ERegistrationKind kind, const char* declaration);
 
-// The form in which a registration that returns a handle follows the rule, into *form: a generic
-// function is called through a generic function of ours that releases what it returned once it
-// raised (the original's auxiliary pointer kept for it, with the engine); the add-ons' native
-// functions that are known to return what they made once it raised (the array factories, the
-// dictionary's keys, the file system's listings) are registered in a form of ours. False for a
-// registration that needs none, or that is in such a form already, or a native one the rule
-// cannot reach: its own code must follow it.
+// The form in which a registration follows the rule, into *form. The add-ons' native functions
+// that are known to break it are registered in a form of ours: those that return what they made
+// once it raised (the array factories, the dictionary's keys, the file system's listings), and
+// the array's sorts, which drop the exception of a comparison they ran. Any other generic
+// function that returns a handle is called through a generic function of ours that releases
+// what it returned once it raised (the original's auxiliary pointer kept for it, with the
+// engine). False for a registration that needs none, or that is in such a form already, or a
+// native one the rule cannot reach: its own code must follow it.
 bool FindGuardedForm(AngelScript::asIScriptEngine& engine, ERegistrationKind kind,
                      const char* object, const char* declaration,
                      const AngelScript::asSFuncPtr& function, AngelScript::asDWORD convention,
