@@ -225,6 +225,10 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
     // A preset that chooses a skin file the skin loader cannot read.
     WriteText("broken.xml", "<SKIN><NOPE></SKIN>");
     WriteText("skin.preset", PresetWithSkin(PathOf("broken.xml")));
+    // A skin whose render script catches its refused copies of a string into anys.
+    WriteText("any.xml", "<SKIN><CANVAS width='40' height='40' render_script='string s; "
+                         "s.resize(100000000); try { any a(s); any b(s); } catch {}'/></SKIN>");
+    WriteText("any.preset", PresetWithSkin(PathOf("any.xml")));
 
     struct SCase {
         std::vector<std::string> arguments;
@@ -239,6 +243,7 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         {{"--zoom", "3"}, 2, {"--zoom takes 1, 1.5 or 2"}, false},
         {{"--set", "Volume=2"}, 6, {"unknown parameter \"Volume\""}, false},
         {{"--plugin", TOVIK_TEST_PLUGIN}, 8, {"has no editor"}, false},
+        {{"--preset", PathOf("any.preset")}, 0, {"the editor at zoom 1"}, true},
         {{"--preset", PathOf("skin.preset")},
          8,
          {"the plug-in's editor shows messages:", "There were errors while loading broken.xml",
