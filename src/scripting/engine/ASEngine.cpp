@@ -1538,11 +1538,12 @@ void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
     if (!wrapper || !context)
         return;
     auto* guard = static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
+    // A sort's comparison raises its exception as the sort's own once the sort ends.
+    if (TakeNestedException(*context))
+        return;
     // An exception that a try block of the script catches is the script's own answer (a refusal
     // it handles), not an error: a run that ends in it anyway (the try block was outside a
     // nested run) logs it as it ends.
-    if (TakeNestedException(*context))
-        return;
     const bool caught = context->WillExceptionBeCaught();
     if (guard)
         guard->lastRaiseLogged = !caught;
