@@ -6,6 +6,7 @@
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RaisedReturns.h"
 
 #include <angelscript.h>
 #include <utf8.h>
@@ -875,16 +876,17 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
     r.Method("Bitmap", "int get_height()const",
              asFUNCTION(GraphicsGenericCall<&BitmapWrapper::GetHeight>),
              asMETHOD(BitmapWrapper, GetHeight));
+    // The bitmaps that a refusal stops answer null (the generic forms through the registrar).
     r.Function("Bitmap@ LoadImageFile(const string& filePath)",
                asFUNCTION(GraphicsGenericCall<&ScriptLoadImageFile>),
-               asFUNCTION(ScriptLoadImageFile));
+               asFUNCTION(SUnlessRaised<&ScriptLoadImageFile>::Call));
     r.Function("bool SaveImageFile(const Bitmap& bmp,const string& filePath)",
                asFUNCTION(GraphicsGenericCall<&ScriptSaveImageFile>),
                asFUNCTION(ScriptSaveImageFile));
     r.Function("Bitmap@  CreateBitmap(int width,int height,EPixelFormat "
                "format=Tv::Graphics::k32Bits)",
                asFUNCTION(GraphicsGenericCall<&ScriptCreateBitmap>),
-               asFUNCTION(ScriptCreateBitmap));
+               asFUNCTION(SUnlessRaised<&ScriptCreateBitmap>::Call));
 
     r.Part("DrawSettings");
     r.Method("DrawSettings", "void set_lineWidth(double x)",

@@ -103,6 +103,13 @@ std::string Fonts() {
     return "FONTCONFIG_FILE=" + Quoted(std::string(TOVIK_TESTS_FOLDER) + "/support/fonts.conf");
 }
 
+// The script library keeps the strings of a skin's scripts on its script stack, aligned to 4
+// bytes only: the sanitizer passes over them as in the script engine's tests.
+std::string ScriptStrings() {
+    return " UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=" +
+           Quoted(std::string(TOVIK_TESTS_FOLDER) + "/support/ubsan.supp");
+}
+
 std::string References() {
     return std::string(TOVIK_TESTS_FOLDER) + "/data/editor";
 }
@@ -254,7 +261,7 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         std::vector<std::string> arguments = {"editor", PathOf("e.png")};
         arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
         SCOPED_TRACE(arguments.back());
-        const SRun run = Host(arguments, true, Fonts());
+        const SRun run = Host(arguments, true, Fonts() + ScriptStrings());
         EXPECT_EQ(run.status, each.status) << run.output;
         for (const std::string& words : each.says)
             EXPECT_NE(run.output.find(words), std::string::npos) << words << " in\n" << run.output;
