@@ -49,6 +49,11 @@ const SRefusal kRefusals[] = {
      "string s; s.resize(20 << 20);"},
     {"any copying an any", "any a(s); any b(a); any c(b); any d(c);",
      "string s; s.resize(20 << 20);"},
+    // The copies caught inside a nested run, which succeeds: this run then raises for it.
+    {"any in a nested run",
+     "if (exec(\"string t; t.resize(20 << 20);"
+     " try { any a(t); any b(t); any c(t); any d(t); } catch {}\")) throw(\"Out of memory\");",
+     ""},
     {"dictionary listed", "dictionary d = {{\"a\", s}, {\"b\", s}, {\"c\", s}, {\"d\", s}};",
      "string s; s.resize(20 << 20);"},
     // The keys' array holds a handle of each key: more than a block's worth of them.
