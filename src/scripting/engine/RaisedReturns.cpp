@@ -67,13 +67,23 @@ CScriptArray* DictionaryKeys(const CScriptDictionary* self) {
 }
 
 // The exception that a script function raised in a nested state of the calling thread's context
-// while a sort of the array add-on ran it (the innermost sort's).
+// while a sort of the array add-on ran it (the innermost sort's), watched while the sort runs.
+thread_local struct SNestedRaise* t_nestedRaise = nullptr;
+
 struct SNestedRaise {
+    explicit SNestedRaise(asIScriptContext* watched)
+        : context(watched)
+        , outer(t_nestedRaise) {
+        t_nestedRaise = this;
+    }
+    ~SNestedRaise() { t_nestedRaise = outer; }
+    SNestedRaise(const SNestedRaise&) = delete;
+    SNestedRaise& operator=(const SNestedRaise&) = delete;
+
     asIScriptContext* context;
     SNestedRaise* outer;
     std::string message;
 };
-thread_local SNestedRaise* t_nestedRaise = nullptr;
 
 // The add-on runs a sort's comparisons (the script's callback, or opCmp of script objects) in a
 // nested state of the context and drops the exception that one raises, so the sort ended early
@@ -81,10 +91,8 @@ thread_local SNestedRaise* t_nestedRaise = nullptr;
 template <auto Sort, class... TArgs>
 void SortRaising(CScriptArray* self, TArgs... args) {
     asIScriptContext* context = asGetActiveContext();
-    SNestedRaise watch{context, t_nestedRaise, {}};
-    t_nestedRaise = &watch;
+    SNestedRaise watch(context);
     (self->*Sort)(args...);
-    t_nestedRaise = watch.outer;
     if (context && !watch.message.empty() && context->GetState() == asEXECUTION_ACTIVE)
         context->SetException(watch.message.c_str());
 }
