@@ -154,6 +154,33 @@ TEST_F(ScriptFiles, FilesAndIncludesAreReadOnceRelativeToTheirIncluder) {
     EXPECT_EQ(Evaluate(engine, R"(return "" + fromMain;)"), "3");
 }
 
+// A move replaces only what copyFile would write: a FIFO it names stays, and so does the file
+// that would have gone onto it; a new name or a regular file is taken.
+TEST_F(ScriptFiles, MovesReplaceOnlyRegularFiles) {
+    const std::filesystem::path fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Write("source", "moved");
+    Write("old", "replaced");
+    const std::string dir = folder.string();
+    EXPECT_EQ(Evaluate(engine, ("filesystem fs; string r = \"\" + fs.move(\"" + dir +
+                                "/source\", \"" + dir +
+                                "/fifo\");"
+                                " r += \" \" + fs.move(\"" +
+                                dir + "/source\", \"" + dir +
+                                "/old\");"
+                                " r += \" \" + fs.move(\"" +
+                                dir + "/old\", \"" + dir + "/new\"); return r;")
+                                   .c_str()),
+              "-1 0 0");
+    struct stat info;
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    std::ifstream moved(folder / "new");
+    std::string text;
+    moved >> text;
+    EXPECT_EQ(text, "moved");
+}
+
 TEST_F(ScriptFiles, OnlyBoundedRegularFilesAreRead) {
     const std::filesystem::path fifo = folder / "fifo.as";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

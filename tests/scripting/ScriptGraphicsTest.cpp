@@ -235,8 +235,10 @@ TEST_P(ScriptGraphics, BitmapsAreCreatedLoadedAndSaved) {
         c.Paint();
         r += Tv::Graphics::SaveImageFile(b, ")" +
                              saved + R"(") ? "1" : "0";
+        r += Tv::Graphics::SaveImageFile(b, ")" +
+                             fifo + R"(") ? "0" : "1";
         return r;)";
-    EXPECT_EQ(Run(body), "11111111");
+    EXPECT_EQ(Run(body), "111111111");
     std::ifstream file(saved, std::ios::binary);
     char magic[4] = {};
     file.read(magic, 4);

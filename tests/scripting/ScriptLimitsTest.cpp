@@ -48,6 +48,9 @@ class Link {
 }
 void nest() { while (true) exec("nest();"); }
 array<array<int8>>@ g_held;
+class Raising {
+    int opCmp(const Raising &in other) const { throw("compared"); return 0; }
+}
 )";
 
 // Each entry runs a statement body and answers whether its operation succeeded.
@@ -186,6 +189,11 @@ const SHostile kHostile[] = {
      "Exception: Out of memory", true},
     {"image of a gigapixel in a small PNG", "Tv::Graphics::LoadImageFile(\"$HUGE_PNG\");",
      "Exception: Out of memory", true},
+    // The add-on compares in a nested state, whose exception it would drop.
+    {"sort whose callback raises",
+     "array<int> a = {3, 1, 2}; a.sort(function(x, y) { throw(\"boom\"); return x < y; });",
+     "Exception: boom"},
+    {"sort whose opCmp raises", "array<Raising> a(3); a.sortDesc();", "Exception: compared"},
     {"invalid utf8 replaced",
      "string s = \"x\"; s[0] = 0xff; while (s.length() < (1 << 20)) s += s; "
      "uint n = utf8::replaceInvalid(s).length();",

@@ -197,6 +197,15 @@ CScriptArray* FileSystemDirs(CScriptFileSystem& self) {
     return ListFolder(self, true, "filesystem.getDirs");
 }
 
+// A move replaces what its target names: never a device or a FIFO, as copyFile writes none.
+int FileSystemMove(const std::string& source, const std::string& target, CScriptFileSystem& self) {
+    return Contained("filesystem.move", -1, [&] {
+        if (!IsScriptTargetFile(FileSystemPath(self, target)))
+            return -1;
+        return self.Move(source, target);
+    });
+}
+
 struct SFileReplacement {
     const char* object;
     const char* declaration; // as the add-on writes it
@@ -218,6 +227,9 @@ const SFileReplacement kFileReplacements[] = {
     {"filesystem",
      "array<string> @getDirs() const",
      {asFUNCTION(FileSystemDirs), asCALL_CDECL_OBJLAST}},
+    {"filesystem",
+     "int move(const string &in, const string &in)",
+     {asFUNCTION(FileSystemMove), asCALL_CDECL_OBJLAST}},
 };
 
 class CFileRegistrar final : public CReplacingRegistrar {

@@ -26,14 +26,14 @@ inline constexpr std::size_t kMaxListedEntries = 100000;
 
 // Registers the file add-on's type "file" and the file system add-on's "filesystem" with the
 // functions that read or copy in proportion to their input bounded: file.open and
-// filesystem.copyFile refuse what IsScriptSourceFile or IsScriptTargetFile refuses (failing as
-// for a missing file, -1), and file.readString weighs the bytes it would read (no more than the
-// file holds past its position) against the runs under way on the calling thread, raising "Out
-// of memory" when refused; file.readLine reads no further than the file measures, weighed as
-// the line grows, and refuses a file that holds more than it measures; filesystem.getFiles and
-// getDirs list in one pass, at most kMaxListedEntries entries, weighed. The add-ons do the rest
-// of the work once allowed. False when an add-on did not
-// register one of those functions the way this build expects it.
+// filesystem.copyFile refuse what IsScriptSourceFile or IsScriptTargetFile refuses, and
+// filesystem.move a target that IsScriptTargetFile refuses (failing as for a missing file, -1);
+// file.readString weighs the bytes it would read (no more than the file holds past its position)
+// against the runs under way on the calling thread, raising "Out of memory" when refused;
+// file.readLine reads no further than the file measures, weighed as the line grows, and refuses a
+// file that holds more than it measures; filesystem.getFiles and getDirs list in one pass, at
+// most kMaxListedEntries entries, weighed. The add-ons do the rest of the work once allowed.
+// False when an add-on did not register one of those functions the way this build expects it.
 bool RegisterBoundedScriptFiles(AngelScript::asIScriptEngine& engine);
 
 } // namespace Tovik::AngelScriptEngine

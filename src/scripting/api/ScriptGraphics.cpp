@@ -6,6 +6,7 @@
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RaisedReturns.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 
@@ -684,9 +685,12 @@ BitmapWrapper* ScriptLoadImageFile(const std::string& path) {
         });
 }
 
+// A FIFO or a device would block the thread that runs the script, as for the other writers.
 bool ScriptSaveImageFile(const BitmapWrapper& bitmap, const std::string& path) {
-    return Contained("SaveImageFile", false,
-                     [&] { return Graphics::SaveBitmapToPNG(bitmap.GetBitmap(), path.c_str()); });
+    return Contained("SaveImageFile", false, [&] {
+        return IsScriptTargetFile(path) &&
+               Graphics::SaveBitmapToPNG(bitmap.GetBitmap(), path.c_str());
+    });
 }
 
 BitmapWrapper* ScriptCreateBitmap(int width, int height, int bitsPerPixel) {
@@ -919,16 +923,17 @@ void RegisterScriptGraphics(asIScriptEngine* engine, const char* libraryOptions)
     r.Method("Bitmap", "int get_height()const",
              asFUNCTION(GraphicsGenericCall<&BitmapWrapper::GetHeight>),
              asMETHOD(BitmapWrapper, GetHeight));
+    // The bitmaps that a refusal stops answer null (the generic forms through the registrar).
     r.Function("Bitmap@ LoadImageFile(const string& filePath)",
                asFUNCTION(GraphicsGenericCall<&ScriptLoadImageFile>),
-               asFUNCTION(ScriptLoadImageFile));
+               asFUNCTION(SUnlessRaised<&ScriptLoadImageFile>::Call));
     r.Function("bool SaveImageFile(const Bitmap& bmp,const string& filePath)",
                asFUNCTION(GraphicsGenericCall<&ScriptSaveImageFile>),
                asFUNCTION(ScriptSaveImageFile));
     r.Function("Bitmap@  CreateBitmap(int width,int height,EPixelFormat "
                "format=Tv::Graphics::k32Bits)",
                asFUNCTION(GraphicsGenericCall<&ScriptCreateBitmap>),
-               asFUNCTION(ScriptCreateBitmap));
+               asFUNCTION(SUnlessRaised<&ScriptCreateBitmap>::Call));
 
     r.Part("DrawSettings");
     r.Method("DrawSettings", "void set_lineWidth(double x)",

@@ -4,6 +4,7 @@
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RaisedReturns.h"
 #include "scripting/engine/WeighedRequest.h"
 #include "serialization/xml/XmlBaseDataObject.h"
 
@@ -579,9 +580,11 @@ void RegisterScriptXml(asIScriptEngine* engine, const char* libraryOptions) {
         else
             engine->RegisterGlobalFunction(declaration, function, asCALL_CDECL);
     };
+    // A parse that raised answers no tree (the generic forms are guarded by the registrar).
     global("XmlNode@ XmlParseFile(const string& file)", GenericXmlParseFile,
-           asFUNCTION(ScriptXmlParseFile));
-    global("XmlNode@ XmlParse(const string& str)", GenericXmlParse, asFUNCTION(ScriptXmlParse));
+           asFUNCTION(SUnlessRaised<&ScriptXmlParseFile>::Call));
+    global("XmlNode@ XmlParse(const string& str)", GenericXmlParse,
+           asFUNCTION(SUnlessRaised<&ScriptXmlParse>::Call));
     global("bool XmlWriteFile(const XmlNode& in xml,const string& file,bool sortAttributes=false)",
            GenericXmlWriteFile, asFUNCTION(ScriptXmlWriteFile));
     global("bool XmlWrite(const XmlNode& in xml,string& out str,bool sortAttributes=false)",

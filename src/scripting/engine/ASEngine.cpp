@@ -18,6 +18,8 @@
 #include "scripting/engine/BoundedStdString.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/CountedDictionary.h"
+#include "scripting/engine/RaisedReturns.h"
+#include "scripting/engine/ReplacingRegistrar.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 #include "scriptjit/ScriptJit.h"
@@ -292,6 +294,11 @@ public:
 private:
     std::weak_ptr<CASEngine*> m_engine;
 };
+
+void TakeSortException(asIScriptContext* context, void*) {
+    if (context)
+        TakeNestedException(*context);
+}
 
 // The key of a context's guard among the context's user data.
 constexpr asPWORD kContextGuardData = 0x54765347;
@@ -626,8 +633,11 @@ void CASEngine::GuardContext(asIScriptContext& context) const {
 
 asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* wrapper) {
     asIScriptContext* context = engine ? engine->CreateContext() : nullptr;
-    if (context)
+    if (context) {
         static_cast<const CASEngine*>(wrapper)->GuardContext(*context);
+        // The library reports what its own runs raise; a sort's comparison it would drop.
+        context->SetExceptionCallback(asFUNCTION(TakeSortException), nullptr, asCALL_CDECL);
+    }
     return context;
 }
 
@@ -848,28 +858,32 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     // A string operation of a run takes no more than its budget in one native call, as arrays.
     if (!RegisterBoundedStdString(*m_engine))
         return false;
-    RegisterScriptMath(m_engine);
-    RegisterScriptDateTime(m_engine);
+    // Every other registration goes through a registrar too, so that what returns a handle
+    // releases it once it raised.
+    CReplacingRegistrar registrar(*m_engine);
+    RegisterScriptMath(&registrar);
+    RegisterScriptDateTime(&registrar);
     // The file functions that read or copy take no device and no more than the budget.
     if (!RegisterBoundedScriptFiles(*m_engine))
         return false;
-    RegisterScriptHandle(m_engine);
-    RegisterScriptAny(m_engine);
-    // A dictionary's entries count to the skin as its other script data does.
+    RegisterScriptHandle(&registrar);
+    RegisterScriptAny(&registrar);
+    // A dictionary's entries count to the skin as its other script data does (its registrar
+    // puts the guarded forms in place as this one does).
     if (!RegisterCountedDictionary(*m_engine))
         return false;
-    RegisterExceptionRoutines(m_engine);
-    RegisterScriptXml(m_engine, libraryOptions);
-    RegisterScriptUtf8(m_engine, libraryOptions);
-    RegisterScriptStopWatch(m_engine, libraryOptions);
-    RegisterScriptThread(m_engine);
+    RegisterExceptionRoutines(&registrar);
+    RegisterScriptXml(&registrar, libraryOptions);
+    RegisterScriptUtf8(&registrar, libraryOptions);
+    RegisterScriptStopWatch(&registrar, libraryOptions);
+    RegisterScriptThread(&registrar);
     // The groups that scripts request later register in the same form.
     m_libraryOptions = libraryOptions ? libraryOptions : "";
 
     m_anyHandleTypeId = m_engine->GetTypeIdByDecl("any@");
     m_stringTypeId = m_engine->GetTypeIdByDecl("string");
 
-    if (!RegisterBuiltIns(UsesGenericCalls(libraryOptions)))
+    if (!RegisterBuiltIns(registrar, UsesGenericCalls(libraryOptions)))
         return false;
     m_context = m_engine->CreateContext();
     if (!m_context)
@@ -884,8 +898,7 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     return true;
 }
 
-bool CASEngine::RegisterBuiltIns(bool generic) {
-    asIScriptEngine& engine = *m_engine;
+bool CASEngine::RegisterBuiltIns(asIScriptEngine& engine, bool generic) {
     // Only the last registration decides the answer: the others report through the messages.
     int result = 0;
     if (generic) {
@@ -1016,12 +1029,13 @@ bool CASEngine::RegisterAPI(const char* apiName) {
         return true;
     *flag = true;
     const char* options = m_libraryOptions.c_str();
+    CReplacingRegistrar registrar(*m_engine);
     if (flag == &m_openGLRegistered)
-        RegisterOpenGLScriptAPI(m_engine, options);
+        RegisterOpenGLScriptAPI(&registrar, options);
     else if (flag == &m_graphicsRegistered)
-        RegisterScriptGraphics(m_engine, options);
+        RegisterScriptGraphics(&registrar, options);
     else if (flag == &m_guiRegistered)
-        RegisterScriptKeyboardMouse(m_engine, options);
+        RegisterScriptKeyboardMouse(&registrar, options);
     return true;
 }
 
@@ -1585,6 +1599,9 @@ void CASEngine::OnScriptException(asIScriptContext* context, void* wrapper) {
     if (!wrapper || !context)
         return;
     auto* guard = static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
+    // A sort's comparison raises its exception as the sort's own once the sort ends.
+    if (TakeNestedException(*context))
+        return;
     // An exception that a try block of the script catches is the script's own answer (a refusal
     // it handles), not an error: a run that ends in it anyway (the try block was outside a
     // nested run) logs it as it ends.

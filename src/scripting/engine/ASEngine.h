@@ -365,7 +365,7 @@ private:
     void CollectAfterRun();
     // Makes every fragment dead and releases its function.
     void ReleaseFragments();
-    bool RegisterBuiltIns(bool generic);
+    bool RegisterBuiltIns(AngelScript::asIScriptEngine& engine, bool generic);
     IASScript* MakeFragment(const char* code, int returnTypeId, const char* sectionName, int line);
     // Reads the file as a section, unless the module has it already (0); sectionName receives its
     // absolute path.

@@ -1,6 +1,5 @@
 #include "scripting/engine/BoundedStdString.h"
 
-#include "scripting/engine/ArrayFactories.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/ReplacingRegistrar.h"
 #include "scripting/engine/RunBudget.h"
@@ -340,23 +339,9 @@ class CWeighingRegistrar final : public CReplacingRegistrar {
 public:
     using CReplacingRegistrar::CReplacingRegistrar;
 
-    // How many of the array add-on's factories were registered in their form that returns no
-    // array once making it raised (ArrayFactories.h).
-    int ArrayFactories() const { return m_arrayFactories; }
-
 private:
     const SReplacement* Replace(EKind kind, const char* object, const char* declaration,
                                 const asSFuncPtr& function, asDWORD convention) override {
-        if (kind == EKind::Factory) {
-            if (std::strcmp(object, "array<T>") != 0 || convention != asCALL_CDECL)
-                return nullptr;
-            const asSFuncPtr* factory = FindArrayFactory(declaration);
-            if (!factory)
-                return nullptr;
-            ++m_arrayFactories;
-            m_arrayFactory = {*factory, convention};
-            return &m_arrayFactory;
-        }
         if (kind != EKind::Global && std::strcmp(object, "string") != 0)
             return nullptr;
         for (const SWeighedOperation& weighed : WeighedOperations()) {
@@ -373,9 +358,6 @@ private:
         }
         return nullptr;
     }
-
-    SReplacement m_arrayFactory{};
-    int m_arrayFactories = 0;
 };
 
 } // namespace
@@ -386,8 +368,8 @@ bool RegisterBoundedStdString(asIScriptEngine& engine) {
     // The string utilities need the array type; its memory is bounded by the library's functions.
     RegisterScriptArray(&registrar, true);
     RegisterStdStringUtils(&registrar);
-    return registrar.Replaced() == WeighedOperations().size() + kArrayFactoryCount &&
-           registrar.ArrayFactories() == kArrayFactoryCount;
+    return registrar.Replaced() == WeighedOperations().size() &&
+           registrar.Guarded() == kGuardedArrayForms;
 }
 
 } // namespace Tovik::AngelScriptEngine

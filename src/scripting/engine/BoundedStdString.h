@@ -20,12 +20,12 @@ namespace Tovik::AngelScriptEngine {
 // refused copy is made empty). The add-on's own functions do the work once allowed, except the
 // copy assignment, which is the standard library's, and split.
 //
-// The array's factories are registered in the form that returns no array once making it raised
-// (ArrayFactories.h).
+// The array's factories are registered in the form that returns no array once making it raised,
+// and its sorts in the form that raises the exception of a comparison (RaisedReturns.h).
 //
 // False when the add-on did not register a weighed operation the way this build expects it (its
 // declaration or calling convention changed): the engine then lacks the bound; likewise when an
-// array factory was not.
+// array factory or sort was not.
 bool RegisterBoundedStdString(AngelScript::asIScriptEngine& engine);
 
 } // namespace Tovik::AngelScriptEngine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scripting/engine/RaisedReturns.h"
+
 #include <angelscript.h>
 
 #include <cstddef>
@@ -7,13 +9,14 @@
 
 namespace Tovik::AngelScriptEngine {
 
-// An engine that an add-on registers through: it hands every call to the real engine, but
-// registers another function in place of each of the add-on's functions that Replace answers
-// for, so that a call that could take time or memory in proportion to its input is weighed
-// against the run's budget first. Registration only; engine-internal.
+// An engine that add-ons and the API groups register through: it hands every call to the real
+// engine, but registers another function in place of each function that Replace answers for, so
+// that a call that could take time or memory in proportion to its input is weighed against the
+// run's budget first; and every other registration that returns a handle in the form that
+// releases what it returned once it raised (RaisedReturns.h). Registration only; engine-internal.
 class CReplacingRegistrar : public AngelScript::asIScriptEngine {
 public:
-    enum class EKind { Constructor, Destructor, Factory, Release, Method, Global };
+    using EKind = ERegistrationKind;
     struct SReplacement {
         AngelScript::asSFuncPtr function;
         AngelScript::asDWORD convention;
@@ -27,6 +30,8 @@ public:
 
     // How many registrations were replaced.
     std::size_t Replaced() const { return m_replaced; }
+    // How many were registered in their guarded form.
+    std::size_t Guarded() const { return m_guarded; }
 
     int RegisterGlobalFunction(const char* declaration, const AngelScript::asSFuncPtr& function,
                                AngelScript::asDWORD convention, void* auxiliary) override {
@@ -34,6 +39,10 @@ public:
                 Counted(Replace(EKind::Global, nullptr, declaration, function, convention)))
             return m_engine.RegisterGlobalFunction(declaration, replacement->function,
                                                    replacement->convention);
+        SGuardedForm form;
+        if (Guard(EKind::Global, nullptr, declaration, function, convention, auxiliary, &form))
+            return m_engine.RegisterGlobalFunction(declaration, form.function, form.convention,
+                                                   form.auxiliary);
         return m_engine.RegisterGlobalFunction(declaration, function, convention, auxiliary);
     }
     int RegisterObjectMethod(const char* object, const char* declaration,
@@ -44,6 +53,11 @@ public:
                 Counted(Replace(EKind::Method, object, declaration, function, convention)))
             return m_engine.RegisterObjectMethod(object, declaration, replacement->function,
                                                  replacement->convention);
+        SGuardedForm form;
+        if (compositeOffset == 0 && !isCompositeIndirect &&
+            Guard(EKind::Method, object, declaration, function, convention, auxiliary, &form))
+            return m_engine.RegisterObjectMethod(object, declaration, form.function,
+                                                 form.convention, form.auxiliary);
         return m_engine.RegisterObjectMethod(object, declaration, function, convention, auxiliary,
                                              compositeOffset, isCompositeIndirect);
     }
@@ -56,6 +70,11 @@ public:
                     Counted(Replace(*kind, object, declaration, function, convention)))
                 return m_engine.RegisterObjectBehaviour(
                     object, behaviour, declaration, replacement->function, replacement->convention);
+            SGuardedForm form;
+            if (compositeOffset == 0 && !isCompositeIndirect &&
+                Guard(*kind, object, declaration, function, convention, auxiliary, &form))
+                return m_engine.RegisterObjectBehaviour(
+                    object, behaviour, declaration, form.function, form.convention, form.auxiliary);
         }
         return m_engine.RegisterObjectBehaviour(object, behaviour, declaration, function,
                                                 convention, auxiliary, compositeOffset,
@@ -318,10 +337,13 @@ public:
 
 protected:
     // The function to register in place of the add-on's (of the object, null for a global
-    // function), or null to register the add-on's own.
-    virtual const SReplacement* Replace(EKind kind, const char* object, const char* declaration,
-                                        const AngelScript::asSFuncPtr& function,
-                                        AngelScript::asDWORD convention) = 0;
+    // function), or null to register the add-on's own (in its guarded form where it needs one).
+    virtual const SReplacement* Replace(EKind /*kind*/, const char* /*object*/,
+                                        const char* /*declaration*/,
+                                        const AngelScript::asSFuncPtr& /*function*/,
+                                        AngelScript::asDWORD /*convention*/) {
+        return nullptr;
+    }
 
 private:
     // The behaviours that may be replaced.
@@ -346,9 +368,19 @@ private:
             ++m_replaced;
         return replacement;
     }
+    bool Guard(EKind kind, const char* object, const char* declaration,
+               const AngelScript::asSFuncPtr& function, AngelScript::asDWORD convention,
+               void* auxiliary, SGuardedForm* form) {
+        if (!FindGuardedForm(m_engine, kind, object, declaration, function, convention, auxiliary,
+                             form))
+            return false;
+        ++m_guarded;
+        return true;
+    }
 
     AngelScript::asIScriptEngine& m_engine;
     std::size_t m_replaced = 0;
+    std::size_t m_guarded = 0;
 };
 
 } // namespace Tovik::AngelScriptEngine

@@ -5,6 +5,7 @@
 #include "datamodel/capture/Forward.h"
 #include "datamodel/info/Forward.h"
 #include "scripting/engine/ASEngine.h"
+#include "scripting/engine/RaisedReturns.h"
 #include "scripting/model/ASModelProxies.h"
 #include "scripting/model/ASValueProxies.h"
 
@@ -150,14 +151,27 @@ struct SRegistrar {
     const char* type;
     bool generic;
 
+    // A method that returns a handle answers null once it raised (RaisedReturns.h).
     template <auto M>
     void Method(const char* declaration) const {
-        if (generic)
-            engine->RegisterObjectMethod(type, declaration, asFUNCTION(GenericMethod<M>),
+        using namespace AngelScriptEngine;
+        const bool handle = ReturnsHandle(ERegistrationKind::Method, declaration);
+        if (generic) {
+            engine->RegisterObjectMethod(type, declaration,
+                                         handle ? asFUNCTION(UnlessRaisedGeneric<GenericMethod<M>>)
+                                                : asFUNCTION(GenericMethod<M>),
                                          asCALL_GENERIC);
-        else
-            engine->RegisterObjectMethod(type, declaration, asSMethodPtr<sizeof(M)>::Convert(M),
-                                         asCALL_THISCALL);
+            return;
+        }
+        if constexpr (std::is_pointer_v<typename SMethodTraits<decltype(M)>::Result>) {
+            if (handle) {
+                engine->RegisterObjectMethod(type, declaration, asFUNCTION(SUnlessRaised<M>::Call),
+                                             asCALL_CDECL_OBJFIRST);
+                return;
+            }
+        }
+        engine->RegisterObjectMethod(type, declaration, asSMethodPtr<sizeof(M)>::Convert(M),
+                                     asCALL_THISCALL);
     }
     template <auto M>
     void Behaviour(asEBehaviours behaviour, const char* declaration) const {

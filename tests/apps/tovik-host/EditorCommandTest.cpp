@@ -103,6 +103,13 @@ std::string Fonts() {
     return "FONTCONFIG_FILE=" + Quoted(std::string(TOVIK_TESTS_FOLDER) + "/support/fonts.conf");
 }
 
+// The script library keeps the strings of a skin's scripts on its script stack, aligned to 4
+// bytes only: the sanitizer passes over them as in the script engine's tests.
+std::string ScriptStrings() {
+    return " UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=" +
+           Quoted(std::string(TOVIK_TESTS_FOLDER) + "/support/ubsan.supp");
+}
+
 std::string References() {
     return std::string(TOVIK_TESTS_FOLDER) + "/data/editor";
 }
@@ -234,6 +241,10 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
                  "' persistent='true'/>";
     WriteText("chain.xml", chain + "</MODEL><TEXT value='chain'/></SKIN>");
     WriteText("chain.preset", PresetWithSkin(PathOf("chain.xml")));
+    // A skin whose render script catches its refused copies of a string into anys.
+    WriteText("any.xml", "<SKIN><CANVAS width='40' height='40' render_script='string s; "
+                         "s.resize(100000000); try { any a(s); any b(s); } catch {}'/></SKIN>");
+    WriteText("any.preset", PresetWithSkin(PathOf("any.xml")));
 
     struct SCase {
         std::vector<std::string> arguments;
@@ -248,6 +259,7 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         {{"--zoom", "3"}, 2, {"--zoom takes 1, 1.5 or 2"}, false},
         {{"--set", "Volume=2"}, 6, {"unknown parameter \"Volume\""}, false},
         {{"--plugin", TOVIK_TEST_PLUGIN}, 8, {"has no editor"}, false},
+        {{"--preset", PathOf("any.preset")}, 0, {"the editor at zoom 1"}, true},
         {{"--preset", PathOf("skin.preset")},
          8,
          {"the plug-in's editor shows messages:", "There were errors while loading broken.xml",
@@ -262,7 +274,7 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         std::vector<std::string> arguments = {"editor", PathOf("e.png")};
         arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
         SCOPED_TRACE(arguments.back());
-        const SRun run = Host(arguments, true, Fonts());
+        const SRun run = Host(arguments, true, Fonts() + ScriptStrings());
         EXPECT_EQ(run.status, each.status) << run.output;
         for (const std::string& words : each.says)
             EXPECT_NE(run.output.find(words), std::string::npos) << words << " in\n" << run.output;

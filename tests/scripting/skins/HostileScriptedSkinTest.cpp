@@ -502,6 +502,7 @@ TEST_F(HostileScriptedSkin, CaughtRefusalsLeaveTheEngineWhole) {
         const char* name;
         const char* form;
         const char* refusal;
+        long long budget = kBudget;
     } cases[] = {
         {"huge array", "array<int8> a(1500000000);", "Out of memory"},
         {"nested arrays", "array<array<int8>> x(100, array<int8>(100000000));", "Out of memory"},
@@ -517,6 +518,26 @@ TEST_F(HostileScriptedSkin, CaughtRefusalsLeaveTheEngineWhole) {
          "for (int i = 0; i < 100; ++i) { try { array<int8> a(1500000000); } catch {} }"
          " array<int8> last(1500000000);",
          "Out of memory"},
+        // Native calls that return what they made also when making it raised.
+        {"any of a string", "string s; s.resize(3 << 20); any a(s); any b(s); any c(s);",
+         "Out of memory"},
+        {"anys in an array",
+         "string s; s.resize(3 << 20); array<any@> a = {any(s), any(s), any(s)};", "Out of memory"},
+        {"dictionary listed",
+         "string s; s.resize(3 << 20); dictionary d = {{\"a\", s}, {\"b\", s}, {\"c\", s}};",
+         "Out of memory"},
+        {"xml parsed",
+         "string v = \"x\"; while (v.length() < (3 << 20)) v += v;"
+         " XmlNode@ x = XmlParse(\"<r a='\" + v + \"' b='\" + v + \"'/>\");",
+         "Out of memory"},
+        // The keys' array holds a handle of each key: more than a block's worth, with the
+        // budget taken up to less than a block.
+        {"dictionary's keys with the budget taken",
+         "dictionary d; for (int k = 0; k < 140000; ++k) d.set(\"\" + k, k);"
+         " array<array<int8>@> hold;"
+         " try { while (true) hold.insertLast(array<int8>(1 << 20)); } catch {}"
+         " array<string>@ keys = d.getKeys();",
+         "Out of memory", 64ll << 20},
     };
     for (const auto& c : cases) {
         for (const bool onThread : {false, true}) {
@@ -536,12 +557,12 @@ TEST_F(HostileScriptedSkin, CaughtRefusalsLeaveTheEngineWhole) {
                               "'/>\n<ACTION type='Script' id='go' script='" +
                               HostileXmlEscaped(go) +
                               "'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
-                          Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs, kBudget);
+                          Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs, c.budget);
             Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
             // The second run reuses the context that the first left.
             Go();
             Go();
-            EXPECT_LE(heap.Growth(), 2 * kBudget);
+            EXPECT_LE(heap.Growth(), 2 * c.budget);
             const std::string caught = std::string("caught ") + c.refusal;
             EXPECT_TRUE(WaitForMessage(caught, 4));
             const std::string messages = RunMessages();

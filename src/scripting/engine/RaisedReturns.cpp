@@ -1,0 +1,296 @@
+#include "scripting/engine/RaisedReturns.h"
+
+#include <angelscript.h>
+#include <angelscript/scriptarray.h>
+#include <angelscript/scriptdictionary.h>
+#include <angelscript/scriptfilesystem.h>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace Tovik::AngelScriptEngine {
+
+using namespace AngelScript;
+
+void* ReleaseIfRaised(void* object, const asITypeInfo* type) {
+    asIScriptContext* context = asGetActiveContext();
+    if (!object || !context || context->GetState() != asEXECUTION_EXCEPTION)
+        return object;
+    asIScriptEngine* engine = context->GetEngine();
+    if (!type) {
+        const asIScriptFunction* called = context->GetSystemFunction();
+        type = called ? engine->GetTypeInfoById(called->GetReturnTypeId()) : nullptr;
+    }
+    // Without its type the object cannot be released: it stays, as the library would keep it.
+    if (!type)
+        return object;
+    engine->ReleaseScriptObject(object, type);
+    return nullptr;
+}
+
+namespace {
+
+CScriptArray* MakeEmptyArray(asITypeInfo* type) {
+    return UnlessRaised(CScriptArray::Create(type));
+}
+
+CScriptArray* MakeSizedArray(asITypeInfo* type, asUINT length) {
+    return UnlessRaised(CScriptArray::Create(type, length));
+}
+
+CScriptArray* MakeFilledArray(asITypeInfo* type, asUINT length, void* value) {
+    return UnlessRaised(CScriptArray::Create(type, length, value));
+}
+
+CScriptArray* MakeListedArray(asITypeInfo* type, void* list) {
+    return UnlessRaised(CScriptArray::Create(type, list));
+}
+
+// The add-on writes each key through the element of an array it may have been refused, so a
+// full budget would have it write through null: the array is made first and filled only when it
+// was.
+CScriptArray* DictionaryKeys(const CScriptDictionary* self) {
+    asIScriptContext* context = asGetActiveContext();
+    asITypeInfo* type =
+        context ? context->GetEngine()->GetTypeInfoByDecl("array<string>") : nullptr;
+    if (!type)
+        return nullptr;
+    CScriptArray* keys = UnlessRaised(CScriptArray::Create(type, self->GetSize()));
+    if (!keys)
+        return nullptr;
+    asUINT at = 0;
+    for (auto each = self->begin(); each != self->end() && at < keys->GetSize(); ++each, ++at)
+        *static_cast<std::string*>(keys->At(at)) = each.GetKey();
+    return keys;
+}
+
+// The exception that a script function raised in a nested state of the calling thread's context
+// while a sort of the array add-on ran it (the innermost sort's), watched while the sort runs.
+thread_local struct SNestedRaise* t_nestedRaise = nullptr;
+
+struct SNestedRaise {
+    explicit SNestedRaise(asIScriptContext* watched)
+        : context(watched)
+        , outer(t_nestedRaise) {
+        t_nestedRaise = this;
+    }
+    ~SNestedRaise() { t_nestedRaise = outer; }
+    SNestedRaise(const SNestedRaise&) = delete;
+    SNestedRaise& operator=(const SNestedRaise&) = delete;
+
+    asIScriptContext* context;
+    SNestedRaise* outer;
+    std::string message;
+};
+
+// The add-on runs a sort's comparisons (the script's callback, or opCmp of script objects) in a
+// nested state of the context and drops the exception that one raises, so the sort ended early
+// and the run went on as if it had succeeded: the exception becomes the sort's own.
+template <auto Sort, class... TArgs>
+void SortRaising(CScriptArray* self, TArgs... args) {
+    asIScriptContext* context = asGetActiveContext();
+    SNestedRaise watch(context);
+    (self->*Sort)(args...);
+    if (context && !watch.message.empty() && context->GetState() == asEXECUTION_ACTIVE)
+        context->SetException(watch.message.c_str());
+}
+
+using CSortBy = void (CScriptArray::*)(asIScriptFunction*, asUINT, asUINT);
+using CSortRange = void (CScriptArray::*)(asUINT, asUINT);
+using CSortAll = void (CScriptArray::*)();
+
+// One native registration of an add-on in the form of ours.
+struct SNativeForm {
+    ERegistrationKind kind;
+    const char* object;
+    const char* declaration; // as the add-on writes it
+    asDWORD addOnConvention;
+    asSFuncPtr function;
+    asDWORD convention;
+};
+
+const SNativeForm* FindNativeForm(ERegistrationKind kind, const char* object,
+                                  const char* declaration, asDWORD convention) {
+    using K = ERegistrationKind;
+    static const SNativeForm forms[] = {
+        {K::Factory, "array<T>", "array<T>@ f(int&in)", asCALL_CDECL, asFUNCTION(MakeEmptyArray),
+         asCALL_CDECL},
+        {K::Factory, "array<T>", "array<T>@ f(int&in, uint length) explicit", asCALL_CDECL,
+         asFUNCTION(MakeSizedArray), asCALL_CDECL},
+        {K::Factory, "array<T>", "array<T>@ f(int&in, uint length, const T &in value)",
+         asCALL_CDECL, asFUNCTION(MakeFilledArray), asCALL_CDECL},
+        {K::Factory, "array<T>", "array<T>@ f(int&in type, int&in list) {repeat T}", asCALL_CDECL,
+         asFUNCTION(MakeListedArray), asCALL_CDECL},
+        {K::Method, "dictionary", "array<string> @getKeys() const", asCALL_THISCALL,
+         asFUNCTION(DictionaryKeys), asCALL_CDECL_OBJFIRST},
+        {K::Method, "filesystem", "array<string> @getFiles() const", asCALL_THISCALL,
+         asFUNCTION(SUnlessRaised<&CScriptFileSystem::GetFiles>::Call), asCALL_CDECL_OBJFIRST},
+        {K::Method, "filesystem", "array<string> @getDirs() const", asCALL_THISCALL,
+         asFUNCTION(SUnlessRaised<&CScriptFileSystem::GetDirs>::Call), asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>",
+         "void sort(const less &in, uint startAt = 0, uint count = uint(-1))", asCALL_THISCALL,
+         asFUNCTION((SortRaising<static_cast<CSortBy>(&CScriptArray::Sort), asIScriptFunction*,
+                                 asUINT, asUINT>)),
+         asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>", "void sortAsc()", asCALL_THISCALL,
+         asFUNCTION(SortRaising<static_cast<CSortAll>(&CScriptArray::SortAsc)>),
+         asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>", "void sortAsc(uint startAt, uint count)", asCALL_THISCALL,
+         asFUNCTION((SortRaising<static_cast<CSortRange>(&CScriptArray::SortAsc), asUINT, asUINT>)),
+         asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>", "void sortDesc()", asCALL_THISCALL,
+         asFUNCTION(SortRaising<static_cast<CSortAll>(&CScriptArray::SortDesc)>),
+         asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>", "void sortDesc(uint startAt, uint count)", asCALL_THISCALL,
+         asFUNCTION(
+             (SortRaising<static_cast<CSortRange>(&CScriptArray::SortDesc), asUINT, asUINT>)),
+         asCALL_CDECL_OBJFIRST},
+    };
+    for (const SNativeForm& form : forms) {
+        if (form.kind == kind && form.addOnConvention == convention &&
+            std::strcmp(form.object, object ? object : "") == 0 &&
+            std::strcmp(form.declaration, declaration) == 0)
+            return &form;
+    }
+    return nullptr;
+}
+
+// A generic call handed on to the original generic function with the original's auxiliary
+// pointer; everything else is the call's own.
+class CAuxiliaryGeneric final : public asIScriptGeneric {
+public:
+    CAuxiliaryGeneric(asIScriptGeneric& call, void* auxiliary)
+        : m_call(call)
+        , m_auxiliary(auxiliary) {}
+    ~CAuxiliaryGeneric() override = default;
+    CAuxiliaryGeneric(const CAuxiliaryGeneric&) = delete;
+    CAuxiliaryGeneric& operator=(const CAuxiliaryGeneric&) = delete;
+
+    asIScriptEngine* GetEngine() const override { return m_call.GetEngine(); }
+    asIScriptFunction* GetFunction() const override { return m_call.GetFunction(); }
+    void* GetAuxiliary() const override { return m_auxiliary; }
+    void* GetObject() override { return m_call.GetObject(); }
+    int GetObjectTypeId() const override { return m_call.GetObjectTypeId(); }
+    int GetArgCount() const override { return m_call.GetArgCount(); }
+    int GetArgTypeId(asUINT arg, asDWORD* flags) const override {
+        return m_call.GetArgTypeId(arg, flags);
+    }
+    asBYTE GetArgByte(asUINT arg) override { return m_call.GetArgByte(arg); }
+    asWORD GetArgWord(asUINT arg) override { return m_call.GetArgWord(arg); }
+    asDWORD GetArgDWord(asUINT arg) override { return m_call.GetArgDWord(arg); }
+    asQWORD GetArgQWord(asUINT arg) override { return m_call.GetArgQWord(arg); }
+    float GetArgFloat(asUINT arg) override { return m_call.GetArgFloat(arg); }
+    double GetArgDouble(asUINT arg) override { return m_call.GetArgDouble(arg); }
+    void* GetArgAddress(asUINT arg) override { return m_call.GetArgAddress(arg); }
+    void* GetArgObject(asUINT arg) override { return m_call.GetArgObject(arg); }
+    void* GetAddressOfArg(asUINT arg) override { return m_call.GetAddressOfArg(arg); }
+    int GetReturnTypeId(asDWORD* flags) const override { return m_call.GetReturnTypeId(flags); }
+    int SetReturnByte(asBYTE value) override { return m_call.SetReturnByte(value); }
+    int SetReturnWord(asWORD value) override { return m_call.SetReturnWord(value); }
+    int SetReturnDWord(asDWORD value) override { return m_call.SetReturnDWord(value); }
+    int SetReturnQWord(asQWORD value) override { return m_call.SetReturnQWord(value); }
+    int SetReturnFloat(float value) override { return m_call.SetReturnFloat(value); }
+    int SetReturnDouble(double value) override { return m_call.SetReturnDouble(value); }
+    int SetReturnAddress(void* address) override { return m_call.SetReturnAddress(address); }
+    int SetReturnObject(void* object) override { return m_call.SetReturnObject(object); }
+    void* GetAddressOfReturnLocation() override { return m_call.GetAddressOfReturnLocation(); }
+
+private:
+    asIScriptGeneric& m_call;
+    void* m_auxiliary;
+};
+
+// The original of a generic registration in its guarded form.
+struct SGenericOriginal {
+    asGENFUNC_t function;
+    void* auxiliary;
+};
+
+void CallGuardedGeneric(asIScriptGeneric* generic) {
+    const auto* original = static_cast<const SGenericOriginal*>(generic->GetAuxiliary());
+    CAuxiliaryGeneric call(*generic, original->auxiliary);
+    original->function(&call);
+    if (auto* returned = static_cast<void**>(generic->GetAddressOfReturnLocation()))
+        *returned = ReleaseIfRaised(*returned);
+}
+
+// The originals of one engine's guarded generic registrations, which live as long as it does.
+constexpr asPWORD kGenericOriginalsData = 0x54765247;
+
+struct SGenericOriginals {
+    std::mutex mutex;
+    std::deque<SGenericOriginal> originals;
+};
+
+void DeleteGenericOriginals(asIScriptEngine* engine) {
+    delete static_cast<SGenericOriginals*>(engine->GetUserData(kGenericOriginalsData));
+}
+
+const SGenericOriginal* KeepGenericOriginal(asIScriptEngine& engine, asGENFUNC_t function,
+                                            void* auxiliary) {
+    auto* kept = static_cast<SGenericOriginals*>(engine.GetUserData(kGenericOriginalsData));
+    if (!kept) {
+        kept = new SGenericOriginals;
+        engine.SetUserData(kept, kGenericOriginalsData);
+        engine.SetEngineUserDataCleanupCallback(DeleteGenericOriginals, kGenericOriginalsData);
+    }
+    const std::lock_guard lock(kept->mutex);
+    for (const SGenericOriginal& original : kept->originals) {
+        if (original.function == function && original.auxiliary == auxiliary)
+            return &original;
+    }
+    return &kept->originals.emplace_back(SGenericOriginal{function, auxiliary});
+}
+
+} // namespace
+
+bool TakeNestedException(asIScriptContext& context) {
+    SNestedRaise* watch = t_nestedRaise;
+    if (!watch || watch->context != &context || !context.IsNested())
+        return false;
+    // The add-on goes on comparing after a comparison raised: the first exception is the sort's.
+    if (watch->message.empty()) {
+        const char* message = context.GetExceptionString();
+        watch->message = message && *message ? message : "exception in a sort's comparison";
+    }
+    return true;
+}
+
+bool ReturnsHandle(ERegistrationKind kind, const char* declaration) {
+    if (kind == ERegistrationKind::Factory)
+        return true;
+    if (kind == ERegistrationKind::Constructor || !declaration)
+        return false;
+    const char* parameters = std::strchr(declaration, '(');
+    const char* handle = std::strchr(declaration, '@');
+    return handle && (!parameters || handle < parameters);
+}
+
+bool FindGuardedForm(asIScriptEngine& engine, ERegistrationKind kind, const char* object,
+                     const char* declaration, const asSFuncPtr& function, asDWORD convention,
+                     void* auxiliary, SGuardedForm* form) {
+    if (!declaration || !form)
+        return false;
+    // A method pointer (flag 3) is what the add-ons register for their methods; their
+    // factories are plain functions (flag 2).
+    if (const SNativeForm* native = FindNativeForm(kind, object, declaration, convention);
+        native && function.flag >= 2) {
+        *form = {native->function, native->convention, nullptr};
+        return true;
+    }
+    if (!ReturnsHandle(kind, declaration))
+        return false;
+    if (convention == asCALL_GENERIC) {
+        const auto called = reinterpret_cast<asGENFUNC_t>(function.ptr.f.func);
+        if (!called || called == &CallGuardedGeneric)
+            return false;
+        *form = {asFUNCTION(CallGuardedGeneric), asCALL_GENERIC,
+                 const_cast<SGenericOriginal*>(KeepGenericOriginal(engine, called, auxiliary))};
+        return true;
+    }
+    return false;
+}
+
+} // namespace Tovik::AngelScriptEngine
