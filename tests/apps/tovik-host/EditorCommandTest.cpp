@@ -245,6 +245,14 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
     WriteText("any.xml", "<SKIN><CANVAS width='40' height='40' render_script='string s; "
                          "s.resize(100000000); try { any a(s); any b(s); } catch {}'/></SKIN>");
     WriteText("any.preset", PresetWithSkin(PathOf("any.xml")));
+    // One whose render script lists a dictionary's keys with the skin's budget taken, and catches
+    // the refusal.
+    WriteText("keys.xml", "<SKIN><CANVAS width='40' height='40' render_script='dictionary d; "
+                          "for (int k = 0; k &lt; 140000; ++k) d.set(\"\" + k, k); "
+                          "array&lt;array&lt;int8&gt;@&gt; hold; try { while (true) "
+                          "hold.insertLast(array&lt;int8&gt;(1 &lt;&lt; 20)); } catch {} "
+                          "try { array&lt;string&gt;@ keys = d.getKeys(); } catch {}'/></SKIN>");
+    WriteText("keys.preset", PresetWithSkin(PathOf("keys.xml")));
 
     struct SCase {
         std::vector<std::string> arguments;
@@ -260,6 +268,7 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         {{"--set", "Volume=2"}, 6, {"unknown parameter \"Volume\""}, false},
         {{"--plugin", TOVIK_TEST_PLUGIN}, 8, {"has no editor"}, false},
         {{"--preset", PathOf("any.preset")}, 0, {"the editor at zoom 1"}, true},
+        {{"--preset", PathOf("keys.preset")}, 0, {"the editor at zoom 1"}, true},
         {{"--preset", PathOf("skin.preset")},
          8,
          {"the plug-in's editor shows messages:", "There were errors while loading broken.xml",
