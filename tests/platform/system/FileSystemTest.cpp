@@ -63,8 +63,9 @@ TEST(FileSystemTest, FollowLinksLeadsToWhatTheLinksNameInTheEnd) {
     for (const auto& test : cases) {
         std::string target;
         EXPECT_EQ(Platform::FollowLinks(test.path.c_str(), target), test.error) << test.path;
-        if (test.error == 0)
+        if (test.error == 0) {
             EXPECT_EQ(target, test.target) << test.path;
+        }
     }
 }
 
