@@ -442,7 +442,7 @@ CVST3PluginAdapter::CVST3PluginAdapter(
     try {
         Build(processor, info, checkedParams);
     } catch (...) {
-        ReleaseBuilt();
+        LetGo(false);
         throw;
     }
 }
@@ -480,7 +480,14 @@ void CVST3PluginAdapter::Build(Steinberg::Vst::IAudioProcessor* processor,
     BuildPresets();
 }
 
-void CVST3PluginAdapter::ReleaseBuilt() noexcept {
+CVST3PluginAdapter::~CVST3PluginAdapter() {
+    LetGo(true);
+    UnloadVst3Module(m_module);
+    delete m_hostApplication;
+}
+
+void CVST3PluginAdapter::LetGo(bool terminate) noexcept {
+    // Each step of letting the plug-in go is made even when one before it threw.
     if (m_controller != nullptr)
         PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
                                   [this] { ConnectComponents(false); });
@@ -491,53 +498,29 @@ void CVST3PluginAdapter::ReleaseBuilt() noexcept {
         m_editor->Detach();
     if (m_handler != nullptr)
         m_handler->Clear();
-    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
-        if (m_controller != nullptr)
-            m_controller->setComponentHandler(nullptr);
-    });
-    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
-                              [this] { ReleaseVst3(m_controller); });
-    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
-                              [this] { ReleaseVst3(m_component); });
-    ReleaseVst3(m_handler);
-    ReleaseVst3(m_editor);
-    delete m_processor;
-    m_processor = nullptr;
-}
-
-CVST3PluginAdapter::~CVST3PluginAdapter() {
-    // Each step of letting the plug-in go is made even when one before it threw.
-    if (m_controller != nullptr)
-        PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
-                                  [this] { ConnectComponents(false); });
-    m_presetFile.Detach();
-    m_processor->Detach();
-    if (m_editor != nullptr)
-        m_editor->Detach();
-    if (m_handler != nullptr)
-        m_handler->Clear();
     // The plug-in keeps no handler past this point.
     PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
         if (m_controller != nullptr)
             m_controller->setComponentHandler(nullptr);
     });
     // A separate controller is terminated; one that is the component is terminated as that.
-    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
-        if (m_controller != nullptr && !SameVst3Object(m_component, m_controller))
-            m_controller->terminate();
-    });
+    if (terminate)
+        PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease, [this] {
+            if (m_controller != nullptr && !SameVst3Object(m_component, m_controller))
+                m_controller->terminate();
+        });
     PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
                               [this] { ReleaseVst3(m_controller); });
-    PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
-                              [this] { m_component->terminate(); });
+    if (terminate)
+        PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
+                                  [this] { m_component->terminate(); });
     PluginHost::ReleaseHosted(&m_guard, EHostedCall::kRelease,
                               [this] { ReleaseVst3(m_component); });
-    UnloadVst3Module(m_module);
-    // Nothing below enters the module's code.
+    // Our own objects: nothing of these enters the module's code.
     ReleaseVst3(m_handler);
     ReleaseVst3(m_editor);
     delete m_processor;
-    delete m_hostApplication;
+    m_processor = nullptr;
 }
 
 void CVST3PluginAdapter::ConnectComponents(bool connect) {

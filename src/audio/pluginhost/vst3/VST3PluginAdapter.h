@@ -172,8 +172,9 @@ private:
     // The constructor's work after the references are taken.
     void Build(Steinberg::Vst::IAudioProcessor* processor, const DSP::CFilterProductInfo& info,
                int checkedParams);
-    // Lets go of what Build made when it throws.
-    void ReleaseBuilt() noexcept;
+    // Lets go of the plug-in's objects and ours over them, each step guarded on its own: what
+    // Build made when it throws, or (terminating the plug-in) all of it in the destructor.
+    void LetGo(bool terminate) noexcept;
     void ConnectComponents(bool connect);
     void BuildPresets();
 
