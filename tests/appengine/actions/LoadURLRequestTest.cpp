@@ -112,6 +112,30 @@ TEST(LoadURLRequest, FactoryReadsFlagsAndTimeoutAndRefusesAMissingUrl) {
     std::unique_ptr<CLoadURLAction> other(factory.DoCreateAction(attributes));
     EXPECT_NE(other->GetCompletionEvent(), nullptr);
     EXPECT_EQ(other->GetClientSettings().connectTimeoutSeconds, 0);
+
+    // A skin's numbers that are no size or time keep the bounds: a request run within Execute
+    // always ends, and a download's file always has a size bound.
+    const struct {
+        const char* timeout;
+        const char* megabytes;
+        std::uint64_t maxFileBytes;
+    } bounds[] = {
+        {"nan", "nan", kDefaultMaxFileBytes}, {"inf", "inf", kDefaultMaxFileBytes},
+        {"-inf", "-1", kDefaultMaxFileBytes}, {"1e300", "1e300", kDefaultMaxFileBytes},
+        {"0", "0", kDefaultMaxFileBytes},     {"0.5", "0.5", std::uint64_t{1} << 19},
+    };
+    attributes.SetAttribute("threaded", "false");
+    for (const auto& bound : bounds) {
+        SCOPED_TRACE(std::string(bound.timeout) + " s, " + bound.megabytes + " MB");
+        attributes.SetAttribute("timeout_seconds", bound.timeout);
+        attributes.SetAttribute("max_file_size_mb", bound.megabytes);
+        std::unique_ptr<CLoadURLAction> action(factory.DoCreateAction(attributes));
+        const CClientSettings client = action->GetClientSettings();
+        EXPECT_GT(client.totalTimeoutMilliseconds, 0);
+        EXPECT_LE(client.totalTimeoutMilliseconds, 24l * 3600 * 1000);
+        EXPECT_GE(client.connectTimeoutSeconds, 0);
+        EXPECT_EQ(client.maxFileBytes, bound.maxFileBytes);
+    }
 }
 
 TEST(LoadURLRequest, BodyTextReplacesInvalidSequencesAcrossPieces) {
