@@ -74,6 +74,9 @@ endfunction()
 #   set_source_files_properties(<file> TARGET_DIRECTORY <target>
 #     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # and a whole target with set_target_properties(<target> PROPERTIES UNITY_BUILD OFF).
+# Every preset compiles file by file unless told otherwise (a build folder's cache keeps no batch
+# setting from an earlier run): CI's clean builds batch, and check that every batched source
+# compiles on its own as well (scripts/sources-alone.py).
 option(TOVIK_UNITY "Compile the sources of each target in batches (clean builds)" OFF)
 # Large batches pay: each batch generates code again for the inline functions and templates its
 # files use, so fewer batches compile less (a library of 70 files: 122 s at 8 per batch, 52 s at 32).

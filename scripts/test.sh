@@ -21,6 +21,10 @@ jobs=$(nproc)
 # once per batch, not once per file). Clang's build also parses the common standard headers once
 # per target; GCC's precompiled headers do not pay with batches this large (making one costs more
 # than a target's few batches save in loading it), so the GCC passes parse them in each batch.
+# The README's own builds (the main command's included) compile file by file: a source that
+# compiles only inside a batch, whose earlier sources include what it forgot, fails there. After
+# the sanitizer build, every source that a batch held (but its first) is compiled alone for its
+# syntax, with the batch's flags and precompiled standard headers (scripts/sources-alone.py).
 line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 clean_build=(-DTOVIK_UNITY=ON "${line_tables[@]}")
 # The test programs add AddressSanitizer defaults of their own
@@ -30,22 +34,25 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cmake --preset ci -DTOVIK_BUILD_BENCH=OFF -DTOVIK_PCH=ON "${clean_build[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
+python3 scripts/sources-alone.py build/ci --jobs "$jobs"
 # A failed entry runs once more after the first run's report, which stays in the log: a fault
-# fails twice. What fails once only is known: under a heavy load a few scripting tests that bound
-# a wait (an endless callback stopped, nested runs up to the library's bound) miss the bound.
+# fails twice. No test may need a fast machine (tests/support/UnhurriedRuns.h): one that fails
+# once only is a fault to mend, not a known flake.
 if ! ctest --preset ci -j "$jobs"; then
   echo "Running the failed entries once more:"
   ctest --preset ci --rerun-failed --output-on-failure
 fi
 
-# The build the product ships (optimised, no sanitizers, warnings as errors): every library
+# The build the product ships (the release preset, which the README's main command builds file by
+# file and this pass in batches, as above), with warnings as errors: every library and program
 # compiles there, and the tests of what runs audio (the audio path, the plug-in, the host program
 # and the validation suite) run once more, so faults and warnings that only optimisation brings
-# out cannot land there; the tests' own code compiles without optimisation. The GUI and skin tests
-# run above, under the sanitizers, and the validation suite's full sweep runs here only. The
-# benchmarks compile here only, over the library this pass builds anyway (they never run in the
-# tests).
-release_targets=(tovik_libraries tovik tovik-host tovik_core_tests tovik_serialization_tests
+# out cannot land there; the tests' own code compiles without optimisation. The GUI and skin
+# tests run above, under the sanitizers, and the validation suite's full sweep runs here only.
+# The benchmarks compile here only, over the library this pass builds anyway (they never run in
+# the tests).
+release_targets=(tovik_libraries tovik tovik-host tovik-host-screen tovik_core_tests
+  tovik_serialization_tests
   tovik_math_tests tovik_datamodel_info_tests tovik_datamodel_capture_tests tovik_audio_dsp_tests
   tovik_products_wah_tests tovik_audio_plugin_tests tovik_audio_pluginhost_tests
   tovik_products_wahplugin_tests
@@ -56,6 +63,8 @@ release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validatio
 cmake --preset release -DTOVIK_WERROR=ON -DTOVIK_BUILD_BENCH=ON -DTOVIK_OPTIMISE_TESTS=OFF \
   "${clean_build[@]}" >/dev/null
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
+# The benchmarks build only here: their sources are checked alone here too.
+python3 scripts/sources-alone.py build/release --jobs "$jobs" --under bench
 ctest --preset release -j "$jobs" -R "$release_tests"
 
 if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then

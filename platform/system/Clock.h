@@ -27,4 +27,9 @@ IClock& GetClock() noexcept;
 // every object built while it was in use.
 IClock* SetClock(IClock* clock) noexcept;
 
+// How long the calling thread has waited, since it started, for a processor while it was ready to
+// run (nanoseconds on the steady clock's scale): the time a loaded machine took from it. -1 where
+// the system does not tell.
+long long GetThreadQueuedNanoseconds() noexcept;
+
 } // namespace Tovik::System

@@ -15,6 +15,7 @@
 #include "scripting/engine/ScriptLimits.h"
 #include "scripting/model/ASModelProxies.h"
 #include "support/DefaultScriptEngineFactory.h"
+#include "support/UnhurriedRuns.h"
 
 #include <angelscript.h>
 #include <angelscript/scripthandle.h>
@@ -388,12 +389,22 @@ TEST(ASModelEvents, ACallbackAddedDuringTheNotificationRunsFromTheNextOne) {
 // has a budget of its own.
 TEST(ASModelEvents, AnEndlessCallbackSpendsItsNotificationsBudget) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
-    AngelScriptEngine::SScriptLimits limits;
-    limits.timeBudgetMs = 20;
-    scene.engine.GetWrapper().SetScriptLimits(limits);
+    // Only the notifications have the short budget: the runs that set them up are no subject of
+    // the test, and a slow machine must not stop them.
+    AngelScriptEngine::SScriptLimits unhurried;
+    unhurried.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    AngelScriptEngine::SScriptLimits brief;
+    brief.timeBudgetMs = 20;
+    const auto notifyBriefly = [&] {
+        scene.engine.GetWrapper().SetScriptLimits(brief);
+        const int hits = scene.HitsAfterNotify();
+        scene.engine.GetWrapper().SetScriptLimits(unhurried);
+        return hits;
+    };
+    scene.engine.GetWrapper().SetScriptLimits(unhurried);
     scene.Build();
     scene.Out("ev += Endless; ev += Endless; ev += Count;");
-    EXPECT_EQ(scene.HitsAfterNotify(), 0);
+    EXPECT_EQ(notifyBriefly(), 0);
     const auto stops = [&scene] {
         int stopped = 0;
         for (const std::string& line : scene.Lines(0))
@@ -402,7 +413,7 @@ TEST(ASModelEvents, AnEndlessCallbackSpendsItsNotificationsBudget) {
     };
     EXPECT_EQ(stops(), 1) << ::testing::PrintToString(scene.Lines(0));
     scene.Out("ev -= Endless; ev -= Endless;");
-    EXPECT_EQ(scene.HitsAfterNotify(), 1);
+    EXPECT_EQ(notifyBriefly(), 1);
     EXPECT_EQ(stops(), 1) << ::testing::PrintToString(scene.Lines(0));
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/files/TempFolder.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,7 @@ TEST(CaughtRefusals, LeaveTheContextWholeForTheNextRunAndTheRelease) {
             ASSERT_TRUE(generic ? engine->InitGeneric(&log, true, false)
                                 : engine->Init(&log, true, false));
             SScriptLimits limits;
+            limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
             limits.heapBudgetBytes = kRefusalBudget;
             limits.engineHeapBudgetBytes = 4 * kRefusalBudget;
             engine->SetScriptLimits(limits);
@@ -336,6 +338,7 @@ TEST(CaughtRefusals, EveryRegistrationCalledWithTheBudgetTakenLeavesTheEngineWho
             ASSERT_TRUE(engine->RegisterAPI(group));
         // A global takes the skin's budget: each run's larger requests are refused.
         SScriptLimits limits;
+        limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
         limits.engineHeapBudgetBytes = kRefusalBudget;
         engine->SetScriptLimits(limits);
         engine->SetMessageLog(&log);

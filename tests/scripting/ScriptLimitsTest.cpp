@@ -4,6 +4,8 @@
 #include "core/files/TempFolder.h"
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "support/ThreadTime.h"
+#include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +94,8 @@ struct SHostile {
     const char* name;
     const char* body;
     const char* message; // the start of the one message that reports the stop
-    // Cases that the stack or the heap must stop get the full time, so no timeout hides them.
+    // Cases that the stack or the heap must stop get no deadline in sight, so that no time-out
+    // hides them.
     bool fullTime = false;
     // Cases that only a run's end finds, which a build's initialisers are not yet checked at.
     bool notInBuild = false;
@@ -272,7 +275,7 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             ASSERT_TRUE(engine.Init(&log, true, false));
             SScriptLimits limits = SmallLimits();
             if (hostile.fullTime)
-                limits.timeBudgetMs = SScriptLimits().timeBudgetMs;
+                limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
             engine.SetScriptLimits(limits);
             engine.SetMessageLog(&log);
             ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
@@ -281,13 +284,26 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
                 ASSERT_TRUE(engine.Build(nullptr));
             }
 
+            // A build holds the compiled module beside what its initialiser's run takes, which
+            // the run's budget does not count: the bound adds what a harmless body's build takes.
+            long long compiled = 0;
+            if (isBuild) {
+                CASEngine harmless;
+                ASSERT_TRUE(harmless.Init(nullptr, true, false));
+                harmless.SetScriptLimits(limits);
+                ASSERT_TRUE(harmless.RegisterAPI("Tv::Graphics"));
+                ASSERT_TRUE(harmless.AddScriptCode("helpers", kHelpers, nullptr, 0));
+                CHeapHighWater build;
+                EXPECT_TRUE(entry.run(harmless, "int x = 1;"));
+                compiled = build.Growth();
+            }
             CHeapHighWater heap;
             const auto start = std::chrono::steady_clock::now();
             std::string body = hostile.body;
             for (const auto& [mark, value] : marks)
                 body = Substituted(body, mark, value);
             EXPECT_FALSE(entry.run(engine, body));
-            EXPECT_LE(heap.Growth(), 2 * limits.heapBudgetBytes);
+            EXPECT_LE(heap.Growth(), 2 * limits.heapBudgetBytes + compiled);
             // A hang guard only: no native call keeps the run long past its budget.
             EXPECT_LT(std::chrono::steady_clock::now() - start,
                       std::chrono::milliseconds(limits.timeBudgetMs) + std::chrono::seconds(8));
@@ -577,15 +593,16 @@ TEST(ScriptLimits, ModuleSectionsAreBounded) {
         CASEngine engine;
         CRecordingLog log;
         ASSERT_TRUE(engine.Init(nullptr, true, false));
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Tovik::Testing::ThreadTime();
         const bool added = engine.AddScriptFile((folder / "f0.as").c_str(), &log);
         EXPECT_EQ(added, c.builds);
         if (added) {
             EXPECT_TRUE(engine.Build(&log));
         }
-        // The tree is read within a run's time (along every path it would take minutes).
+        // The tree is read at once (along every path it would take minutes of the thread's
+        // processor time, which other programs do not stretch).
         if (c.builds) {
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(10));
         }
         std::string all;
         for (const SLogLine& line : log.lines)

@@ -210,7 +210,7 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
         if (answer == asEXECUTION_FINISHED && wrapper && budget && !budget->stopped &&
             (budget->held > budget->heapBudgetBytes ||
              (budget->engineHeap && budget->engineHeap->Exceeds(0)) ||
-             (!budget->scriptThread && System::GetSteadyClock().GetCounter() >= budget->deadline)))
+             RunTimeLeft(*budget, System::GetSteadyClock().GetCounter()) == 0))
             wrapper->StopOverdueRun(context);
         // A stop made in the run's last native call, or in a run nested in it, finds no
         // suspension point left before the end: the run still failed.
@@ -458,6 +458,10 @@ void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThre
     budget.owner = &engine;
     budget.scriptThread = scriptThread;
     budget.deadline = scriptThread ? SRunBudget::kNoDeadline : now + time;
+    budget.backstop = scriptThread || time > (SRunBudget::kNoDeadline - now) / kRunBackstopFactor
+                          ? budget.deadline
+                          : now + time * kRunBackstopFactor;
+    budget.queuedSeen = scriptThread ? -1 : System::GetThreadQueuedNanoseconds();
     budget.heapBudgetBytes = limits.heapBudgetBytes;
     budget.engineHeap = engine.GetEngineHeap().get();
     // Looks far apart let a run pass its deadline, or the heap its budget, by much.
@@ -580,7 +584,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         reason = EReason::Heap;
     else if (budget->engineHeap && budget->engineHeap->Exceeds(0))
         reason = EReason::EngineHeap;
-    else if (now >= budget->deadline)
+    else if (RunTimeLeft(*budget, now) == 0)
         reason = EReason::Time;
     if (reason == EReason::None)
         return;
@@ -688,11 +692,17 @@ long long CASEngine::GetRunTimeLeftMs() const {
         return -1;
     const System::IClock& clock = System::GetSteadyClock();
     const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
-    const long long left = budget->deadline - clock.GetCounter();
+    const long long left = RunTimeLeft(*budget, clock.GetCounter());
     return left <= 0 ? 0 : (left + perMs - 1) / perMs;
 }
 
 void CASEngine::StopOverdueRun(asIScriptContext& context) {
+    // The caller waited, or worked, on the clock up to the run's deadline: what its thread waited
+    // for a processor since then (waking up on a loaded machine) gives the run no more time.
+    if (SRunBudget* budget = FindRunBudget(this);
+        budget && !budget->scriptThread &&
+        System::GetSteadyClock().GetCounter() >= budget->deadline)
+        budget->backstop = budget->deadline;
     auto* guard = static_cast<SContextGuard*>(context.GetUserData(kContextGuardData));
     if (guard && guard->engine == this)
         LookAtBudget(context, *guard);
@@ -1239,7 +1249,7 @@ bool CASEngine::RunWentPastItsBudget() {
     SRunBudget* budget = FindRunBudget(this);
     if (!budget || budget->stopped)
         return budget != nullptr;
-    if (budget->scriptThread || System::GetSteadyClock().GetCounter() < budget->deadline)
+    if (RunTimeLeft(*budget, System::GetSteadyClock().GetCounter()) > 0)
         return false;
     // Past its deadline in a last native call, with no suspension point left to stop it.
     budget->stopped = true;
@@ -1342,10 +1352,10 @@ Platform::SProgramTimeLimits CASEngine::GetCheckTimeLimits() const {
     const long long now = clock.GetCounter();
     for (const SRunBudget* budget = CurrentRunBudget(); budget; budget = budget->previous) {
         if (!budget->scriptThread)
-            limit = std::min(limit, std::max((budget->deadline - now) / perMs, 1ll));
+            limit = std::min(limit, std::max(RunTimeLeft(*budget, now) / perMs, 1ll));
     }
-    // A run's deadline counts on the clock, whatever the machine's load: the check waits no
-    // longer than the run may.
+    // The check waits no longer than the run may (a wait on the clock takes the run's time
+    // whatever the machine's load).
     limits.workMs = limit;
     limits.waitMs = limit;
     return limits;
@@ -1432,8 +1442,12 @@ namespace {
 // The nearest deadline of the runs under way on the calling thread (kNoDeadline for none).
 long long NearestRunDeadline() {
     long long deadline = SRunBudget::kNoDeadline;
-    for (const SRunBudget* budget = CurrentRunBudget(); budget; budget = budget->previous)
-        deadline = std::min(deadline, budget->deadline);
+    const long long now = System::GetSteadyClock().GetCounter();
+    for (const SRunBudget* budget = CurrentRunBudget(); budget; budget = budget->previous) {
+        const long long left = RunTimeLeft(*budget, now);
+        if (left != SRunBudget::kNoDeadline)
+            deadline = std::min(deadline, now + left);
+    }
     return deadline;
 }
 

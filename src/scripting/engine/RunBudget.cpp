@@ -1,5 +1,7 @@
 #include "scripting/engine/RunBudget.h"
 
+#include "system/Clock.h"
+
 #include <angelscript.h>
 
 #include <algorithm>
@@ -261,6 +263,25 @@ bool HasTimedRunBudget() {
             return true;
     }
     return false;
+}
+
+long long RunTimeLeft(const SRunBudget& budget, long long now) {
+    if (budget.scriptThread || budget.deadline == SRunBudget::kNoDeadline)
+        return SRunBudget::kNoDeadline;
+    if (now >= budget.deadline && budget.deadline < budget.backstop && budget.queuedSeen >= 0) {
+        const long long queued = System::GetThreadQueuedNanoseconds();
+        if (queued > budget.queuedSeen) {
+            const long double perNanosecond =
+                static_cast<long double>(System::GetSteadyClock().GetFrequency()) / 1e9L;
+            const long double moved =
+                static_cast<long double>(queued - budget.queuedSeen) * perNanosecond;
+            const long long room = budget.backstop - budget.deadline;
+            budget.deadline +=
+                moved >= static_cast<long double>(room) ? room : static_cast<long long>(moved);
+            budget.queuedSeen = queued;
+        }
+    }
+    return now < budget.deadline ? budget.deadline - now : 0;
 }
 
 void InstallBoundedScriptMemory() {

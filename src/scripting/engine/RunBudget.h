@@ -61,8 +61,15 @@ private:
 struct SRunBudget {
     const CASEngine* owner = nullptr;
     SRunBudget* previous = nullptr;
-    // kNoDeadline on a script thread: only the engine's stop ends its run in time.
-    long long deadline = 0;
+    // kNoDeadline on a script thread: only the engine's stop ends its run in time. A run's time is
+    // what it took on the clock less what a loaded machine kept its thread waiting for a processor
+    // (a sound skin is not stopped because other programs were busy), up to the backstop on the
+    // clock, which no load moves. RunTimeLeft moves the deadline on by that wait as it finds it.
+    mutable long long deadline = 0;
+    long long backstop = 0;
+    // The thread's time in the run queue when the deadline last moved (-1: the system does not
+    // tell, and the deadline stays where it was set).
+    mutable long long queuedSeen = -1;
     // What this run holds: what was counted to the skin's heap while the budget was the innermost
     // on its thread, less what was given back there meanwhile.
     long long held = 0;
@@ -86,6 +93,13 @@ void SetCurrentRunBudget(SRunBudget* budget);
 SRunBudget* FindRunBudget(const void* owner);
 // Whether a run with a deadline (not a script thread's) is under way on the calling thread.
 bool HasTimedRunBudget();
+
+// How many times its budget a run may take on the clock on a loaded machine.
+inline constexpr long long kRunBackstopFactor = 4;
+// The time the run on the calling thread has left, in counts of the steady clock at `now`: 0 once
+// it is over, kNoDeadline on a script thread. Past its deadline it asks the system how long the
+// thread waited for a processor since the run began.
+long long RunTimeLeft(const SRunBudget& budget, long long now);
 
 // Requests of at least this many bytes through the script library's memory functions (arrays,
 // script objects, context stacks), and those of the string operations (BoundedStdString.h), are

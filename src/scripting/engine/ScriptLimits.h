@@ -10,7 +10,9 @@ namespace Tovik::AngelScriptEngine {
 // milliseconds and a few MiB).
 struct SScriptLimits {
     // How long an outermost run on the engine's own thread may last; nested runs share its
-    // deadline. Measured on the steady clock, never the replaceable process clock.
+    // deadline. Measured on the steady clock, never the replaceable process clock, less the time
+    // a loaded machine kept the thread waiting for a processor, and never more than
+    // kRunBackstopFactor times this on the clock (RunBudget.h).
     long long timeBudgetMs = 2000;
     // Script frames of one context (asEP_MAX_CALL_STACK_SIZE): without it, the stack-size bound
     // alone lets an endless recursion go on, ever slower.

@@ -4,6 +4,7 @@
 #include "appengine/skinui/SkinUIFactory.h"
 #include "core/log/MemMessageLog.h"
 #include "core/threads/ThreadTestSupport.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -202,11 +203,11 @@ TEST_F(SkinDocumentFuzz, GeneratedAndMutatedSkinsLoadWithoutHarm) {
         std::string document = maker.Make();
         if (budget.GetCount() % 3 == 0)
             document = mutator.Mutate(document);
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Tovik::Testing::ThreadTime();
         const bool loaded = factory.LoadFromString(document.c_str(), nullptr);
         factory.ResetState();
         data.Unload();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << document;
+        EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(2)) << document;
         if (!loaded) {
             ++failed;
             // A refused document says why.

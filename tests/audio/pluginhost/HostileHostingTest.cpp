@@ -21,6 +21,7 @@
 #include "plugins/vst3/Vst3TestControl.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/xml/XmlDataObject.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -191,9 +192,9 @@ TEST(HostileHosting, AnEffectThatChangesOrThrowsAsItIsMadeIsRefusedWithItsReason
         SCOPED_TRACE(c.what);
         control(nullptr, Vst2::kControlNextAtOpen, 0, 1, nullptr);
         control(nullptr, c.command, c.index, c.value, nullptr);
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = Tovik::Testing::ThreadTime();
         std::unique_ptr<IAudioPluginPropertyValue> value(choice.CreatePropertyValue());
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_LT(Tovik::Testing::ThreadTime() - started, std::chrono::seconds(2));
         EXPECT_EQ(value, nullptr);
         EXPECT_EQ(choice.GetLoadFailure(), c.failure);
         EXPECT_EQ(GetModuleLoadCount(library.module), 1u);
@@ -252,12 +253,12 @@ TEST(HostileHosting, AnEffectThatChangesAfterItWasMadeKeepsItsCheckedCounts) {
         SCOPED_TRACE(raised);
         library.control(effect, Vst2::kControlSetCount, 2, raised, nullptr);
         library.control(effect, Vst2::kControlSetCount, 3, raised, nullptr);
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = Tovik::Testing::ThreadTime();
         std::string program;
         std::string bank;
         EXPECT_TRUE(file.SaveToMemory(true, program));
         EXPECT_TRUE(file.SaveToMemory(false, bank));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        EXPECT_LT(Tovik::Testing::ThreadTime() - started, std::chrono::seconds(1));
         EXPECT_EQ(program, programFile);
         EXPECT_EQ(bank, bankFile);
         EXPECT_TRUE(
@@ -434,9 +435,9 @@ TEST(HostileHosting, APresetFileIsReadInProportionToWhatItHolds) {
             SCOPED_TRACE(path + " " + plugin->GetProductInfo()->GetName());
             const bool resetPeak = ResetResidentPeak();
             const long before = ResidentPeakKb("VmRSS:");
-            const auto started = std::chrono::steady_clock::now();
+            const auto started = Tovik::Testing::ThreadTime();
             EXPECT_FALSE(plugin->GetPresetFileLoader()->Load(path.c_str()));
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+            EXPECT_LT(Tovik::Testing::ThreadTime() - started, std::chrono::milliseconds(500));
             if (resetPeak && before > 0) {
                 EXPECT_LT(ResidentPeakKb() - before, 32 * 1024);
             }

@@ -4,6 +4,7 @@
 #include "datamodel/info/ParamInfo.h"
 #include "graphics/drawing/CairoDrawSurface.h"
 #include "graphics/drawing/DrawingTestSupport.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,11 @@ TEST(GUIRuler, AWideIntegerAxisLabelsEachPixelOnce) {
     CGUIRuler ruler;
     ruler.GetConfig().Connect(&info);
     ruler.GetConfig().SetPositionsCount(10000001);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Tovik::Testing::ThreadTime();
     SRulerPaint paint(ruler.GetRulerGraphics(), C2DSize(50, 20));
     EXPECT_TRUE(paint.Inked(0, 50, 0, 20));
     EXPECT_LE(ruler.GetRulerGraphics().GetDrawnLabels().size(), 50u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(5));
 }
 
 } // namespace

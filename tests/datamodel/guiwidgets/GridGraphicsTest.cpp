@@ -4,6 +4,7 @@
 #include "datamodel/info/ParamInfo.h"
 #include "graphics/drawing/CairoDrawSurface.h"
 #include "graphics/drawing/DrawingTestSupport.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -97,9 +98,9 @@ TEST(GridGraphics, AWideIntegerAxisDrawsOneLinePerPixel) {
     grid.GetXConfig().Connect(&info);
     grid.GetXConfig().SetPositionsCount(10000001);
     grid.GetGridGraphics().SetXSubdivCount(2147483647);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Tovik::Testing::ThreadTime();
     EXPECT_EQ(PaintColumns(grid, 6), "OMMMMM");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(2));
 }
 
 TEST(GridGraphics, CurveGridFollowsItsViewerAndSettersRedrawOnce) {

@@ -81,7 +81,8 @@ TEST(RunProgram, AnswersHowTheProgramEnded) {
         const auto start = std::chrono::steady_clock::now();
         const Tovik::Platform::SProgramResult result =
             Tovik::Platform::RunProgram(entry.arguments, entry.outputLimit, entry.timeLimitMs);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        // A hang guard far below the commands' 30 s: a loaded machine may be slow to start them.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_EQ(result.end, entry.end);
         if (entry.end != EProgramEnd::TimedOut && entry.end != EProgramEnd::OutputTooLarge) {
             EXPECT_EQ(result.code, entry.code);

@@ -1,6 +1,7 @@
 #include "FontTestSupport.h"
 #include "WinTestSupport.h"
 
+#include "support/ThreadTime.h"
 #include "support/WindowSystemTest.h"
 #include "win/Dpi.h"
 #include "win/Gdi.h"
@@ -338,7 +339,7 @@ TEST_F(Fonts, RemovingManyPrivateFontFilesCostsOnePass) {
         std::filesystem::create_symlink(source, files.back());
         ASSERT_EQ(AddFontResourceExA(files.back().c_str(), FR_PRIVATE, nullptr), 1);
     }
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Tovik::Testing::ThreadTime();
     for (int i = 1; i < kFiles; ++i)
         EXPECT_TRUE(RemoveFontResourceExA(files[i].c_str(), FR_PRIVATE, nullptr));
     const HFONT kept = MakeFont(-14, "DejaVu Serif");
@@ -346,8 +347,9 @@ TEST_F(Fonts, RemovingManyPrivateFontFilesCostsOnePass) {
     EXPECT_TRUE(RemoveFontResourceExA(files[0].c_str(), FR_PRIVATE, nullptr));
     const HFONT gone = MakeFont(-14, "DejaVu Serif");
     EXPECT_NE(FamilyOf(gone), "DejaVu Serif");
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    // Adding back every remaining file at each removal takes tens of seconds here.
+    const std::chrono::duration<double> took = Tovik::Testing::ThreadTime() - start;
+    // Adding back every remaining file at each removal takes tens of seconds of the thread's
+    // processor time here (which other programs do not stretch).
     EXPECT_LT(took.count(), 5.0);
     for (HFONT font : {kept, gone})
         DeleteObject(font);

@@ -1,5 +1,6 @@
 #include "WinTestSupport.h"
 
+#include "support/ThreadTime.h"
 #include "support/WindowSystemTest.h"
 #include "win/Errors.h"
 #include "win/Gdi.h"
@@ -325,7 +326,7 @@ TEST_F(WindowTree, DefaultProcedureClosesAndHitTests) {
 // paint among them and unlinking one each cost the same however many there are.
 TEST_F(WindowTree, ThousandsOfWindowsKeepTheirOrderAndEachStepStaysCheap) {
     constexpr int kCount = 12000;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Tovik::Testing::ThreadTime();
     const HWND owner = MakeWindow(nullptr, WS_POPUP);
     const HWND topmost = MakeWindow(nullptr, WS_POPUP, nullptr, {0, 0, 1, 1}, WS_EX_TOPMOST);
     std::vector<HWND> windows;
@@ -372,9 +373,10 @@ TEST_F(WindowTree, ThousandsOfWindowsKeepTheirOrderAndEachStepStaysCheap) {
     EXPECT_FALSE(IsWindow(shown));
     EXPECT_EQ(GetWindow(topmost, GW_HWNDNEXT), nullptr);
     DestroyWindow(topmost);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    // Far above what the steps take on a loaded two-core machine under the sanitizers (about a
-    // second here); walking every window at each step takes half a minute.
+    const std::chrono::duration<double> took = Tovik::Testing::ThreadTime() - start;
+    // The thread's processor time, which other programs do not stretch: far above what the steps
+    // take under the sanitizers (about a second here); walking every window at each step takes
+    // half a minute.
     EXPECT_LT(took.count(), 8.0);
     std::printf("%.3f s for %d windows\n", took.count(), kCount);
 }

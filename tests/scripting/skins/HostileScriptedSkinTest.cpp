@@ -12,6 +12,8 @@
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "serialization/xml/EncodeXmlText.h"
+#include "support/ThreadTime.h"
+#include "support/UnhurriedRuns.h"
 #include "win/Driver.h"
 
 #include <gtest/gtest.h>
@@ -377,7 +379,11 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         const std::string path =
             WriteSkin("runs.timl", std::string("<SKIN>\n") + c.content + "\n</SKIN>");
         ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
-        ShortenRuns();
+        // A row that the heap or the stack stops (an exception) has no deadline in sight: a
+        // busy machine must not stop it first.
+        ShortenRuns(std::string(c.message).rfind("Exception: ", 0) == 0
+                        ? Tovik::Testing::kUnhurriedRunMs
+                        : 150);
         driver.Pump();
         Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
         const auto start = std::chrono::steady_clock::now();
@@ -551,13 +557,13 @@ TEST_F(HostileScriptedSkin, CaughtRefusalsLeaveTheEngineWhole) {
             const std::string go =
                 onThread ? "Thread@ t = Thread::CreateThread(Twice); t.run(); t.wait();"
                          : "Twice();";
-            // The refusals come at once; the full time keeps a busy machine from stopping the
+            // The refusals come at once; no deadline in sight: a busy machine never stops the
             // copies that come before them.
             LoadShortened("<MODEL><SCRIPT script='" + HostileXmlEscaped(script) +
                               "'/>\n<ACTION type='Script' id='go' script='" +
                               HostileXmlEscaped(go) +
                               "'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
-                          Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs, c.budget);
+                          Tovik::Testing::kUnhurriedRunMs, c.budget);
             Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
             // The second run reuses the context that the first left.
             Go();
@@ -606,9 +612,8 @@ TEST_F(HostileScriptedSkin, TheSkinsScriptsTogetherAreBounded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // The full time: only the heap may stop these runs on a busy machine.
-        const std::string path =
-            LoadShortened(c.content, Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs);
+        // No deadline in sight: only the heap may stop these runs on a busy machine.
+        const std::string path = LoadShortened(c.content, Tovik::Testing::kUnhurriedRunMs);
         Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
         for (int run = 0; run < c.runs; ++run)
             Go();
@@ -648,7 +653,7 @@ TEST_F(HostileScriptedSkin, CollectionItemsWithSubSkinScriptsAreBoundedAsOneSkin
                   "<EXPOSED_OBJECTS object_ids='list.count'/></MODEL><COLUMN>"
                   "<COLLECTION id='list' count='0'><TIML_WIDGET id='$item_id$.sub' src='" +
                       item + "'/></COLLECTION></COLUMN>",
-                  Tovik::AngelScriptEngine::SScriptLimits().timeBudgetMs, kBudget);
+                  Tovik::Testing::kUnhurriedRunMs, kBudget);
     const std::size_t threadsBefore = CountProcessThreads();
     Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
     Go();
@@ -707,9 +712,10 @@ TEST_F(HostileScriptedSkin, AnIncludeTreeThroughLinksLoadsAtOnce) {
     // The second script needs the functions of the first and of its last include.
     std::ofstream(path) << "<SKIN><MODEL><SCRIPT src='f0.as'/>"
                            "<SCRIPT script='int g_sum = F0() + F18();'/></MODEL></SKIN>";
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Tovik::Testing::ThreadTime();
     EXPECT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Along every path the load would take minutes of the thread's processor time.
+    EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(10));
     EXPECT_EQ(TakeBoxes(), "");
     widget->UnloadSkin();
 }

@@ -269,9 +269,9 @@ TEST_F(ScriptedSkinTeardown, TheSkinGoesFromItsTimersScript) {
         // The tick's run went on with the old skin to its end.
         EXPECT_DOUBLE_EQ(afterSeen, c.afterSeen);
         if (c.loadedAfter) {
-            // The new skin, whose timer has not ticked yet.
+            // The new skin, whose timer has not ticked yet: its "after" is not the old one's 2
+            // (the old parameter's address may be the new one's, once the old is freed).
             ASSERT_NE(Param("bye"), nullptr);
-            EXPECT_NE(Param("bye"), bye);
             EXPECT_DOUBLE_EQ(Value("after"), 0.0);
         } else if (widget) {
             EXPECT_EQ(Param("bye"), nullptr);
@@ -350,8 +350,9 @@ TEST_F(ScriptedSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatches
         }
         driver.Pump();
         if (c.loadedAfter) {
+            // The new skin: the old one's run set "asked" (the old parameter's address may be
+            // the new one's, once the old is freed).
             ASSERT_NE(Param("after"), nullptr);
-            EXPECT_NE(Param("after"), after);
             EXPECT_DOUBLE_EQ(Value("asked"), 0.0);
         } else {
             EXPECT_EQ(Param("after"), nullptr);

@@ -311,7 +311,7 @@ TEST_F(ScriptThreads, ShutdownStopsEveryRunAndLeavesNoThread) {
     // A waiter that the stop failed to wake would only see it at the end of its ten-second turn.
     const auto start = std::chrono::steady_clock::now();
     engine.Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     EXPECT_EQ(ProcessThreadCount(), threadsBefore);
     // The wrapper starts again as new.
     Start();

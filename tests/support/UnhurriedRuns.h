@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Tovik::Testing {
+
+// The run deadline of a script in a test whose subject is not the deadline (a refusal, a heap
+// bound, a teardown): no loaded or instrumented machine reaches it, so that such a test never
+// fails for its machine's speed, while a hang still ends at the test program's own time-out.
+// A test of a deadline gives its runs a short one and checks that they stopped, not how fast.
+inline constexpr long long kUnhurriedRunMs = 10 * 60 * 1000;
+
+} // namespace Tovik::Testing
