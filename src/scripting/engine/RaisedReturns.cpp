@@ -1,5 +1,8 @@
 #include "scripting/engine/RaisedReturns.h"
 
+#include "scripting/engine/RunBudget.h"
+#include "scripting/engine/WeighedRequest.h"
+
 #include <angelscript.h>
 #include <angelscript/scriptarray.h>
 #include <angelscript/scriptdictionary.h>
@@ -51,19 +54,40 @@ CScriptArray* MakeListedArray(asITypeInfo* type, void* list) {
 // The add-on writes each key through the element of an array it may have been refused, so a
 // full budget would have it write through null: the array is made first and filled only when it
 // was.
+// The copies of long keys are the script's strings: weighed with the array before either is
+// made, and counted to the skin as they are made.
 CScriptArray* DictionaryKeys(const CScriptDictionary* self) {
     asIScriptContext* context = asGetActiveContext();
     asITypeInfo* type =
         context ? context->GetEngine()->GetTypeInfoByDecl("array<string>") : nullptr;
     if (!type)
         return nullptr;
+    std::size_t bytes = self->GetSize() * sizeof(std::string);
+    for (auto each = self->begin(); each != self->end(); ++each)
+        bytes += each.GetKey().size() + 1;
+    if (!MayTakeScriptBytes(bytes))
+        return nullptr;
     CScriptArray* keys = UnlessRaised(CScriptArray::Create(type, self->GetSize()));
     if (!keys)
         return nullptr;
     asUINT at = 0;
-    for (auto each = self->begin(); each != self->end() && at < keys->GetSize(); ++each, ++at)
-        *static_cast<std::string*>(keys->At(at)) = each.GetKey();
+    for (auto each = self->begin(); each != self->end() && at < keys->GetSize(); ++each, ++at) {
+        auto* key = static_cast<std::string*>(keys->At(at));
+        *key = each.GetKey();
+        CountScriptString(*key);
+    }
     return keys;
+}
+
+// A listing's names are the script's strings: counted to the skin as the array holding them.
+template <CScriptArray* (CScriptFileSystem::*List)() const>
+CScriptArray* CountedListing(const CScriptFileSystem* self) {
+    CScriptArray* names = UnlessRaised((self->*List)());
+    if (!names)
+        return nullptr;
+    for (asUINT at = 0; at < names->GetSize(); ++at)
+        CountScriptString(*static_cast<std::string*>(names->At(at)));
+    return names;
 }
 
 // The exception that a script function raised in a nested state of the calling thread's context
@@ -126,9 +150,9 @@ const SNativeForm* FindNativeForm(ERegistrationKind kind, const char* object,
         {K::Method, "dictionary", "array<string> @getKeys() const", asCALL_THISCALL,
          asFUNCTION(DictionaryKeys), asCALL_CDECL_OBJFIRST},
         {K::Method, "filesystem", "array<string> @getFiles() const", asCALL_THISCALL,
-         asFUNCTION(SUnlessRaised<&CScriptFileSystem::GetFiles>::Call), asCALL_CDECL_OBJFIRST},
+         asFUNCTION(CountedListing<&CScriptFileSystem::GetFiles>), asCALL_CDECL_OBJFIRST},
         {K::Method, "filesystem", "array<string> @getDirs() const", asCALL_THISCALL,
-         asFUNCTION(SUnlessRaised<&CScriptFileSystem::GetDirs>::Call), asCALL_CDECL_OBJFIRST},
+         asFUNCTION(CountedListing<&CScriptFileSystem::GetDirs>), asCALL_CDECL_OBJFIRST},
         {K::Method, "array<T>",
          "void sort(const less &in, uint startAt = 0, uint count = uint(-1))", asCALL_THISCALL,
          asFUNCTION((SortRaising<static_cast<CSortBy>(&CScriptArray::Sort), asIScriptFunction*,
