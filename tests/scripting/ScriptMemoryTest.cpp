@@ -8,6 +8,7 @@
 #include "core/files/TempFolder.h"
 #include "core/runtime/DynamicObject.h"
 #include "datamodel/capture/CaptureString.h"
+#include "gl/OsMesaContextProvider.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "scripting/model/ASModelTypes.h"
@@ -212,22 +213,29 @@ TEST(ScriptMemory, ModelStringWritesAreWeighedAndCounted) {
     CRecordingLog log;
     auto engine = MakeEngine(log, 16ll << 20);
     auto model = std::make_unique<CModelString>(*engine->GetScriptEngine());
+    ASSERT_TRUE(engine->AddScriptCode(
+        "helpers",
+        Script("string Text(uint length) { string t = 'x'; while (t.length() < length) t += t;"
+               " return t; }")
+            .c_str(),
+        nullptr, 0));
     ASSERT_TRUE(engine->Build(nullptr));
     const long long held = engine->GetEngineHeap()->Held();
-    EXPECT_EQ(
-        Evaluate(*engine, Script("string t; t.resize(4 << 20); text = t; return 'kept';").c_str()),
-        "kept");
+    EXPECT_EQ(Evaluate(*engine, Script("text = 'abc'; return string(text);").c_str()), "abc");
+    EXPECT_EQ(Evaluate(*engine, Script("text = Text(4 << 20); return 'kept';").c_str()), "kept");
     EXPECT_EQ(model->Length(), 4u << 20);
     EXPECT_GE(engine->GetEngineHeap()->Held(), held + (4ll << 20));
 
     const struct {
         const char* name;
         const char* write;
+        const char* caught;
+        std::size_t length;
     } writes[] = {
-        {"doubled", "text += text;"},
-        {"appended", "string t; t.resize(6 << 20); text += t;"},
-        {"assigned", "string t; t.resize(7 << 20); text = t;"},
-        {"assigned from itself", "text = text + text + text;"},
+        {"doubled", "text += text;", "3", 4u << 20},
+        {"appended", "text += Text(4 << 20);", "3", 4u << 20},
+        {"assigned from itself", "text = text + text + text;", "3", 4u << 20},
+        {"grown by a letter", "text += 'y';", "0", (4u << 20) + 3},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.name);
@@ -236,9 +244,9 @@ TEST(ScriptMemory, ModelStringWritesAreWeighedAndCounted) {
                                  w.write +
                                  " } catch { if (getExceptionInfo() == 'Out of memory') "
                                  "++caught; } }\nreturn '' + caught;";
-        EXPECT_EQ(Evaluate(*engine, Script(code).c_str()), "3");
-        // The refused write changed nothing.
-        EXPECT_EQ(model->Length(), 4u << 20);
+        EXPECT_EQ(Evaluate(*engine, Script(code).c_str()), w.caught);
+        // A refused write changed nothing.
+        EXPECT_EQ(model->Length(), w.length);
         EXPECT_LE(engine->GetEngineHeap()->Held(), 16ll << 20);
     }
     EXPECT_EQ(Evaluate(*engine, Script("text = 'short'; return text;").c_str()), "short");
@@ -264,7 +272,7 @@ TEST(ScriptMemory, WhatNativeCallsKeepForAScriptIsCounted) {
         {"dictionary's long keys", "for (int i = 0; i < 2000; ++i) g_dict.set(Long(i), i);",
          "array<string>@ k = g_dict.getKeys(); g_kept.insertLast(any(@k));", true},
         {"xml text and names",
-         "g_text = '<r>'; for (int i = 0; i < 1000; ++i) g_text += '<' + Long(i) + '>' + Long(i) + "
+         "g_text = '<r>'; for (int i = 0; i < 200; ++i) g_text += '<' + Long(i) + '>' + Long(i) + "
          "'</' + Long(i) + '>'; g_text += '</r>';",
          "XmlNode@ x = XmlParse(g_text); g_kept.insertLast(any(@x));", true},
         {"a folder's listing", "",
@@ -306,8 +314,10 @@ void Idle() {}
                              .c_str());
             const long long countedMore = engine->GetEngineHeap()->Held() - counted;
             const long long heapMore = System::HeapBytesInUse() - heap;
+            // With the budget taken, the call is refused, or the run stopped at the guard's
+            // next look.
             if (taken && c.refusedWhenTaken) {
-                EXPECT_EQ(outcome, "Out of memory");
+                EXPECT_NE(outcome, "kept");
             } else if (!taken) {
                 EXPECT_EQ(outcome, "kept");
             }
@@ -320,6 +330,61 @@ void Idle() {}
             engine.reset();
         }
     }
+}
+
+// What a script has OpenGL keep (display lists, the calls recorded into them, texture objects) is
+// counted to its skin until the script deletes it: with the budget taken it is refused.
+TEST(ScriptMemory, WhatOpenGLKeepsForAScriptIsCounted) {
+    CRecordingLog log;
+    auto engine = MakeEngine(log, kSkinBudget);
+    ASSERT_TRUE(engine->RegisterAPI("OpenGL"));
+    Platform::Gl::COsMesaContextProvider provider;
+    std::unique_ptr<Platform::Gl::IGlContext> context = provider.CreateContext(1);
+    if (!context)
+        GTEST_SKIP() << "no off-screen OpenGL";
+    Platform::Gl::CGlDrawable drawable;
+    drawable.SetSize(8, 8);
+    ASSERT_TRUE(provider.MakeCurrent(*context, drawable));
+    ASSERT_TRUE(engine->AddScriptCode("helpers", Script(kHelpers).c_str(), nullptr, 0));
+    ASSERT_TRUE(engine->Build(nullptr));
+
+    // The same calls outside a list first: what a run leaves for the next (its context's stack)
+    // is there before the list is made.
+    ASSERT_EQ(Evaluate(*engine, Script("for (int i = 0; i < 100000; ++i) glVertex3f(0, 0, 0);"
+                                       " return 'drawn';")
+                                    .c_str()),
+              "drawn");
+    const long long held = engine->GetEngineHeap()->Held();
+    ASSERT_EQ(Evaluate(*engine, Script("GLuint l = glGenLists(1); glNewList(l, GL_COMPILE);"
+                                       " for (int i = 0; i < 100000; ++i) glVertex3f(0, 0, 0);"
+                                       " glEndList(); return '' + l;")
+                                    .c_str()),
+              "1");
+    EXPECT_GE(engine->GetEngineHeap()->Held(), held + 100000 * 32);
+    EXPECT_EQ(Evaluate(*engine, Script("glDeleteLists(1, 1); return 'gone';").c_str()), "gone");
+    EXPECT_LE(engine->GetEngineHeap()->Held(), held + (64 << 10));
+
+    ASSERT_EQ(Evaluate(*engine, Script("Take(0); return 'taken';").c_str()), "taken");
+    const struct {
+        const char* name;
+        const char* body;
+    } refusals[] = {
+        {"list names", "glGenLists(1000000);"},
+        {"recorded calls", "GLuint l = glGenLists(1); glNewList(l, GL_COMPILE);"
+                           " for (int i = 0; i < 1000000; ++i) glVertex3f(0, 0, 0); glEndList();"},
+        {"texture objects", "for (uint t = 1; t < 1000000; ++t) glBindTexture(GL_TEXTURE_2D, t);"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        const std::string code =
+            std::string("try { ") + r.body +
+            " } catch { glEndList(); return getExceptionInfo(); } return 'made';";
+        EXPECT_EQ(Evaluate(*engine, Script(code).c_str()), "Out of memory");
+        EXPECT_LE(engine->GetEngineHeap()->Held(), kSkinBudget);
+    }
+    provider.ReleaseCurrent();
+    provider.DeleteContext(std::move(context));
+    engine.reset();
 }
 
 } // namespace

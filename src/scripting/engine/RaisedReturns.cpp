@@ -79,17 +79,6 @@ CScriptArray* DictionaryKeys(const CScriptDictionary* self) {
     return keys;
 }
 
-// A listing's names are the script's strings: counted to the skin as the array holding them.
-template <CScriptArray* (CScriptFileSystem::*List)() const>
-CScriptArray* CountedListing(const CScriptFileSystem* self) {
-    CScriptArray* names = UnlessRaised((self->*List)());
-    if (!names)
-        return nullptr;
-    for (asUINT at = 0; at < names->GetSize(); ++at)
-        CountScriptString(*static_cast<std::string*>(names->At(at)));
-    return names;
-}
-
 // The exception that a script function raised in a nested state of the calling thread's context
 // while a sort of the array add-on ran it (the innermost sort's), watched while the sort runs.
 thread_local struct SNestedRaise* t_nestedRaise = nullptr;
@@ -150,9 +139,9 @@ const SNativeForm* FindNativeForm(ERegistrationKind kind, const char* object,
         {K::Method, "dictionary", "array<string> @getKeys() const", asCALL_THISCALL,
          asFUNCTION(DictionaryKeys), asCALL_CDECL_OBJFIRST},
         {K::Method, "filesystem", "array<string> @getFiles() const", asCALL_THISCALL,
-         asFUNCTION(CountedListing<&CScriptFileSystem::GetFiles>), asCALL_CDECL_OBJFIRST},
+         asFUNCTION(SUnlessRaised<&CScriptFileSystem::GetFiles>::Call), asCALL_CDECL_OBJFIRST},
         {K::Method, "filesystem", "array<string> @getDirs() const", asCALL_THISCALL,
-         asFUNCTION(CountedListing<&CScriptFileSystem::GetDirs>), asCALL_CDECL_OBJFIRST},
+         asFUNCTION(SUnlessRaised<&CScriptFileSystem::GetDirs>::Call), asCALL_CDECL_OBJFIRST},
         {K::Method, "array<T>",
          "void sort(const less &in, uint startAt = 0, uint count = uint(-1))", asCALL_THISCALL,
          asFUNCTION((SortRaising<static_cast<CSortBy>(&CScriptArray::Sort), asIScriptFunction*,
