@@ -350,9 +350,11 @@ TEST(ScriptMemory, WhatOpenGLKeepsForAScriptIsCounted) {
 
     // The same calls outside a list first: what a run leaves for the next (its context's stack)
     // is there before the list is made.
-    ASSERT_EQ(Evaluate(*engine, Script("for (int i = 0; i < 100000; ++i) glVertex3f(0, 0, 0);"
-                                       " return 'drawn';")
-                                    .c_str()),
+    // A list another test left open on this thread is closed first.
+    ASSERT_EQ(Evaluate(*engine,
+                       Script("glEndList(); for (int i = 0; i < 100000; ++i) glVertex3f(0, 0, 0);"
+                              " return 'drawn';")
+                           .c_str()),
               "drawn");
     const long long held = engine->GetEngineHeap()->Held();
     ASSERT_EQ(Evaluate(*engine, Script("GLuint l = glGenLists(1); glNewList(l, GL_COMPILE);"
