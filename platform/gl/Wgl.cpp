@@ -5,6 +5,7 @@
 #include "win/Errors.h"
 #include "win/GlWindow.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -105,6 +106,21 @@ HGLRC wglCreateContext(HDC hdc) noexcept {
     return reinterpret_cast<HGLRC>(value);
 }
 
+namespace {
+
+constexpr int kMostContextEndedListeners = 8;
+std::atomic<FContextEnded> g_contextEnded[kMostContextEndedListeners];
+
+} // namespace
+
+void AddContextEndedListener(FContextEnded listener) noexcept {
+    for (auto& slot : g_contextEnded) {
+        FContextEnded empty = nullptr;
+        if (slot.compare_exchange_strong(empty, listener) || empty == listener)
+            return;
+    }
+}
+
 BOOL wglDeleteContext(HGLRC handle) noexcept {
     std::shared_ptr<SContext> record = FindContext(handle);
     if (!record)
@@ -119,6 +135,10 @@ BOOL wglDeleteContext(HGLRC handle) noexcept {
         table.contexts.erase(reinterpret_cast<std::uintptr_t>(handle));
     }
     record->provider->DeleteContext(std::move(record->context));
+    for (auto& slot : g_contextEnded) {
+        if (const FContextEnded listener = slot.load())
+            listener(handle);
+    }
     return TRUE;
 }
 

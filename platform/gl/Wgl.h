@@ -86,6 +86,11 @@ HGLRC wglCreateContext(HDC hdc) noexcept;
 // Makes none current first when the context is the calling thread's; fails with ERROR_BUSY when
 // it is current on another thread.
 BOOL wglDeleteContext(HGLRC context) noexcept;
+// Called on the deleting thread with each context that wglDeleteContext ended, after its objects
+// went with it: what code above keeps for the context's objects goes too. A listener is added
+// once, at load; a few at most.
+using FContextEnded = void (*)(HGLRC context);
+void AddContextEndedListener(FContextEnded listener) noexcept;
 // Makes the context current on the calling thread, drawing to the DC's window, whose pixel format
 // must be the context's; a null context makes none current. On failure no context is current.
 BOOL wglMakeCurrent(HDC hdc, HGLRC context) noexcept;

@@ -26,6 +26,8 @@ namespace {
 
 using namespace Tovik::AngelScriptEngine;
 using namespace Tovik::AngelScriptEngine::Testing;
+using AngelScript::asCALL_CDECL;
+using AngelScript::asFunctionPtr;
 
 std::string AllLines(const CRecordingLog& log) {
     std::string all;

@@ -4,6 +4,7 @@
 #include "core/files/Files.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/ReplacingRegistrar.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 #include "system/FolderReader.h"
 
@@ -183,8 +184,12 @@ CScriptArray* ListFolder(const CScriptFileSystem& self, bool folders, const char
             array->Release();
             return nullptr;
         }
-        for (asUINT at = 0; at < names.size(); ++at)
-            static_cast<std::string*>(array->At(at))->swap(names[at]);
+        // The names are the script's strings, counted to its skin as they are held.
+        for (asUINT at = 0; at < names.size(); ++at) {
+            auto* name = static_cast<std::string*>(array->At(at));
+            name->swap(names[at]);
+            CountScriptString(*name);
+        }
         return array;
     });
 }

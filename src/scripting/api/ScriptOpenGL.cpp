@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Tovik::AngelScriptEngine {
 
@@ -30,9 +31,19 @@ using Platform::Gl::SGlFunctions;
 template <auto Entry>
 struct SGlScriptEntry;
 
+// The list that a script records into on this thread, from glNewList to glEndList: every call
+// meanwhile may be kept in it.
+bool RecordingAList();
+// Counts the call to the list; false (the call is not made) when the skin cannot hold it.
+bool RecordCall();
+
 template <typename Result, typename... Arguments, Result (*SGlFunctions::*Entry)(Arguments...)>
 struct SGlScriptEntry<Entry> {
-    static Result Call(Arguments... arguments) { return (GlFunctions().*Entry)(arguments...); }
+    static Result Call(Arguments... arguments) {
+        if (RecordingAList() && !RecordCall())
+            return Result();
+        return (GlFunctions().*Entry)(arguments...);
+    }
 };
 
 void RaiseGlScriptException(const char* text) {
@@ -158,6 +169,170 @@ bool MayMakeTextureImage(GLenum target, GLint level, GLsizei width, GLsizei heig
         images.erase(place);
     RaiseGlScriptException("Out of memory");
     return false;
+}
+
+// What else scripts have OpenGL keep: display lists (their names, and the calls recorded into
+// them) and texture objects, each counted to the skin whose script made it, by context, until the
+// script deletes it or its context ends. Guarded by the texture images' mutex.
+enum class EGlObject { ListNames, ListCalls, Texture };
+struct SGlObject {
+    Platform::Gl::HGLRC context;
+    EGlObject kind;
+    GLuint name;
+    auto operator<=>(const SGlObject&) const = default;
+};
+
+std::map<SGlObject, CScriptCharge>& GlObjects() {
+    static auto* const objects = new std::map<SGlObject, CScriptCharge>;
+    return *objects;
+}
+
+// What OpenGL keeps for each, at least: a list's record and first block, a recorded call's nodes,
+// a texture object's state.
+constexpr long long kListNameBytes = 1024;
+constexpr long long kRecordedCallBytes = 32;
+constexpr long long kTextureObjectBytes = 2048;
+// Recorded calls are counted in batches, ahead of the batch's first call.
+constexpr unsigned kCallsPerCharge = 1024;
+
+struct SGlRecording {
+    bool active = false;
+    SGlObject list{};
+    unsigned long long calls = 0;
+};
+thread_local SGlRecording t_recording;
+
+bool RecordingAList() {
+    return t_recording.active;
+}
+
+bool RecordCall() {
+    SGlRecording& recording = t_recording;
+    if (recording.calls++ % kCallsPerCharge != 0)
+        return true;
+    // A list left open by a stopped script: its context is no longer this thread's.
+    if (Platform::Gl::wglGetCurrentContext() != recording.list.context) {
+        recording = {};
+        return true;
+    }
+    const long long bytes = static_cast<long long>(recording.calls / kCallsPerCharge + 1) *
+                            kCallsPerCharge * kRecordedCallBytes;
+    bool taken = false;
+    {
+        const std::lock_guard lock(TextureImagesMutex());
+        taken = GlObjects()[recording.list].Take(bytes);
+    }
+    if (taken)
+        return true;
+    --recording.calls;
+    RaiseGlScriptException("Out of memory");
+    return false;
+}
+
+// Moves the charges of the objects of the kind named from `first` to `last` out of the table.
+void TakeGlObjects(Platform::Gl::HGLRC context, EGlObject kind, unsigned long long first,
+                   unsigned long long last, std::vector<CScriptCharge>& gone) {
+    auto& objects = GlObjects();
+    for (auto it = objects.lower_bound({context, kind, static_cast<GLuint>(first)});
+         it != objects.end() && it->first.context == context && it->first.kind == kind &&
+         it->first.name <= last;) {
+        gone.push_back(std::move(it->second));
+        it = objects.erase(it);
+    }
+}
+
+GLuint ScriptGLGenLists(GLsizei range) {
+    if (range <= 0)
+        return GlFunctions().glGenLists(range);
+    CScriptCharge charge;
+    if (!charge.Take(static_cast<long long>(range) * kListNameBytes)) {
+        RaiseGlScriptException("Out of memory");
+        return 0;
+    }
+    const GLuint base = GlFunctions().glGenLists(range);
+    if (base != 0) {
+        const std::lock_guard lock(TextureImagesMutex());
+        GlObjects()[{Platform::Gl::wglGetCurrentContext(), EGlObject::ListNames, base}] =
+            std::move(charge);
+    }
+    return base;
+}
+
+void ScriptGLDeleteLists(GLuint list, GLsizei range) {
+    GlFunctions().glDeleteLists(list, range);
+    if (range <= 0)
+        return;
+    const Platform::Gl::HGLRC context = Platform::Gl::wglGetCurrentContext();
+    const unsigned long long last =
+        static_cast<unsigned long long>(list) + static_cast<unsigned long long>(range) - 1;
+    std::vector<CScriptCharge> gone;
+    const std::lock_guard lock(TextureImagesMutex());
+    TakeGlObjects(context, EGlObject::ListNames, list, last, gone);
+    TakeGlObjects(context, EGlObject::ListCalls, list, last, gone);
+}
+
+void ScriptGLNewList(GLuint list, GLenum mode) {
+    GlFunctions().glNewList(list, mode);
+    const SGlObject key{Platform::Gl::wglGetCurrentContext(), EGlObject::ListCalls, list};
+    // What the list held goes as it is recorded anew.
+    std::vector<CScriptCharge> gone;
+    {
+        const std::lock_guard lock(TextureImagesMutex());
+        TakeGlObjects(key.context, EGlObject::ListCalls, list, list, gone);
+    }
+    t_recording = {true, key, 0};
+}
+
+void ScriptGLEndList() {
+    t_recording = {};
+    GlFunctions().glEndList();
+}
+
+// Binding a name the context has no texture of makes one.
+void ScriptGLBindTexture(GLenum target, GLuint texture) {
+    if (texture != 0) {
+        const SGlObject key{Platform::Gl::wglGetCurrentContext(), EGlObject::Texture, texture};
+        bool refused = false;
+        {
+            const std::lock_guard lock(TextureImagesMutex());
+            auto& objects = GlObjects();
+            if (!objects.count(key)) {
+                CScriptCharge charge;
+                refused = !charge.Take(kTextureObjectBytes);
+                if (!refused)
+                    objects.emplace(key, std::move(charge));
+            }
+        }
+        if (refused) {
+            RaiseGlScriptException("Out of memory");
+            return;
+        }
+    }
+    GlFunctions().glBindTexture(target, texture);
+}
+
+// What scripts had a context keep goes with it.
+void ForgetContextObjects(Platform::Gl::HGLRC context) {
+    std::vector<CScriptCharge> gone;
+    const std::lock_guard lock(TextureImagesMutex());
+    auto& images = TextureImages();
+    for (auto it = images.begin(); it != images.end();) {
+        if (it->first.context == context) {
+            gone.push_back(std::move(it->second));
+            it = images.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto& objects = GlObjects();
+    for (auto it = objects.begin(); it != objects.end();) {
+        if (it->first.context == context) {
+            gone.push_back(std::move(it->second));
+            it = objects.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void ScriptGLCopyTexImage1D(GLenum target, GLint level, GLenum internalFormat, GLint x, GLint y,
@@ -780,6 +955,7 @@ void RegisterOpenGLScriptAPI(asIScriptEngine* engine, const char* libraryOptions
         engine->RegisterTypedef(type[0], type[1]);
     for (const SGlScriptConstant& constant : kGlScriptConstants)
         engine->RegisterGlobalProperty(constant.declaration, const_cast<GLenum*>(&constant.value));
+    Platform::Gl::AddContextEndedListener(ForgetContextObjects);
     // OpenGL's entry points are native functions; a library without native calls gets none.
     if (UsesGenericCalls(libraryOptions ? libraryOptions : asGetLibraryOptions()))
         return;
@@ -797,8 +973,8 @@ void RegisterOpenGLScriptAPI(asIScriptEngine* engine, const char* libraryOptions
         TOVIK_GL_SCRIPT_FUNCTION("void glAlphaFunc (GLenum func, GLclampf ref) ", glAlphaFunc),
         TOVIK_GL_GUARDED_FUNCTION("void glArrayElement (GLint i) ", ScriptGLArrayElement),
         TOVIK_GL_SCRIPT_FUNCTION("void glBegin (GLenum mode) ", glBegin),
-        TOVIK_GL_SCRIPT_FUNCTION("void glBindTexture (GLenum target, GLuint texture) ",
-                                 glBindTexture),
+        TOVIK_GL_GUARDED_FUNCTION("void glBindTexture (GLenum target, GLuint texture) ",
+                                  ScriptGLBindTexture),
         TOVIK_GL_SCRIPT_FUNCTION("void glBlendFunc (GLenum sfactor, GLenum dfactor) ", glBlendFunc),
         TOVIK_GL_SCRIPT_FUNCTION("void glCallList (GLuint list) ", glCallList),
         TOVIK_GL_SCRIPT_FUNCTION("void glClear (GLbitfield mask) ", glClear),
@@ -868,7 +1044,8 @@ void RegisterOpenGLScriptAPI(asIScriptEngine* engine, const char* libraryOptions
             "GLint x, GLint y, GLsizei width, GLsizei height) ",
             glCopyTexSubImage2D),
         TOVIK_GL_SCRIPT_FUNCTION("void glCullFace (GLenum mode) ", glCullFace),
-        TOVIK_GL_SCRIPT_FUNCTION("void glDeleteLists (GLuint list, GLsizei range) ", glDeleteLists),
+        TOVIK_GL_GUARDED_FUNCTION("void glDeleteLists (GLuint list, GLsizei range) ",
+                                  ScriptGLDeleteLists),
         TOVIK_GL_SCRIPT_FUNCTION("void glDepthFunc (GLenum func) ", glDepthFunc),
         TOVIK_GL_SCRIPT_FUNCTION("void glDepthMask (GLboolean flag) ", glDepthMask),
         TOVIK_GL_SCRIPT_FUNCTION("void glDepthRange (GLclampd near_val, GLclampd far_val) ",
@@ -882,7 +1059,7 @@ void RegisterOpenGLScriptAPI(asIScriptEngine* engine, const char* libraryOptions
         TOVIK_GL_SCRIPT_FUNCTION("void glEnable (GLenum cap) ", glEnable),
         TOVIK_GL_SCRIPT_FUNCTION("void glEnableClientState (GLenum cap) ", glEnableClientState),
         TOVIK_GL_SCRIPT_FUNCTION("void glEnd (void) ", glEnd),
-        TOVIK_GL_SCRIPT_FUNCTION("void glEndList (void) ", glEndList),
+        TOVIK_GL_GUARDED_FUNCTION("void glEndList (void) ", ScriptGLEndList),
         TOVIK_GL_SCRIPT_FUNCTION("void glEvalCoord1d (GLdouble u) ", glEvalCoord1d),
         TOVIK_GL_SCRIPT_FUNCTION("void glEvalCoord1f (GLfloat u) ", glEvalCoord1f),
         TOVIK_GL_SCRIPT_FUNCTION("void glEvalCoord2d (GLdouble u, GLdouble v) ", glEvalCoord2d),
@@ -901,7 +1078,7 @@ void RegisterOpenGLScriptAPI(asIScriptEngine* engine, const char* libraryOptions
         TOVIK_GL_SCRIPT_FUNCTION("void glFrustum (GLdouble left, GLdouble right, GLdouble bottom, "
                                  "GLdouble top, GLdouble near_val, GLdouble far_val) ",
                                  glFrustum),
-        TOVIK_GL_SCRIPT_FUNCTION("GLuint glGenLists (GLsizei range) ", glGenLists),
+        TOVIK_GL_GUARDED_FUNCTION("GLuint glGenLists (GLsizei range) ", ScriptGLGenLists),
         TOVIK_GL_SCRIPT_FUNCTION("GLenum glGetError (void) ", glGetError),
         TOVIK_GL_SCRIPT_FUNCTION("void glHint (GLenum target, GLenum mode) ", glHint),
         TOVIK_GL_SCRIPT_FUNCTION("void glIndexMask (GLuint mask) ", glIndexMask),
@@ -943,7 +1120,7 @@ void RegisterOpenGLScriptAPI(asIScriptEngine* engine, const char* libraryOptions
         TOVIK_GL_SCRIPT_FUNCTION("void glMateriali (GLenum face, GLenum pname, GLint param) ",
                                  glMateriali),
         TOVIK_GL_SCRIPT_FUNCTION("void glMatrixMode (GLenum mode) ", glMatrixMode),
-        TOVIK_GL_SCRIPT_FUNCTION("void glNewList (GLuint list, GLenum mode) ", glNewList),
+        TOVIK_GL_GUARDED_FUNCTION("void glNewList (GLuint list, GLenum mode) ", ScriptGLNewList),
         TOVIK_GL_SCRIPT_FUNCTION("void glNormal3b (GLbyte nx, GLbyte ny, GLbyte nz) ", glNormal3b),
         TOVIK_GL_SCRIPT_FUNCTION("void glNormal3d (GLdouble nx, GLdouble ny, GLdouble nz) ",
                                  glNormal3d),

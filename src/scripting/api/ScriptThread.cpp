@@ -4,6 +4,7 @@
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "scripting/engine/WeighedRequest.h"
 
 #include <angelscript.h>
 #include <angelscript/scriptany.h>
@@ -148,13 +149,22 @@ public:
             });
         if (!copy)
             return;
+        bool refused = false;
         const bool queued = Contained("send", false, [&] {
             const std::lock_guard lock(m_mutex);
+            // The box and its place in the queue count to the sender's skin while it waits.
+            if (!m_charge.Take(static_cast<long long>(m_messages.size() + 1) *
+                               kQueuedMessageBytes)) {
+                refused = true;
+                return false;
+            }
             m_messages.push_back(copy);
             return true;
         });
         if (!queued) {
             copy->Release();
+            if (refused)
+                RaiseScriptOutOfMemory();
             return;
         }
         m_arrived.notify_one();
@@ -209,6 +219,7 @@ public:
         {
             const std::lock_guard lock(m_mutex);
             messages.swap(m_messages);
+            m_charge = {};
         }
         // Released outside the lock: a message's end may end objects that use this queue.
         for (CScriptAny* message : messages)
@@ -233,12 +244,19 @@ private:
             return nullptr;
         CScriptAny* message = m_messages.front();
         m_messages.erase(m_messages.begin());
+        // Less than before: never refused.
+        m_charge.Take(static_cast<long long>(m_messages.size()) * kQueuedMessageBytes);
         return message;
     }
+
+    // What one queued message holds beyond its value: the box, its place and the heap's overhead.
+    static constexpr long long kQueuedMessageBytes =
+        static_cast<long long>(sizeof(CScriptAny) + 2 * sizeof(void*) + 16);
 
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::vector<CScriptAny*> m_messages;
+    CScriptCharge m_charge;
 };
 
 // The object behind a script "Thread".

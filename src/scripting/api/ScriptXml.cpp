@@ -5,6 +5,7 @@
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/RaisedReturns.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 #include "serialization/xml/XmlBaseDataObject.h"
 
@@ -54,6 +55,14 @@ struct SXmlNode {
     std::atomic<bool> gcFlag{false};
     // Marks the elements on the path of a write's walk (nodes belong to one thread at a time).
     mutable bool onPath = false;
+    // The node itself and its attributes' entries, counted to the skin that made it; the name's
+    // buffer is counted as the script's string it is.
+    CScriptCharge charge;
+
+    SXmlNode() = default;
+    SXmlNode(const SXmlNode&) = delete;
+    SXmlNode& operator=(const SXmlNode&) = delete;
+    ~SXmlNode() { ForgetScriptString(name); }
 
     void AddRef() {
         gcFlag.store(false, std::memory_order_relaxed);
@@ -77,8 +86,12 @@ struct SXmlNode {
     }
     // The collector breaks a cycle through here; a node that is being freed does the same.
     void ReleaseAllReferences() {
-        if (attributes)
+        if (attributes) {
+            // What the script added to the dictionary through its counted methods goes with it.
+            if (attributes->GetRefCount() == 1)
+                ForgetScriptObject(attributes);
             std::exchange(attributes, nullptr)->Release();
+        }
         if (childNodes)
             std::exchange(childNodes, nullptr)->Release();
     }
@@ -120,6 +133,7 @@ CXmlNodeRef NewXmlNode(asIScriptEngine& engine, const SXmlTypes& types) {
         node->ReleaseAllReferences();
         return nullptr;
     }
+    node->charge.Take(static_cast<long long>(sizeof(SXmlNode)));
     engine.NotifyGarbageCollectorOfNewObject(node.get(), types.node);
     return CXmlNodeRef(node.release());
 }
@@ -169,14 +183,21 @@ public:
             return nullptr;
         node->type = type;
         node->name = source.Value() ? source.Value() : "";
+        CountScriptString(node->name);
         const tinyxml2::XMLElement* element = source.ToElement();
         if (!element)
             return node;
+        long long entries = 0;
         for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute;
              attribute = attribute->Next()) {
             std::string value = attribute->Value();
             node->attributes->Set(attribute->Name(), &value, m_types.stringTypeId);
+            // The entry and its key; the value is a script string, counted as it was copied.
+            entries +=
+                static_cast<long long>(kParsedAttributeBytes + std::strlen(attribute->Name()));
         }
+        if (entries > 0)
+            CountScriptObject(node->attributes, entries);
         // The array is sized once: growing it by one element per child copies all before it.
         asUINT children = 0;
         for (const tinyxml2::XMLNode* child = element->FirstChild(); child;

@@ -115,6 +115,29 @@ bool RefusesLongText(asIScriptEngine& engine, const char* section, const char* c
     return true;
 }
 
+// A compile of this much text that the budgets of the runs under way on this thread cannot hold is
+// refused before the library's compiler starts, reported as an error of its section.
+bool RefusesCompileOfText(asIScriptEngine& engine, const char* section, std::size_t textBytes) {
+    if (!RefusesScriptRequest(static_cast<std::size_t>(CompileBytesForText(textBytes))))
+        return false;
+    const std::string text = "compiling " + std::to_string((textBytes + 1023) >> 10) +
+                             " KiB of script text needs more memory than the skin's scripts have "
+                             "left: not compiled";
+    engine.WriteMessage(section, 0, 0, asMSGTYPE_ERROR, text.c_str());
+    return true;
+}
+
+// A compile that took the runs under way on this thread past their budget is undone by the
+// caller: nothing it made stays held.
+bool CompileWentPastTheBudget(asIScriptEngine& engine, const char* section) {
+    if (!RunsPastTheirBudget())
+        return false;
+    engine.WriteMessage(section, 0, 0, asMSGTYPE_ERROR,
+                        "compiling this script took the skin's scripts past their memory budget: "
+                        "not compiled");
+    return true;
+}
+
 // The code as the body of a parameterless function _LocalScript_ returning the type (void for
 // 0): the code stands on lines of its own, so its first line is the text's second.
 std::string LocalScriptText(asIScriptEngine& engine, const char* code, int returnTypeId) {
@@ -148,9 +171,20 @@ asIScriptFunction* CompileLocalScript(CASEngine& wrapper, asIScriptEngine& engin
         return nullptr;
     if (!wrapper.MayCompileFragment(section, text, line - 1))
         return nullptr;
-    asIScriptFunction* function = nullptr;
-    if (module->CompileFunction(section, text.c_str(), line - 1, 0, &function) < 0)
+    if (RefusesCompileOfText(engine, section, text.size()))
         return nullptr;
+    asIScriptFunction* function = nullptr;
+    int compiled = 0;
+    {
+        const CCountedCompile compile;
+        compiled = module->CompileFunction(section, text.c_str(), line - 1, 0, &function);
+    }
+    if (compiled < 0 || !function)
+        return nullptr;
+    if (CompileWentPastTheBudget(engine, section)) {
+        function->Release();
+        return nullptr;
+    }
     return function;
 }
 
@@ -1233,6 +1267,7 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     }
     record.built = std::move(record.pending);
     record.pending = {};
+    const std::size_t moduleBytes = record.moduleBytes;
     // The build compiles the sections added since the last: the next build's are counted anew.
     record.moduleBytes = 0;
     record.moduleIncludes = 0;
@@ -1241,8 +1276,33 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     // The build's global initialisers may compile texts of their own.
     lock.unlock();
     const CRunScope run(*this);
-    const bool built = m_builder->BuildModule() >= 0;
+    if (RefusesCompileOfText(*m_engine, section.c_str(), moduleBytes)) {
+        DiscardMainModule();
+        return false;
+    }
+    bool built = false;
+    {
+        const CCountedCompile compile;
+        built = m_builder->BuildModule() >= 0;
+    }
+    // Whatever the compiler, or the initialisers it ran, took past the budget goes with the
+    // module, so that the skin's other scripts (a parent skin's) still have theirs.
+    const SRunBudget* budget = FindRunBudget(this);
+    if (!(budget && budget->stopped) && CompileWentPastTheBudget(*m_engine, section.c_str())) {
+        DiscardMainModule();
+        return false;
+    }
     return !RunWentPastItsBudget() && built;
+}
+
+void CASEngine::DiscardMainModule() {
+    ReleaseFragments();
+    if (m_context && m_context->GetState() != asEXECUTION_ACTIVE)
+        m_context->Unprepare();
+    if (m_mainModule)
+        m_mainModule->Discard();
+    // The next text added starts a module anew.
+    m_mainModule = nullptr;
 }
 
 bool CASEngine::RunWentPastItsBudget() {

@@ -349,6 +349,8 @@ private:
     // Whether the run of this engine under way on the calling thread was stopped, or is past its
     // deadline (then stopped and logged): a build whose global initialisers it ran failed.
     bool RunWentPastItsBudget();
+    // Discards the main module and what its build took; the next text added starts a new one.
+    void DiscardMainModule();
     // The context that a run on the calling thread uses: the wrapper's own on its thread; on a
     // script thread the active context of this engine (the run nests in it), else a new guarded
     // one that *made receives and the caller releases.

@@ -1,5 +1,8 @@
 #include "scripting/engine/RaisedReturns.h"
 
+#include "scripting/engine/RunBudget.h"
+#include "scripting/engine/WeighedRequest.h"
+
 #include <angelscript.h>
 #include <angelscript/scriptarray.h>
 #include <angelscript/scriptdictionary.h>
@@ -51,18 +54,28 @@ CScriptArray* MakeListedArray(asITypeInfo* type, void* list) {
 // The add-on writes each key through the element of an array it may have been refused, so a
 // full budget would have it write through null: the array is made first and filled only when it
 // was.
+// The copies of long keys are the script's strings: weighed with the array before either is
+// made, and counted to the skin as they are made.
 CScriptArray* DictionaryKeys(const CScriptDictionary* self) {
     asIScriptContext* context = asGetActiveContext();
     asITypeInfo* type =
         context ? context->GetEngine()->GetTypeInfoByDecl("array<string>") : nullptr;
     if (!type)
         return nullptr;
+    std::size_t bytes = self->GetSize() * sizeof(std::string);
+    for (auto each = self->begin(); each != self->end(); ++each)
+        bytes += each.GetKey().size() + 1;
+    if (!MayTakeScriptBytes(bytes))
+        return nullptr;
     CScriptArray* keys = UnlessRaised(CScriptArray::Create(type, self->GetSize()));
     if (!keys)
         return nullptr;
     asUINT at = 0;
-    for (auto each = self->begin(); each != self->end() && at < keys->GetSize(); ++each, ++at)
-        *static_cast<std::string*>(keys->At(at)) = each.GetKey();
+    for (auto each = self->begin(); each != self->end() && at < keys->GetSize(); ++each, ++at) {
+        auto* key = static_cast<std::string*>(keys->At(at));
+        *key = each.GetKey();
+        CountScriptString(*key);
+    }
     return keys;
 }
 

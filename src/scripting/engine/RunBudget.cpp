@@ -18,6 +18,14 @@ namespace Tovik::AngelScriptEngine {
 namespace {
 
 thread_local SRunBudget* t_runBudget = nullptr;
+thread_local CCountedCompile* t_compile = nullptr;
+thread_local const void* t_compileContext = nullptr;
+
+// Whether the library's compiler is what asks for a block: a compile is under way on this thread
+// and no script code runs inside it.
+bool CompilerAsks() {
+    return t_compile && AngelScript::asGetActiveContext() == t_compileContext;
+}
 
 // What each block of the library's memory functions starts with: the skin's heap it was counted
 // to (null: none) and its size. Sixteen bytes, so the block after it keeps malloc's alignment.
@@ -46,7 +54,9 @@ void GiveBack(CEngineHeap& heap, long long bytes) {
 }
 
 void* CountedScriptAlloc(std::size_t size) {
-    if (RefusesBoundedScriptRequest(size) || size > SIZE_MAX - sizeof(SBlockHeader))
+    if (size > SIZE_MAX - sizeof(SBlockHeader))
+        return nullptr;
+    if (size >= kBoundedScriptRequestBytes && !CompilerAsks() && RefusesScriptRequest(size))
         return nullptr;
     void* raw = std::malloc(size + sizeof(SBlockHeader));
     if (!raw)
@@ -140,6 +150,36 @@ bool RefusesScriptRequest(std::size_t size) {
         if (budget->held + requested > budget->heapBudgetBytes)
             return true;
         if (budget->engineHeap && budget->engineHeap->Exceeds(requested))
+            return true;
+    }
+    return false;
+}
+
+CCountedCompile::CCountedCompile()
+    : m_previous(t_compile)
+    , m_context(t_compileContext) {
+    t_compile = this;
+    t_compileContext = AngelScript::asGetActiveContext();
+}
+
+CCountedCompile::~CCountedCompile() {
+    t_compile = m_previous;
+    t_compileContext = m_context;
+}
+
+long long CompileBytesForText(std::size_t textBytes) {
+    // The library's compiler holds a few hundred bytes of nodes, tokens and bytecode for each
+    // byte of a dense text (a table of numbers) at its peak; this weighs the least of that.
+    constexpr long long kBytesPerTextByte = 64;
+    return static_cast<long long>(std::min<std::size_t>(textBytes, LLONG_MAX / 256)) *
+           kBytesPerTextByte;
+}
+
+bool RunsPastTheirBudget() {
+    for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
+        if (budget->held > budget->heapBudgetBytes)
+            return true;
+        if (budget->engineHeap && budget->engineHeap->Exceeds(0))
             return true;
     }
     return false;

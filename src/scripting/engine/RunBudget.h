@@ -14,10 +14,11 @@ class CASEngine;
 // What the scripts of one skin hold on the heap: every block that the script library and its
 // add-ons took through the library's memory functions, every string buffer that a script's
 // string operation made, a dictionary's entries, and what native code made for a script
-// (CScriptCharge: a bitmap's pixels, a texture's image), while a run of one of the skin's engines
-// (its own thread's runs, its script threads' runs, and those of its sub-skins' engines, which
-// share it) was the innermost on the calling thread. Other memory that native code keeps for a
-// script (an any's box, an XML tree's nodes) is not counted. A block is given back when it is
+// (CScriptCharge: a bitmap's pixels, a texture's image, an XML node, a queued message, a model
+// string's value), while a run of one of the skin's engines (its own thread's runs, its script
+// threads' runs, and those of its sub-skins' engines, which share it) was the innermost on the
+// calling thread. The blocks of the library's compiler are counted too, never refused
+// (CCountedCompile). A block is given back when it is
 // freed, on whichever thread, so what the host or another skin takes and frees never counts here.
 // It also counts the script threads under way, which the skin's engines share as they share the
 // heap.
@@ -114,6 +115,32 @@ bool RefusesBoundedScriptRequest(std::size_t size);
 // The same for a request of any size that native code makes on a script's behalf and counts
 // itself (ChargeScriptBytes): a bitmap, a texture.
 bool RefusesScriptRequest(std::size_t size);
+
+// While one lives on the calling thread, the blocks that the script library takes there for its
+// compiler and module builder are counted as always but never refused: the compiler does not
+// survive a block refused midway. Script code that the library runs meanwhile in another context
+// (a module's global initialisers) is weighed as any run's. What the compile took is judged after
+// it (RunsPastTheirBudget), and what it made is discarded when it took too much. Compiles nest.
+class CCountedCompile {
+public:
+    CCountedCompile();
+    ~CCountedCompile();
+    CCountedCompile(const CCountedCompile&) = delete;
+    CCountedCompile& operator=(const CCountedCompile&) = delete;
+
+private:
+    CCountedCompile* m_previous;
+    const void* m_context;
+};
+
+// What compiling this many bytes of script text may take at most: weighed before a compile starts
+// (RefusesScriptRequest), so that one the budget cannot hold is refused before the library's
+// compiler takes anything.
+long long CompileBytesForText(std::size_t textBytes);
+
+// Whether a run under way on the calling thread, or its skin's scripts together, hold more than
+// their budget.
+bool RunsPastTheirBudget();
 
 // Bytes that native code makes for the script running on the calling thread (a bitmap's pixels,
 // a texture's image), counted to that run and its skin while the object that holds the charge

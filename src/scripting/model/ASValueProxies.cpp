@@ -5,11 +5,16 @@
 #include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/Function.h"
+#include "scripting/engine/WeighedRequest.h"
 #include "scripting/streams/ASDictionaryDataStream.h"
 #include "serialization/Serialize.h"
 
 #include <angelscript.h>
 #include <angelscript/scriptdictionary.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace Tovik::AppEngineAngelScript {
 
@@ -83,45 +88,104 @@ CASCaptureParamProxy& CASCaptureParamProxy::DivideAssign(double argument) {
 
 // ---- strings
 
-std::string CASConstCaptureStringProxy::Value() const {
+namespace {
+
+std::size_t StoredLength(const DataModel::IConstCaptureString* string) {
+    const char* text = string ? string->GetValue() : nullptr;
+    return text ? std::strlen(text) : 0;
+}
+
+// A string made for the script from model values is weighed as a script's string is: the copy
+// the script gets and the one it is built in.
+bool MayMakeText(std::size_t length) {
+    return AngelScriptEngine::MayTakeScriptBytes(length);
+}
+
+} // namespace
+
+std::string CASConstCaptureStringProxy::Text() const {
     const auto* reached = Reach(view);
     const char* text = reached ? reached->GetValue() : nullptr;
     return text ? std::string(text) : std::string();
 }
 
+std::string CASConstCaptureStringProxy::Value() const {
+    if (IsOnHolderThread() && !MayMakeText(2 * StoredLength(view)))
+        return std::string();
+    return Text();
+}
+
 std::string CASConstCaptureStringProxy::Append(const CASConstCaptureStringProxy& other) const {
-    return Value() + other.Value();
+    const std::size_t length = (IsOnHolderThread() ? StoredLength(view) : 0) +
+                               (other.IsOnHolderThread() ? StoredLength(other.view) : 0);
+    if (!MayMakeText(2 * length))
+        return std::string();
+    return Text() + other.Text();
 }
 
 std::string CASConstCaptureStringProxy::AppendText(const std::string& text) const {
-    return Value() + text;
+    const std::size_t length = (IsOnHolderThread() ? StoredLength(view) : 0) + text.size();
+    if (!MayMakeText(2 * length))
+        return std::string();
+    return Text() + text;
+}
+
+bool CASCaptureStringProxy::MayStore(std::size_t length) {
+    // The text made for the value and the model's copy of it, less what the value this proxy
+    // stored last holds, which the copy replaces.
+    const long long stored = static_cast<long long>(std::min<std::size_t>(length, LLONG_MAX / 4));
+    const long long more = 2 * (stored + 1) - m_stored.Bytes();
+    if (more <= 0 || !AngelScriptEngine::RefusesScriptRequest(static_cast<std::size_t>(more)))
+        return true;
+    AngelScriptEngine::RaiseScriptOutOfMemory();
+    return false;
 }
 
 void CASCaptureStringProxy::Store(const std::string& text) {
-    if (auto* reached = Reach(object))
+    if (auto* reached = Reach(object)) {
         reached->SetValue(text.c_str());
+        m_stored.Take(static_cast<long long>(StoredLength(reached)) + 1);
+    }
+}
+
+void CASCaptureStringProxy::Invalidate() {
+    TASValueProxy::Invalidate();
+    m_stored = {};
+}
+
+void CASCaptureStringProxy::Destroy() {
+    m_stored = {};
 }
 
 CASCaptureStringProxy& CASCaptureStringProxy::AssignText(const std::string& text) {
-    Store(text);
+    if (Reach(object) && MayStore(text.size()))
+        Store(text);
     return *this;
 }
 
 CASCaptureStringProxy& CASCaptureStringProxy::Assign(const CASConstCaptureStringProxy& other) {
-    Store(other.Value());
+    // A dead other string raises; "" is still stored.
+    const std::size_t length = other.IsOnHolderThread() ? StoredLength(other.view) : 0;
+    if (Reach(object) && MayStore(length))
+        Store(other.Text());
     return *this;
 }
 
 CASCaptureStringProxy&
 CASCaptureStringProxy::AppendAssign(const CASConstCaptureStringProxy& other) {
-    if (Reach(object))
-        Store(Value() + other.Value());
+    if (auto* reached = Reach(object)) {
+        const std::size_t length = other.IsOnHolderThread() ? StoredLength(other.view) : 0;
+        if (MayStore(StoredLength(reached) + length))
+            Store(Text() + other.Text());
+    }
     return *this;
 }
 
 CASCaptureStringProxy& CASCaptureStringProxy::AppendAssignText(const std::string& text) {
-    if (Reach(object))
-        Store(Value() + text);
+    if (auto* reached = Reach(object)) {
+        if (MayStore(StoredLength(reached) + text.size()))
+            Store(Text() + text);
+    }
     return *this;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "datamodel/capture/Forward.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/model/ASObjectsHolder.h"
 
+#include <cstddef>
 #include <string>
 
 namespace AngelScript {
@@ -90,8 +92,11 @@ private:
 struct CASConstCaptureStringProxy : TASConstValueProxy<DataModel::IConstCaptureString, 4> {
     using TASConstValueProxy::TASConstValueProxy;
 
-    // A null value reads as "".
+    // A null value reads as "". A value too long for the run's budget raises "Out of memory"
+    // and reads as "" too.
     std::string Value() const;
+    // The value, unweighed: for a write that weighed what it makes.
+    std::string Text() const;
     std::string Append(const CASConstCaptureStringProxy& other) const;
     std::string AppendText(const std::string& text) const;
 };
@@ -106,8 +111,17 @@ struct CASCaptureStringProxy
     CASCaptureStringProxy& AppendAssign(const CASConstCaptureStringProxy& other);
     CASCaptureStringProxy& AppendAssignText(const std::string& text);
 
+    // What this proxy's writes keep in the model goes with the model object, or with the proxy.
+    void Invalidate() override;
+    void Destroy() override;
+
 private:
+    // Whether a value of this many bytes may be made and stored; raises "Out of memory" when not.
+    bool MayStore(std::size_t length);
     void Store(const std::string& text);
+
+    // The value that a script stored through this proxy, counted to its skin.
+    AngelScriptEngine::CScriptCharge m_stored;
 };
 
 struct CASConstCaptureCurveProxy : TASConstValueProxy<DataModel::IConstCaptureCurve, 6> {
