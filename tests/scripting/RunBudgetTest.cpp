@@ -6,6 +6,7 @@
 
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,9 @@ TEST(RunBudget, WhatTheHostTakesAndFreesIsNeverTheSkins) {
     CASEngine engine;
     CRecordingLog log;
     ASSERT_TRUE(engine.Init(&log, true, false));
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    engine.SetScriptLimits(limits);
     engine.SetMessageLog(&log);
     ASSERT_TRUE(engine.AddScriptCode("held",
                                      "Thread@ g_thread;\n"

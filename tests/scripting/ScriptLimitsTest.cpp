@@ -709,12 +709,12 @@ TEST(ScriptLimits, ListingsLinesDocumentsAndImagesAnswerInFull) {
     engine.SetScriptLimits(limits);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Tovik::Testing::ThreadTime();
         EXPECT_EQ(Evaluate(engine, Substituted(c.code, "$DIR", folder.Path()).c_str(), &log),
                   c.result);
-        // A hang guard: in one pass each takes a fraction of it, growing an array per element
-        // took minutes.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        // A hang guard on the thread's processor time, which other programs do not stretch: in
+        // one pass each takes a fraction of it, growing an array per element took minutes.
+        EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::seconds(20));
     }
     for (const SLogLine& line : log.lines)
         ADD_FAILURE() << line.text;
