@@ -753,7 +753,9 @@ void CAudioFileWriter::RefuseSizeMark(std::int64_t fit) const {
             " file's sizes count 32 bits, so it ends at 4 GB (" + std::to_string(m_sizeMark) +
             " bytes), which the audio passes " + where + "; nothing was written. " +
             (aiff ? "A .wav output holds any length (RF64 past 4 GB), and so does .flac"
-                  : "The input held more frames than it promised"));
+             : m_frameBytes == 0 ? "RF64, which holds longer WAV audio, holds no such encoding: "
+                                   "a .wav output of --bits 16 holds any length"
+                                 : "The input held more frames than it promised"));
 }
 
 void CAudioFileWriter::Write(const float* interleaved, int frames) {

@@ -281,6 +281,9 @@ std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset) {
     const unsigned char* bytes = file.Data();
     const std::size_t size = file.Size();
     std::vector<SOggLink> links;
+    // Pages are looked for in an Ogg file only: audio of other containers may spell "OggS".
+    if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0)
+        return links;
     bool inLink = false; // a page that is no stream's first has come since the last link began
     std::size_t at = 0;
     while (at + 27 <= size) {

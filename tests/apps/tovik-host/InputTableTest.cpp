@@ -98,7 +98,8 @@ TEST_F(InputTable, EveryFormatTheReaderListsReadsAsSoxReadsIt) {
             info.samplerate = 8000;
             info.channels = 1;
             info.format = major.format | subtype.format;
-            if (!sf_format_check(&info))
+            // Headerless audio tells no reader its format.
+            if (!sf_format_check(&info) || major.format == SF_FORMAT_RAW)
                 continue;
             const std::string name =
                 "walk-" + std::to_string(m) + "-" + std::to_string(s) + "." + major.extension;
@@ -152,8 +153,8 @@ TEST_F(InputTable, WhatTheDecoderAloneWouldCutOrScrambleIsReadWholeOrTold) {
     ASSERT_EQ(joined, 120000);
 
     // A tag of a kilobyte before the stream, as taggers write it (size in 7-bit bytes).
-    const std::string tag = std::string("ID3\x04\x00\x00\x00\x00\x08\x00", 10) +
-                            std::string(1024, '\0');
+    const std::string tag =
+        std::string("ID3\x04\x00\x00\x00\x00\x08\x00", 10) + std::string(1024, '\0');
     Shell(synth + "-b 16 " + Quoted(PathOf("plain.flac")) + " synth 1 pinknoise gain -6");
     const std::string flac = Bytes(PathOf("plain.flac"));
     WriteText("tagged.flac", tag + flac);
@@ -183,7 +184,7 @@ TEST_F(InputTable, WhatTheDecoderAloneWouldCutOrScrambleIsReadWholeOrTold) {
         std::string input;
         int status;
         std::string says;
-        std::int64_t frames; // the output's, from sox's count; 0: no output
+        std::int64_t frames;   // the output's, from sox's count; 0: no output
         std::int64_t near = 0; // how far it may be from them (block codecs)
     };
     const std::string cutShort = " is cut short: its header promises 4000 frames";
