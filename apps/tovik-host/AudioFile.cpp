@@ -288,10 +288,20 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         CheckLinks();
     // A header's promise is checked against a file only: a stream's writer could not go back to
     // keep it (sox writes its largest sizes to a pipe), and its copy holds all there was.
-    if (m_links.empty() && m_raw == 0)
-        m_format.frames = std::max(
-            info.frames,
-            input.stream ? -1 : PromisedFrames(m_descriptor, start, info.format, info.channels));
+    if (m_links.empty() && m_raw == 0) {
+        const std::int64_t promised =
+            input.stream ? -1 : PromisedFrames(m_descriptor, start, info.format, info.channels);
+        m_format.frames = std::max(info.frames, promised);
+        // An encoding without fixed sample bytes (ADPCM, GSM) pads its last block with silence
+        // that a WAV's fact chunk leaves out of its count of frames: the audio ends there. (An
+        // AIFC's count of IMA ADPCM is one of packets, which the decoder knows.)
+        const int major = info.format & SF_FORMAT_TYPEMASK;
+        if (promised >= 0 && BytesPerSample(info.format) == 0 &&
+            (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)) {
+            m_format.frames = promised;
+            m_lastFrame = promised;
+        }
+    }
     m_fromStream = input.stream;
     m_audioStart = m_io->Tell();
 }
@@ -389,7 +399,9 @@ std::int64_t CAudioFileReader::MissingFrames() const {
 }
 
 int CAudioFileReader::Read(float* interleaved, int frames) {
-    if (m_ended)
+    if (m_lastFrame >= 0)
+        frames = static_cast<int>(std::min<std::int64_t>(frames, m_lastFrame - m_framesRead));
+    if (m_ended || frames <= 0)
         return 0;
     sf_count_t read = sf_readf_float(m_file, interleaved, frames);
     // A joined Ogg file goes on in its next link.

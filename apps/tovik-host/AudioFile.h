@@ -122,7 +122,8 @@ private:
     // The links of a joined Ogg file after the first, and the next to read.
     std::vector<SOggLink> m_links;
     std::size_t m_nextLink = 0;
-    std::uint64_t m_raw = 0; // the bytes of audio read as raw samples (a Wave64 from a pipe)
+    std::int64_t m_lastFrame = -1; // where the header says the audio ends; -1: where it ends
+    std::uint64_t m_raw = 0;       // the bytes of audio read as raw samples (a Wave64 from a pipe)
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number

@@ -162,8 +162,10 @@ std::int64_t PromisedAIFFFrames(int descriptor, off_t offset, int format, int ch
     WalkChunks(descriptor, offset, kAiffChunks,
                [&](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
                    unsigned char common[6];
+                   // An AIFC's count of IMA ADPCM is one of packets, not frames.
                    if (Named(header, "COMM") && body >= sizeof common &&
-                       ReadAt(descriptor, common, sizeof common, bodyAt))
+                       ReadAt(descriptor, common, sizeof common, bodyAt) &&
+                       BytesPerSample(format) > 0)
                        frames = ReadBE32(common + 2);
                    if (Named(header, "SSND")) {
                        sound = true;

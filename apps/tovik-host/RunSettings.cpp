@@ -131,8 +131,9 @@ void NoteInput(const CAudioFileReader& reader) {
         const long long held = reader.FramesRead();
         std::fprintf(stderr,
                      "tovik-host: warning: input %s is cut short: its header promises %lld "
-                     "frames, the file holds %lld; the run took those %lld\n",
-                     reader.Name().c_str(), held + static_cast<long long>(missing), held, held);
+                     "frames, the file holds %lld (%.3f s); the run took those %lld\n",
+                     reader.Name().c_str(), held + static_cast<long long>(missing), held,
+                     static_cast<double>(held) / std::max(reader.Format().sampleRate, 1), held);
     }
     if (reader.CutInFrame()) {
         const long long held = reader.FramesRead();

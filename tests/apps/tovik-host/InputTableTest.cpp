@@ -27,17 +27,12 @@ using Tovik::Host::CHostError;
 
 class InputTable : public TovikHostTest {
 protected:
-    // The frames sox reads from a file; -1 when sox does not read it.
-    std::int64_t SoxFrames(const std::string& path) const {
+    // The frames sox reads from a file of so many channels; -1 when sox does not read it.
+    std::int64_t SoxFrames(const std::string& path, int channels) const {
         const std::string raw = PathOf("sox.raw");
-        SRun run;
-        const std::string command = "sox " + Quoted(path) + " -t s32 " + Quoted(raw) +
-                                    " 2>/dev/null; echo $? $(soxi -c " + Quoted(path) +
-                                    " 2>/dev/null)";
-        EXPECT_TRUE(Tovik::Platform::RunShellCommand(command.c_str(), &run.output, run.status));
-        int status = -1, channels = 0;
-        if (std::sscanf(run.output.c_str(), "%d %d", &status, &channels) < 2 || channels <= 0 ||
-            !fs::exists(raw))
+        const int status = std::system(
+            ("sox " + Quoted(path) + " -t s32 " + Quoted(raw) + " 2>/dev/null").c_str());
+        if (!fs::exists(raw))
             return -1;
         const auto bytes = static_cast<std::int64_t>(fs::file_size(raw));
         fs::remove(raw);
@@ -98,8 +93,10 @@ TEST_F(InputTable, EveryFormatTheReaderListsReadsAsSoxReadsIt) {
             info.samplerate = 8000;
             info.channels = 1;
             info.format = major.format | subtype.format;
-            // Headerless audio tells no reader its format.
-            if (!sf_format_check(&info) || major.format == SF_FORMAT_RAW)
+            // Headerless audio tells no reader its format, and SD2 keeps it in a resource fork
+            // beside the file, which no reader of one stream sees.
+            if (!sf_format_check(&info) || major.format == SF_FORMAT_RAW ||
+                major.format == SF_FORMAT_SD2)
                 continue;
             const std::string name =
                 "walk-" + std::to_string(m) + "-" + std::to_string(s) + "." + major.extension;
@@ -112,13 +109,17 @@ TEST_F(InputTable, EveryFormatTheReaderListsReadsAsSoxReadsIt) {
                 samples[i] = 0.5f * Sample(i, 0);
             const sf_count_t written = sf_writef_float(file, samples.data(), kFrames);
             sf_close(file);
-            ASSERT_EQ(written, kFrames);
+            // Some pairs pass the library's check and then write nothing (DWVW in AIFF).
+            if (written != kFrames) {
+                fs::remove(PathOf(name));
+                continue;
+            }
             ++rows;
             const SRead read = ReadAll(PathOf(name));
             ASSERT_EQ(read.refusal, "");
             EXPECT_EQ(read.missing, 0);
             EXPECT_FALSE(read.cut);
-            const std::int64_t sox = SoxFrames(PathOf(name));
+            const std::int64_t sox = SoxFrames(PathOf(name), 1);
             const std::int64_t expected = sox >= 0 ? sox : kFrames;
             const bool fixedBytes = Tovik::Host::WholeNumberBits(info.format) > 0 ||
                                     (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
@@ -149,7 +150,8 @@ TEST_F(InputTable, WhatTheDecoderAloneWouldCutOrScrambleIsReadWholeOrTold) {
           Quoted(PathOf("joined.ogg")));
     Shell("cat " + Quoted(PathOf("empty.ogg")) + " " + Quoted(PathOf("second.ogg")) + " > " +
           Quoted(PathOf("empty-first.ogg")));
-    const std::int64_t joined = SoxFrames(PathOf("first.ogg")) + SoxFrames(PathOf("second.ogg"));
+    const std::int64_t joined =
+        SoxFrames(PathOf("first.ogg"), 2) + SoxFrames(PathOf("second.ogg"), 2);
     ASSERT_EQ(joined, 120000);
 
     // A tag of a kilobyte before the stream, as taggers write it (size in 7-bit bytes).
@@ -190,16 +192,16 @@ TEST_F(InputTable, WhatTheDecoderAloneWouldCutOrScrambleIsReadWholeOrTold) {
     const std::string cutShort = " is cut short: its header promises 4000 frames";
     const std::vector<SRow> rows = {
         {"joined.ogg", 0, "120000 frames", joined},
-        {"empty-first.ogg", 0, "24000 frames", SoxFrames(PathOf("second.ogg"))},
-        {"tagged.flac", 0, "48000 frames", SoxFrames(PathOf("tagged.flac"))},
+        {"empty-first.ogg", 0, "24000 frames", SoxFrames(PathOf("second.ogg"), 2)},
+        {"tagged.flac", 0, "48000 frames", SoxFrames(PathOf("tagged.flac"), 2)},
         {"tagged-damaged.flac", 3, " is damaged: its FLAC stream lost sync ", 0},
         {"open-cut.flac", 0, " is cut short: it ends inside a frame, after frame ",
-         SoxFrames(PathOf("open-cut.flac"))},
-        {"cut-ima-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ima-adpcm.wav")), 512},
-        {"cut-ms-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ms-adpcm.wav")), 512},
-        {"cut-gsm-full-rate.wav", 0, cutShort, SoxFrames(PathOf("cut-gsm-full-rate.wav")), 512},
+         SoxFrames(PathOf("open-cut.flac"), 2)},
+        {"cut-ima-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ima-adpcm.wav"), 1), 512},
+        {"cut-ms-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ms-adpcm.wav"), 1), 512},
+        {"cut-gsm-full-rate.wav", 0, cutShort, SoxFrames(PathOf("cut-gsm-full-rate.wav"), 1), 512},
         {"blocked.8svx", 3, " is a stereo 8SVX file: it holds its left channel whole", 0},
-        {"piped.w64", 0, "4800 frames", SoxFrames(PathOf("reference.wav"))},
+        {"piped.w64", 0, "4800 frames", SoxFrames(PathOf("reference.wav"), 2)},
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.input);
@@ -260,7 +262,10 @@ TEST_F(InputTable, AnAIFFOutputIsAFormItsReadersTake) {
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(Bytes(PathOf("out.aiff")).substr(8, 4), "AIFF");
         EXPECT_EQ(ReadAudio(PathOf("out.aiff")).info.format, SF_FORMAT_AIFF | row.expected);
-        EXPECT_EQ(SoxFrames(PathOf("out.aiff")), SoxFrames(PathOf("in.wav")));
+        // Within a block: sox reads the padding of an ADPCM file's last block, which its fact
+        // chunk leaves out.
+        EXPECT_NEAR(SoxFrames(PathOf("out.aiff"), 1), SoxFrames(PathOf("in.wav"), 1), 512);
+        EXPECT_EQ(SoxFrames(PathOf("out.aiff"), 1), ReadAudio(PathOf("out.aiff")).info.frames);
     }
 }
 
