@@ -205,9 +205,32 @@ int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
                                  " file cannot hold " + asked.text + " samples (--bits)");
         }
     }
-    const int candidates[] = {input.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16,
+    // The input's encoding where the container's common readers take it in that encoding (an
+    // AIFF file of anything but plain whole numbers or floats is an AIFC form that many refuse),
+    // else whole numbers as wide as the encoding's samples (a companded or ADPCM sample holds 16
+    // bits at most).
+    const int encoding = input.format & SF_FORMAT_SUBMASK;
+    const bool plainInAiff = encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_16 ||
+                             encoding == SF_FORMAT_PCM_24 || encoding == SF_FORMAT_PCM_32 ||
+                             encoding == SF_FORMAT_FLOAT;
+    const bool kept = major != SF_FORMAT_AIFF || plainInAiff;
+    const int bits = WholeNumberBits(input.format);
+    const bool narrow =
+        bits == 8 || (bits == 0 && encoding != SF_FORMAT_FLOAT && encoding != SF_FORMAT_DOUBLE &&
+                      encoding != SF_FORMAT_VORBIS && encoding != SF_FORMAT_OPUS &&
+                      encoding != SF_FORMAT_DWVW_24 && encoding != SF_FORMAT_ALAC_20 &&
+                      encoding != SF_FORMAT_ALAC_24 && encoding != SF_FORMAT_ALAC_32 &&
+                      encoding != SF_FORMAT_MPEG_LAYER_III);
+    const int candidates[] = {kept ? encoding : 0,
+                              encoding == SF_FORMAT_DOUBLE ? SF_FORMAT_FLOAT : 0,
+                              bits == 8 ? SF_FORMAT_PCM_S8 : 0,
+                              bits == 8 ? SF_FORMAT_PCM_U8 : 0,
+                              narrow ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24,
+                              SF_FORMAT_PCM_16,
                               SF_FORMAT_VORBIS};
     for (const int encoding : candidates) {
+        if (encoding == 0)
+            continue;
         if (const int format = fits(encoding))
             return format;
     }
@@ -236,28 +259,130 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
     const off_t start = std::max<off_t>(lseek(m_descriptor, 0, SEEK_CUR), 0);
     m_start = start;
     RefuseOggGap(start);
-    m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
-    m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
-    if (!m_file) {
-        const std::string problem = sf_strerror(nullptr);
-        if (m_descriptor != STDIN_FILENO)
-            close(m_descriptor);
-        throw CHostError(EExitStatus::kInput, "input " + m_path + " cannot be read: " + problem);
+    // The Ogg decoder reads the first link of a joined file only: each link is opened in turn.
+    std::vector<SOggLink> links = FindOggLinks(m_descriptor, start);
+    if (links.size() > 1) {
+        m_links.assign(links.begin() + 1, links.end());
+        m_io = std::make_unique<CBufferedFile>(m_descriptor, start + links[0].begin);
+        m_io->EndAt(static_cast<std::int64_t>(links[0].end - links[0].begin));
+    } else {
+        m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
     }
+    m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
+    if (!m_file)
+        Refuse("cannot be read: " + std::string(sf_strerror(nullptr)));
     m_format = {info.samplerate, info.channels, info.format, info.frames};
+    if (info.samplerate <= 0 || info.channels <= 0)
+        Refuse("has no usable sample rate");
+    // Stereo 8SVX holds its channels one after the other, which the decoder would read as
+    // interleaved frames.
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_SVX && info.channels > 1)
+        Refuse("is a stereo 8SVX file: it holds its left channel whole, then its right, which "
+               "the reader would mix frame by frame; the host reads mono 8SVX only (convert it "
+               "to WAV first: sox reads it right)");
+    if (const auto audio = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_W64
+                               ? OpenWave64Audio(m_descriptor, start)
+                               : std::nullopt)
+        ReopenAsRaw(*audio);
+    else if (!m_links.empty())
+        CheckLinks();
     // A header's promise is checked against a file only: a stream's writer could not go back to
     // keep it (sox writes its largest sizes to a pipe), and its copy holds all there was.
-    m_format.frames = std::max(
-        info.frames,
-        input.stream ? -1 : PromisedFrames(m_descriptor, start, info.format, info.channels));
+    if (m_links.empty() && m_raw == 0) {
+        const std::int64_t promised =
+            input.stream ? -1 : PromisedFrames(m_descriptor, start, info.format, info.channels);
+        m_format.frames = std::max(info.frames, promised);
+        // An encoding without fixed sample bytes (ADPCM, GSM) pads its last block with silence
+        // that a WAV's fact chunk leaves out of its count of frames: the audio ends there. (An
+        // AIFC's count of IMA ADPCM is one of packets, which the decoder knows.)
+        const int major = info.format & SF_FORMAT_TYPEMASK;
+        if (promised >= 0 && BytesPerSample(info.format) == 0 &&
+            (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)) {
+            m_format.frames = promised;
+            m_lastFrame = promised;
+        }
+    }
     m_fromStream = input.stream;
     m_audioStart = m_io->Tell();
-    if (info.samplerate <= 0 || info.channels <= 0) {
+}
+
+void CAudioFileReader::Refuse(const std::string& problem) {
+    if (m_file)
         sf_close(m_file);
-        if (m_descriptor != STDIN_FILENO)
-            close(m_descriptor);
-        throw CHostError(EExitStatus::kInput, "input " + m_path + " has no usable sample rate");
+    m_file = nullptr;
+    if (m_descriptor != STDIN_FILENO)
+        close(m_descriptor);
+    throw CHostError(EExitStatus::kInput, "input " + m_path + " " + problem);
+}
+
+void CAudioFileReader::ReopenAsRaw(const SByteRange& audio) {
+    // The audio between the headers, as the header's own format reads it.
+    sf_close(m_file);
+    m_file = nullptr;
+    m_raw = audio.end - audio.begin;
+    m_io = std::make_unique<CBufferedFile>(m_descriptor, m_start + static_cast<off_t>(audio.begin));
+    m_io->EndAt(static_cast<std::int64_t>(m_raw));
+    SF_INFO raw{};
+    raw.samplerate = m_format.sampleRate;
+    raw.channels = m_format.channels;
+    raw.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | (m_format.format & SF_FORMAT_SUBMASK);
+    if (sf_format_check(&raw))
+        m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &raw, m_io.get());
+    if (!m_file)
+        Refuse("is a Wave64 file whose data chunk claims less than its own header (as sox writes "
+               "it to a pipe), in an encoding that cannot be read without its size");
+    m_format.frames = raw.frames;
+}
+
+void CAudioFileReader::CheckLinks() {
+    // Every link opens and matches the first before the run starts: none is found wanting half
+    // way through.
+    std::int64_t frames = std::max<std::int64_t>(m_format.frames, 0);
+    for (std::size_t i = 0; i < m_links.size(); ++i) {
+        CBufferedFile io(m_descriptor, m_start + static_cast<off_t>(m_links[i].begin));
+        io.EndAt(static_cast<std::int64_t>(m_links[i].end - m_links[i].begin));
+        SF_INFO info{};
+        SNDFILE* link = sf_open_virtual(&BufferedIO(), SFM_READ, &info, &io);
+        const std::string which = "link " + std::to_string(i + 2) + " of its " +
+                                  std::to_string(m_links.size() + 1) + " joined Ogg streams";
+        if (!link)
+            Refuse("cannot be read whole: " + which + " (at byte " +
+                   std::to_string(m_links[i].begin) + ", after frame " + std::to_string(frames) +
+                   ", " + Seconds(frames) + ") cannot be read: " + sf_strerror(nullptr));
+        sf_close(link);
+        if (info.samplerate != m_format.sampleRate || info.channels != m_format.channels)
+            Refuse("cannot be read whole: " + which + " (after frame " + std::to_string(frames) +
+                   ", " + Seconds(frames) + ") has " + std::to_string(info.channels) +
+                   " channels at " + std::to_string(info.samplerate) + " Hz, the first " +
+                   std::to_string(m_format.channels) + " at " +
+                   std::to_string(m_format.sampleRate) + " Hz; join streams of one format only");
+        frames += std::max<sf_count_t>(info.frames, 0);
     }
+    m_format.frames = frames;
+}
+
+bool CAudioFileReader::NextLink() {
+    if (m_nextLink >= m_links.size())
+        return false;
+    const SOggLink& link = m_links[m_nextLink++];
+    sf_close(m_file);
+    m_file = nullptr;
+    m_io = std::make_unique<CBufferedFile>(m_descriptor, m_start + static_cast<off_t>(link.begin));
+    m_io->EndAt(static_cast<std::int64_t>(link.end - link.begin));
+    SF_INFO info{};
+    m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
+    if (!m_file)
+        throw CHostError(EExitStatus::kInput, "input " + m_path + " cannot be read at frame " +
+                                                  std::to_string(m_framesRead) + ": " +
+                                                  sf_strerror(nullptr));
+    return true;
+}
+
+std::string CAudioFileReader::Seconds(std::int64_t frames) const {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f s",
+                  static_cast<double>(frames) / std::max(m_format.sampleRate, 1));
+    return text;
 }
 
 CAudioFileReader::~CAudioFileReader() {
@@ -274,9 +399,14 @@ std::int64_t CAudioFileReader::MissingFrames() const {
 }
 
 int CAudioFileReader::Read(float* interleaved, int frames) {
-    if (m_ended)
+    if (m_lastFrame >= 0)
+        frames = static_cast<int>(std::min<std::int64_t>(frames, m_lastFrame - m_framesRead));
+    if (m_ended || frames <= 0)
         return 0;
-    const sf_count_t read = sf_readf_float(m_file, interleaved, frames);
+    sf_count_t read = sf_readf_float(m_file, interleaved, frames);
+    // A joined Ogg file goes on in its next link.
+    while (read < frames && sf_error(m_file) == SF_ERR_NO_ERROR && m_io->Error() == 0 && NextLink())
+        read += sf_readf_float(m_file, interleaved + read * m_format.channels, frames - read);
     if (read < frames && m_io->Error() != 0)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + std::strerror(m_io->Error()));
@@ -313,7 +443,12 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
         m_ended = true;
         const bool promised =
             m_format.frames > 0 && m_format.frames != std::numeric_limits<sf_count_t>::max();
-        if (!promised || m_framesRead >= m_format.frames) {
+        // A stream that ends properly ends on a frame boundary: one whose last frame starts
+        // where the decoder stopped is cut inside it (an interrupted download or recording).
+        if (!promised && FlacFrameStartsAt(m_descriptor, m_start,
+                                           static_cast<std::uint64_t>(m_io->Tell()), m_framesRead))
+            m_cutInFrame = true;
+        else if (!promised || m_framesRead >= m_format.frames) {
             m_trailing = TrailingBytes(m_descriptor, m_start);
             if (m_trailing.empty() && promised)
                 m_trailing = "bytes that are no audio";
@@ -587,6 +722,9 @@ CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& forma
     sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     if (major == SF_FORMAT_AIFF || (major == SF_FORMAT_WAV && !wide)) {
         m_sizeMark = sizeMark;
+        // Every byte is held to the mark, the blocks of an encoding without fixed sample bytes
+        // (ADPCM, GSM) too; frames of fixed bytes are refused before they are written.
+        m_io->LimitWrites(sizeMark);
         m_headerBytes = static_cast<std::uint64_t>(m_io->Length());
         try {
             if (known)
@@ -612,6 +750,10 @@ void CAudioFileWriter::CheckSizeMark(std::int64_t frames) const {
         m_sizeMark > m_headerBytes ? (m_sizeMark - m_headerBytes) / m_frameBytes : 0);
     if (m_framesWritten + frames <= fit)
         return;
+    RefuseSizeMark(fit);
+}
+
+void CAudioFileWriter::RefuseSizeMark(std::int64_t fit) const {
     char where[96];
     std::snprintf(where, sizeof where, "at frame %lld (%.3f s)", static_cast<long long>(fit),
                   static_cast<double>(fit) / m_sampleRate);
@@ -623,7 +765,9 @@ void CAudioFileWriter::CheckSizeMark(std::int64_t frames) const {
             " file's sizes count 32 bits, so it ends at 4 GB (" + std::to_string(m_sizeMark) +
             " bytes), which the audio passes " + where + "; nothing was written. " +
             (aiff ? "A .wav output holds any length (RF64 past 4 GB), and so does .flac"
-                  : "The input held more frames than it promised"));
+             : m_frameBytes == 0 ? "RF64, which holds longer WAV audio, holds no such encoding: "
+                                   "a .wav output of --bits 16 holds any length"
+                                 : "The input held more frames than it promised"));
 }
 
 void CAudioFileWriter::Write(const float* interleaved, int frames) {
@@ -639,6 +783,8 @@ void CAudioFileWriter::Write(const float* interleaved, int frames) {
         MeasureSamples(interleaved, count, m_level);
         written = sf_writef_float(m_file, interleaved, frames);
     }
+    if (m_io->PassedLimit())
+        RefuseSizeMark(m_framesWritten);
     m_framesWritten += written;
     if (written != frames)
         Fail(sf_strerror(m_file));
@@ -647,7 +793,11 @@ void CAudioFileWriter::Write(const float* interleaved, int frames) {
 void CAudioFileWriter::Close() {
     SNDFILE* file = m_file;
     m_file = nullptr;
-    if (sf_close(file) != 0 || m_io->Flush() != 0)
+    const bool closed = sf_close(file) == 0 && m_io->Flush() == 0;
+    // The last block of an encoding without fixed sample bytes is written as the file closes.
+    if (m_io->PassedLimit())
+        RefuseSizeMark(m_framesWritten);
+    if (!closed)
         Fail("");
     if ((m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
         ClearPeakTime(m_pending.Descriptor());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "tovik-host/AudioHeader.h"
 #include "tovik-host/CommandLine.h"
+#include "tovik-host/StreamCheck.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,8 +28,11 @@ struct SAudioFormat {
 
 // The format of the output: the container that the output's extension names (.wav, .flac, .ogg,
 // .aiff or .aif, in any case; "-", standard output, is WAV) with the sample format asked for, or
-// by default the input's sample encoding when that container holds it, else 24-bit, else 16-bit
-// (Ogg: Vorbis). Throws CHostError (EExitStatus::kOutput) for any other extension, and for a
+// by default the input's sample encoding when that container holds it in a form its common
+// readers take (an AIFF file: plain whole numbers or floats, not the AIFC forms of companded,
+// ADPCM, GSM or unsigned 8-bit samples), else whole numbers as wide as the input's samples (8 bits
+// for 8-bit, 16 for companded, ADPCM and GSM ones, floats for doubles in AIFF), else 24-bit, else
+// 16-bit (Ogg: Vorbis). Throws CHostError (EExitStatus::kOutput) for any other extension, and for a
 // sample format asked for that the container does not hold.
 int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
                        EOutputSamples samples = EOutputSamples::kAsInput);
@@ -46,7 +51,10 @@ int WholeNumberBits(int format);
 // FLAC stream damaged before its end is refused where the decoder lost it, promised length or
 // not; one that ends before its last bytes (a tag, padding) ends there. An Ogg stream with a gap
 // is refused before the first read, and so is, at the first read, a header that says the audio
-// is empty while much more follows it.
+// is empty while much more follows it. A joined Ogg file (streams one after another) is read link
+// after link, all of one rate and channel count, or refused; a stereo 8SVX file (its channels one
+// after the other) is refused; a Wave64 file whose data chunk claims less than its own header (sox
+// writes it to a pipe) reads the audio between its headers.
 // Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
 // the writer's scaling gives them back unchanged.
 //
@@ -76,6 +84,9 @@ public:
     // ("an ID3v1 tag", "zero padding", "bytes that are no audio"); empty when nothing does or
     // the reader cannot tell.
     const std::string& Trailing() const { return m_trailing; }
+    // After the last read: whether a stream of open length (a FLAC written to a pipe) ended inside
+    // its last frame, cut short where no header told its length.
+    bool CutInFrame() const { return m_cutInFrame; }
 
 private:
     // Throws when a read gives no audio at all while more than an empty file's tail follows
@@ -83,6 +94,17 @@ private:
     void RefuseEmptyDecoding() const;
     // Throws for an Ogg stream with a gap, before any decoder sees it (and closes the input).
     void RefuseOggGap(off_t start);
+    // Closes the input and throws: "input NAME problem".
+    [[noreturn]] void Refuse(const std::string& problem);
+    // Reads the audio between the headers of a Wave64 file whose data chunk claims less than its
+    // own header, as the header's format reads it; refuses an encoding that needs its size.
+    void ReopenAsRaw(const SByteRange& audio);
+    // Opens each further link of a joined Ogg file, refusing one that does not open or differs
+    // from the first in rate or channels, and counts their frames.
+    void CheckLinks();
+    // Goes on in the next link of a joined Ogg file; false after the last.
+    bool NextLink();
+    std::string Seconds(std::int64_t frames) const;
 
     std::string m_path;
     int m_descriptor = -1;
@@ -96,6 +118,12 @@ private:
     bool m_ended = false;          // at a cut that ends what can be read
     std::int64_t m_audioStart = 0; // where libsndfile's reads of the audio start
     std::string m_trailing;
+    bool m_cutInFrame = false;
+    // The links of a joined Ogg file after the first, and the next to read.
+    std::vector<SOggLink> m_links;
+    std::size_t m_nextLink = 0;
+    std::int64_t m_lastFrame = -1; // where the header says the audio ends; -1: where it ends
+    std::uint64_t m_raw = 0;       // the bytes of audio read as raw samples (a Wave64 from a pipe)
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number
@@ -112,10 +140,11 @@ constexpr std::uint64_t k32BitSizeMark = 0xFFFFFFFFu;
 // Writes interleaved 32-bit float frames into a pending file in a given format, so that equal
 // audio gives equal bytes. Any length holds in a WAV file: it is written as RF64 once it passes the
 // 4 GB mark, as a classic WAV below it (libsndfile's downgrade, which keeps room for the wide
-// sizes in a JUNK chunk and writes the extensible format chunk). An AIFF file is refused before
-// the mark (sizeMark; tests give a smaller one): at once when the format's frames promise more,
-// else by the Write that would pass it; nothing is written past it, and the pending file, never
-// committed, leaves nothing behind.
+// sizes in a JUNK chunk and writes the extensible format chunk). An AIFF file, or a WAV file of an
+// encoding RF64 does not hold (ADPCM, GSM), is refused before the mark (sizeMark; tests give a
+// smaller one): at once when the format's frames of fixed sample bytes promise more, else by the
+// Write or Close whose bytes would pass it, whatever the encoding; nothing is written past it, and
+// the pending file, never committed, leaves nothing behind.
 // Whole-number samples of every container are the float samples rounded to the nearest step
 // (ties to even), clipped at full scale: one rule, so that two containers of one bit depth hold
 // the same samples.
@@ -141,6 +170,8 @@ private:
     [[noreturn]] void Fail(const std::string& problem) const;
     // Throws when frames more would take a file of a 32-bit size past the mark.
     void CheckSizeMark(std::int64_t frames) const;
+    // Throws for a file that reaches the mark at frame `fit`.
+    [[noreturn]] void RefuseSizeMark(std::int64_t fit) const;
 
     CPendingFile& m_pending;
     int m_format;

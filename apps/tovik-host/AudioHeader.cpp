@@ -1,5 +1,6 @@
 #include "tovik-host/AudioHeader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <sndfile.h>
@@ -118,6 +119,7 @@ std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int cha
     if (!rf64)
         return -1;
     std::optional<std::uint64_t> wideSize; // the ds64 chunk's size of the data
+    std::optional<std::uint32_t> factFrames;
     std::int64_t frames = -1;
     WalkChunks(descriptor, offset, kRiffChunks,
                [&](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
@@ -125,6 +127,8 @@ std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int cha
                    if (*rf64 && Named(header, "ds64") && body >= sizeof sizes &&
                        ReadAt(descriptor, sizes, sizeof sizes, bodyAt))
                        wideSize = ReadLE64(sizes + 8);
+                   if (Named(header, "fact") && body >= 4 && ReadAt(descriptor, sizes, 4, bodyAt))
+                       factFrames = ReadLE32(sizes);
                    if (!Named(header, "data"))
                        return false;
                    std::uint64_t size = body;
@@ -136,6 +140,10 @@ std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int cha
                        size = 0;
                    if (size != 0 && size != ~std::uint64_t{0})
                        frames = FramesOfBytes(size, format, channels);
+                   // An encoding without fixed sample bytes (ADPCM, GSM) states its frames in
+                   // the fact chunk.
+                   if (size != 0 && frames < 0 && factFrames && *factFrames != 0xFFFFFFFFu)
+                       frames = *factFrames;
                    return true;
                });
     return frames;
@@ -154,8 +162,10 @@ std::int64_t PromisedAIFFFrames(int descriptor, off_t offset, int format, int ch
     WalkChunks(descriptor, offset, kAiffChunks,
                [&](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
                    unsigned char common[6];
+                   // An AIFC's count of IMA ADPCM is one of packets, not frames.
                    if (Named(header, "COMM") && body >= sizeof common &&
-                       ReadAt(descriptor, common, sizeof common, bodyAt))
+                       ReadAt(descriptor, common, sizeof common, bodyAt) &&
+                       BytesPerSample(format) > 0)
                        frames = ReadBE32(common + 2);
                    if (Named(header, "SSND")) {
                        sound = true;
@@ -196,6 +206,71 @@ std::int64_t PromisedW64Frames(int descriptor, off_t offset, int format, int cha
                });
     return frames;
 }
+
+// The byte after the header of the first data chunk of the Wave64 header at `at` (counted from
+// offset), and the size that chunk claims with its header; nothing without one.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Wave64Data(int descriptor, off_t offset,
+                                                                  std::uint64_t at) {
+    unsigned char top[40];
+    if (!ReadAt(descriptor, top, sizeof top, offset + at) || !Named(top, "riff") ||
+        !Named(top + 24, "wave"))
+        return std::nullopt;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> data;
+    std::uint64_t chunk = at + 40;
+    for (int count = 0; count < kMostChunks && !data; ++count) {
+        unsigned char header[24];
+        if (!ReadAt(descriptor, header, sizeof header, offset + chunk))
+            break;
+        const std::uint64_t size = ReadLE64(header + 16);
+        if (Named(header, "data"))
+            data.emplace(chunk + 24, size);
+        else if (size < 24)
+            break;
+        chunk += (size + 7) / 8 * 8;
+    }
+    return data;
+}
+
+} // namespace
+
+std::optional<SByteRange> OpenWave64Audio(int descriptor, off_t offset) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || status.st_size <= offset)
+        return std::nullopt;
+    const auto length = static_cast<std::uint64_t>(status.st_size - offset);
+    auto data = Wave64Data(descriptor, offset, 0);
+    // A size that leaves out its own header is none: sox writes it to a pipe.
+    if (!data || data->second >= 24)
+        return std::nullopt;
+    SByteRange audio{data->first, length};
+    // It writes its header again before the audio (with an empty data chunk) and after it (with
+    // a size that counts nothing); neither is audio.
+    for (int count = 0; count < 4; ++count) {
+        const auto again = Wave64Data(descriptor, offset, audio.begin);
+        if (!again || again->first > length)
+            break;
+        audio.begin = again->first;
+    }
+    // The header at the end ends with its data chunk's header, and the file with it: it lies in
+    // the last few hundred bytes.
+    std::vector<unsigned char> tail(
+        static_cast<std::size_t>(std::min<std::uint64_t>(1024, length - audio.begin)));
+    const std::uint64_t tailAt = length - tail.size();
+    if (!tail.empty() && ReadAt(descriptor, tail.data(), tail.size(), offset + tailAt)) {
+        for (std::size_t i = 0; i + 4 <= tail.size(); ++i) {
+            if (!Named(tail.data() + i, "riff"))
+                continue;
+            const auto trailer = Wave64Data(descriptor, offset, tailAt + i);
+            if (trailer && trailer->first == length) {
+                audio.end = tailAt + i;
+                break;
+            }
+        }
+    }
+    return audio;
+}
+
+namespace {
 
 void WriteLE32(unsigned char* bytes, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <sys/types.h>
 
 namespace Tovik::Host {
@@ -19,6 +20,15 @@ int BytesPerSample(int format);
 // container, a header that does not reach its audio, or a size left open by a writer that could
 // not go back to it (one writing to a pipe).
 std::int64_t PromisedFrames(int descriptor, off_t offset, int format, int channels);
+
+// Where the audio of a Wave64 file lies whose data chunk claims less than its own header (sox's,
+// written to a pipe: its header comes again before the audio, with an empty data chunk, and after
+// it), in bytes from offset; nothing for other files. libsndfile would read the headers as audio.
+struct SByteRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+std::optional<SByteRange> OpenWave64Audio(int descriptor, off_t offset);
 
 // libsndfile writes the format chunk of a floating-point WAV in 16 bytes, without the two-byte
 // extension size that every format but whole numbers carries, and readers (sox) warn about it.

@@ -22,8 +22,10 @@ CBufferedFile::CBufferedFile(int descriptor, off_t start)
 
 std::int64_t CBufferedFile::Length() {
     struct stat status {};
-    const std::int64_t stored =
+    std::int64_t stored =
         fstat(m_descriptor, &status) == 0 ? std::max<std::int64_t>(status.st_size - m_start, 0) : 0;
+    if (m_end >= 0)
+        stored = std::min(stored, m_end);
     return std::max(stored, m_bufferAt + m_filled);
 }
 
@@ -44,6 +46,8 @@ std::int64_t CBufferedFile::Seek(std::int64_t offset, int whence) {
 std::int64_t CBufferedFile::Read(void* data, std::int64_t bytes) {
     char* out = static_cast<char*>(data);
     std::int64_t done = 0;
+    if (m_end >= 0)
+        bytes = std::clamp<std::int64_t>(m_end - m_position, 0, bytes);
     while (done < bytes) {
         const std::int64_t at = m_position - m_bufferAt;
         if (at >= 0 && at < m_filled) {
@@ -73,6 +77,11 @@ std::int64_t CBufferedFile::Write(const void* data, std::int64_t bytes) {
         Flush();
     if (m_error != 0)
         return 0;
+    if (m_writeLimit > 0 && static_cast<std::uint64_t>(m_position + bytes) > m_writeLimit) {
+        m_passedLimit = true;
+        m_error = EFBIG;
+        return 0;
+    }
     if (m_filled == 0)
         m_bufferAt = m_position;
     const char* in = static_cast<const char*>(data);

@@ -20,6 +20,15 @@ class CBufferedFile {
 public:
     CBufferedFile(int descriptor, off_t start);
 
+    // A reader's view ends after length bytes (a part of a file read as a whole one: a link of a
+    // joined Ogg file, the audio of a header that does not tell its size).
+    void EndAt(std::int64_t length) { m_end = length; }
+    // A writer writes no byte at or past limit: a write that would pass it fails (EFBIG), so that
+    // no encoding takes a file past a size its header cannot count. Every byte counts, whatever
+    // the encoding does with its frames.
+    void LimitWrites(std::uint64_t limit) { m_writeLimit = limit; }
+    bool PassedLimit() const { return m_passedLimit; }
+
     CBufferedFile(const CBufferedFile&) = delete;
     CBufferedFile& operator=(const CBufferedFile&) = delete;
 
@@ -44,6 +53,9 @@ private:
     std::int64_t m_bufferAt = 0;
     std::int64_t m_filled = 0;
     int m_error = 0;
+    std::int64_t m_end = -1;        // none
+    std::uint64_t m_writeLimit = 0; // none
+    bool m_passedLimit = false;
 };
 
 } // namespace Tovik::Host

@@ -339,9 +339,9 @@ std::string UsageText(const std::string& topic) {
       .ogg, .aiff); "-" reads standard input, or writes WAV to standard output. A WAV output
       holds any length (RF64 once it passes 4 GB); an AIFF output is refused before 4 GB.
       Ends with a summary: frames, time, peak level and the number of clipped samples, with
-      the headroom missing and the Out Gain that would not clip. Notes on standard error say, one line
-      each, what the run did not apply or chose (locked preset values, the default preset,
-      settings that the modes leave idle, samples that are not finite numbers).
+      the headroom missing and the Out Gain that would not clip. Notes on standard error say,
+      one line each, what the run did not apply or chose (locked preset values, the default
+      preset, settings that the modes leave idle, samples that are not finite numbers).
       --set "NAME=VALUE"  sets a parameter before the first block (repeatable). VALUE is a
                           number in the parameter's unit within its range, the unit with or
                           without a space and in any case ("Lo Freq=400", "Lo Freq=400Hz",

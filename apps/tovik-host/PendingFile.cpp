@@ -96,7 +96,11 @@ CPendingFile::CPendingFile(std::string path, bool scratch, [[maybe_unused]] EWay
                  0);
         // A file that no one may write is read-only for the superuser too.
         const bool writable = access(m_target.c_str(), W_OK) == 0;
-        if (!writable && errno != EACCES && errno != EROFS)
+        if (!writable && errno == EROFS)
+            Fail("cannot be replaced: the file system it is on is mounted read-only; nothing was "
+                 "changed",
+                 0);
+        if (!writable && errno != EACCES)
             Fail("cannot be replaced", errno);
         if (!writable || (existing.st_mode & 0222) == 0)
             Fail("is read-only; nothing was changed", 0);

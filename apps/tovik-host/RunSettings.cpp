@@ -11,6 +11,7 @@
 #include "tovik-host/PluginState.h"
 #include "tovik-host/PresetFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -130,8 +131,17 @@ void NoteInput(const CAudioFileReader& reader) {
         const long long held = reader.FramesRead();
         std::fprintf(stderr,
                      "tovik-host: warning: input %s is cut short: its header promises %lld "
-                     "frames, the file holds %lld; the run took those %lld\n",
-                     reader.Name().c_str(), held + static_cast<long long>(missing), held, held);
+                     "frames, the file holds %lld (%.3f s); the run took those %lld\n",
+                     reader.Name().c_str(), held + static_cast<long long>(missing), held,
+                     static_cast<double>(held) / std::max(reader.Format().sampleRate, 1), held);
+    }
+    if (reader.CutInFrame()) {
+        const long long held = reader.FramesRead();
+        std::fprintf(stderr,
+                     "tovik-host: warning: input %s is cut short: it ends inside a frame, after "
+                     "frame %lld (%.3f s); the run took those %lld\n",
+                     reader.Name().c_str(), held,
+                     static_cast<double>(held) / std::max(reader.Format().sampleRate, 1), held);
     }
     if (!reader.Trailing().empty())
         Note("input " + reader.Name() + " has " + reader.Trailing() +

@@ -6,6 +6,7 @@
 #include <map>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace Tovik::Host {
 
@@ -137,14 +138,32 @@ constexpr std::uint64_t kFlacLookBack = 1 << 20;
 
 } // namespace
 
-bool FlacFramesFollow(int descriptor, off_t offset, std::uint64_t from, std::int64_t decoded) {
+std::size_t Id3v2Length(const unsigned char* bytes, std::size_t size) {
+    // "ID3", version, revision, flags, then a size of 28 bits, 7 to a byte, that leaves out the
+    // 10-byte header (and the footer that flag 0x10 adds).
+    if (size < 10 || std::memcmp(bytes, "ID3", 3) != 0 || bytes[3] == 0xFF || bytes[4] == 0xFF ||
+        ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) != 0)
+        return 0;
+    const std::size_t body = (std::size_t{bytes[6]} << 21) | (std::size_t{bytes[7]} << 14) |
+                             (std::size_t{bytes[8]} << 7) | bytes[9];
+    return 10 + body + ((bytes[5] & 0x10) != 0 ? 10 : 0);
+}
+
+namespace {
+
+// The frame headers near or after byte `from`: calls found(start) with each one's first sample
+// until it returns true; whether one did. Tags before the stream (ID3v2) are skipped, as
+// decoders skip them.
+template <class Found>
+bool FindFlacFrames(int descriptor, off_t offset, std::uint64_t from, Found&& found) {
     const CMappedFile file(descriptor, offset);
     const unsigned char* bytes = file.Data();
     const std::size_t size = file.Size();
-    if (size < 8 || std::memcmp(bytes, "fLaC", 4) != 0)
+    std::size_t at = std::min(Id3v2Length(bytes, size), size);
+    if (size < at + 8 || std::memcmp(bytes + at, "fLaC", 4) != 0)
         return false;
     // The metadata blocks, the STREAMINFO's block size among them, come before the frames.
-    std::size_t at = 4;
+    at += 4;
     unsigned blockSize = 0;
     for (bool last = false; !last && at + 4 <= size;) {
         last = (bytes[at] & 0x80) != 0;
@@ -157,17 +176,31 @@ bool FlacFramesFollow(int descriptor, off_t offset, std::uint64_t from, std::int
     std::size_t scan = std::max<std::size_t>(
         at, static_cast<std::size_t>(from > kFlacLookBack ? from - kFlacLookBack : 0));
     while (scan + 1 < size) {
-        const void* found = std::memchr(bytes + scan, 0xFF, size - scan - 1);
-        if (!found)
+        const void* next = std::memchr(bytes + scan, 0xFF, size - scan - 1);
+        if (!next)
             return false;
-        scan = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        scan = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
         const auto start = FlacFrameStart(bytes + scan, size - scan, blockSize);
-        // The frame at the loss itself may be whole in its header and cut in its body.
-        if (start && *start > static_cast<std::uint64_t>(std::max<std::int64_t>(decoded, 0)))
+        if (start && found(*start))
             return true;
         ++scan;
     }
     return false;
+}
+
+} // namespace
+
+bool FlacFramesFollow(int descriptor, off_t offset, std::uint64_t from, std::int64_t decoded) {
+    // The frame at the loss itself may be whole in its header and cut in its body.
+    const auto after = static_cast<std::uint64_t>(std::max<std::int64_t>(decoded, 0));
+    return FindFlacFrames(descriptor, offset, from,
+                          [after](std::uint64_t start) { return start > after; });
+}
+
+bool FlacFrameStartsAt(int descriptor, off_t offset, std::uint64_t from, std::int64_t decoded) {
+    const auto at = static_cast<std::uint64_t>(std::max<std::int64_t>(decoded, 0));
+    return FindFlacFrames(descriptor, offset, from,
+                          [at](std::uint64_t start) { return start == at; });
 }
 
 std::string TrailingBytes(int descriptor, off_t offset) {
@@ -219,7 +252,10 @@ std::optional<SOggGap> FindOggGap(int descriptor, off_t offset) {
         const std::uint32_t serial = ReadLE32(page + 14);
         const std::uint32_t sequence = ReadLE32(page + 18);
         const auto expected = nextPage.find(serial);
-        if (!damage && expected != nextPage.end() && expected->second != sequence)
+        // A stream's first page (a link of a joined file, its serial used again or not) starts
+        // its count afresh.
+        const bool first = (page[5] & 0x02) != 0;
+        if (!damage && !first && expected != nextPage.end() && expected->second != sequence)
             damage = at; // whole pages went missing
         if (damage)
             return SOggGap{*damage, frame, rate};
@@ -238,6 +274,47 @@ std::optional<SOggGap> FindOggGap(int descriptor, off_t offset) {
         at += length;
     }
     return std::nullopt;
+}
+
+std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset) {
+    const CMappedFile file(descriptor, offset);
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    std::vector<SOggLink> links;
+    // Pages are looked for in an Ogg file only: audio of other containers may spell "OggS".
+    if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0)
+        return links;
+    bool inLink = false; // a page that is no stream's first has come since the last link began
+    std::size_t at = 0;
+    while (at + 27 <= size) {
+        const unsigned char* page = bytes + at;
+        std::size_t length = 0;
+        if (std::memcmp(page, "OggS", 4) == 0 && at + 27 + page[26] <= size) {
+            length = 27 + page[26];
+            for (std::size_t i = 0; i < page[26]; ++i)
+                length += page[27 + i];
+        }
+        if (length == 0 || at + length > size) {
+            const void* next = memmem(bytes + at + 1, size - at - 1, "OggS", 4);
+            if (!next)
+                break;
+            at = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
+            continue;
+        }
+        // First pages one after another begin the streams of one link (grouped); a first page
+        // after others begins the next link.
+        const bool first = (page[5] & 0x02) != 0;
+        if (first && (links.empty() || inLink)) {
+            if (!links.empty())
+                links.back().end = at;
+            links.push_back({at, size});
+            inLink = false;
+        } else if (!first) {
+            inLink = true;
+        }
+        at += length;
+    }
+    return links;
 }
 
 } // namespace Tovik::Host

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace Tovik::Host {
 
@@ -19,6 +21,14 @@ namespace Tovik::Host {
 // valid fields and CRC-8. The frame at `decoded` itself does not count: a file cut short ends in
 // a frame whose header is whole.
 bool FlacFramesFollow(int descriptor, off_t offset, std::uint64_t from, std::int64_t decoded);
+
+// Whether the frame whose audio starts at sample `decoded` has its header near or after byte
+// `from`: where the decoder lost sync at the end of a stream, its last frame is cut there.
+bool FlacFrameStartsAt(int descriptor, off_t offset, std::uint64_t from, std::int64_t decoded);
+
+// The bytes of an ID3v2 tag at the start of bytes (its header and footer included), which
+// decoders skip before the stream; 0 when none is there.
+std::size_t Id3v2Length(const unsigned char* bytes, std::size_t size);
 
 // What the last bytes of a file hold when they are no audio: "an ID3v1 tag", "zero padding", or
 // empty when they look like neither.
@@ -37,5 +47,14 @@ struct SOggGap {
 // that nothing whole follows is a file cut short, not a gap. It needs no decoder, so that a file
 // whose damage a decoder would stumble on when it opens is named for its gap too.
 std::optional<SOggGap> FindOggGap(int descriptor, off_t offset);
+
+// The links of an Ogg file, in bytes from its start: streams one after another (a joined file,
+// an internet radio recording), each beginning with its first pages. A file of one stream has one
+// link; what holds no page, none.
+struct SOggLink {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset);
 
 } // namespace Tovik::Host

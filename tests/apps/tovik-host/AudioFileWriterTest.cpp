@@ -31,7 +31,7 @@ class AudioFileWriterTest : public TovikHostTest {};
 // way: RF64, which stays a classic WAV (extensible) below the mark; one known to stay below is the
 // classic WAV it always was. An AIFF output is refused before the mark: at once when its length
 // is promised past it, else by the write that would pass it, with nothing written past the mark
-// and nothing left behind.
+// and nothing left behind; so is a WAV of an encoding RF64 does not hold, by the bytes it writes.
 TEST_F(AudioFileWriterTest, LongOutputsAreWrittenWholeOrRefusedBeforeTheSizeMark) {
     constexpr std::uint64_t kSmallMark = 64 * 1024; // 16-bit stereo: some 16380 frames
     constexpr std::uint64_t kRealMark = Tovik::Host::k32BitSizeMark;
@@ -51,6 +51,10 @@ TEST_F(AudioFileWriterTest, LongOutputsAreWrittenWholeOrRefusedBeforeTheSizeMark
         {"fits.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 16000, 16000, kSmallMark, SF_FORMAT_AIFF},
         {"promised-long.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 20000, 20000, kSmallMark, 0},
         {"unknown.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, -1, 20000, kSmallMark, 0},
+        // Encodings without fixed sample bytes are held to the mark by the bytes they write.
+        {"ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, -1, 80000, kSmallMark, 0},
+        {"ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 80000, 80000, kSmallMark, 0},
+        {"ima.aiff", SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, -1, 80000, kSmallMark, 0},
     };
     for (const SCase& each : cases) {
         SCOPED_TRACE(each.name);
@@ -86,15 +90,15 @@ TEST_F(AudioFileWriterTest, LongOutputsAreWrittenWholeOrRefusedBeforeTheSizeMark
             ASSERT_TRUE(std::regex_search(
                 refusal, at,
                 std::regex("^output " + std::regex_replace(path, std::regex("[.]"), "[.]") +
-                           " cannot hold this run's audio: an AIFF file's sizes count 32 bits, "
-                           "so it ends at 4 GB [(]65536 bytes[)], which the audio passes at "
-                           "frame ([0-9]+) [(]")))
+                           " cannot hold this run's audio: (an AIFF|a classic WAV) file's sizes "
+                           "count 32 bits, so it ends at 4 GB [(]65536 bytes[)], which the audio "
+                           "passes at frame ([0-9]+) [(]")))
                 << refusal;
-            const std::int64_t fit = std::stoll(at[1]);
+            const std::int64_t fit = std::stoll(at[2]);
             EXPECT_GT(fit, 16000);
-            // Promised past the mark: refused before the first frame; else by the write that
-            // would pass it.
-            if (each.promised > 0) {
+            // Promised past the mark in fixed sample bytes: refused before the first frame; else
+            // by the write that would pass it.
+            if (each.promised > 0 && Tovik::Host::WholeNumberBits(each.format) > 0) {
                 EXPECT_EQ(written, 0);
             } else {
                 EXPECT_LE(written, fit);

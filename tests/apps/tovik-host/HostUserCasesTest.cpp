@@ -261,6 +261,38 @@ TEST_F(HostUserCases, OutputsAreReplacedAsSoxReplacesThem) {
     EXPECT_EQ(Bytes(in), fresh);
 }
 
+// An existing output on a file system mounted read-only is named for the file system, not the
+// file (which may well be writable). The mount is made in a namespace of the test's own; where
+// none can be made, there is nothing to try.
+TEST_F(HostUserCases, AnOutputOnAReadOnlyMountIsNamedForTheFileSystem) {
+    const std::string in = WriteAudio("in.wav", 2, 1000);
+    const std::string mounted = PathOf("mounted");
+    fs::create_directory(mounted);
+    std::string unshare;
+    for (const char* way : {"unshare --mount", "unshare --user --map-root-user --mount"}) {
+        if (unshare.empty() &&
+            std::system((std::string(way) + " true >/dev/null 2>&1").c_str()) == 0)
+            unshare = way;
+    }
+    if (unshare.empty())
+        GTEST_SKIP() << "no mount namespace can be made here";
+    const std::string script = "mount -t tmpfs none " + Quoted(mounted) + " && echo old > " +
+                               Quoted(mounted + "/out.wav") + " && mount -o remount,ro " +
+                               Quoted(mounted) + " && " + Quoted(TOVIK_HOST_PROGRAM) + " process " +
+                               Quoted(in) + " " + Quoted(mounted + "/out.wav") + " --plugin " +
+                               Quoted(TOVIK_TEST_PLUGIN);
+    SRun run;
+    ASSERT_TRUE(Tovik::Platform::RunShellCommand(
+        (unshare + " sh -c " + Quoted(script) + " 2>&1").c_str(), &run.output, run.status));
+    EXPECT_EQ(run.status, 4) << run.output;
+    EXPECT_NE(run.output.find("output " + mounted +
+                              "/out.wav cannot be replaced: the file system it is on is mounted "
+                              "read-only; nothing was changed"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("is read-only"), std::string::npos) << run.output;
+}
+
 // A run killed outright leaves nothing: its output has no name until the run succeeds.
 TEST_F(HostUserCases, AKilledRunLeavesNothing) {
     const std::string input = WriteAudio("in.wav", 2, 48000);
@@ -461,7 +493,15 @@ TEST_F(HostUserCases, CompressedInputsEndWhereTheirFramesEndAndAreRefusedWhereDa
         {file("damaged-open.flac"), 3, "input " + PathOf("damaged-open.flac") + flacDamage,
          output(0)},
         {piped("damaged-open.flac"), 3, "input standard input" + flacDamage, output(0)},
-        {file("cut-open.flac"), 0, " frames, ", output(-1)},
+        // Cut inside its last frame, it is warned of; what it held is kept.
+        {file("cut-open.flac"), 0,
+         "warning: input " + PathOf("cut-open.flac") +
+             " is cut short: it ends inside a frame, after frame ",
+         [this](const SRun&) {
+             EXPECT_GT(ReadAudio(PathOf("out.wav")).info.frames, 96000 / 2);
+             EXPECT_LT(ReadAudio(PathOf("out.wav")).info.frames, 96000);
+             fs::remove(PathOf("out.wav"));
+         }},
         {file("tag.flac"), 0,
          "note: input " + PathOf("tag.flac") +
              " has an ID3v1 tag after its last frame; the run took the audio before it",

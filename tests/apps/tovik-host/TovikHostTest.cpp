@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,10 @@ TEST_F(TovikHostTest, HelpAndVersionAnswer) {
     }
     EXPECT_EQ(Host({"process", "--help"}, true).output.find("tovik-host describe"),
               std::string::npos);
+    // Every line as wide as the rest at most, so that none wraps where the others do not.
+    std::istringstream help(Host({"--help"}, true).output);
+    for (std::string line; std::getline(help, line);)
+        EXPECT_LE(line.size(), 95u) << line;
     EXPECT_EQ(Host({}, true).status, 2);
 }
 

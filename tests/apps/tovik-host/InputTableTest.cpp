@@ -1,0 +1,272 @@
+// The reader against every container and encoding it supports, walked from libsndfile's own lists
+// of major formats and subtypes (not a hand list), and against the inputs that those lists do not
+// show: joined Ogg streams, a FLAC behind an ID3v2 tag, ADPCM and FLAC files cut short, blocked
+// stereo 8SVX and sox's Wave64 to a pipe. Each row checks the frames read against sox's; an input
+// read less than whole is refused or warned with frames and time.
+
+#include "tovik-host/AudioFile.h"
+#include "tovik-host/HostError.h"
+
+#include "HostRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace HostRun;
+using Tovik::Host::CAudioFileReader;
+using Tovik::Host::CHostError;
+
+class InputTable : public TovikHostTest {
+protected:
+    // The frames sox reads from a file of so many channels; -1 when sox does not read it.
+    std::int64_t SoxFrames(const std::string& path, int channels) const {
+        const std::string raw = PathOf("sox.raw");
+        const int status = std::system(
+            ("sox " + Quoted(path) + " -t s32 " + Quoted(raw) + " 2>/dev/null").c_str());
+        if (!fs::exists(raw))
+            return -1;
+        const auto bytes = static_cast<std::int64_t>(fs::file_size(raw));
+        fs::remove(raw);
+        // sox writes what it decoded before it stopped at damage or a cut.
+        return bytes == 0 && status != 0 ? -1 : bytes / 4 / channels;
+    }
+
+    void Shell(const std::string& command) const {
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // What the reader makes of a file, as the run reads it.
+    struct SRead {
+        std::int64_t frames = 0;
+        std::int64_t missing = 0;
+        bool cut = false;
+        std::string refusal;
+    };
+    static SRead ReadAll(const std::string& path) {
+        SRead result;
+        try {
+            CAudioFileReader reader(path);
+            std::vector<float> block(4096 * static_cast<std::size_t>(reader.Format().channels));
+            while (reader.Read(block.data(), 4096) > 0) {
+            }
+            result.frames = reader.FramesRead();
+            result.missing = reader.MissingFrames();
+            result.cut = reader.CutInFrame();
+        } catch (const CHostError& error) {
+            result.refusal = error.what();
+        }
+        return result;
+    }
+};
+
+// Every (major format, subtype) that libsndfile writes, mono at 8 kHz, reads whole without a
+// warning and as many frames as sox reads (where sox reads the file at all: else as many as were
+// written). An encoding of fixed sample bytes reads exactly; a block codec within a block, for
+// readers differ in the padding of the last block.
+TEST_F(InputTable, EveryFormatTheReaderListsReadsAsSoxReadsIt) {
+    constexpr std::int64_t kFrames = 4000;
+    constexpr std::int64_t kBlock = 512;
+    int majors = 0, subtypes = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &majors, sizeof majors);
+    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &subtypes, sizeof subtypes);
+    ASSERT_GT(majors, 10);
+    ASSERT_GT(subtypes, 10);
+    int rows = 0;
+    for (int m = 0; m < majors; ++m) {
+        SF_FORMAT_INFO major{};
+        major.format = m;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &major, sizeof major);
+        for (int s = 0; s < subtypes; ++s) {
+            SF_FORMAT_INFO subtype{};
+            subtype.format = s;
+            sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &subtype, sizeof subtype);
+            SF_INFO info{};
+            info.samplerate = 8000;
+            info.channels = 1;
+            info.format = major.format | subtype.format;
+            // Headerless audio tells no reader its format, and SD2 keeps it in a resource fork
+            // beside the file, which no reader of one stream sees.
+            if (!sf_format_check(&info) || major.format == SF_FORMAT_RAW ||
+                major.format == SF_FORMAT_SD2)
+                continue;
+            const std::string name =
+                "walk-" + std::to_string(m) + "-" + std::to_string(s) + "." + major.extension;
+            SCOPED_TRACE(std::string(major.name) + ", " + subtype.name + ": " + name);
+            SNDFILE* file = sf_open(PathOf(name).c_str(), SFM_WRITE, &info);
+            if (!file)
+                continue; // a codec that the library lists but was built without
+            std::vector<float> samples(kFrames);
+            for (std::int64_t i = 0; i < kFrames; ++i)
+                samples[i] = 0.5f * Sample(i, 0);
+            const sf_count_t written = sf_writef_float(file, samples.data(), kFrames);
+            sf_close(file);
+            // Some pairs pass the library's check and then write nothing (DWVW in AIFF).
+            if (written != kFrames) {
+                fs::remove(PathOf(name));
+                continue;
+            }
+            ++rows;
+            const SRead read = ReadAll(PathOf(name));
+            ASSERT_EQ(read.refusal, "");
+            EXPECT_EQ(read.missing, 0);
+            EXPECT_FALSE(read.cut);
+            const std::int64_t sox = SoxFrames(PathOf(name), 1);
+            const std::int64_t expected = sox >= 0 ? sox : kFrames;
+            const bool fixedBytes = Tovik::Host::WholeNumberBits(info.format) > 0 ||
+                                    (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ||
+                                    (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
+            if (fixedBytes && major.format != SF_FORMAT_FLAC) {
+                EXPECT_EQ(read.frames, expected) << "sox: " << sox;
+            } else {
+                EXPECT_NEAR(read.frames, expected, kBlock) << "sox: " << sox;
+            }
+            fs::remove(PathOf(name));
+        }
+    }
+    EXPECT_GT(rows, 50);
+}
+
+// Through the product, the inputs whose whole the decoder alone would not read, each with what
+// the run says and the frames it keeps against sox's: a joined Ogg file (its first link empty
+// too) reads every link; a FLAC behind an ID3v2 tag is checked for damage as one without; one of
+// open length cut inside its last frame, and ADPCM and GSM WAVs cut short, are warned with
+// frames and time; stereo 8SVX (its channels one after the other) is refused; sox's Wave64 to a
+// pipe reads its audio without the headers around it.
+TEST_F(InputTable, WhatTheDecoderAloneWouldCutOrScrambleIsReadWholeOrTold) {
+    const std::string synth = "sox -R -n -r 48000 -c 2 ";
+    Shell(synth + Quoted(PathOf("first.ogg")) + " synth 2 pinknoise gain -6");
+    Shell(synth + Quoted(PathOf("second.ogg")) + " synth 0.5 sine 660 gain -6");
+    Shell(synth + Quoted(PathOf("empty.ogg")) + " trim 0 0");
+    Shell("cat " + Quoted(PathOf("first.ogg")) + " " + Quoted(PathOf("second.ogg")) + " > " +
+          Quoted(PathOf("joined.ogg")));
+    Shell("cat " + Quoted(PathOf("empty.ogg")) + " " + Quoted(PathOf("second.ogg")) + " > " +
+          Quoted(PathOf("empty-first.ogg")));
+    const std::int64_t joined =
+        SoxFrames(PathOf("first.ogg"), 2) + SoxFrames(PathOf("second.ogg"), 2);
+    ASSERT_EQ(joined, 120000);
+
+    // A tag of a kilobyte before the stream, as taggers write it (size in 7-bit bytes).
+    const std::string tag =
+        std::string("ID3\x04\x00\x00\x00\x00\x08\x00", 10) + std::string(1024, '\0');
+    Shell(synth + "-b 16 " + Quoted(PathOf("plain.flac")) + " synth 1 pinknoise gain -6");
+    const std::string flac = Bytes(PathOf("plain.flac"));
+    WriteText("tagged.flac", tag + flac);
+    std::string damaged = flac;
+    for (std::size_t i = damaged.size() / 3; i < damaged.size() / 3 + 64; ++i)
+        damaged[i] = static_cast<char>(0x55);
+    WriteText("tagged-damaged.flac", tag + damaged);
+    // Written to a pipe, a FLAC promises no length.
+    Shell(synth + "-b 16 -t flac - synth 1 pinknoise gain -6 | cat > " +
+          Quoted(PathOf("open.flac")));
+    const std::string open = Bytes(PathOf("open.flac"));
+    WriteText("open-cut.flac", open.substr(0, open.size() * 3 / 4));
+
+    for (const char* encoding : {"ima-adpcm", "ms-adpcm", "gsm-full-rate"}) {
+        const std::string name = std::string("cut-") + encoding + ".wav";
+        Shell("sox -R -n -r 8000 -c 1 -e " + std::string(encoding) + " " + Quoted(PathOf(name)) +
+              " synth 0.5 sine 440 gain -6");
+        const std::string bytes = Bytes(PathOf(name));
+        WriteText(name, bytes.substr(0, bytes.size() * 3 / 4));
+    }
+    Shell(synth + Quoted(PathOf("blocked.8svx")) + " synth 0.1 sine 440 sine 660");
+    Shell(synth + "-b 16 -t w64 - synth 0.1 sine 440 gain -6 | cat > " +
+          Quoted(PathOf("piped.w64")));
+    Shell(synth + "-b 16 " + Quoted(PathOf("reference.wav")) + " synth 0.1 sine 440 gain -6");
+
+    struct SRow {
+        std::string input;
+        int status;
+        std::string says;
+        std::int64_t frames;   // the output's, from sox's count; 0: no output
+        std::int64_t near = 0; // how far it may be from them (block codecs)
+    };
+    const std::string cutShort = " is cut short: its header promises 4000 frames";
+    const std::vector<SRow> rows = {
+        {"joined.ogg", 0, "120000 frames", joined},
+        {"empty-first.ogg", 0, "24000 frames", SoxFrames(PathOf("second.ogg"), 2)},
+        {"tagged.flac", 0, "48000 frames", SoxFrames(PathOf("tagged.flac"), 2)},
+        {"tagged-damaged.flac", 3, " is damaged: its FLAC stream lost sync ", 0},
+        {"open-cut.flac", 0, " is cut short: it ends inside a frame, after frame ",
+         SoxFrames(PathOf("open-cut.flac"), 2)},
+        {"cut-ima-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ima-adpcm.wav"), 1), 512},
+        {"cut-ms-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ms-adpcm.wav"), 1), 512},
+        {"cut-gsm-full-rate.wav", 0, cutShort, SoxFrames(PathOf("cut-gsm-full-rate.wav"), 1), 512},
+        {"blocked.8svx", 3, " is a stereo 8SVX file: it holds its left channel whole", 0},
+        {"piped.w64", 0, "4800 frames", SoxFrames(PathOf("reference.wav"), 2)},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.input);
+        const SRun run = Host({"process", PathOf(row.input), PathOf("out.wav")});
+        EXPECT_EQ(run.status, row.status) << run.output;
+        EXPECT_NE(run.output.find(row.says), std::string::npos) << run.output;
+        EXPECT_EQ(fs::exists(PathOf("out.wav")), row.frames > 0);
+        if (row.frames > 0) {
+            EXPECT_NEAR(ReadAudio(PathOf("out.wav")).info.frames, row.frames, row.near);
+            // Time goes with the frames of every warning.
+            if (run.output.find("warning") != std::string::npos) {
+                EXPECT_NE(run.output.find(" s)"), std::string::npos) << run.output;
+            }
+        }
+        fs::remove(PathOf("out.wav"));
+    }
+    // The audio of the Wave64 from a pipe is sox's, with no header bytes read as samples.
+    ASSERT_EQ(Host({"process", PathOf("piped.w64"), PathOf("out.wav")}).status, 0);
+    EXPECT_EQ(ReadAudio(PathOf("out.wav")).samples, ReadAudio(PathOf("reference.wav")).samples);
+}
+
+// An .aiff output is plain AIFF (whole numbers or floats) whatever the input's encoding: what
+// would be an AIFC form of companded, ADPCM, GSM or unsigned 8-bit samples becomes whole numbers
+// as wide as the input's samples, which sox reads.
+TEST_F(InputTable, AnAIFFOutputIsAFormItsReadersTake) {
+    int subtypes = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &subtypes, sizeof subtypes);
+    for (int s = 0; s < subtypes; ++s) {
+        SF_FORMAT_INFO subtype{};
+        subtype.format = s;
+        sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &subtype, sizeof subtype);
+        SCOPED_TRACE(subtype.name);
+        const int chosen = Tovik::Host::ChooseOutputFormat(
+            "out.aiff", {8000, 1, SF_FORMAT_WAV | subtype.format, 100});
+        EXPECT_EQ(chosen & SF_FORMAT_TYPEMASK, SF_FORMAT_AIFF);
+        const int encoding = chosen & SF_FORMAT_SUBMASK;
+        EXPECT_TRUE(encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_16 ||
+                    encoding == SF_FORMAT_PCM_24 || encoding == SF_FORMAT_PCM_32 ||
+                    encoding == SF_FORMAT_FLOAT)
+            << std::hex << encoding;
+    }
+    struct SRow {
+        const char* encoding; // sox's
+        const char* bits;
+        int expected;
+    };
+    const SRow rows[] = {{"u-law", "8", SF_FORMAT_PCM_16},
+                         {"a-law", "8", SF_FORMAT_PCM_16},
+                         {"ima-adpcm", "4", SF_FORMAT_PCM_16},
+                         {"gsm-full-rate", "", SF_FORMAT_PCM_16},
+                         {"unsigned-integer", "8", SF_FORMAT_PCM_S8}};
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.encoding);
+        Shell("sox -R -n -r 8000 -c 1 -e " + std::string(row.encoding) +
+              (*row.bits ? std::string(" -b ") + row.bits : std::string()) + " " +
+              Quoted(PathOf("in.wav")) + " synth 0.2 sine 440 gain -6");
+        const SRun run = Host({"process", PathOf("in.wav"), PathOf("out.aiff")});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(Bytes(PathOf("out.aiff")).substr(8, 4), "AIFF");
+        EXPECT_EQ(ReadAudio(PathOf("out.aiff")).info.format, SF_FORMAT_AIFF | row.expected);
+        // Within a block: sox reads the padding of an ADPCM file's last block, which its fact
+        // chunk leaves out.
+        EXPECT_NEAR(SoxFrames(PathOf("out.aiff"), 1), SoxFrames(PathOf("in.wav"), 1), 512);
+        EXPECT_EQ(SoxFrames(PathOf("out.aiff"), 1), ReadAudio(PathOf("out.aiff")).info.frames);
+    }
+}
+
+} // namespace
