@@ -3,6 +3,7 @@
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -158,8 +159,8 @@ protected:
     void TearDown() override { engine.Shutdown(); }
 
     // The runs' time budget only guards against a hang: a run that waits for threads on a busy
-    // machine may take seconds.
-    void Start(long long timeBudgetMs = 60000,
+    // machine may take minutes.
+    void Start(long long timeBudgetMs = Tovik::Testing::kUnhurriedRunMs,
                long long heapBudgetBytes = as::SScriptLimits().heapBudgetBytes) {
         as::SScriptLimits limits;
         limits.timeBudgetMs = timeBudgetMs;
@@ -348,13 +349,17 @@ TEST_F(ScriptThreads, TheEngineThreadNeverWaitsPastItsRunsDeadline) {
             std::thread::id engineThread;
             const auto body = [&] {
                 engineThread = std::this_thread::get_id();
+                // Only the run that waits has the short deadline: the build is no subject here,
+                // and a busy machine must not stop its initialisers.
                 as::SScriptLimits limits;
-                limits.timeBudgetMs = 30;
+                limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
                 engine.SetScriptLimits(limits);
                 ASSERT_TRUE(engine.Init(&deadlineLog, true, false));
                 engine.SetMessageLog(&deadlineLog);
                 ASSERT_TRUE(engine.AddScriptCode("threads", kThreadBodies, nullptr, 0));
                 ASSERT_TRUE(engine.Build(nullptr));
+                limits.timeBudgetMs = 30;
+                engine.SetScriptLimits(limits);
                 const std::string script =
                     std::string("Thread@ t = Thread::CreateThread(BlockForever); t.run(); ") +
                     wait + " return \"went on\";";
@@ -471,7 +476,7 @@ TEST_F(ScriptThreads, BytecodeAndXmlTreesTravelThroughMessages) {
 TEST_F(ScriptThreads, AThreadsHeapIsBoundedAndWhatEndsItIsLogged) {
     engine.Shutdown();
     constexpr long long kBound = 16ll << 20;
-    Start(60000, kBound);
+    Start(Tovik::Testing::kUnhurriedRunMs, kBound);
     const struct {
         const char* body;
         const char* message;
