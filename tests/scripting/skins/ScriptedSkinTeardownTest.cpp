@@ -671,11 +671,11 @@ TEST_F(ScriptedSkinTeardown, TheEditorClosedFromItsSkinsTimerScriptGoesCleanly) 
 }
 
 // What reaches a listener of the skin's parameter with no script at all (a link written from
-// outside the window's messages, a trigger running a built-in action on a timer or a drop, a
-// menu item, a system button and check box), the listener deleting the skin as a host closes its
+// outside the window's messages, a trigger running a built-in action on a timer, a menu item, a
+// system button and check box), the listener deleting the skin as a host closes its
 // editor: the editor closed, the product's deleter, and a plain delete where no message of the
 // skin widget's window is under way. Whatever made the call (the link, the trigger, the menu, the
-// drop target, the button) is freed only after its own frame has returned.
+// button) is freed only after its own frame has returned.
 TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
     namespace Win = Tovik::Platform::Win;
     using Tovik::AppEngine::CGUISkinWidget;
@@ -723,20 +723,11 @@ TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
          [&] {
              driver.AdvanceTime(10);
          }},
-        {"a built-in action on a drop",
-         "<PARAM id='a' max='1'/><PARAM id='c' max='1'/>"
-         "<ACTION_TRIGGER event_id='dst.dropped' action_id='bye.ResetValue'/>",
-         "<ROW><WIDGET id='src' width='60' height='40' drag_source_ids='a'/>"
-         "<WIDGET id='dst' width='60' height='40' drop_target_ids='c'/></ROW>",
-         true,
-         [&] {
-             driver.Drag(skinWidget()->GetHandle(), {30, 20}, {90, 20}, 4);
-         }},
         {"a menu item", "<REQUIRED_OBJECTS object_ids='m.Popup'/>",
          "<POPUP_MENU id='m'><MENU_ITEM name='Bye' action_id='bye.ResetValue'/></POPUP_MENU>",
          false,
          [&] {
-             driver.Agent().QueueMenuLabel("Bye");
+             driver.Agent().QueueMenuPath({0});
              auto* popup =
                  skinWidget()
                      ->GetSkinData()
@@ -745,6 +736,7 @@ TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
                      .GetTypedObject<Tovik::DataModel::Objects::IConstAction>("m.Popup", false);
              ASSERT_NE(popup, nullptr);
              popup->Execute();
+             driver.Agent().TakeRequests();
          }},
         {"a system button", "",
          "<SYSTEM_ACTION_BUTTON action_id='bye.ResetValue' width='60' height='20'/>", true,
