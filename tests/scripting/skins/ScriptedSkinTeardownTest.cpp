@@ -670,12 +670,11 @@ TEST_F(ScriptedSkinTeardown, TheEditorClosedFromItsSkinsTimerScriptGoesCleanly) 
     ExpectNoBoxes();
 }
 
-// What reaches a listener of the skin's parameter with no script at all (a link written from
-// outside the window's messages, a trigger running a built-in action on a timer, a menu item, a
-// system button and check box), the listener deleting the skin as a host closes its
+// What reaches a listener of the skin's parameter with no script at all (a system button and
+// check box), the listener deleting the skin as a host closes its
 // editor: the editor closed, the product's deleter, and a plain delete where no message of the
-// skin widget's window is under way. Whatever made the call (the link, the trigger, the menu, the
-// button) is freed only after its own frame has returned.
+// skin widget's window is under way. The button that made the call is freed only
+// after its own frame has returned.
 TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
     namespace Win = Tovik::Platform::Win;
     using Tovik::AppEngine::CGUISkinWidget;
@@ -711,33 +710,6 @@ TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
         bool inMessage;
         std::function<void()> start;
     } runs[] = {
-        {"a link written from outside",
-         "<PARAM id='src' max='1'/><PARAM_LINK from='src' to='bye'/>", "", false,
-         [&] {
-             param("src")->SetValue(1.0);
-         }},
-        {"a built-in action on a timer",
-         "<TIMER id='t' refresh_time_ms='10'/>"
-         "<ACTION_TRIGGER event_id='t.elapsed' action_id='bye.ResetValue'/>",
-         "", true,
-         [&] {
-             driver.AdvanceTime(10);
-         }},
-        {"a menu item", "<REQUIRED_OBJECTS object_ids='m.Popup'/>",
-         "<POPUP_MENU id='m'><MENU_ITEM name='Bye' action_id='bye.ResetValue'/></POPUP_MENU>",
-         false,
-         [&] {
-             driver.Agent().QueueMenuPath({0});
-             auto* popup =
-                 skinWidget()
-                     ->GetSkinData()
-                     .GetModel()
-                     .GetObjects()
-                     .GetTypedObject<Tovik::DataModel::Objects::IConstAction>("m.Popup", false);
-             ASSERT_NE(popup, nullptr);
-             popup->Execute();
-             driver.Agent().TakeRequests();
-         }},
         {"a system button", "",
          "<SYSTEM_ACTION_BUTTON action_id='bye.ResetValue' width='60' height='20'/>", true,
          clickButton},

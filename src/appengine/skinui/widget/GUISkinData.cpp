@@ -6,6 +6,7 @@
 #include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/Ownership.h"
 #include "core/RunScope.h"
+#include "datamodel/info/Action.h"
 #include "gui/ObjectInterfaces.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/lightwidgets/InputManager.h"
@@ -14,6 +15,7 @@
 #include "layout/LayoutCellInterfaces.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -63,6 +65,13 @@ public:
 private:
     std::unique_ptr<Core::ICommand> m_kept;
 };
+
+// An action of the model whose run is on the stack: a dialog, box or menu of it may be up.
+bool IsExecutingAction(Core::IDestroy& object) {
+    using Adapter = CoreUtilities::TDestroyAdapter<DataModel::Objects::IConstAction>;
+    auto* action = dynamic_cast<Adapter*>(&object);
+    return action != nullptr && action->Get() != nullptr && action->Get()->IsExecuting();
+}
 
 // Code of a skin on the stack (a script run, or any run scope: see Core::CRunScope) may return into
 // any object of it.
@@ -371,8 +380,20 @@ void CGUISkinData::Unload() {
 }
 
 void CGUISkinData::ClearModel() {
-    if (!IsSkinCodeRunning()) {
-        m_model.Clear();
+    if (CScriptRunCount::OnThisThread() == 0) {
+        // Inside a run scope the actions under way outlive it; the rest goes now, with every
+        // link to what the owner may delete next already cut (the model's proxies of the
+        // instance cannot outlive it).
+        std::vector<Core::IDestroy*> running;
+        m_model.ClearKeeping(Core::CRunScope::OnThisThread() > 0
+                                 ? IsExecutingAction
+                                 : std::function<bool(Core::IDestroy&)>(),
+                             running);
+        if (running.empty())
+            return;
+        auto kept = std::make_unique<SKeptObjects>();
+        kept->modelObjects = std::move(running);
+        SKeptObjects::Keep(std::move(kept));
         return;
     }
     auto kept = std::make_unique<SKeptObjects>();
