@@ -73,8 +73,9 @@ TEST(RunBudget, EnginesOnThreadsAreEachBoundedByWhatTheyHold) {
             limits.timeBudgetMs = 60000;
             engine.SetScriptLimits(limits);
             engine.SetMessageLog(&log);
-            engine.GetScriptEngine()->RegisterGlobalFunction(
-                "void HoldTogether()", asFUNCTION(HoldTogether), asCALL_CDECL);
+            engine.GetScriptEngine()->RegisterGlobalFunction("void HoldTogether()",
+                                                             AngelScript::asFUNCTION(HoldTogether),
+                                                             AngelScript::asCALL_CDECL);
             if (engine.Exec("array<int8> a(100000000); HoldTogether();"
                             " for (int i = 0; i < 1000; ++i) a[i * 4096] = 1;")) {
                 ++succeeded;
