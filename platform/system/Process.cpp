@@ -7,12 +7,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +137,210 @@ bool AwaitEnd(pid_t child, const std::function<bool()>& mayGoOn) {
 
 } // namespace
 
+namespace {
+
+// ---- the keeper of a bounded command
+//
+// A bounded command runs under a keeper process of ours, forked for it: the keeper starts the
+// shell in a process group of its own and waits for it, and once the shell has ended, or the
+// caller closes the keeper's control pipe (its deadline, its stop, or its own end), it kills the
+// shell's group and then every process left that the command started: the keeper is the
+// "subreaper" of everything below it, so what left the group or the session (setsid, a daemon's
+// double fork) becomes its child as its parent ends, and is killed in turn until none is left.
+// Between fork and exit only async-signal-safe calls are made: the caller has other threads.
+
+// Sleeps this many nanoseconds, or less when the control pipe closes (true then).
+bool ControlClosedWithin(int control, long nanoseconds) {
+    pollfd ready{control, POLLIN, 0};
+    const timespec wait{0, nanoseconds};
+    return ppoll(&ready, 1, &wait, nullptr) > 0;
+}
+
+// Parses a decimal number at the text; -1 for none.
+long ParseNumber(const char* text) {
+    long value = -1;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = (value < 0 ? 0 : value * 10) + (*text - '0');
+    return value;
+}
+
+// The parent of the process, from /proc/<pid>/stat; -1 when unknown.
+long ParentOf(const char* pid) {
+    char path[64] = "/proc/";
+    std::size_t length = 6;
+    for (const char* c = pid; *c && length < sizeof path - 6; ++c)
+        path[length++] = *c;
+    std::memcpy(path + length, "/stat", 6);
+    const int fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC));
+    if (fd < 0)
+        return -1;
+    char text[512];
+    const long count = syscall(SYS_read, fd, text, sizeof text - 1);
+    syscall(SYS_close, fd);
+    if (count <= 0)
+        return -1;
+    text[count] = '\0';
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const char* end = nullptr;
+    for (const char* c = text; *c; ++c)
+        if (*c == ')')
+            end = c;
+    if (!end || end[1] != ' ' || !end[2] || end[3] != ' ')
+        return -1;
+    return ParseNumber(end + 4);
+}
+
+// Kills every child of the keeper (those it adopted too); true when it found any.
+bool KillChildren(pid_t keeper) {
+    const int folder = static_cast<int>(
+        syscall(SYS_openat, AT_FDCWD, "/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder < 0)
+        return false;
+    bool found = false;
+    alignas(8) char entries[4096];
+    for (;;) {
+        const long count = syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (count <= 0)
+            break;
+        for (long at = 0; at < count;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            const long pid = ParseNumber(entry->d_name);
+            if (pid <= 0 || ParentOf(entry->d_name) != keeper)
+                continue;
+            found = true;
+            syscall(SYS_kill, static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
+    syscall(SYS_close, folder);
+    return found;
+}
+
+[[noreturn]] void RunKeeper(const char* const* argv, int control, int input, int output) {
+    // A session and group of its own: what the caller's terminal or group is sent never reaches
+    // the command, and the command's group is the shell's, apart from the keeper.
+    setsid();
+    // A caller that lets the system reap its children would leave the keeper nothing to wait for.
+    signal(SIGCHLD, SIG_DFL);
+#ifdef PR_SET_CHILD_SUBREAPER
+    prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+#endif
+    // The command's ends where it reads and writes them, the control pipe beside them, and no
+    // other descriptor of the caller's: another thread's command output held here would not
+    // end while this command runs.
+    dup2(input, STDIN_FILENO);
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+    constexpr int kControl = 3;
+    dup2(control, kControl);
+    control = kControl;
+    fcntl(control, F_SETFD, FD_CLOEXEC);
+    if (syscall(SYS_close_range, kControl + 1, ~0u, 0) != 0) {
+        for (int fd = kControl + 1; fd < 4096; ++fd)
+            syscall(SYS_close, fd);
+    }
+    const pid_t keeper = getpid();
+    const pid_t shell = fork();
+    if (shell == 0) {
+        setpgid(0, 0);
+        execve(argv[0], const_cast<char* const*>(argv), environ);
+        _exit(127);
+    }
+    // The keeper holds no end of the command's output: the caller's read ends with the command.
+    const int nothing = static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR));
+    if (nothing >= 0) {
+        dup2(nothing, STDOUT_FILENO);
+        dup2(nothing, STDERR_FILENO);
+        syscall(SYS_close, nothing);
+    } else {
+        syscall(SYS_close, STDOUT_FILENO);
+        syscall(SYS_close, STDERR_FILENO);
+    }
+    if (shell < 0)
+        _exit(126);
+    // Also done here: the shell may not have run setpgid yet when the group is killed.
+    setpgid(shell, shell);
+    int status = 0;
+    bool stopped = false;
+    long nap = 50000;
+    for (;;) {
+        const pid_t done = waitpid(shell, &status, WNOHANG);
+        if (done == shell || (done < 0 && errno != EINTR))
+            break;
+        if (ControlClosedWithin(control, nap)) {
+            stopped = true;
+            break;
+        }
+        nap = std::min(2 * nap, 10000000l);
+    }
+    syscall(SYS_kill, -shell, SIGKILL);
+    if (stopped)
+        syscall(SYS_kill, shell, SIGKILL);
+    // Until no child is left: each one killed leaves its own children to the keeper.
+    for (;;) {
+        int ended = 0;
+        const pid_t reaped = waitpid(-1, &ended, WNOHANG);
+        if (reaped == shell && !stopped)
+            status = ended;
+        if (reaped > 0)
+            continue;
+        if (reaped < 0 && errno == ECHILD)
+            break;
+        KillChildren(keeper);
+        ControlClosedWithin(-1, 1000000);
+    }
+    _exit(stopped ? 128 + SIGKILL : ExitCode(status));
+}
+
+// Starts the keeper of the shell command; its control pipe's write end in *control.
+int SpawnKept(const std::vector<std::string>& arguments, int outputEnd, pid_t& keeper,
+              int& control) {
+    SArgumentVector argv(arguments);
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0)
+        return errno;
+    int nullOutput = -1;
+    if (outputEnd < 0) {
+        nullOutput = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nullOutput < 0) {
+            const int error = errno;
+            close(input);
+            return error;
+        }
+    }
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(input);
+        CloseQuietly(nullOutput);
+        return error;
+    }
+    keeper = fork();
+    if (keeper == 0)
+        RunKeeper(argv.pointers.data(), ends[0], input, outputEnd >= 0 ? outputEnd : nullOutput);
+    const int error = keeper < 0 ? errno : 0;
+    close(ends[0]);
+    close(input);
+    CloseQuietly(nullOutput);
+    if (error != 0) {
+        close(ends[1]);
+        return error;
+    }
+    control = ends[1];
+    return 0;
+}
+
+// Has the keeper end the command and everything it started, then reaps the keeper.
+void EndKept(pid_t keeper, int& control) {
+    CloseQuietly(control);
+    control = -1;
+    int status = 0;
+    while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
 bool RunShellCommand(const char* command, std::string* output, int& result,
                      const std::function<bool(std::size_t)>& mayHold,
                      const std::function<bool()>& mayGoOn) {
@@ -156,12 +364,13 @@ bool RunShellCommand(const char* command, std::string* output, int& result,
     }
 
     pid_t child = -1;
+    // A bounded command is ended with everything it started, by its keeper.
+    int control = -1;
     int error = actions.Error();
     if (error == 0) {
         const std::vector<std::string> arguments{"/bin/sh", "-c", command ? command : ""};
-        // A bounded command is ended with everything it started: its group must be its own.
         if (mayGoOn) {
-            error = SpawnInGroup(arguments, actions, child);
+            error = SpawnKept(arguments, output ? pipeEnds[1] : -1, child, control);
         } else {
             SArgumentVector argv(arguments);
             error = posix_spawn(&child, argv.pointers[0], actions.Get(), nullptr,
@@ -211,11 +420,18 @@ bool RunShellCommand(const char* command, std::string* output, int& result,
         close(pipeEnds[0]);
     }
 
-    if (ended || !AwaitEnd(child, mayGoOn)) {
+    if (mayGoOn && (ended || !AwaitEnd(child, mayGoOn))) {
+        EndKept(child, control);
+        result = 128 + SIGKILL;
+        return true;
+    }
+    if (ended) {
         KillAndReap(child);
         result = 128 + SIGKILL;
         return true;
     }
+    // The keeper has ended the command's processes and answers the shell's status as its own.
+    CloseQuietly(control);
     int status = 0;
     pid_t done;
     do {

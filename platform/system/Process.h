@@ -16,11 +16,13 @@ namespace Tovik::Platform {
 // it: when it does not, the output keeps what it holds, the child is killed (what it started
 // loses the pipe) and reaped, and result is 128 + SIGKILL.
 //
-// With mayGoOn, the shell runs in a process group of its own and mayGoOn() is asked every few
-// milliseconds while the command runs or holds its output open: once it answers false, the whole
-// group (the shell and what it started, in the background too) is killed and reaped, the output
-// keeps what it holds and result is 128 + SIGKILL. The caller's deadline or stop thus bounds the
-// wait, whatever the command does.
+// With mayGoOn, the shell runs in a process group of its own under a keeper process, and
+// mayGoOn() is asked every few milliseconds while the command runs or holds its output open:
+// once it answers false, the output keeps what it holds and result is 128 + SIGKILL. Whether the
+// command returned or was stopped, nothing it started outlives the call: its group is killed, and
+// (where the system lets a process adopt its orphaned descendants, as Linux does) so is every
+// process it started that left the group or the session (setsid, a daemon's double fork). The
+// caller's deadline or stop thus bounds the wait, whatever the command does.
 //
 // Returns true with the exit status in result (128 + the signal number when a signal ended the
 // child, 0 when the status cannot be read); false with the errno value in result when the pipe

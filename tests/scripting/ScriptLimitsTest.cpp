@@ -173,7 +173,8 @@ const SHostile kHostile[] = {
     // Native calls that would hold the run past its deadline: the command's group is ended there.
     {"command that sleeps", "system(\"sleep 30\");",
      "Error: script stopped: it ran longer than 30 ms"},
-    {"background child holding the output", "string text; system(\"sleep 30 & echo began\", text);",
+    {"background child holding the output",
+     "string text; system(\"sleep 30 & echo began; wait\", text);",
      "Error: script stopped: it ran longer than 30 ms"},
     {"folder too full to list", "filesystem fs; fs.changeCurrentPath(\"$FULL\"); fs.getFiles();",
      "Exception: filesystem.getFiles: more than 100000 entries", true},

@@ -6,7 +6,9 @@
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/BufferLimits.h"
 #include "graphics/drawing/DeviceContext.h"
+#include "graphics/drawing/SVGDataImages.h"
 #include "graphics/drawing/SVGImage.h"
+#include "graphics/drawing/SVGInstances.h"
 
 #include <algorithm>
 #include <climits>
@@ -170,10 +172,19 @@ bool WeighImageFile(const char* path, SImageFileWeight& weight,
         if (!(width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX))
             return false;
         weight.pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-        // Every element is drawn over the image at most; the filters' passes cost many fills.
-        const std::uint64_t elements =
-            1 + CountOf(content, "<") + (kSVGFilterElements - 1) * CountOf(content, "<fe");
-        weight.work = weight.pixels * elements;
+        // Every element is drawn over the image at most, as often as the <use> elements
+        // instantiate it (read as the parser reads the text); the filters' passes cost many fills.
+        BoundEmbeddedImages(content);
+        SSVGInstances counted;
+        if (!CountSVGInstances(content, counted))
+            return false;
+        const std::uint64_t filters = (kSVGFilterElements - 1) * CountOf(content, "<fe");
+        const std::uint64_t elements = counted.instances >= UINT64_MAX - 1 - filters
+                                           ? UINT64_MAX
+                                           : 1 + counted.instances + filters;
+        weight.work = weight.pixels != 0 && elements > UINT64_MAX / weight.pixels
+                          ? UINT64_MAX
+                          : weight.pixels * elements;
         return true;
     }
     if (!(extension == ".png" ? ReadPNGFileSize(native, size) : ReadBMPFileSize(native, size)))

@@ -6,9 +6,11 @@
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/DrawSurface.h"
 #include "graphics/drawing/SVGDataImages.h"
+#include "graphics/drawing/SVGInstances.h"
 
 #include <librsvg/rsvg.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +43,9 @@ IConstSVGImage* Parse(std::string document, const Core::CColor& currentColor) {
     if (document.empty() || DeclaresEntities(document) || !IsPlainText(document))
         return nullptr;
     BoundEmbeddedImages(document);
+    SSVGInstances counted;
+    if (!CountSVGInstances(document, counted))
+        return nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()),
                                                    document.size(), nullptr);
     if (handle == nullptr)
@@ -51,7 +56,13 @@ IConstSVGImage* Parse(std::string document, const Core::CColor& currentColor) {
                                         currentColor.r, currentColor.g, currentColor.b);
     rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(css),
                                static_cast<gsize>(cssLength), nullptr);
-    return new CRsvgSVGImage(handle);
+    auto image = std::make_unique<CRsvgSVGImage>(handle);
+    // What the <use> elements instantiate is drawn over the whole image at most.
+    const double pixels = std::round(image->GetWidth()) * std::round(image->GetHeight());
+    if (pixels > 0 && static_cast<double>(counted.instances - counted.written) * pixels >
+                          static_cast<double>(kMaxSVGUseDrawWork))
+        return nullptr;
+    return image.release();
 }
 
 } // namespace

@@ -164,7 +164,8 @@ constexpr std::size_t kMaxParsedNodes = kMaxWrittenNodes;
 constexpr std::size_t kNodesBetweenLooks = 4096;
 
 // One conversion of a parsed document into a script tree, which ends (answering null) at the
-// run's deadline as the guard would stop the run there.
+// run's deadline, or a script thread's at the engine's stop, as the guard would stop the run
+// there.
 class CXmlTreeBuilder {
 public:
     CXmlTreeBuilder(asIScriptEngine& engine, const SXmlTypes& types)
@@ -218,9 +219,13 @@ public:
     }
 
 private:
+    // Past the run's deadline, or, on a script thread (no deadline), at the engine's stop.
     bool Overdue() {
         asIScriptContext* context = asGetActiveContext();
-        if (!m_wrapper || !context || m_wrapper->GetRunTimeLeftMs() != 0)
+        if (!m_wrapper || !context)
+            return false;
+        const long long left = m_wrapper->GetRunTimeLeftMs();
+        if (left > 0 || (left < 0 && !m_wrapper->StoppingThreads()))
             return false;
         m_wrapper->StopOverdueRun(*context);
         m_stopped = true;

@@ -110,8 +110,9 @@ bool UsesGenericCalls(const char* libraryOptions);
 // texts of EvaluateString, exec, eval, compile and compileEval. Answers are kept for the process.
 //
 // What a hostile script gets: the user's rights. system() runs any command and waits for it
-// until the run's deadline or the engine's stop, when the command's process group is killed (a
-// program that left its group goes on); the file add-ons write and delete files;
+// until the run's deadline or the engine's stop; what the command started is killed when it
+// returns or is stopped, whichever is first, with what left its group or session; the file
+// add-ons write and delete files;
 // and with unsafe references allowed, as the skins need them, a write through a reference into
 // storage the script reallocated (f(arr[0], arr) where f resizes arr and then writes x): there is
 // no memory sandbox. What it never gets: a hung skin thread, a native stack overflow, an unbounded
@@ -310,6 +311,8 @@ public:
     // Stops the run executing in the context when it is past its deadline, as the guard does at
     // a suspension point: a run that waited on a script thread until its deadline.
     void StopOverdueRun(AngelScript::asIScriptContext& context);
+    // Whether the engine is stopping its script threads: native work on one ends then.
+    bool StoppingThreads() const { return m_stoppingThreads.load(); }
     // Hands the messages that script threads wrote (print, compiler messages, exceptions) to the
     // current log, on the engine's own thread; nothing elsewhere. Every operation of the wrapper
     // on its thread does it first. Script threads may not write an IMessageLog themselves.

@@ -1,6 +1,7 @@
 #include "scripting/engine/BoundedStdString.h"
 
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/LinearStringSearch.h"
 #include "scripting/engine/ReplacingRegistrar.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -221,6 +222,33 @@ CScriptArray* Split(const std::string& delimiter, const std::string& self) {
     });
 }
 
+// The add-on's searches, with its answers (a position, -1 for none) in linear time: its own, the
+// standard library's, compare the whole pattern at every place (LinearStringSearch.h).
+std::size_t FromStart(int start) {
+    return start < 0 ? std::string::npos : static_cast<std::size_t>(start);
+}
+bool MayKeepSearchTable(std::size_t bytes) {
+    return MayTake(bytes);
+}
+int FindFirst(const std::string& pattern, asUINT start, const std::string& self) {
+    return static_cast<int>(LinearFind(self, pattern, start, MayKeepSearchTable));
+}
+int FindLast(const std::string& pattern, int start, const std::string& self) {
+    return static_cast<int>(LinearFindLast(self, pattern, FromStart(start), MayKeepSearchTable));
+}
+int FindFirstOf(const std::string& set, asUINT start, const std::string& self) {
+    return static_cast<int>(LinearFindFirstOf(self, set, start));
+}
+int FindFirstNotOf(const std::string& set, asUINT start, const std::string& self) {
+    return static_cast<int>(LinearFindFirstNotOf(self, set, start));
+}
+int FindLastOf(const std::string& set, int start, const std::string& self) {
+    return static_cast<int>(LinearFindLastOf(self, set, FromStart(start)));
+}
+int FindLastNotOf(const std::string& set, int start, const std::string& self) {
+    return static_cast<int>(LinearFindLastNotOf(self, set, FromStart(start)));
+}
+
 using EKind = CReplacingRegistrar::EKind;
 
 // One registration of the add-ons that is replaced by its weighed form.
@@ -321,6 +349,36 @@ const std::vector<SWeighedOperation>& WeighedOperations() {
              "array<string>@ split(const string &in) const",
              asCALL_CDECL_OBJLAST,
              {asFUNCTION(Split), asCALL_CDECL_OBJLAST},
+             nullptr},
+            {EKind::Method,
+             "int findFirst(const string &in, uint start = 0) const",
+             asCALL_CDECL_OBJLAST,
+             {asFUNCTION(FindFirst), asCALL_CDECL_OBJLAST},
+             nullptr},
+            {EKind::Method,
+             "int findLast(const string &in, int start = -1) const",
+             asCALL_CDECL_OBJLAST,
+             {asFUNCTION(FindLast), asCALL_CDECL_OBJLAST},
+             nullptr},
+            {EKind::Method,
+             "int findFirstOf(const string &in, uint start = 0) const",
+             asCALL_CDECL_OBJLAST,
+             {asFUNCTION(FindFirstOf), asCALL_CDECL_OBJLAST},
+             nullptr},
+            {EKind::Method,
+             "int findFirstNotOf(const string &in, uint start = 0) const",
+             asCALL_CDECL_OBJLAST,
+             {asFUNCTION(FindFirstNotOf), asCALL_CDECL_OBJLAST},
+             nullptr},
+            {EKind::Method,
+             "int findLastOf(const string &in, int start = -1) const",
+             asCALL_CDECL_OBJLAST,
+             {asFUNCTION(FindLastOf), asCALL_CDECL_OBJLAST},
+             nullptr},
+            {EKind::Method,
+             "int findLastNotOf(const string &in, int start = -1) const",
+             asCALL_CDECL_OBJLAST,
+             {asFUNCTION(FindLastNotOf), asCALL_CDECL_OBJLAST},
              nullptr},
         };
         AddNumberOperations<double>(made, "double");

@@ -11,7 +11,8 @@ namespace Tovik::AngelScriptEngine {
 // that may take a large block in one native call weighed first: copies, assignments,
 // concatenations, appends, resize, insert, substr, formatInt, formatUInt, formatFloat, join and
 // split (one linear pass of ours in place of the add-on's, which grows its array one part at a
-// time).
+// time). The searches (findFirst, findLast and the findFirstOf family) are ours too, linear in
+// the text and the pattern, with the add-on's answers.
 // The add-on's strings take their memory from the C++ allocator, past the library's memory
 // functions, so the bound that those functions put on arrays is put on strings here: a block of
 // kBoundedScriptRequestBytes or more that would take the heap past the remaining budget of a run

@@ -8,10 +8,14 @@
 #include <angelscript/scriptdictionary.h>
 #include <angelscript/scriptfilesystem.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace Tovik::AngelScriptEngine {
 
@@ -79,14 +83,19 @@ CScriptArray* DictionaryKeys(const CScriptDictionary* self) {
     return keys;
 }
 
-// The exception that a script function raised in a nested state of the calling thread's context
-// while a sort of the array add-on ran it (the innermost sort's), watched while the sort runs.
+// The exception that ended a comparison of a sort of the array add-on (a script function the
+// sort ran in a nested state of the calling thread's context), for the innermost sort under way
+// on the thread.
 thread_local struct SNestedRaise* t_nestedRaise = nullptr;
 
 struct SNestedRaise {
     explicit SNestedRaise(asIScriptContext* watched)
         : context(watched)
         , outer(t_nestedRaise) {
+        asUINT level = 0;
+        if (context)
+            context->IsNested(&level);
+        comparisonLevel = level + 1;
         t_nestedRaise = this;
     }
     ~SNestedRaise() { t_nestedRaise = outer; }
@@ -95,24 +104,149 @@ struct SNestedRaise {
 
     asIScriptContext* context;
     SNestedRaise* outer;
+    // The nesting of the context's states in which the sort's comparisons run: an exception
+    // raised deeper (an exec() inside a comparison) ends that run, not the comparison.
+    asUINT comparisonLevel = 0;
     std::string message;
 };
 
 // The add-on runs a sort's comparisons (the script's callback, or opCmp of script objects) in a
-// nested state of the context and drops the exception that one raises, so the sort ended early
+// nested state of the context and drops the exception that ends one, so the sort ended early
 // and the run went on as if it had succeeded: the exception becomes the sort's own.
 template <auto Sort, class... TArgs>
 void SortRaising(CScriptArray* self, TArgs... args) {
     asIScriptContext* context = asGetActiveContext();
-    SNestedRaise watch(context);
-    (self->*Sort)(args...);
-    if (context && !watch.message.empty() && context->GetState() == asEXECUTION_ACTIVE)
-        context->SetException(watch.message.c_str());
+    std::string message;
+    {
+        SNestedRaise watch(context);
+        (self->*Sort)(args...);
+        message = std::move(watch.message);
+    }
+    // Raised once the watch is gone: a sort inside a comparison of another fails that
+    // comparison, which the outer sort's watch takes.
+    if (context && !message.empty() && context->GetState() == asEXECUTION_ACTIVE)
+        context->SetException(message.c_str());
+}
+
+// The add-on sorts by insertion, one native call of quadratic work with no point at which the
+// run's deadline could stop it: 40,000 numbers take seconds. Numbers and strings, whose
+// comparison is native too, are sorted here in n log n with the add-on's order: stable, a
+// descending sort the ascending comparison turned around, and a NaN staying where it is while
+// the values on either side of it are sorted apart (the insertion never moves a value past one).
+template <class T, class TLess>
+void StableSortAround(T* first, T* last, TLess less) {
+    if constexpr (std::is_floating_point_v<T>) {
+        T* start = first;
+        for (T* at = first; at != last; ++at) {
+            if (std::isnan(*at)) {
+                std::stable_sort(start, at, less);
+                start = at + 1;
+            }
+        }
+        std::stable_sort(start, last, less);
+    } else {
+        std::stable_sort(first, last, less);
+    }
+}
+
+template <class T>
+void SortValues(void* buffer, asUINT start, asUINT end, bool ascending) {
+    T* first = static_cast<T*>(buffer) + start;
+    T* last = static_cast<T*>(buffer) + end;
+    if (ascending)
+        StableSortAround(first, last, [](const T& a, const T& b) { return a < b; });
+    else
+        StableSortAround(first, last, [](const T& a, const T& b) { return b < a; });
+}
+
+// Sorts the range of a number or string array as the add-on would, answering false for an
+// array of another element type, which the add-on sorts.
+bool SortNatively(CScriptArray& array, asUINT startAt, asUINT count, bool ascending) {
+    const int type = array.GetElementTypeId();
+    asIScriptEngine* engine = array.GetArrayObjectType()->GetEngine();
+    // The string add-on's strings, held by value: their opCmp is the standard library's order.
+    const bool text = (type & asTYPEID_MASK_OBJECT) && type == engine->GetTypeIdByDecl("string");
+    if (!text && (type & ~asTYPEID_MASK_SEQNBR))
+        return false;
+    if (count < 2)
+        return true;
+    // The add-on's bounds: the range's end as it computes it, and never a start past the end.
+    const auto size = static_cast<long long>(array.GetSize());
+    const long long start = static_cast<int>(startAt);
+    const long long end = static_cast<int>(startAt + count);
+    if (start < 0 || start >= size || end > size) {
+        if (asIScriptContext* context = asGetActiveContext())
+            context->SetException("Index out of bounds");
+        return true;
+    }
+    if (end <= start + 1)
+        return true;
+    const auto from = static_cast<asUINT>(start);
+    const auto to = static_cast<asUINT>(end);
+    void* buffer = array.GetBuffer();
+    if (text) {
+        // The array holds its strings by pointer: they change places, not contents.
+        const auto less = [ascending](const void* a, const void* b) {
+            const auto& left = *static_cast<const std::string*>(ascending ? a : b);
+            const auto& right = *static_cast<const std::string*>(ascending ? b : a);
+            return left < right;
+        };
+        std::stable_sort(static_cast<void**>(buffer) + from, static_cast<void**>(buffer) + to,
+                         less);
+        return true;
+    }
+    switch (type) {
+    case asTYPEID_BOOL:
+        SortValues<bool>(buffer, from, to, ascending);
+        break;
+    case asTYPEID_INT8:
+        SortValues<asINT8>(buffer, from, to, ascending);
+        break;
+    case asTYPEID_INT16:
+        SortValues<asINT16>(buffer, from, to, ascending);
+        break;
+    case asTYPEID_INT64:
+        SortValues<asINT64>(buffer, from, to, ascending);
+        break;
+    case asTYPEID_UINT8:
+        SortValues<asBYTE>(buffer, from, to, ascending);
+        break;
+    case asTYPEID_UINT16:
+        SortValues<asWORD>(buffer, from, to, ascending);
+        break;
+    case asTYPEID_UINT32:
+        SortValues<asDWORD>(buffer, from, to, ascending);
+        break;
+    case asTYPEID_UINT64:
+        SortValues<asQWORD>(buffer, from, to, ascending);
+        break;
+    case asTYPEID_FLOAT:
+        SortValues<float>(buffer, from, to, ascending);
+        break;
+    case asTYPEID_DOUBLE:
+        SortValues<double>(buffer, from, to, ascending);
+        break;
+    default:
+        // int, and every enumeration: the add-on compares them as int.
+        SortValues<int>(buffer, from, to, ascending);
+        break;
+    }
+    return true;
+}
+
+template <bool Ascending>
+void SortRange(CScriptArray* self, asUINT startAt, asUINT count) {
+    if (!SortNatively(*self, startAt, count, Ascending))
+        SortRaising<static_cast<void (CScriptArray::*)(asUINT, asUINT, bool)>(&CScriptArray::Sort),
+                    asUINT, asUINT, bool>(self, startAt, count, Ascending);
+}
+
+template <bool Ascending>
+void SortAll(CScriptArray* self) {
+    SortRange<Ascending>(self, 0, self->GetSize());
 }
 
 using CSortBy = void (CScriptArray::*)(asIScriptFunction*, asUINT, asUINT);
-using CSortRange = void (CScriptArray::*)(asUINT, asUINT);
-using CSortAll = void (CScriptArray::*)();
 
 // One native registration of an add-on in the form of ours.
 struct SNativeForm {
@@ -147,19 +281,14 @@ const SNativeForm* FindNativeForm(ERegistrationKind kind, const char* object,
          asFUNCTION((SortRaising<static_cast<CSortBy>(&CScriptArray::Sort), asIScriptFunction*,
                                  asUINT, asUINT>)),
          asCALL_CDECL_OBJFIRST},
-        {K::Method, "array<T>", "void sortAsc()", asCALL_THISCALL,
-         asFUNCTION(SortRaising<static_cast<CSortAll>(&CScriptArray::SortAsc)>),
+        {K::Method, "array<T>", "void sortAsc()", asCALL_THISCALL, asFUNCTION(SortAll<true>),
          asCALL_CDECL_OBJFIRST},
         {K::Method, "array<T>", "void sortAsc(uint startAt, uint count)", asCALL_THISCALL,
-         asFUNCTION((SortRaising<static_cast<CSortRange>(&CScriptArray::SortAsc), asUINT, asUINT>)),
-         asCALL_CDECL_OBJFIRST},
-        {K::Method, "array<T>", "void sortDesc()", asCALL_THISCALL,
-         asFUNCTION(SortRaising<static_cast<CSortAll>(&CScriptArray::SortDesc)>),
+         asFUNCTION(SortRange<true>), asCALL_CDECL_OBJFIRST},
+        {K::Method, "array<T>", "void sortDesc()", asCALL_THISCALL, asFUNCTION(SortAll<false>),
          asCALL_CDECL_OBJFIRST},
         {K::Method, "array<T>", "void sortDesc(uint startAt, uint count)", asCALL_THISCALL,
-         asFUNCTION(
-             (SortRaising<static_cast<CSortRange>(&CScriptArray::SortDesc), asUINT, asUINT>)),
-         asCALL_CDECL_OBJFIRST},
+         asFUNCTION(SortRange<false>), asCALL_CDECL_OBJFIRST},
     };
     for (const SNativeForm& form : forms) {
         if (form.kind == kind && form.addOnConvention == convention &&
@@ -261,7 +390,9 @@ const SGenericOriginal* KeepGenericOriginal(asIScriptEngine& engine, asGENFUNC_t
 
 bool TakeNestedException(asIScriptContext& context) {
     SNestedRaise* watch = t_nestedRaise;
-    if (!watch || watch->context != &context || !context.IsNested())
+    asUINT level = 0;
+    if (!watch || watch->context != &context || !context.IsNested(&level) ||
+        level != watch->comparisonLevel)
         return false;
     // The add-on goes on comparing after a comparison raised: the first exception is the sort's.
     if (watch->message.empty()) {

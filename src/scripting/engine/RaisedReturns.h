@@ -68,10 +68,11 @@ void UnlessRaisedGeneric(AngelScript::asIScriptGeneric* generic) {
         *returned = ReleaseIfRaised(*returned);
 }
 
-// Takes the exception that a script function raised in a nested state of the context for the
-// sort under way that ran it (the add-on's sorts drop it), which raises it as its own when it
-// ends: called by the context's exception callback, which reports nothing more of an exception
-// taken (true).
+// Takes the exception raised in a comparison (a script function that a sort under way ran in a
+// nested state of the context; the add-on's sorts drop it), which the sort raises as its own when
+// it ends: called by the context's exception callback, which reports nothing more of an exception
+// taken (true). One raised in a run nested deeper inside the comparison (an exec) is not the
+// sort's; an inner sort's own exception is its comparison's, and so the outer sort's.
 bool TakeNestedException(AngelScript::asIScriptContext& context);
 
 // How many registrations of the array add-on FindGuardedForm has a form for (its factories and
@@ -95,10 +96,11 @@ bool ReturnsHandle(ERegistrationKind kind, const char* declaration);
 // The form in which a registration follows the rule, into *form. The add-ons' native functions
 // that are known to break it are registered in a form of ours: those that return what they made
 // once it raised (the array factories, the dictionary's keys, the file system's listings), and
-// the array's sorts, which drop the exception of a comparison they ran. Any other generic
-// function that returns a handle is called through a generic function of ours that releases
-// what it returned once it raised (the original's auxiliary pointer kept for it, with the
-// engine). False for a registration that needs none, or that is in such a form already, or a
+// the array's sorts, which drop the exception of a comparison they ran (and sort numbers and
+// strings by insertion: those are sorted by a stable n log n sort of ours in the add-on's order).
+// Any other generic function that returns a handle is called through a generic function of ours
+// that releases what it returned once it raised (the original's auxiliary pointer kept for it, with
+// the engine). False for a registration that needs none, or that is in such a form already, or a
 // native one the rule cannot reach: its own code must follow it.
 bool FindGuardedForm(AngelScript::asIScriptEngine& engine, ERegistrationKind kind,
                      const char* object, const char* declaration,

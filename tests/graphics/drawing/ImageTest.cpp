@@ -54,7 +54,8 @@ TEST(Images, FilesAreReadByTheExtensionOfTheirName) {
         EXPECT_EQ(weight.pixels, static_cast<std::uint64_t>(c.size.width) * c.size.height)
             << c.path;
         const bool svg = c.path.ends_with(".svg");
-        EXPECT_EQ(weight.work, svg ? 4 * weight.pixels : weight.pixels) << c.path;
+        // The document and its one shape, and the image itself.
+        EXPECT_EQ(weight.work, svg ? 3 * weight.pixels : weight.pixels) << c.path;
         bool alpha = !c.alpha;
         CSharedNativeObject* record = LoadImageFile(c.path.c_str(), &alpha);
         EXPECT_EQ(record != nullptr, c.size.width > 0) << c.path;
@@ -82,8 +83,8 @@ TEST(Images, AnSVGDocumentIsWeighedByItsDrawingWork) {
         asked = bytes;
         return true;
     }));
-    // 5 tags, one of them a filter primitive, and the image itself.
-    EXPECT_EQ(weight.work, 100 * (1 + 5 + (kSVGFilterElements - 1)));
+    // 3 elements, one of them a filter primitive, and the image itself.
+    EXPECT_EQ(weight.work, 100 * (1 + 3 + (kSVGFilterElements - 1)));
     EXPECT_EQ(asked, std::filesystem::file_size(path) * kSVGParseBytesPerFileByte);
     EXPECT_FALSE(WeighImageFile(path.c_str(), weight, [](std::uint64_t) { return false; }));
 }
