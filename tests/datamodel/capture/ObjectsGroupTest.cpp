@@ -388,6 +388,30 @@ struct SGroupChain {
     std::vector<std::unique_ptr<IDynamicObject>> exposures;
 };
 
+// Gestures driven down a chain of groups and relayed up from its bottom go one group after
+// another: a chain this long overflows the stack when each level is a nested call.
+TEST(ObjectsGroup, GesturesGoDownAndUpALongChainWithoutNestingCalls) {
+    SGroupChain chain(60000);
+    CObjectsGroup& top = chain.groups.back();
+    CListener began(top.GetBeginCaptureEvent()), ended(top.GetEndCaptureEvent());
+
+    top.BeginCapture();
+    EXPECT_TRUE(chain.p.param.IsCapturing());
+    EXPECT_TRUE(top.IsCapturing());
+    top.EndCapture();
+    EXPECT_FALSE(chain.p.param.IsCapturing());
+    EXPECT_FALSE(top.IsCapturing());
+
+    chain.p.param.BeginCapture();
+    EXPECT_TRUE(top.IsCapturing());
+    // A capturing part of the chain that leaves ends the gesture above it.
+    chain.groups[1].RemoveObject("below");
+    EXPECT_FALSE(top.IsCapturing());
+    chain.p.param.EndCapture();
+    EXPECT_EQ(began.GetCount(), 2);
+    EXPECT_EQ(ended.GetCount(), 2);
+}
+
 // The deepest nesting of groups in a state.
 int GroupDepth(const AppEngine::CModelState& state) {
     int depth = 0;
