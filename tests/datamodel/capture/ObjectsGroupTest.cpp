@@ -8,6 +8,7 @@
 #include "datamodel/capture/ObjectsGroupContentSerializer.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/capture/persistence/ModelState.h"
+#include "datamodel/capture/persistence/NestedStateScope.h"
 #include "serialization/DataStreamAttribute.h"
 #include "serialization/MemDataObject.h"
 #include "support/IncrementalView.h"
@@ -450,6 +451,27 @@ TEST_F(ObjectsGroupContent, ChainsDeeperThanAStateHoldsAreCutWhereTheStateEnds) 
         state.Capture(objects, nullptr, false);
         EXPECT_EQ(GroupDepth(state), std::min(length, kMaxGroupNesting));
     }
+}
+
+// A state captured to lie inside another's (a sub-skin's in its parent's) gives its groups the room
+// left: nested scopes add up, and none leaves no room for groups at all.
+TEST_F(ObjectsGroupContent, AStateCapturedInsideAnotherKeepsItsGroupsWithinTheRoomLeft) {
+    SGroupChain chain(kMaxGroupNesting);
+    Runtime::CDynamicObjectsDictionary objects;
+    objects.AddObject("top", &chain.Top(), false);
+    const auto depthWithin = [&](std::vector<int> scopes) {
+        std::deque<AppEngine::CNestedStateScope> open;
+        for (const int levels : scopes)
+            open.emplace_back(levels);
+        AppEngine::CModelState state;
+        state.Capture(objects, nullptr, false);
+        return GroupDepth(state);
+    };
+    EXPECT_EQ(depthWithin({}), kMaxGroupNesting);
+    EXPECT_EQ(depthWithin({2}), kMaxGroupNesting - 2);
+    EXPECT_EQ(depthWithin({2, 2, 2, 2, 2, 2, 2}), kMaxGroupNesting - 14);
+    EXPECT_EQ(depthWithin({20, 20}), 0);
+    EXPECT_EQ(AppEngine::CNestedStateScope::GetTaken(), 0);
 }
 
 // Reads the double at the end of a path of nested entries of a document.

@@ -81,8 +81,7 @@ void CGroupNesting::Forget(const Join& join) {
     if (found == holders.end())
         return;
     std::vector<const IConstObjectsGroup*>& above = found->second;
-    if (const auto place = std::find(above.begin(), above.end(), join.first);
-        place != above.end())
+    if (const auto place = std::find(above.begin(), above.end(), join.first); place != above.end())
         above.erase(place);
     if (above.empty())
         holders.erase(found);
