@@ -148,7 +148,8 @@ TEST(ASModelGroups, ScriptMembersLeaveWithTheModelAndScriptChainsKeepTheNestingB
         "<GROUP id='grp' object_ids='p' exposed='1'/>";
     for (int k = 0; k < 40; ++k)
         document += "<GROUP id='g" + std::to_string(k) + "' exposed='1'/>";
-    CScriptGroupsScene scene(document + "</MODEL>");
+    // A script of the skin's own gives the model its script objects.
+    CScriptGroupsScene scene(document + "<SCRIPT script='int unused;'/></MODEL>");
     ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
     auto* group = scene.Set<DataModel::IObjectsGroup>("grp");
     auto* list = scene.Set<DataModel::ICollection>("list");
@@ -164,7 +165,8 @@ TEST(ASModelGroups, ScriptMembersLeaveWithTheModelAndScriptChainsKeepTheNestingB
     group->BeginCapture();
     group->EndCapture();
 
-    // g1 holds g0, g2 holds g1, ...: the 24th link would make a chain of 25 groups.
+    // g1 holds g0, g2 holds g1, ...: the 24th link would make a chain of 25 groups and is refused
+    // (the links above it start a chain of their own); g0 may not hold a group that holds it.
     EXPECT_EQ(
         scene.Out("int added = 0;"
                   "for (int k = 1; k < 40; ++k)"
@@ -172,7 +174,7 @@ TEST(ASModelGroups, ScriptMembersLeaveWithTheModelAndScriptChainsKeepTheNestingB
                   "    ++added;"
                   "text = \"\" + added + \" \" +"
                   "       cast<Tv::Group>(getObjectById(\"g0\")).add(\"g5\", \"\");"),
-        "23 false");
+        "38 false");
     const std::vector<std::string> warnings = scene.Messages(1);
     EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
                             [](const std::string& m) {

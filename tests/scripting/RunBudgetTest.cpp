@@ -26,6 +26,7 @@ namespace {
 
 using namespace Tovik::AngelScriptEngine;
 using namespace Tovik::AngelScriptEngine::Testing;
+using namespace AngelScript;
 
 std::string AllLines(const CRecordingLog& log) {
     std::string all;
