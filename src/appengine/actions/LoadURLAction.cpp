@@ -103,11 +103,10 @@ CClientSettings CLoadURLAction::GetClientSettings() const {
     if (!(timeout >= 0.0))
         timeout = 0.0;
     client.connectTimeoutSeconds = static_cast<long>(std::min(timeout, kMaxTimeoutSeconds));
-    // A request without a worker runs within Execute: it must end by itself.
-    if (!m_settings.threaded || !m_invoker) {
-        const double total = timeout > 0.0 ? std::min(timeout, kMaxTimeoutSeconds) : 300.0;
-        client.totalTimeoutMilliseconds = static_cast<long>(std::ceil(total * 1000.0));
-    }
+    // A request within Execute must end for Execute to return, and one on the worker would
+    // otherwise run as long as the editor is open against a body without end.
+    const double total = timeout > 0.0 ? std::min(timeout, kMaxTimeoutSeconds) : 300.0;
+    client.totalTimeoutMilliseconds = static_cast<long>(std::ceil(total * 1000.0));
     client.maxFileBytes = m_settings.maxFileBytes;
     if (const char* text = std::getenv(kHeadTimeoutVariable); text != nullptr && *text != '\0') {
         char* end = nullptr;

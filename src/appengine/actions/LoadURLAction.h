@@ -63,9 +63,9 @@ public:
 
     // How the HTTP client is set up for each request of this action; the response head's time
     // bound is the default one, or TOVIK_LOADURL_HEAD_TIMEOUT_MS (milliseconds, read at every
-    // request) when that holds a positive number. A request that runs within Execute (not
-    // threaded, or a model without an invoker) is bound as a whole by the timeout (300 s when
-    // that is none), so that Execute returns.
+    // request) when that holds a positive number. Every request, within Execute or on the
+    // worker, is bound as a whole by the timeout (300 s when that is none): its lookups,
+    // connects, redirects and reads all end by then.
     CClientSettings GetClientSettings() const;
 
 private:

@@ -7,16 +7,25 @@
 #include "system/Network.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <iterator>
+#include <mutex>
 #include <optional>
 #include <regex>
+#include <system_error>
+#include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tovik::AppEngine::ModelActions {
@@ -34,38 +43,52 @@ const std::regex& GetUrlPattern() {
     return pattern;
 }
 
-// Writing to a connection that the server (or Stop) has closed raises SIGPIPE, whose default
-// action ends the process: the transfer runs with it blocked on its thread, and one it raised
-// is taken off again before the thread's mask is restored.
-class CSigPipeBlock {
+// Writing to a connection that the server (or Stop) has closed raises SIGPIPE, and writing a
+// download past the process's file size limit SIGXFSZ; the default action of both ends the
+// process. The transfer runs with them blocked on its thread (the write then fails, and the
+// request with it), and one it raised is taken off again before the thread's mask is restored.
+class CSignalBlock {
 public:
-    CSigPipeBlock() {
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
-        m_wasPending = IsPending();
+    CSignalBlock() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int signal : kSignals)
+            sigaddset(&blocked, signal);
+        pthread_sigmask(SIG_BLOCK, &blocked, &m_previous);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            m_wasPending[i] = IsPending(kSignals[i]);
     }
-    ~CSigPipeBlock() {
-        if (!m_wasPending && IsPending()) {
-            const timespec none{0, 0};
-            sigtimedwait(&m_pipe, nullptr, &none);
+    ~CSignalBlock() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            if (!m_wasPending[i] && IsPending(kSignals[i])) {
+                sigset_t raised;
+                sigemptyset(&raised);
+                sigaddset(&raised, kSignals[i]);
+                const timespec none{0, 0};
+                sigtimedwait(&raised, nullptr, &none);
+            }
         }
         pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
     }
-    CSigPipeBlock(const CSigPipeBlock&) = delete;
-    CSigPipeBlock& operator=(const CSigPipeBlock&) = delete;
+    CSignalBlock(const CSignalBlock&) = delete;
+    CSignalBlock& operator=(const CSignalBlock&) = delete;
 
 private:
-    static bool IsPending() {
+    static constexpr int kSignals[] = {SIGPIPE, SIGXFSZ};
+
+    static bool IsPending(int signal) {
         sigset_t pending;
         sigemptyset(&pending);
-        return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        return sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
     }
 
-    sigset_t m_pipe;
     sigset_t m_previous;
-    bool m_wasPending = false;
+    bool m_wasPending[std::size(kSignals)] = {};
 };
+
+std::string ErrorText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 bool IsRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -187,70 +210,174 @@ void CRequestState::CloseSockets() {
     m_sockets.clear();
 }
 
-void CRequestState::Perform(IRequestListener& listener) {
-    // The transport's module comes with the first request; without it every request ends as
-    // one that got no response, with the reason.
-    std::string unavailable;
-    Net::IHttpTransport* transport = Net::OpenHttpTransportModule(&unavailable);
-    if (!transport) {
-        System::CScopedLock guard(lock);
-        status = 1;
-        problem = std::move(unavailable);
-        return;
+// Ends the request at the end of its total time bound, whatever wait the transfer is in then: the
+// name lookup sees the request stopped, a connect, a TLS handshake or a read its socket shut
+// down. Each bounded request has a watching thread of its own while it runs.
+class CRequestState::CDeadline {
+public:
+    CDeadline(CRequestState& state, long milliseconds)
+        : m_state(state) {
+        if (milliseconds <= 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        const std::string reason = "the request took longer than its " +
+                                   std::to_string(milliseconds) + " ms and was stopped.";
+        try {
+            m_thread = std::thread([this, end, reason] {
+                {
+                    std::unique_lock guard(m_mutex);
+                    if (m_done.wait_until(guard, end, [this] { return m_finished; }))
+                        return;
+                    m_expired = true;
+                }
+                m_state.EndTransfer(reason);
+                m_state.Stop();
+            });
+        } catch (const std::system_error&) {
+            // Without a watch the request could run for ever: it is not made.
+            m_expired = true;
+            m_state.EndTransfer("no thread could be started to bound the request in time.");
+            m_state.Stop();
+        }
     }
-    const CSigPipeBlock noSigPipe;
-    m_deadline.reset();
-    if (client.totalTimeoutMilliseconds > 0)
-        m_deadline = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(client.totalTimeoutMilliseconds);
-    m_fileBytes = 0;
-    m_fileCut = false;
-    // A pipe named as the output would block the transfer (and whoever waits for it) until a
-    // reader came: only a regular file is written.
-    std::FILE* file =
-        outputPath.empty() ? nullptr : Platform::CreateRegularFile(outputPath.c_str());
-    // The head bytes are counted over every hop, until a response starts.
-    SHeadCount head;
-    // Redirects are followed here rather than by the client, so that each new host's name is
-    // looked up as the first one is.
-    CRequestUrl target = url;
-    bool answered = false;
-    for (int hop = 0; IsRunning(); ++hop) {
-        std::string location;
-        answered =
-            PerformOne(*transport, listener, target, hop < kMaxRedirects, file, head, location);
-        CRequestUrl next;
-        if (location.empty() || !ResolveRedirect(target, location, next))
-            break;
-        target = std::move(next);
-        System::CScopedLock guard(lock);
-        responseUrl = target.url;
-    }
-    {
-        System::CScopedLock guard(lock);
-        if (!answered)
-            status = 1;
-    }
-    CloseSockets();
-    if (file)
-        std::fclose(file);
-    // A file cut at its bound is not the download: what was written of it goes.
-    if (m_fileCut)
-        std::remove(outputPath.c_str());
-}
+    ~CDeadline() { Finish(); }
+    CDeadline(const CDeadline&) = delete;
+    CDeadline& operator=(const CDeadline&) = delete;
 
-bool CRequestState::EndTransfer(std::string reason) {
-    System::CScopedLock guard(lock);
-    if (problem.empty())
-        problem = std::move(reason);
-    return false;
-}
+    // Ends the watch; true when the bound was reached first.
+    bool Finish() {
+        {
+            std::lock_guard guard(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_expired;
+    }
+
+private:
+    CRequestState& m_state;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    bool m_expired = false;
+    std::thread m_thread;
+};
+
+// The output file, written beside its path under a short name of its own (a path whose name is
+// as long as a name may be still has room beside it) and put in the path's place in one step
+// only once it is whole: a download that fails, however, leaves what was there as it was. A
+// link at the path is written through, so that the link stays a link.
+class CRequestState::CDownloadFile {
+public:
+    CDownloadFile() = default;
+    ~CDownloadFile() { Discard(); }
+    CDownloadFile(const CDownloadFile&) = delete;
+    CDownloadFile& operator=(const CDownloadFile&) = delete;
+
+    // False, with nothing made, when the path names something other than a regular file (a
+    // pipe would block the transfer until a reader came) or its folder takes no new file.
+    bool Open(const std::string& path) {
+        if (Platform::FollowLinks(path.c_str(), m_target) != 0)
+            return false;
+        struct stat existing {};
+        const bool exists = ::stat(m_target.c_str(), &existing) == 0;
+        if (exists && !S_ISREG(existing.st_mode))
+            return false;
+        const std::string folder = m_target.substr(0, m_target.rfind('/') + 1);
+        static std::atomic<unsigned> s_count{0};
+        int descriptor = -1;
+        for (int attempt = 0; descriptor < 0 && attempt < 16; ++attempt) {
+            // Only a likely free name: making it exclusively is what keeps it the request's own.
+            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+            const unsigned mix = static_cast<unsigned>(now) ^ (s_count++ * 0x9E3779B9u) ^
+                                 (static_cast<unsigned>(::getpid()) << 16);
+            char name[16];
+            std::snprintf(name, sizeof name, ".tovik-%08x", mix);
+            m_temporary = folder + name;
+            descriptor = ::open(m_temporary.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (descriptor < 0 && errno != EEXIST)
+                break;
+        }
+        if (descriptor < 0) {
+            m_temporary.clear();
+            return false;
+        }
+        // The file it replaces keeps its permissions, as a file written in place would.
+        if (exists)
+            ::fchmod(descriptor, existing.st_mode & 0777);
+        m_file = ::fdopen(descriptor, "wb");
+        if (!m_file) {
+            ::close(descriptor);
+            Discard();
+            return false;
+        }
+        return true;
+    }
+
+    // False, the reason kept, when the disk did not take every byte.
+    bool Write(const char* data, std::size_t length) {
+        if (m_error != 0)
+            return false;
+        errno = 0;
+        if (std::fwrite(data, 1, length, m_file) != length) {
+            m_error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        m_bytes += length;
+        return true;
+    }
+
+    // Flushes the file to the disk, closes it and puts it in the path's place: 0, otherwise the
+    // errno value of the step that failed (the file then stays beside, for Discard).
+    int Commit() {
+        if (m_error == 0) {
+            errno = 0;
+            if (std::fflush(m_file) != 0)
+                m_error = errno != 0 ? errno : EIO;
+            else if (::fsync(::fileno(m_file)) != 0)
+                m_error = errno;
+        }
+        errno = 0;
+        const int closed = std::fclose(m_file);
+        m_file = nullptr;
+        if (m_error == 0 && closed != 0)
+            m_error = errno != 0 ? errno : EIO;
+        if (m_error == 0 && std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+            m_error = errno;
+        if (m_error == 0)
+            m_temporary.clear();
+        return m_error;
+    }
+
+    // Drops what was written, unless Commit put it in place.
+    void Discard() {
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+        if (!m_temporary.empty())
+            ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+
+    std::uint64_t GetBytes() const { return m_bytes; }
+    int GetError() const { return m_error; }
+
+private:
+    std::string m_target;
+    std::string m_temporary;
+    std::FILE* m_file = nullptr;
+    std::uint64_t m_bytes = 0;
+    int m_error = 0;
+};
 
 // One GET's events, as the transport reports them.
 class CRequestState::CGetHandler final : public Net::IHttpGetHandler {
 public:
-    CGetHandler(CRequestState& state, IRequestListener& listener, bool mayRedirect, std::FILE* file,
-                SHeadCount& head, std::string& location)
+    CGetHandler(CRequestState& state, IRequestListener& listener, bool mayRedirect,
+                CDownloadFile* file, SHeadCount& head, std::string& location)
         : m_state(state)
         , m_listener(listener)
         , m_mayRedirect(mayRedirect)
@@ -263,13 +390,9 @@ public:
     bool OnConnectFailed() override { return m_state.IsRunning(); }
 
     bool OnReceived(std::size_t length) override {
-        const auto now = std::chrono::steady_clock::now();
-        if (m_state.m_deadline && now > *m_state.m_deadline)
-            return m_state.EndTransfer("the request took longer than its " +
-                                       std::to_string(m_state.client.totalTimeoutMilliseconds) +
-                                       " ms and was stopped.");
         if (m_head.done)
             return true;
+        const auto now = std::chrono::steady_clock::now();
         // Past either bound the transfer ends as one without a response: a head that arrives a
         // line at a time would otherwise take a day to reach the byte bound, and a chain of
         // redirects whose heads each take just under the time bound the bound times the hops.
@@ -325,14 +448,15 @@ public:
         }
         if (m_file && length) {
             const std::uint64_t bound = m_state.client.maxFileBytes;
-            if (m_state.m_fileBytes + length > bound) {
-                m_state.m_fileCut = true;
+            if (m_file->GetBytes() + length > bound)
                 return m_state.EndTransfer("the download reached its bound of " +
-                                           std::to_string(bound) + " bytes; the partial file " +
-                                           m_state.outputPath + " was removed.");
-            }
-            m_state.m_fileBytes += length;
-            std::fwrite(data, 1, length, m_file);
+                                           std::to_string(bound) + " bytes and was dropped; " +
+                                           m_state.outputPath + " was left as it was.");
+            // A disk that takes no more ends the transfer: the rest could not be kept either.
+            if (!m_file->Write(data, length))
+                return m_state.EndTransfer(
+                    "the download could not be written to " + m_state.outputPath + " (" +
+                    ErrorText(m_file->GetError()) + "); the file there was left as it was.");
         }
         m_listener.OnBodyOrProgress();
         return m_state.IsRunning();
@@ -353,13 +477,73 @@ private:
     CRequestState& m_state;
     IRequestListener& m_listener;
     const bool m_mayRedirect;
-    std::FILE* const m_file;
+    CDownloadFile* const m_file;
     SHeadCount& m_head;
     std::string& m_location;
 };
 
+void CRequestState::Perform(IRequestListener& listener) {
+    // The transport's module comes with the first request; without it every request ends as
+    // one that got no response, with the reason.
+    std::string unavailable;
+    Net::IHttpTransport* transport = Net::OpenHttpTransportModule(&unavailable);
+    if (!transport) {
+        System::CScopedLock guard(lock);
+        status = 1;
+        problem = std::move(unavailable);
+        return;
+    }
+    const CSignalBlock signals;
+    CDeadline deadline(*this, client.totalTimeoutMilliseconds);
+    // A file that cannot be written is skipped; the request goes on.
+    CDownloadFile download;
+    CDownloadFile* file = !outputPath.empty() && download.Open(outputPath) ? &download : nullptr;
+    // The head bytes are counted over every hop, until a response starts.
+    SHeadCount head;
+    // Redirects are followed here rather than by the client, so that each new host's name is
+    // looked up as the first one is.
+    CRequestUrl target = url;
+    bool answered = false;
+    for (int hop = 0; IsRunning(); ++hop) {
+        std::string location;
+        answered =
+            PerformOne(*transport, listener, target, hop < kMaxRedirects, file, head, location);
+        CRequestUrl next;
+        if (location.empty() || !ResolveRedirect(target, location, next))
+            break;
+        target = std::move(next);
+        System::CScopedLock guard(lock);
+        responseUrl = target.url;
+    }
+    // A request that reached its bound has failed, however far it got.
+    if (deadline.Finish())
+        answered = false;
+    if (file) {
+        const int error = answered ? file->Commit() : 0;
+        if (error != 0) {
+            answered = false;
+            EndTransfer("the download could not be written to " + outputPath + " (" +
+                        ErrorText(error) + "); the file there was left as it was.");
+        }
+        file->Discard();
+    }
+    {
+        System::CScopedLock guard(lock);
+        if (!answered)
+            status = 1;
+    }
+    CloseSockets();
+}
+
+bool CRequestState::EndTransfer(std::string reason) {
+    System::CScopedLock guard(lock);
+    if (problem.empty())
+        problem = std::move(reason);
+    return false;
+}
+
 bool CRequestState::PerformOne(Net::IHttpTransport& transport, IRequestListener& listener,
-                               const CRequestUrl& target, bool mayRedirect, std::FILE* file,
+                               const CRequestUrl& target, bool mayRedirect, CDownloadFile* file,
                                SHeadCount& head, std::string& location) {
     // The name is looked up here, within a deadline and ending at once on Stop: the client's own
     // lookup can neither be stopped nor timed, and the thread that stops a transfer waits for it.

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,12 +52,13 @@ struct CClientSettings {
     // that got no response (status 1), however steadily the head's bytes arrive. Reads end
     // within the read timeout, so the head ends at most that much later.
     long headTimeoutMilliseconds = 30000;
-    // The longest the whole request may take (0: no bound); past it the transfer ends as one
-    // that got no response, with the reason. A request run within Execute has one, so that
-    // Execute returns whatever the server does.
+    // The longest the whole request may take, every lookup, connect, redirect and read in it
+    // (0: no bound); past it the transfer ends at once as one that got no response, with the
+    // reason. The action gives every request one, so that Execute returns and a worker ends
+    // whatever the server does.
     long totalTimeoutMilliseconds = 0;
-    // The bytes the output file receives at most: past them the transfer ends, the partial file
-    // is removed and the reason given.
+    // The bytes the output file receives at most: past them the transfer ends, the partial
+    // download is dropped and the reason given.
     std::uint64_t maxFileBytes = kDefaultMaxFileBytes;
 };
 
@@ -106,9 +106,12 @@ public:
 
     // Performs the GET (on the calling thread) and reports to the listener as data arrives.
     // Afterwards the status is the server's, or 1 when no response came. Every wait in it ends
-    // soon after Stop: the name lookup, the connection and each read. The HTTP transport's
-    // module is opened with the first request of the process; without it the status is 1 and
-    // problem says why.
+    // soon after Stop, or after the total time bound: the name lookup, the connection and each
+    // read. The output file is written beside its path and put in its place only once the
+    // response was read, written and flushed whole: a request that fails in any way (the disk
+    // full included, which makes the status 1) leaves the file that was there as it was. The
+    // HTTP transport's module is opened with the first request of the process; without it the
+    // status is 1 and problem says why.
     void Perform(IRequestListener& listener);
 
     // Any thread: shuts the request's connections down (the transfer then fails) without
@@ -144,11 +147,13 @@ private:
         std::optional<std::chrono::steady_clock::time_point> started;
     };
     class CGetHandler;
+    class CDownloadFile;
+    class CDeadline;
     // One GET of the target. A redirect (when followed and allowed) leaves its location set and
     // nothing published; otherwise the response is published. False when no response came.
     bool PerformOne(Net::IHttpTransport& transport, IRequestListener& listener,
-                    const CRequestUrl& target, bool mayRedirect, std::FILE* file, SHeadCount& head,
-                    std::string& location);
+                    const CRequestUrl& target, bool mayRedirect, CDownloadFile* file,
+                    SHeadCount& head, std::string& location);
 
     // Under the lock: keeps a duplicate of a socket the client opened (shut down at once when
     // the request was stopped before), so that Stop can reach it whatever phase it is in.
@@ -160,11 +165,6 @@ private:
     bool EndTransfer(std::string reason);
 
     std::atomic<bool> m_running{false};
-    // The total time bound's end, when the request has one (the transfer's thread only).
-    std::optional<std::chrono::steady_clock::time_point> m_deadline;
-    // Bytes written to the output file, and whether the file bound ended the transfer.
-    std::uint64_t m_fileBytes = 0;
-    bool m_fileCut = false;
     bool m_keepBody = false;
     bool m_wantHeaders = false;
     std::size_t m_keptBytes = 0;

@@ -474,22 +474,25 @@ TEST(LoadURLAction, HttpsTrustsOnlyTheSystemsCertificateStore) {
         ::unsetenv("SSL_CERT_FILE");
 }
 
-// Each bound ends its request within seconds, with the reason in the log: a request run within
-// Execute against a body without end (Execute returns), a download to a file without end (the
-// partial file removed), and a chain of redirects whose heads each come just inside the head's
-// time bound (one bound for all the heads).
+// Each bound ends its request within seconds, with the reason in the log: a request against a
+// body without end, run within Execute (Execute returns) or on the worker (it completes while
+// the editor stays open), a download to a file without end (the partial download dropped), and a
+// chain of redirects whose heads each come just inside the head's time bound (one bound for all
+// the heads).
 TEST(LoadURLAction, EndlessBodiesDownloadsAndRedirectChainsStopAtTheirBounds) {
     const Tovik::Tests::CScopedEnvironment headBound("TOVIK_LOADURL_HEAD_TIMEOUT_MS", "400");
     const auto pause = std::chrono::milliseconds(5);
-    {
-        SCOPED_TRACE("an endless body within Execute");
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "an endless body on the worker" : "an endless body within Execute");
         Tovik::Testing::CEndlessServer server("HTTP/1.1 200 OK\r\n\r\n", std::string(1024, 'b'),
                                               pause);
-        CLoadURLFixture f(Overrides{{"threaded", "0"}, {"timeout_seconds", "1"}});
+        CLoadURLFixture f(Overrides{{"threaded", threaded ? "1" : "0"}, {"timeout_seconds", "1"}});
         const auto started = std::chrono::steady_clock::now();
         f.Start(server.Url("/endless"));
+        ASSERT_TRUE(f.Settle());
         EXPECT_LT(std::chrono::steady_clock::now() - started, kHangGuard);
         EXPECT_FALSE(f.wrapper->IsExecuting());
+        EXPECT_EQ(f.Value("status"), 1);
         EXPECT_EQ(f.ends, 1);
         EXPECT_GE(f.Value("progress"), 1024.0);
         const auto errors = MessagesOfType(f.log, 0);
@@ -530,6 +533,54 @@ TEST(LoadURLAction, EndlessBodiesDownloadsAndRedirectChainsStopAtTheirBounds) {
         // The bound ends the chain after a few hops, far from its 21.
         EXPECT_LT(server.GetRequests().size(), 10u);
         EXPECT_EQ(f.begins, f.ends);
+    }
+}
+
+// Not threaded, Execute returns by the request's total bound whatever wait the bound ends: the
+// connect to a redirect's address that never answers after a first hop that took most of the
+// bound, a redirect's server that takes the request and never answers, a body that stops
+// coming. Each would wait longer past its bound than the margin allowed here on its own (its
+// connect or read time-out).
+TEST(LoadURLAction, TheTotalBoundCoversEveryConnectRedirectAndRead) {
+    const CSilentListener unanswered("127.0.0.1", 0);
+    const CSilentListener silent;
+    const auto redirectTo = [](int port) {
+        return "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + std::to_string(port) +
+               "/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    };
+    CRawServer slowRedirect([&](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        return redirectTo(unanswered.GetPort());
+    });
+    CRawServer redirect([&](const std::string&) { return redirectTo(silent.GetPort()); });
+    CRawServer stalled(
+        [](const std::string&) { return Answer("Content-Length: 1000\r\n", "first part"); }, true);
+    const struct {
+        const char* what;
+        std::string url;
+        int seconds;
+    } cases[] = {
+        {"a late redirect to an address that never answers", slowRedirect.Url("/"), 4},
+        {"a redirect to a server that never answers", redirect.Url("/"), 1},
+        {"a body that stops coming", stalled.Url("/"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLoadURLFixture f(
+            Overrides{{"threaded", "0"}, {"timeout_seconds", std::to_string(c.seconds)}});
+        const auto started = std::chrono::steady_clock::now();
+        f.Start(c.url);
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  std::chrono::seconds(c.seconds) + std::chrono::seconds(3));
+        EXPECT_FALSE(f.wrapper->IsExecuting());
+        EXPECT_EQ(f.Value("status"), 1);
+        EXPECT_EQ(f.begins, f.ends);
+        const auto errors = MessagesOfType(f.log, 0);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(
+            errors[0].find("took longer than its " + std::to_string(c.seconds * 1000) + " ms"),
+            std::string::npos)
+            << errors[0];
     }
 }
 
