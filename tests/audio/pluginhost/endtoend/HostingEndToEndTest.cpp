@@ -664,8 +664,8 @@ TEST_F(HostingEndToEndTest, PlugInsThatThrowAreSilencedNamedOnceAndLetGo) {
 TEST_F(HostingEndToEndTest, AFailedOrRefusingSlotCostsTheInstanceNothingOfItsState) {
     LoadBothSlots();
     driver.Agent().TakeRequests();
-    ASSERT_TRUE(slotA->GetParameterMapping()->MapParameter(0));
-    ASSERT_TRUE(slotB->GetParameterMapping()->MapParameter(0));
+    ASSERT_TRUE(slotA->MapParameter(0));
+    ASSERT_TRUE(slotB->MapParameter(0));
     Tovik::DataModel::ICaptureParam* own = editor->Param("dsp.input1");
     ASSERT_NE(own, nullptr);
     own->SetValue(own->GetInfo().GetMax());
