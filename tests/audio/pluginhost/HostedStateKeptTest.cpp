@@ -109,13 +109,12 @@ struct CStateLibraries {
     // The control function of the library the effect is of.
     VstIntPtr Vst2(PH::ModuleHandle library, AEffect* effect, VstInt32 command, VstInt32 index,
                    VstIntPtr value) const {
-        auto control = reinterpret_cast<Vst2::ControlProc>(
-            PH::GetModuleProc(library, Vst2::kControlProcName));
+        auto control =
+            reinterpret_cast<Vst2::ControlProc>(PH::GetModuleProc(library, Vst2::kControlProcName));
         return control != nullptr ? control(effect, command, index, value, nullptr) : -1;
     }
     std::intptr_t Vst3(Steinberg::int32 command, std::intptr_t value, const char* call) const {
-        auto control =
-            reinterpret_cast<Vst3::ControlProc>(dlsym(module, Vst3::kControlProcName));
+        auto control = reinterpret_cast<Vst3::ControlProc>(dlsym(module, Vst3::kControlProcName));
         return control != nullptr ? control(command, value, const_cast<char*>(call)) : -1;
     }
 
@@ -158,24 +157,34 @@ TEST_F(HostedStateKeptTest, ASlotWhosePluginCannotSaveWritesTheRecordItLastKnew)
         std::function<void()> mend;
     } cases[] = {
         {"a VST2 effect throwing in its chunk save", [] { return LoadVst2(TOVIK_TEST_VST2_SYNTH); },
-         [&](CValue& v) { lib.Vst2(lib.synth, StateEffect(v), Vst2::kControlThrowOn, effGetChunk, 1); },
-         [] {}},
+         [&](CValue& v) {
+             lib.Vst2(lib.synth, StateEffect(v), Vst2::kControlThrowOn, effGetChunk, 1);
+         },
+         [] {
+         }},
         {"a VST2 effect giving a chunk it cannot have",
          [] { return LoadVst2(TOVIK_TEST_VST2_SYNTH); },
-         [&](CValue& v) { lib.Vst2(lib.synth, StateEffect(v), Vst2::kControlRefuseChunk, 0, 100); }, [] {}},
+         [&](CValue& v) { lib.Vst2(lib.synth, StateEffect(v), Vst2::kControlRefuseChunk, 0, 100); },
+         [] {
+         }},
         {"a VST2 effect that failed as it was prepared",
          [] { return LoadVst2(TOVIK_TEST_VST2_GAIN); },
          [&](CValue& v) {
              lib.Vst2(lib.gain, StateEffect(v), Vst2::kControlThrowOn, effSetSampleRate, 1);
              v.Init(StatePrepared());
          },
-         [] {}},
+         [] {
+         }},
         {"a VST3 component answering an error", [] { return LoadVst3(); },
          [&](CValue&) { lib.Vst3(Vst3::kControlFailComponentState, 1, nullptr); },
-         [&] { lib.Vst3(Vst3::kControlFailComponentState, 0, nullptr); }},
+         [&] {
+             lib.Vst3(Vst3::kControlFailComponentState, 0, nullptr);
+         }},
         {"a VST3 component throwing in its save", [] { return LoadVst3(); },
          [&](CValue&) { lib.Vst3(Vst3::kControlThrowOn, 0, "component.getState"); },
-         [&] { lib.Vst3(Vst3::kControlThrowOn, 0, nullptr); }},
+         [&] {
+             lib.Vst3(Vst3::kControlThrowOn, 0, nullptr);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

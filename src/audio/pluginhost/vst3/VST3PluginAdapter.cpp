@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -656,13 +657,17 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
     void* block = nullptr;
     int size = 0;
     const bool chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
+    const std::unique_ptr<char[]> ownedBlock(static_cast<char*>(block));
+    void* controllerBlock = nullptr;
+    int controllerSize = 0;
+    const bool controllerRead =
+        stream.ReadDataWithIntSize("controllerChunk", controllerBlock, controllerSize);
+    const std::unique_ptr<char[]> ownedControllerBlock(static_cast<char*>(controllerBlock));
+    m_recordRefused = false;
     // A complete record without state (a save that failed once wrote such): the plug-in keeps
     // its own, which is then what its slot keeps too.
-    if (!chunkRead && !stream.IsIncremental()) {
-        m_recordRefused = false;
+    if (!chunkRead && !controllerRead && !stream.IsIncremental())
         return false;
-    }
-    m_recordRefused = false;
     int version = 0;
     const bool versionRead = stream.ReadInt("version", version);
     bool bypass = m_processor->IsBypassed();
@@ -680,19 +685,11 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
         });
         state->release();
     }
-    delete[] static_cast<char*>(block);
-
-    if (m_controller != nullptr) {
-        void* controllerBlock = nullptr;
-        int controllerSize = 0;
-        if (stream.ReadDataWithIntSize("controllerChunk", controllerBlock, controllerSize) &&
-            controllerSize > 0) {
-            auto* state = new Steinberg::MemoryStream(controllerBlock, controllerSize);
-            PluginHost::RunHosted(&m_guard, EHostedCall::kStateSet,
-                                  [&] { m_controller->setState(state); });
-            state->release();
-        }
-        delete[] static_cast<char*>(controllerBlock);
+    if (m_controller != nullptr && controllerRead && controllerSize > 0) {
+        auto* state = new Steinberg::MemoryStream(controllerBlock, controllerSize);
+        PluginHost::RunHosted(&m_guard, EHostedCall::kStateSet,
+                              [&] { m_controller->setState(state); });
+        state->release();
     }
     // A throw while the record went in leaves the plug-in holding part of it at most.
     if (m_guard.HasFailed()) {
