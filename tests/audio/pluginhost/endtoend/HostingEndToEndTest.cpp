@@ -690,7 +690,9 @@ TEST_F(HostingEndToEndTest, AFailedOrRefusingSlotCostsTheInstanceNothingOfItsSta
         EXPECT_EQ(restored.String("nameB"), editor->String("nameB"));
         EXPECT_EQ(restored.String("k0Name"), "Gain");
         EXPECT_EQ(restored.String("k1Name"), "Gain");
-        EXPECT_DOUBLE_EQ(restored.Param("dsp.input1")->GetValue(), ownValue);
+        Tovik::DataModel::ICaptureParam* restoredOwn = restored.Param("dsp.input1");
+        ASSERT_NE(restoredOwn, nullptr);
+        EXPECT_DOUBLE_EQ(restoredOwn->GetValue(), ownValue);
         EXPECT_DOUBLE_EQ(restored.HostedValue(0, 0), refusedA ? 0.5 : 0.375);
         const std::string again = restored.State();
         EXPECT_EQ(again.find(id) == std::string::npos, refusedA) << again;
