@@ -300,8 +300,9 @@ TEST_F(HostileHostingGuard, AVST3ModuleThrowingInItsOwnEntryPointsIsRefusedOrLet
         std::string failure;
         std::unique_ptr<Plugin::IAudioPlugin> plugin(
             CVST3PluginAdapter::Create(TOVIK_TEST_VST3_GAIN, gain, &failure));
-        if (plugin == nullptr)
+        if (plugin == nullptr) {
             EXPECT_NE(failure.find("threw"), std::string::npos) << failure;
+        }
         plugin.reset();
         TovikVst3TestModuleCalls.throwingEntries = 0;
         EXPECT_GT(TovikVst3TestModuleCalls.entryThrown.load(), 0) << "the walk never called it";
