@@ -64,11 +64,8 @@ protected:
         , m_pluginName(other.m_pluginName)
         , m_savedState(other.m_savedState ? std::make_unique<StateData>(*other.m_savedState)
                                           : nullptr)
-        , m_autoScaleEditor(other.m_autoScaleEditor) {
-        const std::lock_guard lock(other.m_keptMutex);
-        m_kept = other.m_kept ? std::make_unique<StateData>(*other.m_kept) : nullptr;
-        m_keptInPlace = other.m_keptInPlace;
-    }
+        , m_autoScaleEditor(other.m_autoScaleEditor)
+        , m_kept(other.m_kept) {}
 
     void* GetInterface(const char* interfaceGUID) override {
         if (interfaceGUID && Core::StringUtils::AreEqual(interfaceGUID, EditorScalingGUID))
@@ -90,11 +87,8 @@ protected:
             std::unique_ptr<StateData> state = sameIdentifier ? TakeLoadedState() : nullptr;
             m_savedState = std::move(state);
         }
-        {
-            const std::lock_guard lock(m_keptMutex);
-            m_kept.reset();
-            m_keptInPlace = false;
-        }
+        // Clones that still hold the plug-in keep what is known of it.
+        m_kept = std::make_shared<SKept>();
         m_path = newPath;
         ReleasePlugin();
     }
@@ -115,9 +109,9 @@ protected:
                 refused = RefusedByPlugin(*item->Get());
             }
         }
-        const std::lock_guard lock(m_keptMutex);
-        m_kept = std::move(record);
-        m_keptInPlace = refused;
+        const std::lock_guard lock(m_kept->mutex);
+        m_kept->record = std::move(record);
+        m_kept->inPlace = refused;
     }
 
     // "savedState", the state record under the key, "pluginName", "autoScaleEditor"; whether
@@ -137,16 +131,16 @@ protected:
     // was given, which is then the one kept; else a copy of the record kept (null when none).
     std::unique_ptr<StateData> TakeLoadedState() const {
         PluginItem* item = GetPlugin();
-        const std::lock_guard lock(m_keptMutex);
-        if (item != nullptr && !m_keptInPlace) {
+        const std::lock_guard lock(m_kept->mutex);
+        if (item != nullptr && !m_kept->inPlace) {
             Serialization::CMemDataObject saved;
             auto state = std::make_unique<StateData>();
             if (item->Get()->Serialize(saved) && state->DeSerialize(saved)) {
-                m_kept = std::make_unique<StateData>(*state);
+                m_kept->record = std::make_unique<StateData>(*state);
                 return state;
             }
         }
-        return m_kept ? std::make_unique<StateData>(*m_kept) : nullptr;
+        return m_kept->record ? std::make_unique<StateData>(*m_kept->record) : nullptr;
     }
 
     static bool RefusedByPlugin(const Plugin::IAudioPlugin& plugin) {
@@ -221,25 +215,29 @@ private:
                         Plugin::IAudioPlugin& plugin) {
         stream.ReadObject(name, plugin);
         const bool refused = RefusedByPlugin(plugin);
-        const std::lock_guard lock(m_keptMutex);
+        const std::lock_guard lock(m_kept->mutex);
         if (stream.IsIncremental()) {
             // Changes over what the plug-in holds: the kept record follows them too.
-            if (m_kept)
-                stream.ReadObject(name, *m_kept);
-            m_keptInPlace = m_keptInPlace && refused;
+            if (m_kept->record)
+                stream.ReadObject(name, *m_kept->record);
+            m_kept->inPlace = m_kept->inPlace && refused;
             return;
         }
         auto record = std::make_unique<StateData>();
         stream.ReadObject(name, *record);
-        m_kept = std::move(record);
-        m_keptInPlace = refused;
+        m_kept->record = std::move(record);
+        m_kept->inPlace = refused;
     }
 
     // The last record known of the loaded plug-in, and whether it stands in the plug-in's place
-    // (the plug-in refused it). Saving may run on another thread than restoring.
-    mutable std::mutex m_keptMutex;
-    mutable std::unique_ptr<StateData> m_kept;
-    bool m_keptInPlace = false;
+    // (the plug-in refused it): the plug-in's, so shared by the clones that share it. Saving may
+    // run on another thread than restoring.
+    struct SKept {
+        std::mutex mutex;
+        std::unique_ptr<StateData> record;
+        bool inPlace = false;
+    };
+    std::shared_ptr<SKept> m_kept = std::make_shared<SKept>();
 };
 
 } // namespace Tovik::Audio::PluginHost

@@ -666,7 +666,8 @@ TEST_F(HostingEndToEndTest, AFailedOrRefusingSlotCostsTheInstanceNothingOfItsSta
     driver.Agent().TakeRequests();
     ASSERT_TRUE(slotA->MapParameter(0));
     ASSERT_TRUE(slotB->MapParameter(0));
-    Tovik::DataModel::ICaptureParam* own = editor->Param("dsp.input1");
+    // The instance's own parameter, as the host sets it.
+    Tovik::DataModel::ICaptureParam* own = editor->host.params->GetItem(1);
     ASSERT_NE(own, nullptr);
     own->SetValue(own->GetInfo().GetMax());
     const double ownValue = own->GetValue();
@@ -690,7 +691,7 @@ TEST_F(HostingEndToEndTest, AFailedOrRefusingSlotCostsTheInstanceNothingOfItsSta
         EXPECT_EQ(restored.String("nameB"), editor->String("nameB"));
         EXPECT_EQ(restored.String("k0Name"), "Gain");
         EXPECT_EQ(restored.String("k1Name"), "Gain");
-        Tovik::DataModel::ICaptureParam* restoredOwn = restored.Param("dsp.input1");
+        Tovik::DataModel::ICaptureParam* restoredOwn = restored.host.params->GetItem(1);
         ASSERT_NE(restoredOwn, nullptr);
         EXPECT_DOUBLE_EQ(restoredOwn->GetValue(), ownValue);
         EXPECT_DOUBLE_EQ(restored.HostedValue(0, 0), refusedA ? 0.5 : 0.375);
