@@ -40,6 +40,7 @@ public:
     CAudioPluginWrapper& operator=(const CAudioPluginWrapper&) = delete;
 
     Plugin::IAudioPlugin& GetInnerPlugin() noexcept { return *m_inner; }
+    const Plugin::IAudioPlugin& GetInnerPlugin() const noexcept { return *m_inner; }
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override;
     Plugin::IAudioProcessor* GetAudioProcessor() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace Tovik::Core {
 class IMessageLog;
 } // namespace Tovik::Core
@@ -23,5 +25,21 @@ public:
 // The messages of a hosted plug-in, looking through the oversampling wrapper; null for a plug-in
 // that keeps none.
 IHostedPluginMessages* GetHostedPluginMessages(Plugin::IAudioPlugin* plugin);
+
+// The message for a save of the named plug-in that failed without a throw.
+std::string HostedSaveFailureMessage(const char* name);
+
+// Whether a hosted plug-in took the last state record it was given. A record it refused whole
+// (another form, another plug-in's, one holding no state) or met after it failed changed nothing
+// in it: the slot then keeps that record rather than the plug-in's state.
+class IHostedRecordRefusal {
+public:
+    virtual bool RefusedLastRecord() const = 0;
+    virtual ~IHostedRecordRefusal() = default;
+};
+
+// The refusal answer of a hosted plug-in, looking through the oversampling wrapper; null for a
+// plug-in that never refuses.
+const IHostedRecordRefusal* GetHostedRecordRefusal(const Plugin::IAudioPlugin* plugin);
 
 } // namespace Tovik::Audio::PluginHost

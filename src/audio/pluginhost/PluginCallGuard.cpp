@@ -34,6 +34,16 @@ const char* HostedCallName(EHostedCall call) noexcept {
         return "closing its editor";
     case EHostedCall::kRelease:
         return "being closed";
+    case EHostedCall::kModuleStart:
+        return "starting its module";
+    case EHostedCall::kModuleExit:
+        return "ending its module";
+    case EHostedCall::kFactory:
+        return "giving its factory";
+    case EHostedCall::kClassList:
+        return "listing its classes";
+    case EHostedCall::kFactoryRelease:
+        return "releasing its factory";
     case EHostedCall::kCount:
         break;
     }

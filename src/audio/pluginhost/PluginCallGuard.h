@@ -47,6 +47,12 @@ enum class EHostedCall : int {
     kEditorIdle,    // its editor's idle time, size and resizing
     kEditorClose,   // closing its editor
     kRelease,       // letting it go: closing, terminating, disconnecting
+    // The module's own entry points, which the plug-ins of a module share:
+    kModuleStart,    // its start entry point, on the module's first load
+    kModuleExit,     // its exit entry point, as the module's last reference goes
+    kFactory,        // giving its factory
+    kClassList,      // the factory's class count and class descriptions
+    kFactoryRelease, // letting the factory go
     kCount
 };
 

@@ -26,6 +26,10 @@
 #include <string>
 #include <vector>
 
+// The record of the test modules' entry points, defined by this executable.
+extern "C" __attribute__((visibility("default")))
+Tovik::Testing::Vst3::SModuleCalls TovikVst3TestModuleCalls;
+
 namespace {
 
 namespace Vst2 = Tovik::Testing::Vst2;
@@ -171,7 +175,9 @@ TEST_F(HostileHostingGuard, AVST2EffectThrowingInAnyCallIsSilencedToldOnceAndLet
         }
         Tovik::Audio::PluginHost::FreeModule(module);
     }
-    for (int k = 0; k < kHostedCallCount; ++k)
+    // A VST2 library's only entry point is refused when it throws (HostileHostingTest): the
+    // module kinds are a VST3 module's.
+    for (int k = 0; k < static_cast<int>(EHostedCall::kModuleStart); ++k)
         EXPECT_TRUE(reached[static_cast<std::size_t>(k)])
             << "no session call is " << HostedCallName(static_cast<EHostedCall>(k));
 }
@@ -208,10 +214,35 @@ std::vector<const char*> Vst3CallsOfKind(EHostedCall kind) {
         return {"view.removed"};
     case EHostedCall::kRelease:
         return {"component.terminate", "controller.terminate"};
+    case EHostedCall::kModuleStart:
+    case EHostedCall::kModuleExit:
+    case EHostedCall::kFactory:
+    case EHostedCall::kClassList:
+    case EHostedCall::kFactoryRelease:
+        return {}; // the module's own entry points: walked below
     case EHostedCall::kCount:
         break;
     }
     return {};
+}
+
+// The test module's entry points that are the kind; 0 for a call of a made plug-in.
+int Vst3EntriesOfKind(EHostedCall kind) {
+    namespace Vst3 = Tovik::Testing::Vst3;
+    switch (kind) {
+    case EHostedCall::kModuleStart:
+        return Vst3::kEntryInit;
+    case EHostedCall::kModuleExit:
+        return Vst3::kEntryExit;
+    case EHostedCall::kFactory:
+        return Vst3::kEntryFactory;
+    case EHostedCall::kClassList:
+        return Vst3::kEntryClassList;
+    case EHostedCall::kFactoryRelease:
+        return Vst3::kEntryFactoryRelease;
+    default:
+        return 0;
+    }
 }
 
 TEST_F(HostileHostingGuard, AVST3PluginThrowingInAnyCallIsSilencedToldOnceAndLetGo) {
@@ -239,6 +270,47 @@ TEST_F(HostileHostingGuard, AVST3PluginThrowingInAnyCallIsSilencedToldOnceAndLet
         dlclose(module);
         EXPECT_EQ(reached, !calls.empty());
     }
+}
+
+// A VST3 module throwing in its own entry points (start, exit, factory, class list, the
+// factory's release), through what the host does with a module: the class list the "Load
+// VST3..." entry shows, closed; the check that a module has a class; a plug-in made and deleted.
+// Each returns: a throw while the plug-in is made refuses it with the reason, one while it is let
+// go ends that step only. The module is loaded anew each time (the test holds no reference).
+TEST_F(HostileHostingGuard, AVST3ModuleThrowingInItsOwnEntryPointsIsRefusedOrLetGo) {
+    using Tovik::Audio::VST3Host::CVST3PluginAdapter;
+    namespace Vst3 = Tovik::Testing::Vst3;
+    const Steinberg::FUID gain(Vst3::kGainComponentClassId);
+    for (int k = 0; k < kHostedCallCount; ++k) {
+        const auto kind = static_cast<EHostedCall>(k);
+        const int entries = Vst3EntriesOfKind(kind);
+        if (entries == 0)
+            continue;
+        SCOPED_TRACE(HostedCallName(kind));
+        TovikVst3TestModuleCalls.entryThrown = 0;
+        TovikVst3TestModuleCalls.throwingEntries = entries;
+        {
+            CVST3PluginAdapter::CVST3ShellIterator classes(TOVIK_TEST_VST3_GAIN);
+            for (classes.Reset(); !classes.IsDone(); classes.Next()) {
+            }
+            classes.Close();
+            classes.Reset();
+        }
+        CVST3PluginAdapter::HasClass(TOVIK_TEST_VST3_GAIN, gain);
+        std::string failure;
+        std::unique_ptr<Plugin::IAudioPlugin> plugin(
+            CVST3PluginAdapter::Create(TOVIK_TEST_VST3_GAIN, gain, &failure));
+        if (plugin == nullptr) {
+            EXPECT_NE(failure.find("threw"), std::string::npos) << failure;
+        }
+        plugin.reset();
+        TovikVst3TestModuleCalls.throwingEntries = 0;
+        EXPECT_GT(TovikVst3TestModuleCalls.entryThrown.load(), 0) << "the walk never called it";
+    }
+    // The module works again once its entry points do.
+    std::unique_ptr<Plugin::IAudioPlugin> plugin(
+        CVST3PluginAdapter::Create(TOVIK_TEST_VST3_GAIN, gain));
+    EXPECT_NE(plugin, nullptr);
 }
 
 } // namespace

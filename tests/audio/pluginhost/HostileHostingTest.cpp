@@ -710,6 +710,29 @@ TEST(HostileHosting, ARecordOfTheOtherFormIsRefusedAndChangesNothing) {
     }
 }
 
+// A thread of the plug-in that calls the host back after effClose returned, once its adapter is
+// gone, gets the answers every plug-in gets without an adapter (the adapter's would be the
+// prepared rate and block size).
+TEST(HostileHosting, AThreadCallingBackAfterTheEffectClosedFindsNoAdapter) {
+    using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+    CHostileLibrary library(TOVIK_TEST_VST2_GAIN);
+    for (const VstInt32 opcode : {audioMasterGetSampleRate, audioMasterGetBlockSize}) {
+        SCOPED_TRACE(opcode);
+        std::unique_ptr<CVSTPluginAdapter> adapter(
+            CVSTPluginAdapter::Create(TOVIK_TEST_VST2_GAIN, 0));
+        ASSERT_NE(adapter, nullptr);
+        CAudioInitSettings settings = HostileAllChannels();
+        settings.maxBlockSize = 256;
+        adapter->GetAudioProcessor()->Init(48000.0, settings);
+        ASSERT_NE(CVSTPluginAdapter::HostCallback(adapter->GetEffect(), opcode, 0, 0, nullptr, 0),
+                  CVSTPluginAdapter::HostCallback(nullptr, opcode, 0, 0, nullptr, 0));
+        library.control(adapter->GetEffect(), Vst2::kControlCallBackAfterClose, 0, opcode, nullptr);
+        adapter.reset();
+        EXPECT_EQ(library.control(nullptr, Vst2::kControlReleaseLateCall, 0, 0, nullptr),
+                  CVSTPluginAdapter::HostCallback(nullptr, opcode, 0, 0, nullptr, 0));
+    }
+}
+
 // A VST3 plug-in that raises its parameter and bus counts right after the host checked them is
 // built from the counts checked: its parameters, programs and busses are those it had.
 TEST(HostileHosting, AVST3PluginRaisingItsCountsAfterTheCheckKeepsTheCheckedOnes) {

@@ -502,6 +502,10 @@ TEST_F(LoadAudioPluginActionPasteMap, PasteWithMapAssignsTheCopiedParametersToFr
          {{{3, 4}}, {}, {{3, 7}, {3, 2}}},
          {{{3, 4}}, {{3, 7}}, {{3, 2}}},
          {}},
+        {"a parameter two controls held takes two again",
+         {{{3, 4}}, {{3, 4}}, {{5, 1}}},
+         {{{3, 4}}, {{3, 4}}, {{5, 1}}},
+         {}},
     };
     LinkMapped();
     for (const auto& c : cases) {

@@ -397,12 +397,13 @@ TEST(VSTPluginAdapter, ParameterRecordRoundTripsAndMissingEntries) {
     EXPECT_TRUE(other->DeSerialize(record));
     EXPECT_DOUBLE_EQ(VstAdapterParam(*other, 1), 0.0);
 
-    // Another plug-in's record: its version and bypass are taken, nothing else.
+    // Another plug-in's record is refused whole: nothing of it is taken (its slot keeps it).
     record.WriteInt("uniqueID", Vst2::kSynthId);
     record.WriteBool("bypassed", false);
     record.WriteDouble("p0", 0.125);
     EXPECT_FALSE(other->DeSerialize(record));
-    EXPECT_FALSE(other->GetAudioProcessor()->IsBypassed());
+    EXPECT_TRUE(other->RefusedLastRecord());
+    EXPECT_TRUE(other->GetAudioProcessor()->IsBypassed());
     EXPECT_DOUBLE_EQ(VstAdapterParam(*other, 0), 0.75);
 
     // Missing "bypassed": not complete.

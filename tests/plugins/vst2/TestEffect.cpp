@@ -4,6 +4,7 @@
 #include "win/Styles.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,47 @@ std::string g_nextIdentity[3];
 bool g_nextAtOpen = false;
 int g_nextThrow = -1;
 std::atomic<int> g_thrown{0}; // kControlThrowOn's throws since kControlThrownCount
+
+// kControlCallBackAfterClose: the opcode the late call makes (0: none armed), the copy of the
+// closed effect it makes it with, and the thread waiting to make it.
+std::mutex g_lateMutex;
+std::condition_variable g_lateRelease;
+VstInt32 g_lateOpcode = 0;
+bool g_lateReleased = false;
+AEffect g_lateEffect{};
+VstIntPtr g_lateAnswer = -1;
+std::thread g_lateThread;
+
+// Leaves the late caller behind the effect that closes now, when one is armed.
+void LeaveLateCaller(const AEffect& effect, audioMasterCallback host) {
+    const std::lock_guard lock(g_lateMutex);
+    if (g_lateOpcode == 0 || g_lateThread.joinable())
+        return;
+    g_lateEffect = effect;
+    g_lateReleased = false;
+    g_lateAnswer = -1;
+    g_lateThread = std::thread([host, opcode = std::exchange(g_lateOpcode, 0)] {
+        std::unique_lock lock(g_lateMutex);
+        g_lateRelease.wait(lock, [] { return g_lateReleased; });
+        lock.unlock();
+        const VstIntPtr answer = host(&g_lateEffect, opcode, 0, 0, nullptr, 0.0f);
+        lock.lock();
+        g_lateAnswer = answer;
+    });
+}
+
+VstIntPtr ReleaseLateCaller() {
+    {
+        const std::lock_guard lock(g_lateMutex);
+        if (!g_lateThread.joinable())
+            return -1;
+        g_lateReleased = true;
+    }
+    g_lateRelease.notify_all();
+    g_lateThread.join();
+    const std::lock_guard lock(g_lateMutex);
+    return g_lateAnswer;
+}
 
 // Sets a count: 0 numInputs, 1 numOutputs, 2 numParams, 3 numPrograms (others: nothing).
 void SetCount(AEffect& effect, int field, VstInt32 value) {
@@ -488,6 +530,7 @@ VstIntPtr CTestEffect::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32
         self->LogDispatch(opcode, index, value, ptr, opt);
     if (opcode == effClose) {
         const bool throws = self->ThrowsOn(effClose);
+        LeaveLateCaller(*effect, self->m_host);
         delete self;
         if (throws) {
             ++g_thrown;
@@ -676,6 +719,13 @@ TOVIK_VST2_EXPORT VstIntPtr TovikVst2TestControl(AEffect* effect, VstInt32 comma
     }
     if (command == kControlThrownCount)
         return g_thrown.exchange(0);
+    if (command == kControlCallBackAfterClose) {
+        const std::lock_guard lock(g_lateMutex);
+        g_lateOpcode = static_cast<VstInt32>(value);
+        return 1;
+    }
+    if (command == kControlReleaseLateCall)
+        return ReleaseLateCaller();
     if (command == kControlNextIdentity) {
         if (index < 0 || index > 2 || ptr == nullptr)
             return 0;

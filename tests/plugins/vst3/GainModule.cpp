@@ -75,6 +75,9 @@ int32 RaisedAfterCheck(std::atomic<int>& calls, int checkCalls, int32 count) {
     return raised != 0 && calls++ >= checkCalls ? raised : count;
 }
 
+// Throws when the record of module calls asks the entry to (EModuleEntry).
+void ThrowInEntry(int entry, const char* name);
+
 // kControlThrowOn's call prefixes, and how many calls threw since kControlThrownCount.
 std::mutex g_throwMutex;
 std::vector<std::string> g_throwOn;
@@ -1221,6 +1224,7 @@ public:
         return ++m_count;
     }
     uint32 release() override {
+        ThrowInEntry(kEntryFactoryRelease, "the factory's release");
         return --m_count;
     }
 
@@ -1233,10 +1237,12 @@ public:
         return kResultOk;
     }
     int32 countClasses() override {
+        ThrowInEntry(kEntryClassList, "countClasses");
         const std::int64_t lie = g_classCount;
         return lie != kTrueClassCount ? static_cast<int32>(lie) : kModuleClassCount;
     }
     tresult getClassInfo(int32 index, PClassInfo* info) override {
+        ThrowInEntry(kEntryClassList, "getClassInfo");
         if (info == nullptr || index < 0 || index >= kModuleClassCount) {
             return kInvalidArgument;
         }
@@ -1309,6 +1315,15 @@ SModuleCalls* ModuleCalls() {
     return static_cast<SModuleCalls*>(dlsym(RTLD_DEFAULT, kModuleCallsName));
 }
 
+void ThrowInEntry(int entry, const char* name) {
+    SModuleCalls* calls = ModuleCalls();
+    if (calls == nullptr || (calls->throwingEntries.load() & entry) == 0) {
+        return;
+    }
+    ++calls->entryThrown;
+    throw std::runtime_error(std::string("the test module throws in ") + name);
+}
+
 } // namespace
 
 } // namespace Tovik::Testing::Vst3
@@ -1326,6 +1341,7 @@ TOVIK_VST3_EXPORT Steinberg::IPluginFactory* GetPluginFactory() {
     if (kVst3Hostile == EVst3Hostile::ThrowFactory) {
         throw std::runtime_error("the test module has no factory for you");
     }
+    Tovik::Testing::Vst3::ThrowInEntry(Tovik::Testing::Vst3::kEntryFactory, "GetPluginFactory");
     Tovik::Testing::Vst3::g_gainFactory.addRef();
     return &Tovik::Testing::Vst3::g_gainFactory;
 }
@@ -1340,6 +1356,7 @@ TOVIK_VST3_EXPORT bool InitDll() {
     if (kVst3Hostile == EVst3Hostile::FalseInit) {
         return false;
     }
+    Tovik::Testing::Vst3::ThrowInEntry(Tovik::Testing::Vst3::kEntryInit, "InitDll");
     if (auto* calls = Tovik::Testing::Vst3::ModuleCalls()) {
         ++calls->initDll;
     }
@@ -1347,6 +1364,7 @@ TOVIK_VST3_EXPORT bool InitDll() {
 }
 
 TOVIK_VST3_EXPORT bool ExitDll() {
+    Tovik::Testing::Vst3::ThrowInEntry(Tovik::Testing::Vst3::kEntryExit, "ExitDll");
     if (auto* calls = Tovik::Testing::Vst3::ModuleCalls()) {
         ++calls->exitDll;
     }

@@ -143,6 +143,18 @@ inline constexpr char kControlProcName[] = "TovikVst3TestControl";
 struct SModuleCalls {
     std::atomic<int> initDll{0};
     std::atomic<int> exitDll{0};
+    // The module's own entry points that throw (EModuleEntry bits; kept here, since a module
+    // that is not loaded keeps nothing), and how many times one threw.
+    std::atomic<int> throwingEntries{0};
+    std::atomic<int> entryThrown{0};
+};
+
+enum EModuleEntry : int {
+    kEntryInit = 1,           // "InitDll"
+    kEntryExit = 2,           // "ExitDll"
+    kEntryFactory = 4,        // "GetPluginFactory"
+    kEntryClassList = 8,      // the factory's countClasses and getClassInfo
+    kEntryFactoryRelease = 16 // the factory's release
 };
 inline constexpr char kModuleCallsName[] = "TovikVst3TestModuleCalls";
 

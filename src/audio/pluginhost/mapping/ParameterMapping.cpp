@@ -100,19 +100,24 @@ bool CParameterMapping::ToggleParameterMapping(CParamsMappingTable& table, int i
         return true;
     }
     bool found = false;
-    std::size_t freeEntry = table.GetEntryCount();
     for (std::size_t j = 0; j < table.GetEntryCount(); ++j) {
         auto& entry = table.GetEntry(j);
         if (entry.Remove(plugin, index)) {
             found = true;
             if (entry.IsEmpty())
                 ResetParameterMappingName(Slot(m_objects.nameStrings, j));
-        } else if (freeEntry == table.GetEntryCount() && entry.IsEmpty()) {
-            freeEntry = j;
         }
     }
-    if (found)
-        return true;
+    return found || AddParameterMapping(table, index);
+}
+
+bool CParameterMapping::AddParameterMapping(CParamsMappingTable& table, int index) {
+    const int plugin = m_objects.pluginIndex;
+    m_tableFull = false;
+    std::size_t freeEntry = table.GetEntryCount();
+    for (std::size_t j = 0; j < table.GetEntryCount() && freeEntry == table.GetEntryCount(); ++j)
+        if (table.GetEntry(j).IsEmpty())
+            freeEntry = j;
     const std::size_t controls = m_objects.controls.size();
     if (freeEntry == table.GetEntryCount() && table.GetEntryCount() >= controls)
         return false;
@@ -168,7 +173,7 @@ bool CParameterMapping::MapParameterList(const std::vector<int>& indexes) {
     for (const int index : indexes) {
         if (index < 0)
             continue;
-        if (!ToggleParameterMapping(copy, index)) {
+        if (!AddParameterMapping(copy, index)) {
             failed = true;
             break;
         }

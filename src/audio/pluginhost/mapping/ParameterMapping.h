@@ -62,12 +62,16 @@ public:
     // false when no control is free (or without a mapping property or plug-in index).
     bool MapParameter(int index);
     bool ToggleParameterMapping(CParamsMappingTable& table, int index);
+    // Assigns hosted parameter index (not negative) to the first free control, even when
+    // another control holds it too; false when none is free or the table is full.
+    bool AddParameterMapping(CParamsMappingTable& table, int index);
     void OnAssignParameterCommand(int index);
     // Assigns hosted parameters of a pasted map in order, as one change of the table (stored
     // when one was assigned), and stops at the first that finds no control free: that one is
-    // reported in an error box and false returned. Negative indexes, which no copied map holds,
-    // are passed over rather than freeing every assignment. Without a mapping property or
-    // plug-in index nothing happens (true).
+    // reported in an error box and false returned. A parameter listed twice (two controls held
+    // it) takes two controls. Negative indexes, which no copied map holds, are passed over
+    // rather than freeing every assignment. Without a mapping property or plug-in index nothing
+    // happens (true).
     bool MapParameterList(const std::vector<int>& indexes);
     void MapAllParameters();
 

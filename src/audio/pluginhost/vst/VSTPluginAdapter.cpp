@@ -8,10 +8,14 @@
 #include "core/log/MessageLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <forward_list>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace Tovik::Audio::VSTHost {
@@ -183,6 +187,22 @@ bool CVSTPreset::Load() {
 
 // ---- CVSTPluginAdapter
 
+struct CVSTPluginAdapter::SCallbackTarget {
+    std::atomic<CVSTPluginAdapter*> adapter{nullptr};
+    std::atomic<int> calls{0}; // calls between taking the adapter and leaving it
+
+    // Targets are never freed: a plug-in's thread may call back with its effect at any time,
+    // even once its adapter is gone. The list stays reachable, so no leak check counts them.
+    static SCallbackTarget* Make(CVSTPluginAdapter* adapter) {
+        static std::mutex mutex;
+        static auto* targets = new std::forward_list<SCallbackTarget>;
+        const std::lock_guard lock(mutex);
+        SCallbackTarget& target = targets->emplace_front();
+        target.adapter = adapter;
+        return &target;
+    }
+};
+
 CVSTPluginAdapter* CVSTPluginAdapter::Create(const char* path, VstInt32 shellID,
                                              std::string* failure) {
     auto fail = [failure](std::string why) -> CVSTPluginAdapter* {
@@ -252,8 +272,18 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle m
     , m_effect(BindGuard(effect, m_guard))
     , m_processor(effect, &HostCallback, counts.params)
     , m_presetFile(effect, counts) {
-    m_effect->resvd1 = reinterpret_cast<VstIntPtr>(this);
-    m_open = true;
+    m_callbackTarget = SCallbackTarget::Make(this);
+    m_effect->resvd1 = reinterpret_cast<VstIntPtr>(m_callbackTarget);
+    // A constructor that throws runs no destructor: the calls back leave the adapter here.
+    try {
+        Describe(fallbackName, counts);
+    } catch (...) {
+        DetachCallbacks();
+        throw;
+    }
+}
+
+void CVSTPluginAdapter::Describe(const char* fallbackName, const SVstCheckedCounts& counts) {
 
     char text[kTextBufferSize];
     const char* name = QueryVstText(m_effect, effGetEffectName, text);
@@ -285,9 +315,17 @@ CVSTPluginAdapter::~CVSTPluginAdapter() {
     if (m_editor != nullptr)
         m_editor->Close();
     VstReleaseStep(m_effect, effClose);
-    m_open = false;
+    DetachCallbacks();
     m_editor.reset();
     PluginHost::FreeModule(m_module);
+}
+
+void CVSTPluginAdapter::DetachCallbacks() noexcept {
+    m_callbackTarget->adapter = nullptr;
+    // A call that took the adapter before it left finishes first; one that comes later finds
+    // none. (Both sides are sequentially consistent: one of them sees the other.)
+    while (m_callbackTarget->calls.load() != 0)
+        std::this_thread::yield();
 }
 
 AEffect* CVSTPluginAdapter::BindGuard(AEffect* effect, PluginHost::CHostedPluginGuard& guard) {
@@ -326,6 +364,9 @@ void CVSTPluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
     }
     if (const std::string failure = m_guard.TakeMessage(); !failure.empty())
         into.LogMessage(0, failure.c_str(), 0);
+    if (m_saveFailureDue.exchange(false))
+        into.LogMessage(0, PluginHost::HostedSaveFailureMessage(m_productInfo.GetName()).c_str(),
+                        0);
     if (!m_formRefusal.empty())
         into.LogMessage(0, std::exchange(m_formRefusal, std::string()).c_str(), 0);
     if (m_processor.TakeFunctionLoss()) {
@@ -338,10 +379,22 @@ void CVSTPluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
 
 VstIntPtr CVSTPluginAdapter::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                           VstIntPtr value, void* ptr, float /*opt*/) {
-    auto* adapter =
-        effect != nullptr ? reinterpret_cast<CVSTPluginAdapter*>(effect->resvd1) : nullptr;
-    if (adapter != nullptr && adapter->m_open.load())
-        return adapter->Answer(opcode, index, value, ptr);
+    if (auto* target =
+            effect != nullptr ? reinterpret_cast<SCallbackTarget*>(effect->resvd1) : nullptr) {
+        struct SCallScope {
+            explicit SCallScope(SCallbackTarget& t)
+                : target(t) {
+                target.calls.fetch_add(1);
+            }
+            ~SCallScope() { target.calls.fetch_sub(1); }
+            SCallScope(const SCallScope&) = delete;
+            SCallScope& operator=(const SCallScope&) = delete;
+            SCallbackTarget& target;
+        };
+        const SCallScope scope(*target);
+        if (CVSTPluginAdapter* adapter = target->adapter.load())
+            return adapter->Answer(opcode, index, value, ptr);
+    }
 
     switch (opcode) {
     case audioMasterSizeWindow:
@@ -464,10 +517,16 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
     ok = stream.WriteInt("programNumber", static_cast<int>(Dispatch(effGetProgram))) && ok;
     char name[CVSTPreset::kNameSize];
     ok = stream.WriteString("programName", QueryVstText(m_effect, effGetProgramName, name)) && ok;
+    // A throw during the save leaves fallback answers (an empty chunk, zeros) in the record.
+    if (m_guard.HasFailed())
+        return false;
+    if (!ok && !m_saveFailureTold.exchange(true))
+        m_saveFailureDue = true;
     return ok;
 }
 
 bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
+    m_recordRefused = true;
     if (m_guard.HasFailed())
         return false;
     const bool incremental = stream.IsIncremental();
@@ -487,6 +546,21 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
                         ": the record is refused and the plug-in keeps its state.";
         return false;
     }
+    // A complete record without state (a save that failed once wrote such) would set every
+    // value to 0: the plug-in keeps its own, which is then what its slot keeps too.
+    if (!incremental && !chunkRead && !valuesRead) {
+        m_recordRefused = false;
+        return false;
+    }
+    int uniqueID = 0;
+    const bool idRead = stream.ReadInt("uniqueID", uniqueID);
+    if (idRead && uniqueID != m_effect->uniqueID) {
+        m_formRefusal = std::string(m_productInfo.GetName()) +
+                        " was given the record of another plug-in: the record is refused and the "
+                        "plug-in keeps its state.";
+        return false;
+    }
+    m_recordRefused = false;
 
     int version = 0;
     if (stream.ReadInt("version", version))
@@ -498,11 +572,6 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
     const bool bypassRead = stream.ReadBool("bypassed", bypass);
     if (bypassRead)
         m_processor.SetBypass(bypass);
-
-    int uniqueID = 0;
-    const bool idRead = stream.ReadInt("uniqueID", uniqueID);
-    if (idRead && uniqueID != m_effect->uniqueID)
-        return false;
 
     if (chunks && chunkRead && size > 0)
         Dispatch(effSetChunk, m_stateVersion < 2 ? 1 : 0, size, block);
@@ -528,6 +597,11 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
         }
     }
 
+    // A throw while the record went in leaves the plug-in holding part of it at most.
+    if (m_guard.HasFailed()) {
+        m_recordRefused = true;
+        return false;
+    }
     if (bypassRead && idRead && (!chunks || chunkRead))
         return true;
     return incremental;

@@ -49,12 +49,14 @@ private:
 // the one every hosted VST2 plug-in receives.
 //
 // Threads: built, used and deleted on one thread (the GUI thread); the host callback runs on any
-// thread of the plug-in and reads the members as they are, guarded only by the atomic open flag.
+// thread of the plug-in and reads the members as they are, through the callback target that the
+// adapter leaves (waiting for the calls inside it) once effClose has returned.
 // Every call into the plug-in goes through its guard: one that throws is silenced and let go as
 // far as it can be. Its messages are the processor's pin refusals and pin changes, the functions
 // it found cleared and the guard's failure, as errors naming the plug-in.
 class CVSTPluginAdapter : public virtual Plugin::IAudioPlugin,
-                          public virtual PluginHost::IHostedPluginMessages {
+                          public virtual PluginHost::IHostedPluginMessages,
+                          public virtual PluginHost::IHostedRecordRefusal {
 public:
     // Counts beyond these mean a plug-in that gives garbage: it is refused.
     static constexpr int kMaxPins = CVSTAudioProcessor::kMaxPins;
@@ -132,8 +134,13 @@ public:
     System::IFileLoader* GetPresetFileLoader() override { return &m_presetFile; }
     System::IFileSaver* GetPresetFileSaver() override { return &m_presetFile; }
 
+    // False when the plug-in failed, or fails or throws during the save, or gives a chunk it
+    // cannot have: the record then holds no state to keep.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    // A record of the other form, of another plug-in or holding neither chunk nor values
+    // changes nothing and answers false.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+    bool RefusedLastRecord() const override { return m_recordRefused; }
 
     void TakeHostedPluginMessages(Core::IMessageLog& into) override;
 
@@ -143,6 +150,8 @@ private:
 
     CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle module, const char* fallbackName,
                       const SVstCheckedCounts& counts);
+    // The constructor's work once the calls back reach the adapter.
+    void Describe(const char* fallbackName, const SVstCheckedCounts& counts);
 
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f) const;
@@ -150,8 +159,15 @@ private:
     CVSTHostParamAdapter* HostedParam(VstInt32 index) noexcept;
     // Hands the effect its guard before any member calls it.
     static AEffect* BindGuard(AEffect* effect, PluginHost::CHostedPluginGuard& guard);
+    // From here on the plug-in's calls back get the answers of a plug-in without an adapter;
+    // returns once no call that reached the adapter is still in it.
+    void DetachCallbacks() noexcept;
 
-    std::atomic<bool> m_open{false};
+    // What the effect's calls back reach (its first host field points to it): this adapter
+    // until it is let go, then nothing. It outlives the adapter, since a thread of the plug-in
+    // may still call back after effClose returned.
+    struct SCallbackTarget;
+    SCallbackTarget* m_callbackTarget = nullptr;
     DSP::CFilterProductInfo m_productInfo;
     PluginHost::ModuleHandle m_module;
     PluginHost::CHostedPluginGuard m_guard;
@@ -161,8 +177,14 @@ private:
     int m_stateVersion = kStateVersion;
     CPresets m_presets;
     CVSTPresetFile m_presetFile;
-    // Why DeSerialize last refused a record of the other form, until the GUI thread takes it.
+    // Why DeSerialize last refused a record (of the other form, of another plug-in), until the
+    // GUI thread takes it.
     std::string m_formRefusal;
+    bool m_recordRefused = false;
+    // A save that failed without a throw is told once (the guard tells a throw); any thread may
+    // save, the GUI thread tells.
+    mutable std::atomic<bool> m_saveFailureDue{false};
+    mutable std::atomic<bool> m_saveFailureTold{false};
 };
 
 // A hosted VST2 plug-in's state record kept as data while the plug-in is not loaded: read from a

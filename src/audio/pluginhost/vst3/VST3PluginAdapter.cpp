@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace Tovik::Audio::VST3Host {
 
@@ -60,14 +62,26 @@ struct SVst3Module {
     Steinberg::IPluginFactory* factory = nullptr;
 };
 
-void UnloadVst3Module(PluginHost::ModuleHandle module) {
+// Runs "ExitDll" when the host's reference is the last one, and releases the reference. A module
+// that throws there is released all the same (a destructor calls this): with the guard of a made
+// plug-in, the failure is that plug-in's.
+void UnloadVst3Module(PluginHost::ModuleHandle module,
+                      PluginHost::CHostedPluginGuard* guard = nullptr) noexcept {
     if (module == nullptr)
         return;
     auto exitModule = reinterpret_cast<Steinberg::ExitModuleProc>(
         PluginHost::GetModuleProc(module, Steinberg::kExitModuleProcName));
     if (exitModule != nullptr && PluginHost::GetModuleLoadCount(module) == 1)
-        exitModule();
+        PluginHost::ReleaseHosted(guard, EHostedCall::kModuleExit, [exitModule] { exitModule(); });
     PluginHost::FreeModule(module);
+}
+
+// Lets the factory go; one that throws as it goes is gone for the host all the same.
+void ReleaseVst3Factory(Steinberg::IPluginFactory*& factory) noexcept {
+    Steinberg::IPluginFactory* released = std::exchange(factory, nullptr);
+    if (released != nullptr)
+        PluginHost::ReleaseHosted(nullptr, EHostedCall::kFactoryRelease,
+                                  [released] { released->release(); });
 }
 
 // The module loaded and started ("InitDll" on the process's first load); null when it cannot be
@@ -130,8 +144,8 @@ SVst3Module OpenVst3Module(const char* path, std::string* reason = nullptr) {
     return module;
 }
 
-void CloseVst3Module(SVst3Module& module) {
-    ReleaseVst3(module.factory);
+void CloseVst3Module(SVst3Module& module) noexcept {
+    ReleaseVst3Factory(module.factory);
     UnloadVst3Module(module.handle);
     module.handle = nullptr;
 }
@@ -338,7 +352,7 @@ struct SVst3Making {
         step([this] { ReleaseVst3(controller); });
         step([this] { ReleaseVst3(processor); });
         step([this] { ReleaseVst3(component); });
-        step([this] { ReleaseVst3(module.factory); });
+        ReleaseVst3Factory(module.factory);
         delete hostApplication;
         hostApplication = nullptr;
         UnloadVst3Module(module.handle);
@@ -392,16 +406,14 @@ Plugin::IAudioPlugin* CVST3PluginAdapter::Create(const char* path, const Steinbe
             *failure = reason;
         return nullptr;
     }
-    // The adapter holds its own references.
-    std::string ignored;
-    PluginHost::CallPluginGuarded(
-        [&] {
-            ReleaseVst3(making.controller);
-            ReleaseVst3(making.processor);
-            ReleaseVst3(making.component);
-            ReleaseVst3(making.module.factory);
-        },
-        ignored);
+    // The adapter holds its own references; each of Create's goes on its own.
+    const auto step = [](const auto& call) {
+        PluginHost::ReleaseHosted(nullptr, EHostedCall::kRelease, call);
+    };
+    step([&] { ReleaseVst3(making.controller); });
+    step([&] { ReleaseVst3(making.processor); });
+    step([&] { ReleaseVst3(making.component); });
+    ReleaseVst3Factory(making.module.factory);
     return adapter;
 }
 
@@ -482,7 +494,7 @@ void CVST3PluginAdapter::Build(Steinberg::Vst::IAudioProcessor* processor,
 
 CVST3PluginAdapter::~CVST3PluginAdapter() {
     LetGo(true);
-    UnloadVst3Module(m_module);
+    UnloadVst3Module(m_module, &m_guard);
     delete m_hostApplication;
 }
 
@@ -627,13 +639,34 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
             ok = stream.WriteData("controllerChunk", controllerState->getData(),
                                   static_cast<std::size_t>(controllerState->getSize())) &&
                  ok;
+        else
+            ok = false;
         controllerState->release();
     }
+    if (m_guard.HasFailed())
+        return false;
+    if (!ok && !m_saveFailureTold.exchange(true))
+        m_saveFailureDue = true;
     return ok;
 }
 
 bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
+    m_recordRefused = true;
     if (m_guard.HasFailed())
+        return false;
+    void* block = nullptr;
+    int size = 0;
+    const bool chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
+    const std::unique_ptr<char[]> ownedBlock(static_cast<char*>(block));
+    void* controllerBlock = nullptr;
+    int controllerSize = 0;
+    const bool controllerRead =
+        stream.ReadDataWithIntSize("controllerChunk", controllerBlock, controllerSize);
+    const std::unique_ptr<char[]> ownedControllerBlock(static_cast<char*>(controllerBlock));
+    m_recordRefused = false;
+    // A complete record without state (a save that failed once wrote such): the plug-in keeps
+    // its own, which is then what its slot keeps too.
+    if (!chunkRead && !controllerRead && !stream.IsIncremental())
         return false;
     int version = 0;
     const bool versionRead = stream.ReadInt("version", version);
@@ -642,9 +675,6 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
     if (bypassRead)
         m_processor->SetBypass(bypass);
 
-    void* block = nullptr;
-    int size = 0;
-    const bool chunkRead = stream.ReadDataWithIntSize("chunk", block, size);
     if (chunkRead && size > 0) {
         auto* state = new Steinberg::MemoryStream(block, size);
         PluginHost::RunHosted(&m_guard, EHostedCall::kStateSet, [&] {
@@ -655,19 +685,16 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
         });
         state->release();
     }
-    delete[] static_cast<char*>(block);
-
-    if (m_controller != nullptr) {
-        void* controllerBlock = nullptr;
-        int controllerSize = 0;
-        if (stream.ReadDataWithIntSize("controllerChunk", controllerBlock, controllerSize) &&
-            controllerSize > 0) {
-            auto* state = new Steinberg::MemoryStream(controllerBlock, controllerSize);
-            PluginHost::RunHosted(&m_guard, EHostedCall::kStateSet,
-                                  [&] { m_controller->setState(state); });
-            state->release();
-        }
-        delete[] static_cast<char*>(controllerBlock);
+    if (m_controller != nullptr && controllerRead && controllerSize > 0) {
+        auto* state = new Steinberg::MemoryStream(controllerBlock, controllerSize);
+        PluginHost::RunHosted(&m_guard, EHostedCall::kStateSet,
+                              [&] { m_controller->setState(state); });
+        state->release();
+    }
+    // A throw while the record went in leaves the plug-in holding part of it at most.
+    if (m_guard.HasFailed()) {
+        m_recordRefused = true;
+        return false;
     }
     return (versionRead && bypassRead && chunkRead) || stream.IsIncremental();
 }
@@ -675,6 +702,9 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
 void CVST3PluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
     if (const std::string failure = m_guard.TakeMessage(); !failure.empty())
         into.LogMessage(0, failure.c_str(), 0);
+    if (m_saveFailureDue.exchange(false))
+        into.LogMessage(0, PluginHost::HostedSaveFailureMessage(m_productInfo.GetName()).c_str(),
+                        0);
 }
 
 // ---- CVST3ShellIterator
@@ -687,7 +717,7 @@ CVST3PluginAdapter::CVST3ShellIterator::~CVST3ShellIterator() {
 }
 
 void CVST3PluginAdapter::CVST3ShellIterator::Close() {
-    ReleaseVst3(m_factory);
+    ReleaseVst3Factory(m_factory);
     UnloadVst3Module(m_module);
     m_module = nullptr;
     m_index = -1;

@@ -19,6 +19,7 @@
 #include "vst/vst3/FUID.h"
 #include "vst/vst3/HostApplication.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -87,7 +88,8 @@ private:
 // the plug-in goes through its guard: one that throws is silenced and let go as far as it can
 // be, and its message names it and the call.
 class CVST3PluginAdapter : public virtual Plugin::IAudioPlugin,
-                           public virtual PluginHost::IHostedPluginMessages {
+                           public virtual PluginHost::IHostedPluginMessages,
+                           public virtual PluginHost::IHostedRecordRefusal {
 public:
     static constexpr int kStateVersion = 1;
     // A module's class list is walked no further than this, whatever it claims.
@@ -153,8 +155,12 @@ public:
     System::IFileLoader* GetPresetFileLoader() override { return &m_presetFile; }
     System::IFileSaver* GetPresetFileSaver() override { return &m_presetFile; }
 
+    // False when the plug-in failed, or a side of it answers an error or throws during the save:
+    // the record then holds no state to keep.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
+    // A complete record without the component's chunk changes nothing and answers false.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+    bool RefusedLastRecord() const override { return m_recordRefused; }
 
     void TakeHostedPluginMessages(Core::IMessageLog& into) override;
 
@@ -190,6 +196,11 @@ private:
     Steinberg::FUID m_classId;
     CPresets m_presets;
     CVST3PresetFile m_presetFile;
+    bool m_recordRefused = false;
+    // A save that failed without a throw is told once (the guard tells a throw); any thread may
+    // save, the GUI thread tells.
+    mutable std::atomic<bool> m_saveFailureDue{false};
+    mutable std::atomic<bool> m_saveFailureTold{false};
 };
 
 } // namespace Tovik::Audio::VST3Host

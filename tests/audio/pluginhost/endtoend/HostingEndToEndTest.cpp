@@ -595,9 +595,9 @@ TEST_F(HostingEndToEndTest, TheHostingMenuAndDialogsEndCleanlyWhateverTheHostDoe
 }
 
 // Hosted plug-ins that throw while they process and while they are let go: the instance lives,
-// each slot's plug-in is silenced and named once in an error box with the call, saving the
-// instance's state returns (a failed plug-in gives no state: the save says so), and closing the
-// editor (which lets both plug-ins go) returns.
+// each slot's plug-in is silenced and named once in an error box with the call, the instance's
+// state still saves (each failed slot keeps its path and name), and closing the editor (which
+// lets both plug-ins go) returns.
 TEST_F(HostingEndToEndTest, PlugInsThatThrowAreSilencedNamedOnceAndLetGo) {
     LoadBothSlots();
     driver.Agent().TakeRequests();
@@ -644,13 +644,102 @@ TEST_F(HostingEndToEndTest, PlugInsThatThrowAreSilencedNamedOnceAndLetGo) {
     EXPECT_EQ(block.Out(0, 10), 0.0f);
     Settle();
     EXPECT_TRUE(TakeBoxes().empty()) << "told once";
-    EXPECT_EQ(editor->State(), "");
+    const std::string saved = editor->State();
+    EXPECT_NE(saved.find("pluginName=\"" + editor->String("nameA") + "\""), std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("pluginName=\"" + editor->String("nameB") + "\""), std::string::npos)
+        << saved;
 
     editor.reset();
     driver.Pump();
     vst3Control(Vst3Test::kControlThrowOn, 0, nullptr);
     dlclose(module);
     dlclose(gain);
+}
+
+// One slot whose plug-in failed, answers an error as it saves, or refuses the record restored
+// into it costs the instance nothing: the state saves, and restored into another editor the
+// other slot, the mapping and the instance's own parameter come back with the slot's plug-in
+// and the record it last knew (a refused record is written back as it was).
+TEST_F(HostingEndToEndTest, AFailedOrRefusingSlotCostsTheInstanceNothingOfItsState) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    ASSERT_TRUE(slotA->MapParameter(0));
+    ASSERT_TRUE(slotB->MapParameter(0));
+    // The instance's own parameter, as the host sets it.
+    Tovik::DataModel::ICaptureParam* own = editor->host.params->GetItem(1);
+    ASSERT_NE(own, nullptr);
+    own->SetValue(own->GetInfo().GetMax());
+    const double ownValue = own->GetValue();
+    ASSERT_NE(ownValue, own->GetInfo().GetDefault());
+    editor->Hosted(0)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.375);
+    const std::string good = editor->State();
+    ASSERT_NE(good, "");
+    const std::string id = "uniqueID=\"" + std::to_string(Tovik::Testing::Vst2::kGainId) + "\"";
+    ASSERT_NE(good.find(id), std::string::npos) << good;
+
+    // What comes back of a state, in another editor; the state it saves then.
+    const auto expectRestored = [&](const std::string& saved, bool refusedA) {
+        CHostingEndToEndEditor restored(owner, folder / "model");
+        ASSERT_TRUE(restored.opened);
+        ASSERT_TRUE(restored.Restore(saved));
+        for (int i = 0; i < 2; ++i)
+            driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+        Settle();
+        driver.Agent().Reset();
+        EXPECT_EQ(restored.String("nameA"), "Tovik Test Gain");
+        EXPECT_EQ(restored.String("nameB"), editor->String("nameB"));
+        EXPECT_EQ(restored.String("k0Name"), "Gain");
+        EXPECT_EQ(restored.String("k1Name"), "Gain");
+        Tovik::DataModel::ICaptureParam* restoredOwn = restored.host.params->GetItem(1);
+        ASSERT_NE(restoredOwn, nullptr);
+        EXPECT_DOUBLE_EQ(restoredOwn->GetValue(), ownValue);
+        EXPECT_DOUBLE_EQ(restored.HostedValue(0, 0), refusedA ? 0.5 : 0.375);
+        const std::string again = restored.State();
+        EXPECT_EQ(again.find(id) == std::string::npos, refusedA) << again;
+    };
+
+    {
+        SCOPED_TRACE("slot B's plug-in answers an error as it saves");
+        ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlFailComponentState, 1), 1);
+        driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+        const std::string saved = editor->State();
+        Settle();
+        const std::vector<std::string> boxes = TakeBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("could not save its state"), std::string::npos) << boxes[0];
+        HostingEndToEndVst3Command(Vst3Test::kControlFailComponentState, 0);
+        expectRestored(saved, false);
+    }
+    {
+        SCOPED_TRACE("slot A's record is another plug-in's");
+        std::string refused = good;
+        refused.replace(refused.find(id), id.size(), "uniqueID=\"12345\"");
+        expectRestored(refused, true);
+    }
+    {
+        SCOPED_TRACE("slot A's plug-in failed");
+        Plugin::IAudioPlugin* vst2 = editor->Hosted(0);
+        auto* wrapper = dynamic_cast<PH::CAudioPluginWrapper*>(vst2);
+        auto* adapter = dynamic_cast<Tovik::Audio::VSTHost::CVSTPluginAdapter*>(
+            wrapper ? &wrapper->GetInnerPlugin() : vst2);
+        ASSERT_NE(adapter, nullptr);
+        void* gain = dlopen(gainPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(gain, nullptr);
+        auto control = reinterpret_cast<Tovik::Testing::Vst2::ControlProc>(
+            dlsym(gain, Tovik::Testing::Vst2::kControlProcName));
+        ASSERT_NE(control, nullptr);
+        control(adapter->GetEffect(), Tovik::Testing::Vst2::kControlThrowOn,
+                Tovik::Testing::Vst2::kCallProcessReplacing, 1, nullptr);
+        RunAudioBlocks(*vst2, 2);
+        driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+        Settle();
+        EXPECT_EQ(TakeBoxes().size(), 1u);
+        const std::string saved = editor->State();
+        EXPECT_NE(saved.find(id), std::string::npos) << "the record last known: " << saved;
+        expectRestored(saved, false);
+        dlclose(gain);
+    }
 }
 
 } // namespace HostingEndToEnd

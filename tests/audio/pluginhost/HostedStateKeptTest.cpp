@@ -1,0 +1,317 @@
+// A hosted plug-in that cannot give or take its state never costs its slot that state: the slot
+// writes back the record it last knew (or none, with its path and name) and answers true, a
+// reload starts from that record or from the plug-in's own defaults, and a record the plug-in
+// refuses or meets failed is kept in its place and written back as it was. VST2 and VST3 values
+// over the test plug-ins, loaded in this process.
+
+#include "audio/dsp/AudioInit.h"
+#include "audio/plugin/AudioPlugin.h"
+#include "audio/pluginhost/AudioPluginPropertyValue.h"
+#include "audio/pluginhost/HostedPluginMessages.h"
+#include "audio/pluginhost/ModuleLoading.h"
+#include "audio/pluginhost/PluginLoaderTestSupport.h"
+#include "audio/pluginhost/vst/VSTPluginAdapter.h"
+#include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
+#include "audio/pluginhost/vst3/VST3PluginPropertyValue.h"
+#include "core/files/TempFolder.h"
+#include "core/log/MessageLog.h"
+#include "plugins/vst2/Vst2TestControl.h"
+#include "plugins/vst3/Vst3TestControl.h"
+#include "serialization/MemDataObject.h"
+#include "serialization/xml/XmlDataObject.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace Vst2 = Tovik::Testing::Vst2;
+namespace Vst3 = Tovik::Testing::Vst3;
+namespace PH = Tovik::Audio::PluginHost;
+using Tovik::Audio::Plugin::IAudioPlugin;
+using Tovik::Audio::VST3Host::CVST3PluginPropertyValue;
+using Tovik::Audio::VSTHost::CVSTPluginAdapter;
+using Tovik::Audio::VSTHost::CVSTPluginPropertyValue;
+using CValue = PH::CAudioPluginPropertyValue;
+
+std::string StateWrite(const CValue& value, bool& ok) {
+    Tovik::Serialization::CXmlDataObject document("v", 0);
+    ok = value.Serialize(document);
+    char* text = nullptr;
+    document.ToString(text);
+    const std::unique_ptr<char[]> owned(text);
+    return text ? text : "";
+}
+
+bool StateRead(CValue& value, const std::string& text) {
+    Tovik::Serialization::CXmlDataObject document("v", 0);
+    EXPECT_TRUE(document.Parse(text.c_str())) << text;
+    return value.DeSerialize(document);
+}
+
+IAudioPlugin* StateHeld(const CValue& value) {
+    return value.GetPlugin() != nullptr ? value.GetPlugin()->Get() : nullptr;
+}
+
+AEffect* StateEffect(const CValue& value) {
+    auto* adapter = dynamic_cast<CVSTPluginAdapter*>(StateHeld(value));
+    return adapter != nullptr ? adapter->GetEffect() : nullptr;
+}
+
+double StateParam(const CValue& value, int index) {
+    IAudioPlugin* plugin = StateHeld(value);
+    return plugin ? plugin->GetAudioProcessor()->GetParams()->GetItem(index)->GetValue() : -1.0;
+}
+
+std::vector<std::string> StateMessages(const CValue& value) {
+    struct CLog final : Tovik::Core::IMessageLog {
+        void LogMessage(int, const char* text, unsigned) override { texts.emplace_back(text); }
+        std::vector<std::string> texts;
+    } log;
+    if (PH::IHostedPluginMessages* source = PH::GetHostedPluginMessages(StateHeld(value)))
+        source->TakeHostedPluginMessages(log);
+    return log.texts;
+}
+
+// The settings of a host that prepares its plug-ins: a value told them prepares its plug-in.
+Tovik::Audio::DSP::CAudioSettingsRecord StatePrepared() {
+    Tovik::Audio::DSP::CAudioSettingsRecord settings;
+    settings.sampleRate = 44100.0;
+    settings.maxBlockSize = 64;
+    settings.connectedInputsCount = 2;
+    settings.connectedOutputsCount = 2;
+    return settings;
+}
+
+// The control functions of the test libraries, through references of the test's own.
+struct CStateLibraries {
+    CStateLibraries()
+        : gain(PH::LoadModule(TOVIK_TEST_VST2_GAIN, nullptr))
+        , synth(PH::LoadModule(TOVIK_TEST_VST2_SYNTH, nullptr))
+        , module(dlopen(TOVIK_TEST_VST3_GAIN, RTLD_NOW)) {}
+    ~CStateLibraries() {
+        Vst3(Vst3::kControlThrowOn, 0, nullptr);
+        Vst3(Vst3::kControlFailComponentState, 0, nullptr);
+        dlclose(module);
+        PH::FreeModule(synth);
+        PH::FreeModule(gain);
+    }
+    CStateLibraries(const CStateLibraries&) = delete;
+    CStateLibraries& operator=(const CStateLibraries&) = delete;
+
+    // The control function of the library the effect is of.
+    VstIntPtr Vst2(PH::ModuleHandle library, AEffect* effect, VstInt32 command, VstInt32 index,
+                   VstIntPtr value) const {
+        auto control =
+            reinterpret_cast<Vst2::ControlProc>(PH::GetModuleProc(library, Vst2::kControlProcName));
+        return control != nullptr ? control(effect, command, index, value, nullptr) : -1;
+    }
+    std::intptr_t Vst3(Steinberg::int32 command, std::intptr_t value, const char* call) const {
+        auto control = reinterpret_cast<Vst3::ControlProc>(dlsym(module, Vst3::kControlProcName));
+        return control != nullptr ? control(command, value, const_cast<char*>(call)) : -1;
+    }
+
+    PH::ModuleHandle gain;
+    PH::ModuleHandle synth;
+    void* module;
+};
+
+class HostedStateKeptTest : public ::testing::Test {
+protected:
+    HostedStateKeptTest() { Tovik::Testing::PluginTestProgramsFolder(); }
+
+    Tovik::Tests::CTempFolder folder;
+    std::optional<Tovik::Tests::CScopedEnvironment> inProcess{std::in_place, "TOVIK_PLUGIN_SCANNER",
+                                                              (folder / "no-scanner").c_str()};
+    CStateLibraries libraries;
+};
+
+std::unique_ptr<CValue> LoadVst2(const char* path) {
+    auto value = std::make_unique<CVSTPluginPropertyValue>();
+    EXPECT_TRUE(value->Load(path, 0)) << path;
+    return value;
+}
+
+std::unique_ptr<CValue> LoadVst3() {
+    auto value = std::make_unique<CVST3PluginPropertyValue>();
+    EXPECT_TRUE(value->Load(TOVIK_TEST_VST3_GAIN, Steinberg::FUID(Vst3::kGainComponentClassId)));
+    return value;
+}
+
+// Whatever makes the plug-in's save fail, a slot whose plug-in saved once writes that save
+// again, and one whose plug-in never saved writes its path and name without a record; both
+// answer true. The record written back restores into a healthy plug-in.
+TEST_F(HostedStateKeptTest, ASlotWhosePluginCannotSaveWritesTheRecordItLastKnew) {
+    const CStateLibraries& lib = libraries;
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<CValue>()> load;
+        std::function<void(CValue&)> breakSave;
+        std::function<void()> mend;
+    } cases[] = {
+        {"a VST2 effect throwing in its chunk save", [] { return LoadVst2(TOVIK_TEST_VST2_SYNTH); },
+         [&](CValue& v) {
+             lib.Vst2(lib.synth, StateEffect(v), Vst2::kControlThrowOn, effGetChunk, 1);
+         },
+         [] {
+         }},
+        {"a VST2 effect giving a chunk it cannot have",
+         [] { return LoadVst2(TOVIK_TEST_VST2_SYNTH); },
+         [&](CValue& v) { lib.Vst2(lib.synth, StateEffect(v), Vst2::kControlRefuseChunk, 0, 100); },
+         [] {
+         }},
+        {"a VST2 effect that failed as it was prepared",
+         [] { return LoadVst2(TOVIK_TEST_VST2_GAIN); },
+         [&](CValue& v) {
+             lib.Vst2(lib.gain, StateEffect(v), Vst2::kControlThrowOn, effSetSampleRate, 1);
+             v.Init(StatePrepared());
+         },
+         [] {
+         }},
+        {"a VST3 component answering an error", [] { return LoadVst3(); },
+         [&](CValue&) { lib.Vst3(Vst3::kControlFailComponentState, 1, nullptr); },
+         [&] {
+             lib.Vst3(Vst3::kControlFailComponentState, 0, nullptr);
+         }},
+        {"a VST3 component throwing in its save", [] { return LoadVst3(); },
+         [&](CValue&) { lib.Vst3(Vst3::kControlThrowOn, 0, "component.getState"); },
+         [&] {
+             lib.Vst3(Vst3::kControlThrowOn, 0, nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CValue> known = c.load();
+        std::unique_ptr<CValue> fresh = c.load();
+        ASSERT_TRUE(StateHeld(*known) && StateHeld(*fresh));
+        StateHeld(*known)->GetAudioProcessor()->SetBypass(true);
+        bool ok = false;
+        const std::string good = StateWrite(*known, ok);
+        ASSERT_TRUE(ok);
+
+        c.breakSave(*known);
+        c.breakSave(*fresh);
+        EXPECT_EQ(StateWrite(*known, ok), good);
+        EXPECT_TRUE(ok);
+        const std::string bare = StateWrite(*fresh, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_NE(bare.find("savedState=\"0\""), std::string::npos) << bare;
+        EXPECT_NE(bare.find("pluginName=\""), std::string::npos) << bare;
+        // The user hears of it once, from the failure's own message or the save's.
+        EXPECT_EQ(StateMessages(*known).size(), 1u);
+        EXPECT_TRUE(StateMessages(*known).empty());
+        c.mend();
+
+        std::unique_ptr<CValue> restored = c.load();
+        EXPECT_TRUE(StateRead(*restored, good));
+        ASSERT_NE(StateHeld(*restored), nullptr);
+        EXPECT_TRUE(StateHeld(*restored)->GetAudioProcessor()->IsBypassed());
+    }
+}
+
+// A plug-in reloaded after it failed (the oversampling choice reloads it) starts from the record
+// last known of it, or from its own defaults when none is known: never from an empty record.
+TEST_F(HostedStateKeptTest, APluginReloadedAfterAFailureStartsFromTheLastRecordOrItsDefaults) {
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved once" : "never saved");
+        std::unique_ptr<CValue> value = LoadVst2(TOVIK_TEST_VST2_GAIN);
+        StateHeld(*value)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.75);
+        StateHeld(*value)->GetAudioProcessor()->GetParams()->GetItem(1)->SetValue(1.0);
+        bool ok = false;
+        if (saved)
+            StateWrite(*value, ok);
+        libraries.Vst2(libraries.gain, StateEffect(*value), Vst2::kControlThrowOn, effSetSampleRate,
+                       1);
+        value->Init(StatePrepared());
+        StateMessages(*value);
+
+        value->SetOversampling(2.0, 1);
+        ASSERT_NE(StateHeld(*value), nullptr);
+        // The gain's defaults are 0.5 and 0.
+        EXPECT_DOUBLE_EQ(StateParam(*value, 0), saved ? 0.75 : 0.5);
+        EXPECT_DOUBLE_EQ(StateParam(*value, 1), saved ? 1.0 : 0.0);
+    }
+}
+
+// A record the plug-in refuses (another plug-in's) or meets failed (it threw as it was prepared)
+// leaves the slot with its plug-in and answers true; the record is written back as it was, and
+// the user is told once.
+TEST_F(HostedStateKeptTest, ARecordThePluginRefusesIsKeptInItsPlaceAndWrittenBack) {
+    bool ok = false;
+    {
+        SCOPED_TRACE("another plug-in's record");
+        std::unique_ptr<CValue> source = LoadVst2(TOVIK_TEST_VST2_GAIN);
+        StateHeld(*source)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.75);
+        std::string text = StateWrite(*source, ok);
+        const std::string id = "uniqueID=\"" + std::to_string(Vst2::kGainId) + "\"";
+        const std::size_t at = text.find(id);
+        ASSERT_NE(at, std::string::npos) << text;
+        text.replace(at, id.size(), "uniqueID=\"12345\"");
+
+        std::unique_ptr<CValue> target = LoadVst2(TOVIK_TEST_VST2_GAIN);
+        EXPECT_TRUE(StateRead(*target, text));
+        ASSERT_NE(StateHeld(*target), nullptr);
+        EXPECT_DOUBLE_EQ(StateParam(*target, 0), 0.5) << "the plug-in keeps its own";
+        EXPECT_EQ(StateMessages(*target).size(), 1u);
+        EXPECT_EQ(StateWrite(*target, ok), text);
+        EXPECT_TRUE(ok);
+        // A record it takes replaces the kept one.
+        EXPECT_TRUE(StateRead(*target, StateWrite(*source, ok)));
+        EXPECT_DOUBLE_EQ(StateParam(*target, 0), 0.75);
+        EXPECT_EQ(StateWrite(*target, ok), StateWrite(*source, ok));
+    }
+    {
+        SCOPED_TRACE("a plug-in that throws as it is prepared");
+        std::unique_ptr<CValue> source = LoadVst3();
+        StateHeld(*source)->GetAudioProcessor()->SetBypass(true);
+        const std::string text = StateWrite(*source, ok);
+        ASSERT_TRUE(ok);
+        auto target = std::make_unique<CVST3PluginPropertyValue>();
+        target->Init(StatePrepared());
+        libraries.Vst3(Vst3::kControlThrowOn, 0, "component.setupProcessing");
+        EXPECT_TRUE(StateRead(*target, text));
+        libraries.Vst3(Vst3::kControlThrowOn, 0, nullptr);
+        ASSERT_NE(StateHeld(*target), nullptr);
+        EXPECT_EQ(StateMessages(*target).size(), 1u);
+        EXPECT_EQ(StateWrite(*target, ok), text);
+        EXPECT_TRUE(ok);
+        // Reloaded, the plug-in gets the record.
+        EXPECT_TRUE(target->Reload());
+        ASSERT_NE(StateHeld(*target), nullptr);
+        EXPECT_TRUE(StateHeld(*target)->GetAudioProcessor()->IsBypassed());
+    }
+}
+
+// A complete record holding no state (neither a chunk nor values, as a failed save once wrote)
+// changes nothing in the plug-in: no value falls to 0, the bypass stays.
+TEST_F(HostedStateKeptTest, ARecordWithoutStateChangesNothing) {
+    for (const char* path : {TOVIK_TEST_VST2_GAIN, TOVIK_TEST_VST2_SYNTH}) {
+        SCOPED_TRACE(path);
+        std::unique_ptr<CVSTPluginAdapter> adapter(CVSTPluginAdapter::Create(path, 0));
+        ASSERT_NE(adapter, nullptr);
+        adapter->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.75);
+        Tovik::Serialization::CMemDataObject record;
+        record.WriteInt("version", CVSTPluginAdapter::kStateVersion);
+        record.WriteBool("bypassed", true);
+        record.WriteInt("uniqueID", adapter->GetUniqueID());
+        EXPECT_FALSE(adapter->DeSerialize(record));
+        EXPECT_FALSE(adapter->RefusedLastRecord()) << "its slot keeps what the plug-in holds";
+        EXPECT_DOUBLE_EQ(adapter->GetAudioProcessor()->GetParams()->GetItem(0)->GetValue(), 0.75);
+        EXPECT_FALSE(adapter->GetAudioProcessor()->IsBypassed());
+    }
+    std::unique_ptr<CValue> vst3 = LoadVst3();
+    Tovik::Serialization::CMemDataObject record;
+    record.WriteInt("version", 1);
+    record.WriteBool("bypassed", true);
+    EXPECT_FALSE(StateHeld(*vst3)->DeSerialize(record));
+    EXPECT_FALSE(StateHeld(*vst3)->GetAudioProcessor()->IsBypassed());
+}
+
+} // namespace
