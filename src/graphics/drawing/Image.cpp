@@ -2,6 +2,7 @@
 
 #include "core/files/Files.h"
 #include "core/files/Path.h"
+#include "core/text/Color.h"
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/BufferLimits.h"
 #include "graphics/drawing/DeviceContext.h"
