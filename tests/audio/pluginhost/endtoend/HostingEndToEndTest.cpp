@@ -25,11 +25,17 @@
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/guiwidgets/GUISysFineEditDialogs.h"
 #include "datamodel/info/Action.h"
 #include "plugins/vst2/Vst2TestControl.h"
 #include "plugins/vst3/Vst3TestControl.h"
 #include "support/FunctionCommand.h"
+#include "win/Input.h"
+#include "win/Messages.h"
+#include "win/Messaging.h"
 #include "win/ScriptedAgent.h"
+#include "win/Styles.h"
+#include "win/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,9 +84,9 @@ public:
     }
 };
 
-std::string HostingEndToEndSkin() {
+std::string HostingEndToEndSkin(const char* name = "TwoSlots.xml") {
     const char* data = std::getenv("TOVIK_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/pluginhost/e2e/TwoSlots.xml";
+    return std::string(data ? data : "tests/data") + "/pluginhost/e2e/" + name;
 }
 
 // The control function of the VST3 test module while something holds it.
@@ -97,14 +104,15 @@ std::intptr_t HostingEndToEndVst3Command(Steinberg::int32 command, std::intptr_t
 // plug-in model's folder holds the global model, which gives the skin its "global" objects.
 class CHostingEndToEndEditor {
 public:
-    CHostingEndToEndEditor(Win::HWND parent, const std::string& modelFolder)
+    CHostingEndToEndEditor(Win::HWND parent, const std::string& modelFolder,
+                           const std::string& skin = HostingEndToEndSkin())
         : pluginModel(modelFolder) {
         host.Init();
         connections = host.internals->GetGUIConnections(host.params.get(), nullptr);
         pluginModel.Connect(&connections);
         connections.GetTable().model = &pluginModel;
         gui.SetGUIConnections(&connections);
-        gui.ChangeSkinFile(HostingEndToEndSkin().c_str());
+        gui.ChangeSkinFile(skin.c_str());
         opened = gui.Open(parent);
     }
     ~CHostingEndToEndEditor() {
@@ -587,6 +595,183 @@ TEST_F(HostingEndToEndTest, TheHostingMenuAndDialogsEndCleanlyWhateverTheHostDoe
                 driver.Pump();
                 EXPECT_TRUE(editor->gui.GetSkinWidget().IsAlive());
                 EXPECT_NE(editor->Slot("slotA"), nullptr);
+            }
+            editor.reset();
+            driver.Pump();
+        }
+    }
+}
+
+// A loaded slot's menu on a skin that links everything the menu offers (LoadedSlot.xml), each of
+// its entries chosen as the user chooses it, and the host stepping in as in the test above:
+// inside the menu, or inside what the entry opens (its file or colour dialog, its box, its own
+// window). Each run ends without touching what went (AddressSanitizer); a confirmed save whose
+// slot went is told, never dropped; a window of the slot's own that outlives the step is
+// confirmed by the user and writes nothing.
+TEST_F(HostingEndToEndTest, ALoadedSlotsEveryMenuEntryEndsCleanlyWhateverTheHostDoesInsideIt) {
+    gainPath = folder / "Gain.dll";
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gainPath);
+    const std::string presets = folder / "presets";
+    std::filesystem::create_directories(presets);
+    const Tovik::DataModel::IConstCaptureParam* rate =
+        Tovik::Runtime::QueryInterface<Tovik::DataModel::IConstCaptureParam>(
+            *editor->Object("dsp.sample_rate"));
+    ASSERT_NE(rate, nullptr);
+    char twice[64];
+    std::snprintf(twice, sizeof twice, "2x (%.0f Hz)", rate->GetValue() * 2.0);
+    editor.reset();
+
+    // The request inside which the host steps: the menu, what the entry asks of the user agent,
+    // or (kOwnWindow) a window the entry shows itself, found by its title.
+    constexpr int kMenu = 0;
+    constexpr int kAsked = 1;
+    constexpr int kOwnWindow = -1;
+    const auto file = [this](std::string path) {
+        return [this, path] {
+            driver.Agent().QueueFile(path);
+        };
+    };
+    const std::function<void()> nothing = [] {
+    };
+    const struct {
+        std::string entry;
+        int request;
+        std::function<void()> answer; // what the entry's request is answered with
+        const char* window;           // kOwnWindow: the title of the entry's window
+        const char* toldOnceGone;     // the caption telling a confirmed save was not written
+    } runs[] = {
+        {"Hide Editor", kMenu, nothing, nullptr, nullptr},
+        {"Bypass", kMenu, nothing, nullptr, nullptr},
+        {"Quiet", kMenu, nothing, nullptr, nullptr},
+        {"Load Preset...", kMenu, nothing, nullptr, nullptr},
+        {"Load Preset...", kAsked, file(presets + "/missing.fxp"), nullptr, nullptr},
+        {"Save Preset As...", kAsked, file(presets + "/Saved.fxp"), nullptr, "Save Preset Error"},
+        {"Cut", kMenu, nothing, nullptr, nullptr},
+        {"Copy", kMenu, nothing, nullptr, nullptr},
+        {"Save As...", kAsked, file(presets + "/Saved.preset"), nullptr, "Save File Error"},
+        {"Center Editor", kMenu, nothing, nullptr, nullptr},
+        {"Load VST...", kAsked, file(gainPath), nullptr, nullptr},
+        {"Load VST3...", kAsked, file(TOVIK_TEST_VST3_GAIN_ONLY), nullptr, nullptr},
+        {"Paste", kMenu, nothing, nullptr, nullptr},
+        {"Remove Plug-in", kMenu, nothing, nullptr, nullptr},
+        // One control for two parameters and no message string: the failure is a box.
+        {"Map All Params", kAsked, nothing, nullptr, nullptr},
+        {"Learn Mode (Off)", kMenu, nothing, nullptr, nullptr},
+        {"Reset All Assignments", kMenu, nothing, nullptr, nullptr},
+        {"Gain", kMenu, nothing, nullptr, nullptr},
+        {"Audio I/O...", kOwnWindow, nothing, "Tovik Test Gain Audio I/O", nullptr},
+        {twice, kMenu, nothing, nullptr, nullptr},
+        {"Best Quality", kMenu, nothing, nullptr, nullptr},
+        {"Suspend On Silence", kMenu, nothing, nullptr, nullptr},
+        {"Rename...", kOwnWindow, nothing, "", nullptr},
+        {"Select Color...", kAsked,
+         [this] {
+             driver.Agent().QueueColor({0x1E140A, 0x3C3228}, 0x5A5046);
+         },
+         nullptr, nullptr},
+        {"Track Undo", kMenu, nothing, nullptr, nullptr},
+    };
+    enum class EStep { kReconnects, kClosesTheView, kClosesTheInstance, kShutsDownWithTheView };
+    const std::pair<EStep, const char*> steps[] = {
+        {EStep::kReconnects, "the editor reconnected"},
+        {EStep::kClosesTheView, "the view closed"},
+        {EStep::kClosesTheInstance, "the instance closed"},
+        {EStep::kShutsDownWithTheView, "the instance shut down with the view open"},
+    };
+    for (const auto& run : runs) {
+        for (const auto& [step, stepName] : steps) {
+            SCOPED_TRACE(run.entry + ", " + stepName);
+            editor = std::make_unique<CHostingEndToEndEditor>(
+                owner, folder / "model", HostingEndToEndSkin("LoadedSlot.xml"));
+            ASSERT_TRUE(editor->opened);
+            PH::CLoadAudioPluginAction* slot = editor->Slot("slot");
+            ASSERT_NE(slot, nullptr);
+            MenuLoadVST(*slot, gainPath);
+            ASSERT_TRUE(slot->IsPluginLoaded());
+            // The clipboard holds the slot, for "Paste".
+            MenuCopy(*slot);
+            driver.Agent().TakeRequests();
+            bool stepped = false;
+            const auto hostStep = [&, step = step] {
+                stepped = true;
+                switch (step) {
+                case EStep::kReconnects:
+                    editor->gui.SetGUIConnections(&editor->connections);
+                    break;
+                case EStep::kClosesTheView:
+                    editor->gui.Close();
+                    break;
+                case EStep::kClosesTheInstance:
+                    editor.reset();
+                    break;
+                case EStep::kShutsDownWithTheView:
+                    editor->gui.SetGUIConnections(nullptr);
+                    editor.reset();
+                    break;
+                }
+            };
+            if (run.request != kOwnWindow) {
+                driver.OnRequest(run.request, hostStep);
+            } else {
+                driver.OnIdle([&, slot] {
+                    const Win::HWND window =
+                        *run.window != '\0'
+                            ? driver.FindWindowByTitle(run.window)
+                            : (slot->GetRenameDialog() ? slot->GetRenameDialog()->GetHandle()
+                                                       : nullptr);
+                    ASSERT_NE(window, nullptr);
+                    hostStep();
+                    // What the step left up, the user confirms: a changed I/O map, a name.
+                    if (Win::IsWindow(window) && Win::IsWindowVisible(window)) {
+                        Win::HWND ok = nullptr;
+                        Win::HWND list = nullptr;
+                        for (Win::HWND child = Win::GetWindow(window, Win::GW_CHILD);
+                             child != nullptr; child = Win::GetWindow(child, Win::GW_HWNDNEXT)) {
+                            char text[8] = {};
+                            Win::GetWindowTextA(child, text, sizeof text);
+                            if (std::string(text) == "Ok")
+                                ok = child;
+                            else if (!list && Win::SendMessageW(child, Win::CB_GETCOUNT, 0, 0) > 1)
+                                list = child;
+                        }
+                        if (ok != nullptr) {
+                            if (list != nullptr)
+                                driver.ChooseComboItem(list, 1);
+                            driver.Click(ok, {5, 5});
+                        } else {
+                            driver.TypeText("Renamed");
+                            driver.PressKey(Win::VK_RETURN);
+                        }
+                    }
+                    if (Win::IsWindow(window))
+                        driver.CloseByUser(window);
+                    Win::PostMessageW(owner, Win::WM_NULL, 0, 0);
+                });
+            }
+            driver.Agent().QueueMenuLabel(run.entry);
+            run.answer();
+            // The skin's action, as its button runs it.
+            ASSERT_TRUE(Tovik::System::InvokeAsyncOwned(
+                editor->gui.GetSkinWidget().GetThreadInvoker(),
+                std::make_unique<Tovik::Testing::CFunctionCommand>([slot] { slot->Execute(); })));
+            driver.Pump();
+            EXPECT_TRUE(stepped);
+            if (run.request != kMenu) {
+                EXPECT_EQ(driver.Agent().UnusedAnswers(), 0u) << "no entry or no question";
+            }
+            const std::vector<std::string> boxes = TakeBoxes();
+            if (run.toldOnceGone && step != EStep::kClosesTheView) {
+                EXPECT_EQ(boxes.size(), 1u);
+                for (const std::string& box : boxes)
+                    EXPECT_EQ(box.rfind(std::string(run.toldOnceGone) + ": ", 0), 0u) << box;
+            }
+            driver.Agent().Reset();
+            if (editor && (step == EStep::kReconnects || step == EStep::kClosesTheView)) {
+                editor->gui.Close();
+                ASSERT_TRUE(editor->gui.Open(owner));
+                driver.Pump();
+                EXPECT_TRUE(editor->gui.GetSkinWidget().IsAlive());
+                EXPECT_NE(editor->Slot("slot"), nullptr);
             }
             editor.reset();
             driver.Pump();
