@@ -38,11 +38,10 @@ TEST(AtomicSave, ReplacesTheFileWholeOrLeavesItAndNothingBeside) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string target = temp / c.file;
-        EXPECT_EQ(ReplaceFileAtomically(target,
-                                        [&c](std::FILE* file) {
-                                            return std::fputs("new", file) >= 0 && c.writes;
-                                        }),
-                  c.saved);
+        EXPECT_EQ(
+            ReplaceFileAtomically(
+                target, [&c](std::FILE* file) { return std::fputs("new", file) >= 0 && c.writes; }),
+            c.saved);
         std::string content;
         const int read = Tovik::System::ReadRegularFile(target.c_str(), 16, content);
         EXPECT_EQ(read == 0 ? content : "-", c.content);
