@@ -32,7 +32,6 @@ public:
     void SetAliveParameter(DataModel::ICaptureParam* alive) { m_alive = alive; }
     bool LoadFromFile(const char* path);
     void Disconnect() override;
-    bool HasTarget() const { return m_target != nullptr; }
 
 private:
     bool LoadDocument(const char* path);
@@ -87,7 +86,6 @@ public:
     // Execute's work; true when the file was loaded.
     bool Load();
     CObjectFileLoader& GetLoader() { return m_loader; }
-    bool HasTarget() const { return m_loader.HasTarget(); }
 
 private:
     CObjectFileLocation m_location;
@@ -108,7 +106,6 @@ public:
     void Execute() override { Save(); }
     // Execute's work; true when the file was written.
     bool Save();
-    bool HasObject() const { return m_object != nullptr; }
 
 private:
     Core::CCharString m_applicativeType;
@@ -132,8 +129,7 @@ struct SObjectDialogSettings {
 Core::CCharString GetDefaultExtension(const char* fileTypes);
 
 // "DisplayObjectSaveDialog": asks for a file name, then saves "object_id" there. The result
-// parameter takes 1 when a file was chosen and written, else 0. An object that went while the
-// dialog was up (the skin unlinked) is saved nowhere, and the user is told so.
+// parameter takes 1 when a file was chosen and written, else 0.
 class CLaunchObjectSaveDialogAction : public CBaseCustomAction {
 public:
     CLaunchObjectSaveDialogAction(const Containers::IConstNamedAttributes& attributes);
@@ -151,8 +147,7 @@ private:
 };
 
 // "DisplayObjectLoadDialog": asks for an existing file, then loads it into "object_id". The
-// result parameter takes 1 when a file was chosen, else 0. A target that went while the dialog
-// was up loads nothing, and the file is not called bad.
+// result parameter takes 1 when a file was chosen, else 0.
 class CLaunchObjectLoadDialogAction : public CBaseCustomAction {
 public:
     CLaunchObjectLoadDialogAction(const Containers::IConstNamedAttributes& attributes);
