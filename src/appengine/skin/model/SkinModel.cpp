@@ -1,6 +1,5 @@
 #include "appengine/skin/model/SkinModel.h"
 
-#include "appengine/skin/model/GroupNesting.h"
 #include "core/Ownership.h"
 #include "core/ScopedLock.h"
 #include "core/runtime/DynamicObject.h"
@@ -133,8 +132,7 @@ CSkinModel::CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* i
     , m_required(true)
     , m_exposed(true)
     , m_propertyCreated(propertyCreated)
-    , m_wrapper(DataModel::CDataModelPersistencyPolicy::GetDefault(), propertyCreated, invoker)
-    , m_groupHolders(std::make_shared<CGroupHolders>()) {
+    , m_wrapper(DataModel::CDataModelPersistencyPolicy::GetDefault(), propertyCreated, invoker) {
     m_metadataWatchers->watchers.max_load_factor(1.0f);
 }
 
@@ -171,11 +169,6 @@ void CSkinModel::SetScriptEngineOptions(const ScriptEngineOptions& options) {
     m_scriptEngineOptions = options;
 }
 
-void CSkinModel::SetGroupHolders(std::shared_ptr<CGroupHolders> holders) {
-    if (holders)
-        m_groupHolders = std::move(holders);
-}
-
 IAppScriptEngine* CSkinModel::GetScriptEngine() {
     if (!m_scriptEngine && m_scriptEngineFactory) {
         m_scriptEngine.reset(m_scriptEngineFactory->CreateEngine(&m_scriptEngineOptions));
@@ -184,7 +177,6 @@ IAppScriptEngine* CSkinModel::GetScriptEngine() {
             m_scriptEngine->SetThreadInvoker(m_invoker);
             if (m_scriptBudget)
                 m_scriptEngine->ShareScriptBudget(m_scriptBudget);
-            m_scriptEngine->ShareGroupHolders(m_groupHolders);
             m_disconnectables.push_back(m_scriptEngine.get());
         }
     }

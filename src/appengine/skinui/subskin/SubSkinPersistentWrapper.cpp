@@ -1,7 +1,6 @@
 #include "appengine/skinui/subskin/SubSkinPersistentWrapper.h"
 
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
-#include "datamodel/capture/persistence/NestedStateScope.h"
 
 namespace Tovik::AppEngine {
 
@@ -41,8 +40,7 @@ void CSubSkinPersistentWrapper::OnModelChanged() {
 const DataModel::Objects::IDynamicPropertyValue& CSubSkinPersistentWrapper::GetValue() const {
     if (!m_widget)
         return m_value;
-    if (m_stale || m_capturedWithin != CNestedStateScope::GetTaken()) {
-        m_capturedWithin = CNestedStateScope::GetTaken();
+    if (m_stale) {
         m_value.ClearState();
         m_widget->CaptureModelState(m_value.GetState());
         m_stale = false;

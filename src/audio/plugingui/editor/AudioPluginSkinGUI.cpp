@@ -525,10 +525,9 @@ bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) con
     if (restorePending && !pending && m_lastKnownSkinState)
         skinState = std::make_unique<AppEngine::CModelState>(*m_lastKnownSkinState);
     self.m_skinStateForSave = pending ? pending : skinState.get();
-    // A state the document could not hold whole is a failed save, said to the host.
-    const bool written = self.SerializeGUISettings(stream);
+    self.SerializeGUISettings(stream);
     self.m_skinStateForSave = nullptr;
-    return written;
+    return true;
 }
 
 std::unique_ptr<AppEngine::CModelState>
