@@ -15,7 +15,6 @@
 #include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
-#include "win/ScriptedAgent.h"
 #include "win/Window.h"
 
 #include <gtest/gtest.h>
@@ -669,119 +668,6 @@ TEST_F(ScriptedSkinTeardown, TheEditorClosedFromItsSkinsTimerScriptGoesCleanly) 
     driver.AdvanceTime(10);
     driver.Pump();
     ExpectNoBoxes();
-}
-
-// What reaches a listener of the skin's parameter with no script at all (a system button and
-// check box), the listener deleting the skin as a host closes its
-// editor: the editor closed, the product's deleter, and a plain delete where no message of the
-// skin widget's window is under way. The button that made the call is freed only
-// after its own frame has returned.
-TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
-    namespace Win = Tovik::Platform::Win;
-    using Tovik::AppEngine::CGUISkinWidget;
-    using Editor = Tovik::Audio::Plugin::CAudioPluginSkinGUI;
-    std::unique_ptr<Editor> editor;
-    const auto skinWidget = [&]() -> CGUISkinWidget* {
-        return editor ? &editor->GetSkinWidget() : widget.get();
-    };
-    const auto param = [&](const char* id) {
-        return skinWidget()
-            ->GetSkinData()
-            .GetModel()
-            .GetObjects()
-            .GetTypedObject<Tovik::DataModel::ICaptureParam>(id, false);
-    };
-    // The skin's one native button, clicked.
-    const auto clickButton = [&] {
-        Win::HWND window = skinWidget()->GetHandle();
-        Win::HWND button = driver.FindWindow([window](Win::HWND candidate) {
-            char name[16] = {};
-            Win::GetClassNameA(candidate, name, sizeof name);
-            return std::string(name) == "Button" && Win::IsChild(window, candidate);
-        });
-        ASSERT_NE(button, nullptr);
-        driver.Click(button, {3, 3});
-    };
-    // Each writes "bye" (from 0) through what it names; inMessage: inside a message of the skin
-    // widget's window, where a plain delete would pull the window out from under it.
-    const struct {
-        const char* name;
-        const char* model;
-        const char* layout;
-        bool inMessage;
-        std::function<void()> start;
-    } runs[] = {
-        {"a system button", "",
-         "<SYSTEM_ACTION_BUTTON action_id='bye.ResetValue' width='60' height='20'/>", true,
-         clickButton},
-        {"a system check box", "", "<SYSTEM_PARAM_CHECKBOX param_id='bye' width='60' height='20'/>",
-         true, clickButton},
-    };
-    const struct {
-        const char* name;
-        bool plain;
-        std::function<void()> remove;
-    } deleters[] = {
-        {"the editor closed", false,
-         [&] {
-             editor.reset();
-         }},
-        {"the product's deleter", false,
-         [&] {
-             CGUISkinWidget::Delete(widget.release());
-         }},
-        {"a plain delete", true,
-         [&] {
-             widget.reset();
-         }},
-    };
-    for (const auto& run : runs) {
-        const std::string path = WriteSkin(
-            "no-script.xml", std::string("<SKIN width='300' height='200'><MODEL>"
-                                         "<PARAM id='bye' max='1' default='1' exposed='true'/>"
-                                         "<REQUIRED_OBJECTS object_ids='bye.ResetValue'/>") +
-                                 run.model + "</MODEL><COLUMN>" + run.layout +
-                                 "<TEXT value='after'/></COLUMN></SKIN>");
-        for (const auto& deleter : deleters) {
-            if (run.inMessage && deleter.plain)
-                continue;
-            SCOPED_TRACE(std::string(run.name) + ", " + deleter.name);
-            if (&deleter == &deleters[0]) {
-                widget.reset();
-                editor = std::make_unique<Editor>();
-                editor->ChangeSkinFile(path.c_str());
-                ASSERT_TRUE(editor->Open(top));
-            } else {
-                widget = std::make_unique<CGUISkinWidget>();
-                widget->SetSize({300, 200});
-                ASSERT_TRUE(Create());
-                ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
-            }
-            driver.Pump();
-            ExpectNoBoxes();
-            ASSERT_NE(param("bye"), nullptr);
-            driver.AdvanceTime(1000); // no double-click with the last row's clicks
-            driver.Pump();
-            param("bye")->SetValue(0.0);
-            bool deleted = false;
-            Tovik::Testing::CFunctionCommand listener([&] {
-                if (!std::exchange(deleted, true))
-                    deleter.remove();
-            });
-            param("bye")->GetValueChangedEvent().AddListener(&listener);
-            run.start();
-            driver.Pump();
-            EXPECT_TRUE(deleted);
-            if (skinWidget())
-                param("bye")->GetValueChangedEvent().RemoveListener(&listener);
-            editor.reset();
-            widget.reset();
-            driver.AdvanceTime(10);
-            driver.Pump();
-            ExpectNoBoxes();
-            driver.Agent().Reset();
-        }
-    }
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "appengine/skinui/menus/PopupMenuWidget.h"
 
 #include "appengine/skinui/widget/SkinUI.h"
-#include "core/RunScope.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "gui/windows/WindowGeometry.h"
 
@@ -41,8 +40,6 @@ bool CPopupMenuWidget::CreateInWidget(GUI::IWidget& parent) {
 }
 
 void CPopupMenuWidget::Show() {
-    // An item's command may tear the skin down while the menu is up.
-    const Core::CRunScope scope;
     m_capture.BeginCapture();
     GUI::IObject* owner = m_ownerSystemObject;
     if (!owner && m_ownerWidget)

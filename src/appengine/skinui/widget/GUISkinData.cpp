@@ -5,7 +5,6 @@
 #include "appengine/skinui/elements/SkinFontFiles.h"
 #include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/Ownership.h"
-#include "core/RunScope.h"
 #include "datamodel/info/Action.h"
 #include "gui/ObjectInterfaces.h"
 #include "gui/WidgetInterfaces.h"
@@ -52,19 +51,9 @@ SKeptSkinObjectsKeeper& KeptSkinObjectsKeeper() {
     return keeper;
 }
 
-// Hands what was kept to the thread's keeper once the outermost run scope has closed: a script
-// run under way below it keeps it longer, until that run has ended.
-class CAfterOutermostRun : public Core::ICommand {
-public:
-    explicit CAfterOutermostRun(std::unique_ptr<Core::ICommand> kept)
-        : m_kept(std::move(kept)) {}
-    void Execute() override {
-        RunWhenNoScriptRuns(std::move(m_kept), *KeptSkinObjectsKeeper().invoker);
-    }
-
-private:
-    std::unique_ptr<Core::ICommand> m_kept;
-};
+thread_local int t_skinMessages = 0;
+// What waits for the outermost skin message of the thread to end.
+thread_local std::vector<std::unique_ptr<Core::ICommand>> t_keptForMessages;
 
 // An action of the model whose run is on the stack: a dialog, box or menu of it may be up.
 bool IsExecutingAction(Core::IDestroy& object) {
@@ -73,22 +62,33 @@ bool IsExecutingAction(Core::IDestroy& object) {
     return action != nullptr && action->Get() != nullptr && action->Get()->IsExecuting();
 }
 
-// Code of a skin on the stack (a script run, or any run scope: see Core::CRunScope) may return into
-// any object of it.
-bool IsSkinCodeRunning() {
-    return CScriptRunCount::OnThisThread() > 0 || Core::CRunScope::OnThisThread() > 0;
-}
-
 } // namespace
 
-// What a skin torn down while code of it may be on the stack owned (a script run, a window's
-// message, a trigger firing, a menu up): that code may return into any of it (its engine, the
-// command, action or trigger that runs, the widget that paints), so it is deleted once the
-// thread's outermost run scope and its last script run have ended, in the order an unload
-// deletes.
+CSkinMessageScope::CSkinMessageScope() noexcept {
+    ++t_skinMessages;
+}
+
+CSkinMessageScope::~CSkinMessageScope() {
+    if (--t_skinMessages > 0 || t_keptForMessages.empty())
+        return;
+    std::vector<std::unique_ptr<Core::ICommand>> kept;
+    kept.swap(t_keptForMessages);
+    // A script run under way below the message keeps them until it has ended.
+    for (std::unique_ptr<Core::ICommand>& command : kept)
+        RunWhenNoScriptRuns(std::move(command), *KeptSkinObjectsKeeper().invoker);
+}
+
+int CSkinMessageScope::OnThisThread() noexcept {
+    return t_skinMessages;
+}
+
+// What a skin unloaded during one of its own script runs owned: the run may return into any of it
+// (its engine, the command or action that runs, the widget that paints), so it is deleted once the
+// thread's last run has ended, in the order an unload deletes. Unloaded inside one of its
+// window's messages, only the actions under way are kept, until the outermost message ends.
 struct CGUISkinData::SKeptObjects : Core::ICommand {
-    // Handed to the thread's keeper, which runs it once the outermost run scope has ended and
-    // after the last script run of the thread.
+    // Handed to the thread's keeper, which runs it once the outermost skin message has ended
+    // and after the last script run of the thread.
     static void Keep(std::unique_ptr<SKeptObjects> kept) {
         SKeptSkinObjectsKeeper& keeper = KeptSkinObjectsKeeper();
         if (!keeper.invoker) {
@@ -96,7 +96,10 @@ struct CGUISkinData::SKeptObjects : Core::ICommand {
             keeper.invoker->AttachToCurrentThread();
         }
         ++keeper.waiting;
-        Core::CRunScope::RunAfterOutermost(std::make_unique<CAfterOutermostRun>(std::move(kept)));
+        if (t_skinMessages > 0)
+            t_keptForMessages.push_back(std::move(kept));
+        else
+            RunWhenNoScriptRuns(std::move(kept), *keeper.invoker);
     }
     void Execute() override {
         DeleteObjects();
@@ -381,13 +384,11 @@ void CGUISkinData::Unload() {
 
 void CGUISkinData::ClearModel() {
     if (CScriptRunCount::OnThisThread() == 0) {
-        // Inside a run scope the actions under way outlive it; the rest goes now, with every
-        // link to what the owner may delete next already cut (the model's proxies of the
-        // instance cannot outlive it).
+        // Inside a skin's message the actions under way outlive it; the rest goes now, with
+        // every link to what the owner may delete next already cut.
         std::vector<Core::IDestroy*> running;
-        m_model.ClearKeeping(Core::CRunScope::OnThisThread() > 0
-                                 ? IsExecutingAction
-                                 : std::function<bool(Core::IDestroy&)>(),
+        m_model.ClearKeeping(t_skinMessages > 0 ? IsExecutingAction
+                                                : std::function<bool(Core::IDestroy&)>(),
                              running);
         if (running.empty())
             return;
@@ -417,7 +418,7 @@ void CGUISkinData::ClearModel() {
 void CGUISkinData::DeleteOwnedObjects() {
     // One rule however the run started: while the run is under way, or while what it kept of the
     // model waits, the owned objects wait too, and go after the model's.
-    if (IsSkinCodeRunning() || m_kept) {
+    if (CScriptRunCount::OnThisThread() > 0 || m_kept) {
         const auto append = [](auto& to, auto& from) {
             to.insert(to.end(), from.begin(), from.end());
             from.clear();

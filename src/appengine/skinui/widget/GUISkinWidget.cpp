@@ -4,7 +4,6 @@
 
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/Ownership.h"
-#include "core/RunScope.h"
 #include "core/files/Path.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/threads/InvokeOwned.h"
@@ -87,39 +86,17 @@ CGUISkinWidget::~CGUISkinWidget() {
     delete GetHeld().GetGraphicsWrapper().SetContent(nullptr);
 }
 
-namespace {
-
-// Deletes the widget once the outermost run scope of the thread has closed.
-class CDeleteAfterRuns : public Core::ICommand {
-public:
-    explicit CDeleteAfterRuns(CGUISkinWidget* widget)
-        : m_widget(widget) {}
-    void Execute() override { delete std::exchange(m_widget, nullptr); }
-    ~CDeleteAfterRuns() override { delete m_widget; }
-
-private:
-    CGUISkinWidget* m_widget;
-};
-
-} // namespace
-
 void CGUISkinWidget::Delete(CGUISkinWidget* widget) {
     if (widget == nullptr)
         return;
-    if (widget->m_messagesInProgress == 0 && Core::CRunScope::OnThisThread() == 0) {
+    if (widget->m_messagesInProgress == 0) {
         delete widget;
         return;
     }
     widget->DestroySystemObject();
     widget->DisconnectSkin();
     widget->m_deferred.clear();
-    // A message of another window (a button of the skin forwarding its click here, a skin
-    // window's) or a trigger, menu or link of the skin may be on the stack, below or without
-    // one of the widget's own.
-    if (widget->m_messagesInProgress == 0)
-        Core::CRunScope::RunAfterOutermost(std::make_unique<CDeleteAfterRuns>(widget));
-    else
-        widget->m_deleteAfterMessages = true;
+    widget->m_deleteAfterMessages = true;
 }
 
 bool CGUISkinWidget::CreateInParentWidget(GUI::IWidget& parent) {
@@ -339,7 +316,7 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
             if (!*alive || --widget.m_messagesInProgress != 0)
                 return;
             if (widget.m_deleteAfterMessages) {
-                Core::CRunScope::RunAfterOutermost(std::make_unique<CDeleteAfterRuns>(&widget));
+                delete &widget;
                 return;
             }
             // Operations that wait for the end of the scripts under way (a modal loop inside a
@@ -358,7 +335,7 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
         }
     } end{*this, m_alive};
     // Closed before the end above: what the skin kept meanwhile goes first, then the widget may.
-    const Core::CRunScope scope;
+    const CSkinMessageScope scope;
     CLightWidgetAdapter::HandleNativeEvent(event);
 }
 
