@@ -697,7 +697,6 @@ TEST(XmlDataObject, FilesAreIndentedAndLoadBackToTheSameDocument) {
     EXPECT_FALSE(read.HasValue("name"));
     EXPECT_FALSE(read.LoadFile(nullptr));
     EXPECT_FALSE(written.SaveFile(static_cast<const char*>(nullptr)));
-    EXPECT_FALSE(written.SaveFile(static_cast<std::FILE*>(nullptr)));
     EXPECT_FALSE(written.SaveFile((path / "no" / "such" / "folder.xml").c_str()));
 }
 

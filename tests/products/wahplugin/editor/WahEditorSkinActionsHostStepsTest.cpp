@@ -8,8 +8,10 @@
 #include "WahEditorHost.h"
 
 #include "appengine/skin/loader/SkinModelFactory.h"
+#include "audio/plugin/AudioPluginDataPath.h"
 #include "datamodel/guiwidgets/GUIInvisibleActionButtons.h"
 #include "datamodel/info/Action.h"
+#include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
 #include "win/ScriptedAgent.h"
