@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named, so that its helpers never meet those of the files batched with it.
+namespace NativeCallTimeTests {
 
 using namespace Tovik::AngelScriptEngine;
 using namespace Tovik::AngelScriptEngine::Testing;
@@ -509,4 +510,4 @@ TEST(SystemCommands, NothingACommandStartedOutlivesItsReturn) {
         ADD_FAILURE() << line.text.substr(0, 300);
 }
 
-} // namespace
+} // namespace NativeCallTimeTests

@@ -26,7 +26,8 @@
 #include <memory>
 #include <string>
 
-namespace {
+// Named, so that its helpers never meet those of the files batched with it.
+namespace ScriptMemoryTests {
 
 using namespace Tovik;
 using namespace Tovik::AngelScriptEngine;
@@ -389,4 +390,4 @@ TEST(ScriptMemory, WhatOpenGLKeepsForAScriptIsCounted) {
     engine.reset();
 }
 
-} // namespace
+} // namespace ScriptMemoryTests
