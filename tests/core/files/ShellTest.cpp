@@ -34,8 +34,8 @@ TEST(ExecuteCommand, GivesNoInputAndReadsLongOutputWhole) {
 }
 
 // Once the caller may not go on, the command's whole group is ended, whatever holds the wait: the
-// command itself, a child left in the background with the output, a command that closed it. A
-// command that ends in time answers as without the caller.
+// command itself, a command that closed its output. A command that ends in time answers as
+// without the caller, and what it left in the background goes when it returns.
 TEST(ExecuteCommand, EndsTheCommandsGroupOnceTheCallerMayNotGoOn) {
     const struct {
         const char* command;
@@ -45,7 +45,8 @@ TEST(ExecuteCommand, EndsTheCommandsGroupOnceTheCallerMayNotGoOn) {
     } cases[] = {
         {"sleep 30", false, 128u + 9u, ""},
         {"sleep 30", true, 128u + 9u, ""},
-        {"sleep 30 & echo began", true, 128u + 9u, "began\n"},
+        // The shell returns at once: what it left in the background goes with its group.
+        {"sleep 30 & echo began", true, 0u, "began\n"},
         {"echo closing; exec >&- 2>&-; sleep 30", true, 128u + 9u, "closing\n"},
         {"echo done; exit 3", true, 3u, "done\n"},
         {"exit 3", false, 3u, ""},
@@ -63,7 +64,7 @@ TEST(ExecuteCommand, EndsTheCommandsGroupOnceTheCallerMayNotGoOn) {
         EXPECT_EQ(output, c.kept);
         // A hang guard: the commands would hold the wait for 30 s.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-        if (c.result != 3u) {
+        if (c.result == 128u + 9u) {
             EXPECT_GT(asked, 0);
         }
     }
