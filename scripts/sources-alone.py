@@ -60,17 +60,19 @@ def main():
     with open(os.path.join(options.build, "compile_commands.json"), encoding="utf-8") as text:
         entries = json.load(text)
     checks = []
+    batches = 0
     for entry in entries:
         batch = entry["file"]
         if "/Unity/unity_" not in batch:
             continue
+        batches += 1
         # The first source of a batch was compiled alone already, but for what precedes it.
         for source in batch_sources(batch)[1:]:
             if roots and not any(os.path.realpath(source).startswith(r) for r in roots):
                 continue
             checks.append((source, entry["directory"], alone(entry["command"], batch, source)))
-    if not checks:
-        print("sources-alone: no batched sources in %s" % options.build, file=sys.stderr)
+    if not batches:
+        print("sources-alone: no batches in %s" % options.build, file=sys.stderr)
         return 2
 
     def run(check):

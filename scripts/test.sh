@@ -63,7 +63,8 @@ release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validatio
 cmake --preset release -DTOVIK_WERROR=ON -DTOVIK_BUILD_BENCH=ON -DTOVIK_OPTIMISE_TESTS=OFF \
   "${clean_build[@]}" >/dev/null
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
-# The benchmarks build only here: their sources are checked alone here too.
+# The benchmarks build only here: their sources are checked alone here too (each program's first
+# source is alone in its batch already).
 python3 scripts/sources-alone.py build/release --jobs "$jobs" --under bench
 ctest --preset release -j "$jobs" -R "$release_tests"
 

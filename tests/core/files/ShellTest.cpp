@@ -57,7 +57,9 @@ TEST(ExecuteCommand, EndsTheCommandsGroupOnceTheCallerMayNotGoOn) {
         int asked = 0;
         const auto mayGoOn = [&] {
             ++asked;
-            return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(200);
+            // Room for a command that ends at once on a loaded or instrumented machine (its
+            // keeper is a process of its own); far below the 30 s that the others would hold.
+            return std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
         };
         std::string output;
         EXPECT_EQ(ExecuteCommand(c.command, c.output ? &output : nullptr, {}, mayGoOn), c.result);
