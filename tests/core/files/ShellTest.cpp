@@ -37,6 +37,11 @@ TEST(ExecuteCommand, GivesNoInputAndReadsLongOutputWhole) {
 // command itself, a command that closed its output. A command that ends in time answers as
 // without the caller, and what it left in the background goes when it returns.
 TEST(ExecuteCommand, EndsTheCommandsGroupOnceTheCallerMayNotGoOn) {
+#if defined(__SANITIZE_THREAD__)
+    // The command's keeper is forked from this process, whose other threads ThreadSanitizer's
+    // runtime cannot follow into a child: its checks end the keeper there.
+    GTEST_SKIP() << "a keeper forked from a process of several threads, under ThreadSanitizer";
+#endif
     const struct {
         const char* command;
         bool output;
