@@ -1404,20 +1404,21 @@ Platform::SProgramTimeLimits CASEngine::GetCheckTimeLimits() const {
     limits.waitMs = kScriptCheckWaitLimitMs;
     if (!HasTimedRunBudget())
         return limits;
-    long long limit = kScriptCheckTimeLimitMs;
     // The wait blocks every run under way on the thread, those of other engines that this one's
     // run is nested in too.
     const System::IClock& clock = System::GetSteadyClock();
     const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
     const long long now = clock.GetCounter();
     for (const SRunBudget* budget = CurrentRunBudget(); budget; budget = budget->previous) {
-        if (!budget->scriptThread)
-            limit = std::min(limit, std::max(RunTimeLeft(*budget, now) / perMs, 1ll));
+        if (budget->scriptThread)
+            continue;
+        const long long leftMs = std::max(RunTimeLeft(*budget, now) / perMs, 1ll);
+        limits.workMs = std::min(limits.workMs, leftMs);
+        limits.waitMs = std::min(limits.waitMs, leftMs);
     }
     // The check waits no longer than the run may (a wait on the clock takes the run's time
-    // whatever the machine's load).
-    limits.workMs = limit;
-    limits.waitMs = limit;
+    // whatever the machine's load), and within that as long as outside a run: a loaded machine
+    // keeps a sound text's check, or the one ahead of it, waiting several times its work.
     return limits;
 }
 
