@@ -4,6 +4,7 @@
 
 #include "../../support/CairoImage.h"
 #include "../../support/HeapBytes.h"
+#include "../../support/UnhurriedRuns.h"
 #include "SkinWidgetFixture.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 #include "appengine/skinui/windows/SkinWindowBudget.h"
@@ -53,6 +54,8 @@ using Tovik::Testing::LiveHeapBytes;
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 100;
+// A case's whole load, paint and unload ends well within it on any machine: only a hang fails it.
+constexpr double kHangGuardSeconds = Tovik::Testing::kUnhurriedRunMs / 1000.0;
 // Far above what the small skins below hold, far below what any unbounded value would take.
 constexpr long long kHeapBound = 64ll << 20;
 
@@ -469,9 +472,9 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
         driver.Pump();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         const long long peakBytes = peak.Stop();
-        // A hang guard, far above the time any case takes on a loaded two-core machine under the
-        // sanitizers; the figures go to the log.
-        EXPECT_LT(took.count(), 60.0) << label;
+        // A hang guard, far above the time any case takes on a loaded machine under the
+        // sanitizers (the subject is memory, not speed); the figures go to the log.
+        EXPECT_LT(took.count(), kHangGuardSeconds) << label;
         EXPECT_LT(peakBytes, c.peakBytes) << label;
         std::printf("%.3f s, %lld KB peak: %s\n", took.count(), peakBytes >> 10, label.c_str());
         std::string shown;
@@ -861,7 +864,7 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         driver.Pump();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         const long long peakBytes = peak.Stop();
-        EXPECT_LT(took.count(), 60.0);
+        EXPECT_LT(took.count(), kHangGuardSeconds);
         EXPECT_LT(peakBytes, c.peakBytes);
         std::printf("%.3f s, %lld KB peak: %s\n", took.count(), peakBytes >> 10, c.label);
         std::string shown;
