@@ -102,11 +102,20 @@ CASObjectsGroupProxy::CASObjectsGroupProxy(CASObjectsHolder* owner, Runtime::IDy
 void CASObjectsGroupProxy::Invalidate() {
     CASConstObjectsGroupProxy::Invalidate();
     model = nullptr;
+    written.Drop();
+}
+
+void CASObjectsGroupProxy::Destroy() {
+    written.Drop();
 }
 
 bool CASObjectsGroupProxy::LoadFrom(const CScriptDictionary& dictionary) {
     Runtime::IDynamicObject* object = Reach(model);
-    return object && LoadModelValueFrom(*object, dictionary);
+    if (!object || !written.MayHold(DictionaryValueBytes(dictionary)))
+        return false;
+    const bool loaded = LoadModelValueFrom(*object, dictionary);
+    written.Held(ModelValueBytes(*object));
+    return loaded;
 }
 
 CASObjectsGroupProxy& CASObjectsGroupProxy::Assign(const CASConstObjectsGroupProxy& other) {
@@ -121,9 +130,13 @@ CASObjectsGroupProxy& CASObjectsGroupProxy::Assign(const CASConstObjectsGroupPro
         RaiseDeadObject();
         return *this;
     }
+    // The state read in is weighed before it is copied: the copy and what the group keeps.
+    if (!written.MayHold(2 * ModelValueBytes(*other.constModel)))
+        return *this;
     Serialization::CMemDataObject state;
     if (Serialization::WriteValue(state, "", *source))
         Serialization::ReadValue(Serialization::CIncrementalView(state), "", *target);
+    written.Held(ModelValueBytes(*model));
     return *this;
 }
 

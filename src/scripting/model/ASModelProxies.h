@@ -3,6 +3,7 @@
 #include "core/Command.h"
 #include "datamodel/capture/Forward.h"
 #include "scripting/model/ASObjectsHolder.h"
+#include "scripting/model/ASValueProxies.h"
 
 #include <atomic>
 #include <cstdint>
@@ -68,6 +69,7 @@ struct CASObjectsGroupProxy : CASConstObjectsGroupProxy {
     CASObjectsGroupProxy(CASObjectsHolder* holder, Runtime::IDynamicObject* object,
                          CASAppScriptEngine* appEngine);
     void Invalidate() override;
+    void Destroy() override;
 
     bool LoadFrom(const AngelScript::CScriptDictionary& dictionary);
     // The other group's state read into this one incrementally: what the other does not mention
@@ -79,6 +81,8 @@ struct CASObjectsGroupProxy : CASConstObjectsGroupProxy {
     void Remove(const std::string& alias);
 
     Runtime::IDynamicObject* model;
+    // The members' values that scripts wrote through this proxy (loaded or assigned).
+    CModelValueCharge written;
 };
 
 // A model action that scripts call like a function.
