@@ -169,10 +169,10 @@ std::string Quoted(std::string code) {
 }
 
 // Values that a script writes into the model through a group (loaded from a dictionary, copied
-// from another group) are weighed before the write and counted to the skin: a write past the
-// budget raises "Out of memory" and changes nothing.
+// from another group, a member's name) are weighed before the write and counted to the skin: a
+// write past the budget raises "Out of memory" and changes nothing.
 TEST(ASModelGroups, ValuesWrittenThroughAGroupAreWeighedAndCounted) {
-    constexpr long long kBudget = 64ll << 20;
+    constexpr long long kBudget = 96ll << 20;
     // Grown: the group's state with each text "seed" in it replaced by a long one. (No comments
     // in the code: an attribute's value is one line.)
     const std::string helpers = R"(
@@ -200,6 +200,7 @@ void Grow(dictionary@ d, const string &in big) {
     }
 }
 dictionary@ g_state;
+string g_name;
 )";
     CScriptGroupsScene scene("<STRING id='note' exposed='1'/><STRING id='note2' exposed='1'/>"
                              "<GROUP id='notes' object_ids='note' exposed='1'/>"
@@ -228,10 +229,18 @@ dictionary@ g_state;
               "copied");
     EXPECT_EQ(length("note2"), 4u << 20);
     EXPECT_GE(held(), before + (8ll << 20));
+    // A member's name that the script gives is kept by the group too.
+    ASSERT_TRUE(scene.Run(Quoted("g_name = Text(2 << 20);")));
+    const long long named = held();
+    EXPECT_EQ(scene.Out(Quoted("text = '' + other.add('note', g_name + 'a');")), "true");
+    EXPECT_GE(held(), named + (2ll << 20));
+    ASSERT_TRUE(scene.Run(Quoted("other.remove(g_name + 'a');")));
 
     // Past the budget: the model keeps what it had. The first write grows the group's own value
     // to 16 MiB, the second copies such a value into the other group.
-    ASSERT_TRUE(scene.Run(Quoted("@g_state = Grown(16 << 20); note = 'kept'; note2 = 'kept';")));
+    ASSERT_EQ(scene.Out(Quoted("try { @g_state = Grown(16 << 20); note = 'kept'; note2 = 'kept';"
+                               " text = 'ready'; } catch { text = getExceptionInfo(); }")),
+              "ready");
     const struct {
         const char* name;
         const char* write;
@@ -239,6 +248,7 @@ dictionary@ g_state;
     } writes[] = {
         {"loaded", "notes.LoadFrom(g_state);", "notes.LoadFrom(g_state); @g_state = null;"},
         {"copied", "other = notes;", ""},
+        {"named", "other.add('note', g_name);", ""},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.name);

@@ -12,6 +12,8 @@
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RunBudget.h"
+#include "scripting/engine/WeighedRequest.h"
 #include "scripting/model/ASValueProxies.h"
 #include "serialization/IncrementalView.h"
 #include "serialization/MemDataObject.h"
@@ -32,6 +34,15 @@ namespace Tovik::AppEngineAngelScript {
 using namespace AngelScript;
 
 // ---- groups
+
+namespace {
+
+// What the group keeps for a member's name: its text and the entry that holds it.
+long long NameBytes(const std::string& name) {
+    return static_cast<long long>(name.size()) + 64;
+}
+
+} // namespace
 
 CASConstObjectsGroupProxy::CASConstObjectsGroupProxy(CASObjectsHolder* owner,
                                                      Runtime::IDynamicObject* object,
@@ -81,14 +92,34 @@ CScriptArray* CASConstObjectsGroupProxy::GetKeys() const {
         keys->Release();
         return nullptr;
     }
+    // The copies are the script's strings: weighed with the array's slots before they are made
+    // (names given by scripts may be long), and counted as they are kept.
+    std::size_t bytes = 0;
+    std::size_t count = 0;
+    for (names->First(); !names->IsEnd(); names->Next(), ++count) {
+        const char* name = names->GetValue();
+        bytes += (name ? std::strlen(name) : 0) + 1 + sizeof(std::string);
+    }
+    if (!AngelScriptEngine::MayTakeScriptBytes(bytes)) {
+        keys->Release();
+        return nullptr;
+    }
     std::vector<std::string> read;
+    read.reserve(count);
     for (names->First(); !names->IsEnd(); names->Next()) {
         const char* name = names->GetValue();
         read.emplace_back(name ? name : "");
     }
     keys->Resize(static_cast<asUINT>(read.size()));
-    for (asUINT i = 0; i < keys->GetSize(); ++i)
-        *static_cast<std::string*>(keys->At(i)) = std::move(read[i]);
+    if (keys->GetSize() != read.size()) {
+        keys->Release();
+        return nullptr;
+    }
+    for (asUINT i = 0; i < keys->GetSize(); ++i) {
+        auto* key = static_cast<std::string*>(keys->At(i));
+        *key = std::move(read[i]);
+        AngelScriptEngine::CountScriptString(*key);
+    }
     return keys;
 }
 
@@ -103,10 +134,12 @@ void CASObjectsGroupProxy::Invalidate() {
     CASConstObjectsGroupProxy::Invalidate();
     model = nullptr;
     written.Drop();
+    names.Drop();
 }
 
 void CASObjectsGroupProxy::Destroy() {
     written.Drop();
+    names.Drop();
 }
 
 bool CASObjectsGroupProxy::LoadFrom(const CScriptDictionary& dictionary) {
@@ -149,16 +182,27 @@ bool CASObjectsGroupProxy::Add(const std::string& id, const std::string& alias) 
     Runtime::IDynamicObject* member = objects ? objects->GetObject(id.c_str()) : nullptr;
     if (!member)
         return false;
-    // A name already taken keeps its member; the script still hears true.
-    group->AddObject(alias.empty() ? id.c_str() : alias.c_str(), member);
+    // A name already taken keeps its member; the script still hears true. A new one is the
+    // script's text kept by the model: weighed before, counted once kept.
+    const std::string& name = alias.empty() ? id : alias;
+    if (group->GetObjects().GetObject(name.c_str()))
+        return true;
+    const long long more = NameBytes(name);
+    if (!names.MayHold(names.Bytes() + more))
+        return false;
+    group->AddObject(name.c_str(), member);
+    if (group->GetObjects().GetObject(name.c_str()))
+        names.Held(names.Bytes() + more);
     return true;
 }
 
 void CASObjectsGroupProxy::Remove(const std::string& alias) {
     Runtime::IDynamicObject* object = Reach(model);
     auto* group = object ? Runtime::QueryInterface<DataModel::IObjectsGroup>(*object) : nullptr;
-    if (group && !alias.empty())
-        group->RemoveObject(alias.c_str());
+    if (!group || alias.empty() || !group->GetObjects().GetObject(alias.c_str()))
+        return;
+    group->RemoveObject(alias.c_str());
+    names.Held(std::max(0ll, names.Bytes() - NameBytes(alias)));
 }
 
 // ---- actions

@@ -83,6 +83,8 @@ struct CASObjectsGroupProxy : CASConstObjectsGroupProxy {
     Runtime::IDynamicObject* model;
     // The members' values that scripts wrote through this proxy (loaded or assigned).
     CModelValueCharge written;
+    // The names that scripts gave members through this proxy.
+    CModelValueCharge names;
 };
 
 // A model action that scripts call like a function.

@@ -166,6 +166,7 @@ class CModelValueCharge {
 public:
     bool MayHold(long long bytes);
     void Held(long long bytes) { m_charge.Take(bytes); }
+    long long Bytes() const { return m_charge.Bytes(); }
     void Drop() { m_charge = {}; }
 
 private:
