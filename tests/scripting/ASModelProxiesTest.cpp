@@ -22,6 +22,7 @@
 #include "scripting/model/ASModelProxies.h"
 #include "serialization/Serialize.h"
 #include "support/Mutation.h"
+#include "support/UnhurriedRuns.h"
 #include "system/HeapBytes.h"
 
 #include <angelscript.h>
@@ -759,7 +760,7 @@ private:
 
 // The model's script types walked with large arguments, with the skin's budget free and taken:
 // no call runs far past the run's deadline, and none leaves the process holding more than it
-// counted to the skin (a refused write raises and keeps nothing).
+// counted to the skin (a refused write raises and keeps nothing); an event's callbacks count too.
 TEST_P(ASModelProxiesTest, ModelTypesWithLargeArgumentsEndInTimeAndCountWhatTheyKeep) {
     constexpr long long kRunMs = 5000;
     // Past the deadline on a busy machine under the sanitizers; a call no deadline bounds takes
@@ -801,6 +802,7 @@ dictionary Grown() {
 array<array<int8>@> g_taken;
 void Take() { try { while (true) g_taken.insertLast(array<int8>(1 << 20)); } catch {} }
 void Free() { g_taken.resize(0); }
+void Tick() {}
 )";
     for (std::size_t i = 0; i < calls.size(); ++i)
         walk += "void w" + std::to_string(i) + "() " + calls[i] + "\n";
@@ -844,6 +846,16 @@ void Free() { g_taken.resize(0); }
         if (taken)
             run("Free");
     }
+    // Callbacks registered without end are weighed as they are kept: the budget ends the loop,
+    // which no deadline stops first.
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    m_wrapper.SetScriptLimits(limits);
+    EXPECT_EQ(Run("int n = 0; try { while (n < 4000000) { ev += Tick; ++n; } } catch {"
+                  " return getExceptionInfo(); } return 'all';"),
+              "Out of memory");
+    EXPECT_LE(held(), limits.engineHeapBudgetBytes);
+    for (const auto& line : m_log.lines)
+        ADD_FAILURE() << line.text.substr(0, 300);
 }
 
 } // namespace

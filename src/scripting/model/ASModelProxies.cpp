@@ -282,6 +282,7 @@ void CASEventProviderProxy::Invalidate() {
     for (const auto& callback : callbacks)
         callback->removed = true;
     callbacks.clear();
+    kept.Drop();
     if (engine)
         engine->Release();
     engine = nullptr;
@@ -297,6 +298,13 @@ void CASEventProviderProxy::Destroy() {
 }
 
 namespace {
+
+// What a list of that many registrations keeps: each one's entry, shared block and slot.
+long long CallbacksBytes(std::size_t count) {
+    return static_cast<long long>(count) *
+           static_cast<long long>(sizeof(CASEventProviderProxy::SCallback) + 2 * sizeof(void*) +
+                                  sizeof(std::shared_ptr<CASEventProviderProxy::SCallback>) + 16);
+}
 
 // What tells two callbacks apart: the delegate's object (none for a plain function) and the
 // function's full declaration.
@@ -325,9 +333,10 @@ CASEventProviderProxy& CASEventProviderProxy::AddCallback(asIScriptFunction* cal
     if (IsOnHolderThread()) {
         if (!provider) {
             RaiseDeadObject();
-        } else if (callback) {
+        } else if (callback && kept.MayHold(CallbacksBytes(callbacks.size() + 1))) {
             const bool wasEmpty = callbacks.empty();
             callbacks.push_back(std::make_shared<SCallback>(callback));
+            kept.Held(CallbacksBytes(callbacks.size()));
             if (wasEmpty)
                 provider->AddListener(&listener);
         }
@@ -352,6 +361,7 @@ CASEventProviderProxy& CASEventProviderProxy::RemoveCallback(asIScriptFunction* 
             if (found != callbacks.end()) {
                 (*found)->removed = true;
                 callbacks.erase(found);
+                kept.Held(CallbacksBytes(callbacks.size()));
             }
             if (callbacks.empty())
                 provider->RemoveListener(&listener);

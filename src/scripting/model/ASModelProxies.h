@@ -143,6 +143,8 @@ struct CASEventProviderProxy : CASProxyBase {
     Core::IEventProvider* provider;
     Core::TCommand<CASEventProviderProxy> listener;
     std::vector<std::shared_ptr<SCallback>> callbacks;
+    // What the registrations keep, counted to the skin: each one is weighed before it is kept.
+    CModelValueCharge kept;
     AngelScriptEngine::CASEngine* scriptWrapper;
     // The wrapper's engine when the proxy was built, referenced while the proxy lives.
     AngelScript::asIScriptEngine* engine;
