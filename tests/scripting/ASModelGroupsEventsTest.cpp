@@ -12,6 +12,7 @@
 #include "datamodel/info/Action.h"
 #include "scripting/ScriptTestSupport.h"
 #include "scripting/app/ASAppScriptEngine.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "scripting/model/ASModelProxies.h"
 #include "support/DefaultScriptEngineFactory.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,7 +40,8 @@ struct CScriptGroupsScene : AppEngine::Testing::CLoaderFixture {
         &CASAppScriptEngineFactory::GetInstance()};
     std::unique_ptr<AppEngine::CSkinModelFactory> factory;
 
-    CScriptGroupsScene() {
+    // More of the model (elements, and script code, escaped for XML) after the suite's own.
+    explicit CScriptGroupsScene(const std::string& more = {}, const std::string& script = {}) {
         factory = std::make_unique<AppEngine::CSkinModelFactory>(&log, &reader, &model, nullptr);
         const std::string document =
             "<MODEL>"
@@ -51,8 +54,8 @@ struct CScriptGroupsScene : AppEngine::Testing::CLoaderFixture {
             "<ACTION type='Script' id='bump' script='hits = hits + 1;' exposed='1'/>"
             "<COLLECTION id='list' count='3'>"
             "<PARAM id='$item_id$.gain' max='100' exposed='1'/></COLLECTION>"
-            "<SCRIPT script='Tv::Param@ kept;'/>"
-            "</MODEL>";
+            "<SCRIPT script='Tv::Param@ kept;" +
+            script + "'/>" + more + "</MODEL>";
         loaded = factory->ParseModel(documents.Write("m.xml", document).c_str(), true);
     }
     ~CScriptGroupsScene() {
@@ -133,6 +136,133 @@ TEST(ASModelGroups, MembersKeysAddRemoveAndState) {
     EXPECT_DOUBLE_EQ(scene.Value("a"), 7.0);
     EXPECT_DOUBLE_EQ(scene.Value("b"), 3.0);
     EXPECT_DOUBLE_EQ(scene.Value("c"), 5.0);
+}
+
+// The script as an XML attribute's value quoted by '.
+std::string InAttribute(const std::string& script) {
+    std::string escaped;
+    for (const char each : script) {
+        switch (each) {
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '\'':
+            escaped += "&apos;";
+            break;
+        default:
+            escaped += each;
+        }
+    }
+    return escaped;
+}
+
+// The code with ' standing for ".
+std::string Quoted(std::string code) {
+    std::replace(code.begin(), code.end(), '\'', '"');
+    return code;
+}
+
+// Values that a script writes into the model through a group (loaded from a dictionary, copied
+// from another group, a member's name) are weighed before the write and counted to the skin: a
+// write past the budget raises "Out of memory" and changes nothing.
+TEST(ASModelGroups, ValuesWrittenThroughAGroupAreWeighedAndCounted) {
+    constexpr long long kBudget = 96ll << 20;
+    // Grown: the group's state with each text "seed" in it replaced by a long one. (No comments
+    // in the code: an attribute's value is one line.)
+    const std::string helpers = R"(
+array<array<int8>@> g_taken;
+void Take(uint leave) {
+    try { while (true) g_taken.insertLast(array<int8>(1 << 20)); } catch {}
+    for (uint i = 0; i < leave && g_taken.length() > 0; ++i) g_taken.removeLast();
+}
+string Text(uint length) { string t = "x"; while (t.length() < length) t += t; return t; }
+dictionary@ Grown(uint length) {
+    note = "seed";
+    dictionary@ d = dictionary();
+    notes.SaveTo(d);
+    Grow(d, Text(length));
+    note = "";
+    return d;
+}
+void Grow(dictionary@ d, const string &in big) {
+    array<string>@ keys = d.getKeys();
+    for (uint i = 0; i < keys.length(); ++i) {
+        string s;
+        dictionary@ inner;
+        if (d.get(keys[i], s)) { if (s == "seed") d.set(keys[i], big); }
+        else if (d.get(keys[i], @inner) && inner !is null) Grow(inner, big);
+    }
+}
+dictionary@ g_state;
+string g_name;
+)";
+    CScriptGroupsScene scene("<STRING id='note' exposed='1'/><STRING id='note2' exposed='1'/>"
+                             "<GROUP id='notes' object_ids='note' exposed='1'/>"
+                             "<GROUP id='other' exposed='1'/>",
+                             InAttribute(helpers));
+    ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
+    AngelScriptEngine::CASEngine& wrapper = scene.Engine().GetWrapper();
+    AngelScriptEngine::SScriptLimits limits;
+    limits.engineHeapBudgetBytes = kBudget;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    wrapper.SetScriptLimits(limits);
+    const auto length = [&scene](const char* id) {
+        const char* value = scene.Set<DataModel::IConstCaptureString>(id)->GetValue();
+        return value ? std::string(value).size() : 0u;
+    };
+    const auto held = [&wrapper] {
+        return wrapper.GetEngineHeap()->Held();
+    };
+
+    ASSERT_TRUE(scene.Run(Quoted("@g_state = Grown(4 << 20);")));
+    const long long before = held();
+    EXPECT_EQ(scene.Out(Quoted("text = '' + notes.LoadFrom(g_state);")), "true");
+    EXPECT_EQ(length("note"), 4u << 20);
+    EXPECT_GE(held(), before + (4ll << 20));
+    EXPECT_EQ(scene.Out(Quoted("other.add('note2', 'note'); other = notes; text = 'copied';")),
+              "copied");
+    EXPECT_EQ(length("note2"), 4u << 20);
+    EXPECT_GE(held(), before + (8ll << 20));
+    // A member's name that the script gives is kept by the group too.
+    ASSERT_TRUE(scene.Run(Quoted("g_name = Text(2 << 20);")));
+    const long long named = held();
+    EXPECT_EQ(scene.Out(Quoted("text = '' + other.add('note', g_name + 'a');")), "true");
+    EXPECT_GE(held(), named + (2ll << 20));
+    ASSERT_TRUE(scene.Run(Quoted("other.remove(g_name + 'a');")));
+
+    // Past the budget: the model keeps what it had. The first write grows the group's own value
+    // to 16 MiB, the second copies such a value into the other group.
+    ASSERT_EQ(scene.Out(Quoted("try { @g_state = Grown(16 << 20); note = 'kept'; note2 = 'kept';"
+                               " text = 'ready'; } catch { text = getExceptionInfo(); }")),
+              "ready");
+    const struct {
+        const char* name;
+        const char* write;
+        const char* after; // with the budget free again
+    } writes[] = {
+        {"loaded", "notes.LoadFrom(g_state);", "notes.LoadFrom(g_state); @g_state = null;"},
+        {"copied", "other = notes;", ""},
+        {"named", "other.add('note', g_name);", ""},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        const std::string code = std::string("Take(1); try { ") + w.write +
+                                 " text = 'written'; } catch { text = getExceptionInfo(); }"
+                                 " g_taken.resize(0);";
+        const std::size_t note = length("note");
+        EXPECT_EQ(scene.Out(Quoted(code)), "Out of memory");
+        EXPECT_EQ(length("note"), note);
+        EXPECT_EQ(length("note2"), 4u);
+        EXPECT_LE(held(), kBudget);
+        ASSERT_TRUE(scene.Run(Quoted(w.after)));
+    }
+    EXPECT_EQ(length("note"), 16u << 20);
 }
 
 TEST(ASModelActions, CalledLikeFunctionsDisabledOnesDoNothing) {

@@ -431,9 +431,33 @@ TEST(NativeCallTime, LinearSearchesAnswerAsTheStandardLibrary) {
     EXPECT_EQ(LinearFind(pattern, pattern, 0, [](std::size_t) { return true; }), 0u);
 }
 
-// The exception of a comparison fails its sort also inside a try block around the sort, and an
-// inner sort's exception fails the comparison that ran it, and so the outer sort.
-TEST(SortComparisons, AnExceptionOfAComparisonFailsItsSortAndTheOuterOne) {
+// Only an exception that ended a comparison fails its sort, also inside a try block around the
+// sort, and leaves the array as it was; an inner sort's exception fails the comparison that ran
+// it, and so the outer sort. One that a comparison catches itself is the comparison's own: the
+// sort goes on.
+TEST(SortComparisons, OnlyAnExceptionThatEndedAComparisonFailsItsSort) {
+    constexpr const char* kClasses = R"(
+class Item {
+    int v;
+    Item(int value) { v = value; }
+    // (The library would take a try block later in the function for one around the throw.)
+    int opCmp(const Item &in other) const {
+        if (v == 0) throw('compared');
+        return Kept(v - other.v);
+    }
+    int Kept(int difference) const {
+        try { throw('kept'); } catch {}
+        return difference;
+    }
+}
+string Order(const array<Item@> &in items) {
+    array<string> parts;
+    for (uint i = 0; i < items.length(); ++i)
+        parts.insertLast(items[i] is null ? 'n' : formatInt(items[i].v));
+    return join(parts, '');
+}
+array<int> g_shrunk;
+)";
     struct SRow {
         const char* name;
         const char* body;
@@ -442,23 +466,51 @@ TEST(SortComparisons, AnExceptionOfAComparisonFailsItsSortAndTheOuterOne) {
     const SRow rows[] = {
         {"ending a comparison inside a try block",
          "array<int> a = {3, 1, 2}; try { a.sort(function(x, y) { throw('boom'); return x < y; });"
-         " } catch { return getExceptionInfo(); } return 'sorted';",
-         "boom"},
+         " } catch { return getExceptionInfo() + a[0] + a[1] + a[2]; } return 'sorted';",
+         "boom312"},
         {"ending a comparison of an inner sort",
          "array<int> a = {3, 1, 2}; try { a.sort(function(x, y) { array<int> b = {2, 1};"
          " b.sort(function(p, q) { throw('inner'); return p < q; }); return x < y; });"
          " } catch { return getExceptionInfo(); } return 'sorted';",
          "inner"},
+        {"caught by the comparison itself",
+         "array<int> a = {3, 1, 2, 1}; a.sort(function(x, y) { try { throw('kept'); } catch {}"
+         " return x < y; }); return '' + a[0] + a[1] + a[2] + a[3];",
+         "1123"},
+        {"an inner sort's exception caught by the comparison",
+         "array<int> a = {3, 1, 2}; a.sort(function(x, y) { array<int> b = {2, 1}; try {"
+         " b.sort(function(p, q) { throw('inner'); return p < q; }); } catch {} return x > y; });"
+         " return '' + a[0] + a[1] + a[2];",
+         "321"},
+        {"caught by the elements' opCmp",
+         "array<Item@> a = {Item(3), null, Item(1), Item(2)}; a.sortAsc(); string up = Order(a);"
+         " a.sortDesc(); return up + ' ' + Order(a);",
+         "n123 321n"},
+        {"ending the elements' opCmp",
+         "array<Item@> a = {Item(3), Item(0), Item(1)}; try { a.sortAsc(); } catch {"
+         " return getExceptionInfo() + Order(a); } return 'sorted';",
+         "compared301"},
+        {"a comparison that resizes the array",
+         "g_shrunk = {3, 1, 2}; try { g_shrunk.sort(function(x, y) { g_shrunk.resize(1);"
+         " return x < y; }); } catch { return getExceptionInfo() + g_shrunk.length(); }"
+         " return 'sorted';",
+         "array resized during its sort1"},
     };
     CRecordingLog log;
     std::unique_ptr<CASEngine> engine = MakeEngine(log);
     ASSERT_NE(engine, nullptr);
+    std::string classes = kClasses;
+    std::replace(classes.begin(), classes.end(), '\'', '"');
+    ASSERT_TRUE(engine->AddScriptCode("items", classes.c_str(), nullptr, 0));
+    ASSERT_TRUE(engine->Build(&log)) << (log.lines.empty() ? "" : log.lines[0].text);
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.name);
         std::string body = row.body;
         std::replace(body.begin(), body.end(), '\'', '"');
         EXPECT_EQ(Evaluate(*engine, body.c_str()), row.expected);
     }
+    for (const SLogLine& line : log.lines)
+        ADD_FAILURE() << line.text.substr(0, 300);
 }
 
 // Whether a process of the pid still runs the program (a pid taken again by another is not it).

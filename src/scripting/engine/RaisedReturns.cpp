@@ -16,6 +16,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace Tovik::AngelScriptEngine {
 
@@ -104,6 +105,9 @@ struct SNestedRaise {
 
     asIScriptContext* context;
     SNestedRaise* outer;
+    // The sort runs its comparisons itself and sees how each one ended: an exception raised in
+    // one is the sort's only if it ended the comparison, which the sort learns as it returns.
+    bool ownComparisons = false;
     // The nesting of the context's states in which the sort's comparisons run: an exception
     // raised deeper (an exec() inside a comparison) ends that run, not the comparison.
     asUINT comparisonLevel = 0;
@@ -234,9 +238,273 @@ bool SortNatively(CScriptArray& array, asUINT startAt, asUINT count, bool ascend
     return true;
 }
 
+using CSortBy = void (CScriptArray::*)(asIScriptFunction*, asUINT, asUINT);
+
+// A sort whose comparisons are script functions (a callback, or the elements' opCmp) runs them
+// here, each in a nested state of the calling context, so that it sees how each one ended: only an
+// exception that ended a comparison fails the sort, not one the comparison caught itself (the
+// library's exception callback cannot tell them apart: it counts try blocks outside the nested
+// state too). The sort is a stable merge sort in the add-on's order, n log n comparisons whatever
+// the comparison answers; once a comparison failed, or the array changed size under its
+// comparisons, the array is left as it was.
+class CScriptComparisons {
+public:
+    // A comparison of the elements at two indexes (before the sort moved any): whether the first
+    // goes before the second.
+    using CLess = bool (*)(CScriptComparisons&, asUINT, asUINT);
+
+    CScriptComparisons(CScriptArray& array, asIScriptContext& context)
+        : m_array(array)
+        , m_context(context)
+        , m_size(array.GetSize()) {}
+
+    asIScriptContext& Context() { return m_context; }
+    CScriptArray& Array() { return m_array; }
+    bool Failed() const { return m_failed; }
+
+    // Runs the prepared comparison; its answer, or false once it (or one before it) failed.
+    bool Run() {
+        const int result = m_context.Execute();
+        if (result == asEXECUTION_FINISHED)
+            return true;
+        m_failed = true;
+        if (result == asEXECUTION_EXCEPTION) {
+            const char* message = m_context.GetExceptionString();
+            m_message = message && *message ? message : "exception in a sort's comparison";
+        }
+        return false;
+    }
+
+    // The element at an index, or null (the sort failed) once the array changed size.
+    void* At(asUINT index) {
+        if (m_array.GetSize() != m_size) {
+            m_failed = true;
+            m_message = "array resized during its sort";
+            return nullptr;
+        }
+        return m_array.At(index);
+    }
+
+    // Sorts [start, end), each comparison in a nested state of the context; false when the
+    // context could not nest one (the add-on's sort is left to it).
+    bool Sort(asUINT start, asUINT end, CLess less) {
+        if (m_context.GetEngine() != m_array.GetArrayObjectType()->GetEngine() ||
+            m_context.PushState() < 0)
+            return false;
+        m_array.AddRef();
+        std::vector<asUINT> order(end - start);
+        for (asUINT at = start; at < end; ++at)
+            order[at - start] = at;
+        std::vector<asUINT> merged(order.size());
+        MergeSort(order.data(), merged.data(), order.size(), less);
+        const asEContextState state = m_context.GetState();
+        m_context.PopState();
+        if (state == asEXECUTION_ABORTED)
+            m_context.Abort();
+        else if (m_failed && !m_message.empty() && m_context.GetState() == asEXECUTION_ACTIVE)
+            m_context.SetException(m_message.c_str());
+        if (!m_failed && m_array.GetSize() == m_size)
+            Permute(start, order);
+        m_array.Release();
+        return true;
+    }
+
+private:
+    void MergeSort(asUINT* items, asUINT* spare, std::size_t count, CLess less) {
+        if (count < 2 || m_failed)
+            return;
+        const std::size_t half = count / 2;
+        MergeSort(items, spare, half, less);
+        MergeSort(items + half, spare + half, count - half, less);
+        std::size_t left = 0;
+        std::size_t right = half;
+        std::size_t out = 0;
+        while (left < half && right < count && !m_failed) {
+            // The later element goes first only when it is less: equal ones keep their order.
+            if (less(*this, items[right], items[left]))
+                spare[out++] = items[right++];
+            else
+                spare[out++] = items[left++];
+        }
+        if (m_failed)
+            return;
+        while (left < half)
+            spare[out++] = items[left++];
+        while (right < count)
+            spare[out++] = items[right++];
+        std::copy(spare, spare + count, items);
+    }
+
+    // Moves the elements' slots (values, or the pointers the array holds its objects by) into
+    // the sorted order: no element is copied, made or released.
+    void Permute(asUINT start, const std::vector<asUINT>& order) {
+        const int type = m_array.GetElementTypeId();
+        const std::size_t size =
+            (type & asTYPEID_MASK_OBJECT)
+                ? sizeof(void*)
+                : static_cast<std::size_t>(static_cast<const char*>(m_array.At(1)) -
+                                           static_cast<const char*>(m_array.At(0)));
+        auto* slots = static_cast<char*>(m_array.GetBuffer());
+        std::vector<char> kept(slots + std::size_t{start} * size,
+                               slots + (std::size_t{start} + order.size()) * size);
+        for (std::size_t at = 0; at < order.size(); ++at)
+            std::memcpy(slots + (start + at) * size, kept.data() + (order[at] - start) * size,
+                        size);
+    }
+
+    CScriptArray& m_array;
+    asIScriptContext& m_context;
+    asUINT m_size;
+    bool m_failed = false;
+    std::string m_message;
+};
+
+// Runs a sort of ours under a watch that keeps the exceptions of its comparisons from being
+// reported as the run's (the sort raises the one that ended a comparison as its own).
+bool SortWithComparisons(CScriptArray& array, asIScriptContext& context, asUINT start, asUINT end,
+                         CScriptComparisons::CLess less) {
+    SNestedRaise watch(&context);
+    watch.ownComparisons = true;
+    CScriptComparisons comparisons(array, context);
+    return comparisons.Sort(start, end, less);
+}
+
+thread_local asIScriptFunction* t_comparison = nullptr;
+
+// The script's callback: less(a, b).
+bool CallbackLess(CScriptComparisons& sort, asUINT first, asUINT second) {
+    asIScriptContext& context = sort.Context();
+    void* a = sort.At(first);
+    void* b = sort.At(second);
+    if (!a || !b || context.Prepare(t_comparison) < 0)
+        return false;
+    context.SetArgAddress(0, a);
+    context.SetArgAddress(1, b);
+    if (!sort.Run())
+        return false;
+    return *static_cast<const bool*>(context.GetAddressOfReturnValue());
+}
+
+template <bool Ascending>
+bool OpCmpLess(CScriptComparisons& sort, asUINT first, asUINT second) {
+    asIScriptContext& context = sort.Context();
+    void* a = sort.At(Ascending ? first : second);
+    void* b = sort.At(Ascending ? second : first);
+    if (!a || !b)
+        return false;
+    if (sort.Array().GetElementTypeId() & asTYPEID_OBJHANDLE) {
+        // As the add-on: a null handle goes first.
+        a = *static_cast<void**>(a);
+        b = *static_cast<void**>(b);
+        if (!a)
+            return true;
+        if (!b)
+            return false;
+    }
+    if (context.Prepare(t_comparison) < 0)
+        return false;
+    context.SetObject(a);
+    context.SetArgObject(0, b);
+    if (!sort.Run())
+        return false;
+    return static_cast<int>(context.GetReturnDWord()) < 0;
+}
+
+// The comparison and its function for one sort, restored as the sort ends (a comparison may
+// sort another array).
+struct SComparisonInUse {
+    explicit SComparisonInUse(asIScriptFunction* function)
+        : outer(t_comparison) {
+        t_comparison = function;
+    }
+    ~SComparisonInUse() { t_comparison = outer; }
+    SComparisonInUse(const SComparisonInUse&) = delete;
+    SComparisonInUse& operator=(const SComparisonInUse&) = delete;
+    asIScriptFunction* outer;
+};
+
+// The elements' opCmp as the add-on finds it: one method "int opCmp" of one parameter, the
+// element by reference or by handle (const when the elements are handles to const); null when
+// there is none or more than one (the add-on raises its own message).
+asIScriptFunction* FindOpCmp(const CScriptArray& array) {
+    const int type = array.GetElementTypeId();
+    asITypeInfo* element = array.GetArrayObjectType()->GetEngine()->GetTypeInfoById(type);
+    if (!element)
+        return nullptr;
+    const bool mustBeConst = (type & asTYPEID_HANDLETOCONST) != 0;
+    const int bare = type & ~(asTYPEID_OBJHANDLE | asTYPEID_HANDLETOCONST);
+    asIScriptFunction* found = nullptr;
+    for (asUINT at = 0; at < element->GetMethodCount(); ++at) {
+        asIScriptFunction* method = element->GetMethodByIndex(at);
+        if (method->GetParamCount() != 1 || (mustBeConst && !method->IsReadOnly()) ||
+            std::strcmp(method->GetName(), "opCmp") != 0)
+            continue;
+        asDWORD flags = 0;
+        if (method->GetReturnTypeId(&flags) != asTYPEID_INT32 || flags != asTM_NONE)
+            continue;
+        int parameter = 0;
+        method->GetParam(0, &parameter, &flags);
+        if ((parameter & ~(asTYPEID_OBJHANDLE | asTYPEID_HANDLETOCONST)) != bare)
+            continue;
+        if (flags & asTM_INREF) {
+            if ((parameter & asTYPEID_OBJHANDLE) || (mustBeConst && !(flags & asTM_CONST)))
+                continue;
+        } else if (parameter & asTYPEID_OBJHANDLE) {
+            if (mustBeConst && !(parameter & asTYPEID_HANDLETOCONST))
+                continue;
+        } else {
+            continue;
+        }
+        if (found)
+            return nullptr;
+        found = method;
+    }
+    return found;
+}
+
+// sort(less, startAt, count) with the add-on's bounds: the range cut at the array's end.
+void SortByCallback(CScriptArray* self, asIScriptFunction* less, asUINT startAt, asUINT count) {
+    asIScriptContext* context = asGetActiveContext();
+    const asUINT size = self->GetSize();
+    if (context && less && count >= 2 && startAt < size) {
+        const asUINT end =
+            static_cast<asUINT>(std::min<unsigned long long>(std::size_t{startAt} + count, size));
+        const SComparisonInUse inUse(less);
+        if (end - startAt < 2 || SortWithComparisons(*self, *context, startAt, end, &CallbackLess))
+            return;
+    }
+    SortRaising<static_cast<CSortBy>(&CScriptArray::Sort), asIScriptFunction*, asUINT, asUINT>(
+        self, less, startAt, count);
+}
+
+// sortAsc/sortDesc of elements compared by their opCmp; false to leave the sort to the add-on
+// (no single opCmp, which it reports, or no context to nest the comparisons in).
+template <bool Ascending>
+bool SortByOpCmp(CScriptArray& array, asUINT startAt, asUINT count) {
+    asIScriptContext* context = asGetActiveContext();
+    asIScriptFunction* opCmp = context ? FindOpCmp(array) : nullptr;
+    if (!opCmp)
+        return false;
+    if (count < 2)
+        return true;
+    const auto size = static_cast<long long>(array.GetSize());
+    const long long start = static_cast<int>(startAt);
+    const long long end = static_cast<int>(startAt + count);
+    if (start < 0 || start >= size || end > size) {
+        context->SetException("Index out of bounds");
+        return true;
+    }
+    if (end <= start + 1)
+        return true;
+    const SComparisonInUse inUse(opCmp);
+    return SortWithComparisons(array, *context, static_cast<asUINT>(start),
+                               static_cast<asUINT>(end), &OpCmpLess<Ascending>);
+}
+
 template <bool Ascending>
 void SortRange(CScriptArray* self, asUINT startAt, asUINT count) {
-    if (!SortNatively(*self, startAt, count, Ascending))
+    if (!SortNatively(*self, startAt, count, Ascending) &&
+        !SortByOpCmp<Ascending>(*self, startAt, count))
         SortRaising<static_cast<void (CScriptArray::*)(asUINT, asUINT, bool)>(&CScriptArray::Sort),
                     asUINT, asUINT, bool>(self, startAt, count, Ascending);
 }
@@ -245,8 +513,6 @@ template <bool Ascending>
 void SortAll(CScriptArray* self) {
     SortRange<Ascending>(self, 0, self->GetSize());
 }
-
-using CSortBy = void (CScriptArray::*)(asIScriptFunction*, asUINT, asUINT);
 
 // One native registration of an add-on in the form of ours.
 struct SNativeForm {
@@ -278,9 +544,7 @@ const SNativeForm* FindNativeForm(ERegistrationKind kind, const char* object,
          asFUNCTION(SUnlessRaised<&CScriptFileSystem::GetDirs>::Call), asCALL_CDECL_OBJFIRST},
         {K::Method, "array<T>",
          "void sort(const less &in, uint startAt = 0, uint count = uint(-1))", asCALL_THISCALL,
-         asFUNCTION((SortRaising<static_cast<CSortBy>(&CScriptArray::Sort), asIScriptFunction*,
-                                 asUINT, asUINT>)),
-         asCALL_CDECL_OBJFIRST},
+         asFUNCTION(SortByCallback), asCALL_CDECL_OBJFIRST},
         {K::Method, "array<T>", "void sortAsc()", asCALL_THISCALL, asFUNCTION(SortAll<true>),
          asCALL_CDECL_OBJFIRST},
         {K::Method, "array<T>", "void sortAsc(uint startAt, uint count)", asCALL_THISCALL,
@@ -394,6 +658,8 @@ bool TakeNestedException(asIScriptContext& context) {
     if (!watch || watch->context != &context || !context.IsNested(&level) ||
         level != watch->comparisonLevel)
         return false;
+    if (watch->ownComparisons)
+        return true;
     // The add-on goes on comparing after a comparison raised: the first exception is the sort's.
     if (watch->message.empty()) {
         const char* message = context.GetExceptionString();

@@ -12,6 +12,8 @@
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/RunBudget.h"
+#include "scripting/engine/WeighedRequest.h"
 #include "scripting/model/ASValueProxies.h"
 #include "serialization/IncrementalView.h"
 #include "serialization/MemDataObject.h"
@@ -32,6 +34,15 @@ namespace Tovik::AppEngineAngelScript {
 using namespace AngelScript;
 
 // ---- groups
+
+namespace {
+
+// What the group keeps for a member's name: its text and the entry that holds it.
+long long NameBytes(const std::string& name) {
+    return static_cast<long long>(name.size()) + 64;
+}
+
+} // namespace
 
 CASConstObjectsGroupProxy::CASConstObjectsGroupProxy(CASObjectsHolder* owner,
                                                      Runtime::IDynamicObject* object,
@@ -81,14 +92,34 @@ CScriptArray* CASConstObjectsGroupProxy::GetKeys() const {
         keys->Release();
         return nullptr;
     }
+    // The copies are the script's strings: weighed with the array's slots before they are made
+    // (names given by scripts may be long), and counted as they are kept.
+    std::size_t bytes = 0;
+    std::size_t count = 0;
+    for (names->First(); !names->IsEnd(); names->Next(), ++count) {
+        const char* name = names->GetValue();
+        bytes += (name ? std::strlen(name) : 0) + 1 + sizeof(std::string);
+    }
+    if (!AngelScriptEngine::MayTakeScriptBytes(bytes)) {
+        keys->Release();
+        return nullptr;
+    }
     std::vector<std::string> read;
+    read.reserve(count);
     for (names->First(); !names->IsEnd(); names->Next()) {
         const char* name = names->GetValue();
         read.emplace_back(name ? name : "");
     }
     keys->Resize(static_cast<asUINT>(read.size()));
-    for (asUINT i = 0; i < keys->GetSize(); ++i)
-        *static_cast<std::string*>(keys->At(i)) = std::move(read[i]);
+    if (keys->GetSize() != read.size()) {
+        keys->Release();
+        return nullptr;
+    }
+    for (asUINT i = 0; i < keys->GetSize(); ++i) {
+        auto* key = static_cast<std::string*>(keys->At(i));
+        *key = std::move(read[i]);
+        AngelScriptEngine::CountScriptString(*key);
+    }
     return keys;
 }
 
@@ -102,11 +133,22 @@ CASObjectsGroupProxy::CASObjectsGroupProxy(CASObjectsHolder* owner, Runtime::IDy
 void CASObjectsGroupProxy::Invalidate() {
     CASConstObjectsGroupProxy::Invalidate();
     model = nullptr;
+    written.Drop();
+    names.Drop();
+}
+
+void CASObjectsGroupProxy::Destroy() {
+    written.Drop();
+    names.Drop();
 }
 
 bool CASObjectsGroupProxy::LoadFrom(const CScriptDictionary& dictionary) {
     Runtime::IDynamicObject* object = Reach(model);
-    return object && LoadModelValueFrom(*object, dictionary);
+    if (!object || !written.MayHold(DictionaryValueBytes(dictionary)))
+        return false;
+    const bool loaded = LoadModelValueFrom(*object, dictionary);
+    written.Held(ModelValueBytes(*object));
+    return loaded;
 }
 
 CASObjectsGroupProxy& CASObjectsGroupProxy::Assign(const CASConstObjectsGroupProxy& other) {
@@ -121,9 +163,13 @@ CASObjectsGroupProxy& CASObjectsGroupProxy::Assign(const CASConstObjectsGroupPro
         RaiseDeadObject();
         return *this;
     }
+    // The state read in is weighed before it is copied: the copy and what the group keeps.
+    if (!written.MayHold(2 * ModelValueBytes(*other.constModel)))
+        return *this;
     Serialization::CMemDataObject state;
     if (Serialization::WriteValue(state, "", *source))
         Serialization::ReadValue(Serialization::CIncrementalView(state), "", *target);
+    written.Held(ModelValueBytes(*model));
     return *this;
 }
 
@@ -136,16 +182,27 @@ bool CASObjectsGroupProxy::Add(const std::string& id, const std::string& alias) 
     Runtime::IDynamicObject* member = objects ? objects->GetObject(id.c_str()) : nullptr;
     if (!member)
         return false;
-    // A name already taken keeps its member; the script still hears true.
-    group->AddObject(alias.empty() ? id.c_str() : alias.c_str(), member);
+    // A name already taken keeps its member; the script still hears true. A new one is the
+    // script's text kept by the model: weighed before, counted once kept.
+    const std::string& name = alias.empty() ? id : alias;
+    if (group->GetObjects().GetObject(name.c_str()))
+        return true;
+    const long long more = NameBytes(name);
+    if (!names.MayHold(names.Bytes() + more))
+        return false;
+    group->AddObject(name.c_str(), member);
+    if (group->GetObjects().GetObject(name.c_str()))
+        names.Held(names.Bytes() + more);
     return true;
 }
 
 void CASObjectsGroupProxy::Remove(const std::string& alias) {
     Runtime::IDynamicObject* object = Reach(model);
     auto* group = object ? Runtime::QueryInterface<DataModel::IObjectsGroup>(*object) : nullptr;
-    if (group && !alias.empty())
-        group->RemoveObject(alias.c_str());
+    if (!group || alias.empty() || !group->GetObjects().GetObject(alias.c_str()))
+        return;
+    group->RemoveObject(alias.c_str());
+    names.Held(std::max(0ll, names.Bytes() - NameBytes(alias)));
 }
 
 // ---- actions
@@ -225,6 +282,7 @@ void CASEventProviderProxy::Invalidate() {
     for (const auto& callback : callbacks)
         callback->removed = true;
     callbacks.clear();
+    kept.Drop();
     if (engine)
         engine->Release();
     engine = nullptr;
@@ -240,6 +298,13 @@ void CASEventProviderProxy::Destroy() {
 }
 
 namespace {
+
+// What a list of that many registrations keeps: each one's entry, shared block and slot.
+long long CallbacksBytes(std::size_t count) {
+    return static_cast<long long>(count) *
+           static_cast<long long>(sizeof(CASEventProviderProxy::SCallback) + 2 * sizeof(void*) +
+                                  sizeof(std::shared_ptr<CASEventProviderProxy::SCallback>) + 16);
+}
 
 // What tells two callbacks apart: the delegate's object (none for a plain function) and the
 // function's full declaration.
@@ -268,9 +333,10 @@ CASEventProviderProxy& CASEventProviderProxy::AddCallback(asIScriptFunction* cal
     if (IsOnHolderThread()) {
         if (!provider) {
             RaiseDeadObject();
-        } else if (callback) {
+        } else if (callback && kept.MayHold(CallbacksBytes(callbacks.size() + 1))) {
             const bool wasEmpty = callbacks.empty();
             callbacks.push_back(std::make_shared<SCallback>(callback));
+            kept.Held(CallbacksBytes(callbacks.size()));
             if (wasEmpty)
                 provider->AddListener(&listener);
         }
@@ -295,6 +361,7 @@ CASEventProviderProxy& CASEventProviderProxy::RemoveCallback(asIScriptFunction* 
             if (found != callbacks.end()) {
                 (*found)->removed = true;
                 callbacks.erase(found);
+                kept.Held(CallbacksBytes(callbacks.size()));
             }
             if (callbacks.empty())
                 provider->RemoveListener(&listener);

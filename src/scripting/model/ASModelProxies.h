@@ -3,6 +3,7 @@
 #include "core/Command.h"
 #include "datamodel/capture/Forward.h"
 #include "scripting/model/ASObjectsHolder.h"
+#include "scripting/model/ASValueProxies.h"
 
 #include <atomic>
 #include <cstdint>
@@ -68,6 +69,7 @@ struct CASObjectsGroupProxy : CASConstObjectsGroupProxy {
     CASObjectsGroupProxy(CASObjectsHolder* holder, Runtime::IDynamicObject* object,
                          CASAppScriptEngine* appEngine);
     void Invalidate() override;
+    void Destroy() override;
 
     bool LoadFrom(const AngelScript::CScriptDictionary& dictionary);
     // The other group's state read into this one incrementally: what the other does not mention
@@ -79,6 +81,10 @@ struct CASObjectsGroupProxy : CASConstObjectsGroupProxy {
     void Remove(const std::string& alias);
 
     Runtime::IDynamicObject* model;
+    // The members' values that scripts wrote through this proxy (loaded or assigned).
+    CModelValueCharge written;
+    // The names that scripts gave members through this proxy.
+    CModelValueCharge names;
 };
 
 // A model action that scripts call like a function.
@@ -137,6 +143,8 @@ struct CASEventProviderProxy : CASProxyBase {
     Core::IEventProvider* provider;
     Core::TCommand<CASEventProviderProxy> listener;
     std::vector<std::shared_ptr<SCallback>> callbacks;
+    // What the registrations keep, counted to the skin: each one is weighed before it is kept.
+    CModelValueCharge kept;
     AngelScriptEngine::CASEngine* scriptWrapper;
     // The wrapper's engine when the proxy was built, referenced while the proxy lives.
     AngelScript::asIScriptEngine* engine;

@@ -5,6 +5,8 @@
 #include "datamodel/capture/persistence/ValueMetadata.h"
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/Function.h"
+#include "scripting/engine/RunBudget.h"
+#include "scripting/engine/ScriptLimits.h"
 #include "scripting/engine/WeighedRequest.h"
 #include "scripting/streams/ASDictionaryDataStream.h"
 #include "serialization/Serialize.h"
@@ -14,7 +16,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 namespace Tovik::AppEngineAngelScript {
 
@@ -211,6 +216,105 @@ CASCaptureSurfaceProxy& CASCaptureSurfaceProxy::Assign(const CASConstCaptureSurf
     return *this;
 }
 
+// ---- what scripts write into the model
+
+namespace {
+
+// Measures what a value writes: the bytes of its texts and data blocks, its names, 8 for a
+// number.
+class CWeighingStream final : public Serialization::IWriteDataStream {
+public:
+    bool WriteObject(const char* name, const Serialization::ISerialize& object) override {
+        Name(name);
+        return object.Serialize(*this);
+    }
+    bool WriteData(const char* name, const void*, std::size_t size) override {
+        return Add(name, size);
+    }
+    bool WriteString(const char* name, const char* text) override {
+        return Add(name, text ? std::strlen(text) + 1 : 1);
+    }
+    bool WriteDouble(const char* name, const double&) override { return Add(name, 8); }
+    bool WriteFloat(const char* name, const float&) override { return Add(name, 8); }
+    bool WriteInt64(const char* name, const std::int64_t&) override { return Add(name, 8); }
+    bool WriteInt(const char* name, const int&) override { return Add(name, 8); }
+    bool WriteBool(const char* name, const bool&) override { return Add(name, 8); }
+    const Containers::IConstNamedAttributes* GetMetadata() const override { return nullptr; }
+
+    long long Bytes() const { return m_bytes; }
+
+private:
+    void Name(const char* name) { m_bytes += name ? static_cast<long long>(std::strlen(name)) : 0; }
+    bool Add(const char* name, std::size_t bytes) {
+        Name(name);
+        m_bytes += static_cast<long long>(std::min<std::size_t>(bytes, LLONG_MAX / 4));
+        m_bytes = std::min(m_bytes, LLONG_MAX / 4);
+        return true;
+    }
+
+    long long m_bytes = 0;
+};
+
+struct SDictionaryWeighing {
+    int stringTypeId;
+    int dictionaryTypeId;
+    std::unordered_set<const AngelScript::CScriptDictionary*> seen;
+};
+
+long long WeighDictionary(const AngelScript::CScriptDictionary& dictionary,
+                          SDictionaryWeighing& weighing, int depth) {
+    if (!weighing.seen.insert(&dictionary).second)
+        return 0;
+    long long bytes = 0;
+    for (auto entry = dictionary.begin(); entry != dictionary.end(); ++entry) {
+        bytes += static_cast<long long>(entry.GetKey().size()) + 8;
+        const int type = entry.GetTypeId();
+        if (type == weighing.stringTypeId) {
+            // The dictionary holds its strings as objects of their own: this is one.
+            if (const auto* text = static_cast<const std::string*>(entry.GetAddressOfValue()))
+                bytes += static_cast<long long>(text->size());
+        } else if ((type & AngelScript::asTYPEID_MASK_OBJECT) &&
+                   depth < AngelScriptEngine::kMaxScriptDataNesting) {
+            AngelScript::CScriptDictionary* nested = nullptr;
+            if (dictionary.Get(entry.GetKey(), &nested, weighing.dictionaryTypeId) && nested) {
+                bytes += WeighDictionary(*nested, weighing, depth + 1);
+                nested->Release();
+            }
+        }
+        bytes = std::min(bytes, LLONG_MAX / 4);
+    }
+    return bytes;
+}
+
+} // namespace
+
+long long ModelValueBytes(Runtime::IDynamicObject& object) {
+    auto* serializer = Runtime::QueryInterface<Serialization::IValueSerialize>(object);
+    if (!serializer)
+        return 0;
+    CWeighingStream stream;
+    Serialization::WriteValue(stream, "", *serializer);
+    return stream.Bytes();
+}
+
+long long DictionaryValueBytes(const AngelScript::CScriptDictionary& dictionary) {
+    AngelScript::asIScriptContext* context = AngelScript::asGetActiveContext();
+    AngelScript::asIScriptEngine* engine = context ? context->GetEngine() : nullptr;
+    if (!engine)
+        return 0;
+    SDictionaryWeighing weighing{
+        engine->GetTypeIdByDecl("string"), engine->GetTypeIdByDecl("dictionary@"), {}};
+    return WeighDictionary(dictionary, weighing, 0);
+}
+
+bool CModelValueCharge::MayHold(long long bytes) {
+    const long long more = bytes - m_charge.Bytes();
+    if (more <= 0 || !AngelScriptEngine::RefusesScriptRequest(static_cast<std::size_t>(more)))
+        return true;
+    AngelScriptEngine::RaiseScriptOutOfMemory();
+    return false;
+}
+
 // ---- custom properties
 
 bool SaveModelValueTo(Runtime::IDynamicObject& object, AngelScript::CScriptDictionary& dictionary) {
@@ -260,11 +364,20 @@ CASCaptureCustomPropertyProxy::CASCaptureCustomPropertyProxy(CASObjectsHolder* h
 void CASCaptureCustomPropertyProxy::Invalidate() {
     CASConstCaptureCustomPropertyProxy::Invalidate();
     model = nullptr;
+    written.Drop();
+}
+
+void CASCaptureCustomPropertyProxy::Destroy() {
+    written.Drop();
 }
 
 bool CASCaptureCustomPropertyProxy::LoadFrom(const AngelScript::CScriptDictionary& dictionary) {
     Runtime::IDynamicObject* object = Reach(model);
-    return object && LoadModelValueFrom(*object, dictionary);
+    if (!object || !written.MayHold(DictionaryValueBytes(dictionary)))
+        return false;
+    const bool loaded = LoadModelValueFrom(*object, dictionary);
+    written.Held(ModelValueBytes(*object));
+    return loaded;
 }
 
 CASCaptureCustomPropertyProxy&
@@ -281,7 +394,10 @@ CASCaptureCustomPropertyProxy::Assign(const CASConstCaptureCustomPropertyProxy& 
         RaiseDeadObject();
         return *this;
     }
+    if (!written.MayHold(ModelValueBytes(*other.constModel)))
+        return *this;
     target->SetValue(source->GetValue());
+    written.Held(ModelValueBytes(*model));
     return *this;
 }
 
@@ -298,6 +414,7 @@ CASCaptureCustomPropertyProxy::AssignCurve(const CASConstCaptureCurveProxy& curv
     // The value holds its own clone: later changes of the curve leave the property as it is.
     const DataModel::Objects::CFunctionPropertyValue value(&curve.view->GetValue());
     target->SetValue(value);
+    written.Held(ModelValueBytes(*model));
     return *this;
 }
 

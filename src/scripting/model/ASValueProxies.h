@@ -151,6 +151,28 @@ struct CASCaptureSurfaceProxy
     CASCaptureSurfaceProxy& Assign(const CASConstCaptureSurfaceProxy& other);
 };
 
+// What the object's value holds, as its serialised form measures it (texts, data blocks, names,
+// numbers); 0 without a value serializer.
+long long ModelValueBytes(Runtime::IDynamicObject& object);
+// The most that a model value read from the dictionary could hold: its texts (data blocks are
+// decoded from texts no shorter than they), names and numbers, through the nested dictionaries
+// that a read reaches, each weighed once.
+long long DictionaryValueBytes(const AngelScript::CScriptDictionary& dictionary);
+
+// What a script's writes keep in the model through one proxy, counted to its skin: a write is
+// weighed before it is made (MayHold: "Out of memory" raised and nothing written when the skin's
+// budget cannot hold what the model would keep more), and counted once made (Held).
+class CModelValueCharge {
+public:
+    bool MayHold(long long bytes);
+    void Held(long long bytes) { m_charge.Take(bytes); }
+    long long Bytes() const { return m_charge.Bytes(); }
+    void Drop() { m_charge = {}; }
+
+private:
+    AngelScriptEngine::CScriptCharge m_charge;
+};
+
 // The object's value as the entry "" of the dictionary, through its value serializer; false
 // without one or without an active script context.
 bool SaveModelValueTo(Runtime::IDynamicObject& object, AngelScript::CScriptDictionary& dictionary);
@@ -172,6 +194,7 @@ struct CASConstCaptureCustomPropertyProxy : CASProxyBase {
 struct CASCaptureCustomPropertyProxy : CASConstCaptureCustomPropertyProxy {
     CASCaptureCustomPropertyProxy(CASObjectsHolder* holder, Runtime::IDynamicObject* model);
     void Invalidate() override;
+    void Destroy() override;
 
     bool LoadFrom(const AngelScript::CScriptDictionary& dictionary);
     CASCaptureCustomPropertyProxy& Assign(const CASConstCaptureCustomPropertyProxy& other);
@@ -179,6 +202,8 @@ struct CASCaptureCustomPropertyProxy : CASConstCaptureCustomPropertyProxy {
     CASCaptureCustomPropertyProxy& AssignCurve(const CASConstCaptureCurveProxy& curve);
 
     Runtime::IDynamicObject* model;
+    // The value that scripts wrote through this proxy (loaded or assigned).
+    CModelValueCharge written;
 };
 
 } // namespace Tovik::AppEngineAngelScript
