@@ -129,16 +129,7 @@ CASObjectsGroupProxy& CASObjectsGroupProxy::Assign(const CASConstObjectsGroupPro
 
 bool CASObjectsGroupProxy::Add(const std::string& id, const std::string& alias) {
     Runtime::IDynamicObject* object = Reach(model);
-    auto* group = object ? Runtime::QueryInterface<DataModel::IObjectsGroup>(*object) : nullptr;
-    if (!group || id.empty() || !appEngine)
-        return false;
-    const Runtime::IConstDynamicObjectsDictionary* objects = appEngine->GetObjects();
-    Runtime::IDynamicObject* member = objects ? objects->GetObject(id.c_str()) : nullptr;
-    if (!member)
-        return false;
-    // A name already taken keeps its member; the script still hears true.
-    group->AddObject(alias.empty() ? id.c_str() : alias.c_str(), member);
-    return true;
+    return object && appEngine && appEngine->AddGroupMember(*object, id, alias);
 }
 
 void CASObjectsGroupProxy::Remove(const std::string& alias) {
