@@ -20,9 +20,6 @@ public:
     std::unordered_map<const DataModel::IConstObjectsGroup*,
                        std::vector<const DataModel::IConstObjectsGroup*>>
         holders;
-    // A skin reports one refusal for depth (a chain of thousands of groups would report one per
-    // link otherwise).
-    bool reportedTooDeep = false;
 };
 
 using SharedGroupHolders = std::shared_ptr<CGroupHolders>;
@@ -57,8 +54,11 @@ public:
     // Nothing for a join this nesting did not note.
     void Left(const DataModel::IConstObjectsGroup& holder,
               const DataModel::IConstObjectsGroup& member);
-    // True the first time only, for all the nestings that share the holders.
-    bool FirstTooDeep() { return !std::exchange(m_holders->reportedTooDeep, true); }
+    // True the first time only: each load, and each script engine, reports its first refusal for
+    // depth (a chain of thousands of groups would report one per link otherwise). Not shared with
+    // the other nestings of the skin: the holders live as long as the skin's widget, which loads
+    // one skin after another, and every one of them is told of its own refusal.
+    bool FirstTooDeep() { return !std::exchange(m_reportedTooDeep, true); }
     // Forgets the joins it noted.
     void Disconnect() override;
 
@@ -72,6 +72,7 @@ private:
 
     SharedGroupHolders m_holders;
     std::map<Join, int> m_joins; // how many times each pair joined through this nesting
+    bool m_reportedTooDeep = false;
 };
 
 } // namespace Tovik::AppEngine
