@@ -390,9 +390,10 @@ struct SGroupChain {
 };
 
 // Gestures driven down a chain of groups and relayed up from its bottom go one group after
-// another: a chain this long overflows the stack when each level is a nested call.
+// another. With a nested call per level, the sanitizers' frames overflow an 8 MB stack from
+// about 5,000 groups; twice that keeps the test quick under them.
 TEST(ObjectsGroup, GesturesGoDownAndUpALongChainWithoutNestingCalls) {
-    SGroupChain chain(60000);
+    SGroupChain chain(10000);
     CObjectsGroup& top = chain.groups.back();
     CListener began(top.GetBeginCaptureEvent()), ended(top.GetEndCaptureEvent());
 
