@@ -287,6 +287,13 @@ System::IThreadInvoker* CGUISkinData::GetThreadInvoker() {
     return m_model.GetThreadInvoker();
 }
 
+void CGUISkinData::ReportRunWarning(const char* text) {
+    if (m_runReport)
+        m_runReport(text);
+    else if (m_parent)
+        m_parent->ReportRunWarning(text);
+}
+
 bool CGUISkinData::IsAlive() const {
     return m_loaded && (m_parent == nullptr || m_parent->IsAlive());
 }
