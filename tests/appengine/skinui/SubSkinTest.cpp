@@ -490,13 +490,12 @@ TEST_F(CSubSkin, TheStoredSourceAndStateComeBackWithTheEnclosingSkin) {
     EXPECT_EQ(widget->GetSkinData().GetModel().GetObjects().GetObject(".persistent_data"), nullptr);
 }
 
-// Pages inside pages, each with a value of its own, the innermost holding a chain of groups as
-// deep as a skin's groups may nest: saved in a document, every level comes back. Each page's
-// state lies deeper in the document than its parent's, so its groups get the room left (a
-// document cut where it ends once lost every page), and a page whose state cannot be read would
-// cost only its own values.
+// Pages inside pages as deep as sub-skins nest, each with a value of its own, the innermost
+// holding a chain of groups as deep as a skin's groups may nest: saved in a document, every level
+// comes back. Each page's state lies deeper in the document than its parent's, so its groups get
+// the room left; taken whole, they passed what the document holds, and the save failed.
 TEST_F(CSubSkin, NestedPagesWithDeepGroupsAreSavedWholeAndComeBack) {
-    constexpr int kPages = 7;
+    constexpr int kPages = 16;
     constexpr int kChain = Tovik::DataModel::kMaxGroupNesting;
     std::string chain = "<PARAM id=\"p\" max=\"100\" persistent=\"true\"/>";
     for (int k = 0; k < kChain; ++k)
