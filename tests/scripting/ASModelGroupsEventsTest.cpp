@@ -40,24 +40,29 @@ struct CScriptGroupsScene : AppEngine::Testing::CLoaderFixture {
         &CASAppScriptEngineFactory::GetInstance()};
     std::unique_ptr<AppEngine::CSkinModelFactory> factory;
 
-    // More of the model (elements, and script code, escaped for XML) after the suite's own.
-    explicit CScriptGroupsScene(const std::string& more = {}, const std::string& script = {}) {
+    // A whole model document of the case's own.
+    struct SDocument {
+        std::string text;
+    };
+    explicit CScriptGroupsScene(const SDocument& document) {
         factory = std::make_unique<AppEngine::CSkinModelFactory>(&log, &reader, &model, nullptr);
-        const std::string document =
-            "<MODEL>"
-            "<PARAM id='a' max='100' exposed='1'/><PARAM id='b' max='100' exposed='1'/>"
-            "<PARAM id='c' max='100' exposed='1'/><PARAM id='hits' max='1000' exposed='1'/>"
-            "<STRING id='text' exposed='1'/>"
-            "<GROUP id='grp' object_ids='a;b' exposed='1'/>"
-            "<GROUP id='wide' object_ids='a;b;c' exposed='1'/>"
-            "<GROUP id='empty' exposed='1'/>"
-            "<ACTION type='Script' id='bump' script='hits = hits + 1;' exposed='1'/>"
-            "<COLLECTION id='list' count='3'>"
-            "<PARAM id='$item_id$.gain' max='100' exposed='1'/></COLLECTION>"
-            "<SCRIPT script='Tv::Param@ kept;" +
-            script + "'/>" + more + "</MODEL>";
-        loaded = factory->ParseModel(documents.Write("m.xml", document).c_str(), true);
+        loaded = factory->ParseModel(documents.Write("m.xml", document.text).c_str(), true);
     }
+    // More of the model (elements, and script code, escaped for XML) after the suite's own.
+    explicit CScriptGroupsScene(const std::string& more = {}, const std::string& script = {})
+        : CScriptGroupsScene(SDocument{
+              "<MODEL>"
+              "<PARAM id='a' max='100' exposed='1'/><PARAM id='b' max='100' exposed='1'/>"
+              "<PARAM id='c' max='100' exposed='1'/><PARAM id='hits' max='1000' exposed='1'/>"
+              "<STRING id='text' exposed='1'/>"
+              "<GROUP id='grp' object_ids='a;b' exposed='1'/>"
+              "<GROUP id='wide' object_ids='a;b;c' exposed='1'/>"
+              "<GROUP id='empty' exposed='1'/>"
+              "<ACTION type='Script' id='bump' script='hits = hits + 1;' exposed='1'/>"
+              "<COLLECTION id='list' count='3'>"
+              "<PARAM id='$item_id$.gain' max='100' exposed='1'/></COLLECTION>"
+              "<SCRIPT script='Tv::Param@ kept;" +
+              script + "'/>" + more + "</MODEL>"}) {}
     ~CScriptGroupsScene() {
         model.Unlink();
         model.Clear();
@@ -263,6 +268,58 @@ string g_name;
         ASSERT_TRUE(scene.Run(Quoted(w.after)));
     }
     EXPECT_EQ(length("note"), 16u << 20);
+}
+
+// What a script adds to a group is held as the skin's own members are: it leaves the group with
+// its collection element (the group's next gesture and the model's end touch only live members),
+// and chains of groups stop at the nesting bound, with one warning, as the loader's do.
+TEST(ASModelGroups, ScriptMembersLeaveWithTheModelAndScriptChainsKeepTheNestingBound) {
+    std::string document =
+        "<MODEL><STRING id='text' exposed='1'/><PARAM id='p' max='9' exposed='1'/>"
+        "<COLLECTION id='list' count='3'>"
+        "<PARAM id='$item_id$.gain' max='100' exposed='1'/></COLLECTION>"
+        "<GROUP id='grp' object_ids='p' exposed='1'/>";
+    for (int k = 0; k < 40; ++k)
+        document += "<GROUP id='g" + std::to_string(k) + "' exposed='1'/>";
+    // A script of the skin's own gives the model its script objects.
+    CScriptGroupsScene scene(
+        CScriptGroupsScene::SDocument{document + "<SCRIPT script='int unused;'/></MODEL>"});
+    ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
+    auto* group = scene.Set<DataModel::IObjectsGroup>("grp");
+    auto* list = scene.Set<DataModel::ICollection>("list");
+    ASSERT_TRUE(group && list);
+
+    EXPECT_EQ(scene.Out("text = \"\" + grp.add(\"list[1].gain\", \"one\") + "
+                        "grp.add(\"list[2].gain\", \"\");"),
+              "truetrue");
+    list->SetCount(1);
+    EXPECT_EQ(group->GetObjects().GetObject("one"), nullptr);
+    EXPECT_EQ(group->GetObjects().GetObject("list[2].gain"), nullptr);
+    EXPECT_NE(group->GetObjects().GetObject("p"), nullptr);
+    group->BeginCapture();
+    group->EndCapture();
+
+    // g1 holds g0, g2 holds g1, ...: the 24th link would make a chain of 25 groups and is refused
+    // (the links above it start a chain of their own); g0 may not hold a group that holds it.
+    EXPECT_EQ(
+        scene.Out("int added = 0;"
+                  "for (int k = 1; k < 40; ++k)"
+                  "  if (cast<Tv::Group>(getObjectById(\"g\" + k)).add(\"g\" + (k - 1), \"b\"))"
+                  "    ++added;"
+                  "text = \"\" + added + \" \" +"
+                  "       cast<Tv::Group>(getObjectById(\"g0\")).add(\"g5\", \"\");"),
+        "38 false");
+    const std::vector<std::string> warnings = scene.Messages(1);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& m) {
+                                return m.find("groups nest at most 24 deep") != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(scene.log.messages);
+    const std::vector<std::string> errors = scene.Messages(0);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& m) {
+        return m.find("Cannot add group 'g5' to group 'g0' that it contains") != std::string::npos;
+    })) << ::testing::PrintToString(scene.log.messages);
 }
 
 TEST(ASModelActions, CalledLikeFunctionsDisabledOnesDoNothing) {

@@ -1,5 +1,6 @@
 #include "core/runtime/TargetWatcher.h"
 
+#include <utility>
 #include <vector>
 
 namespace Tovik::Runtime {
@@ -19,6 +20,11 @@ bool CTargetWatcher::Watch(const char* name, DropCallback drop) {
     m_watched.emplace(object, std::move(drop));
     Listen(true);
     return true;
+}
+
+void CTargetWatcher::WatchObject(const IDynamicObject& object, DropCallback drop) {
+    m_watched.emplace(&object, std::move(drop));
+    Listen(true);
 }
 
 bool CTargetWatcher::IsWatching(const IDynamicObject& object) const {

@@ -36,6 +36,8 @@ public:
 
     // Watches the object stored under the name; false, watching nothing, when there is none.
     bool Watch(const char* name, DropCallback drop);
+    // Watches the object, which must be stored in the dictionary (under any name).
+    void WatchObject(const IDynamicObject& object, DropCallback drop);
     bool IsWatching(const IDynamicObject& object) const;
     bool IsWatchingAny() const { return !m_watched.empty(); }
 

@@ -35,6 +35,8 @@ thread_local std::vector<SGroupPass*> t_passes;
 constexpr char kValueChange = 'v';
 constexpr char kBeginGesture = 'b';
 constexpr char kEndGesture = 'e';
+constexpr char kMemberBegan = 'B';
+constexpr char kMemberEnded = 'E';
 
 // The innermost open pass when it is of the kind; null otherwise.
 SGroupPass* InnermostPass(const void* kind) {
@@ -66,7 +68,9 @@ CObjectsGroup::CObjectsGroup()
     , m_memberChanged(this, &CObjectsGroup::OnMemberChanged)
     , m_memberGroupChanged(this, &CObjectsGroup::OnMemberGroupChanged)
     , m_memberBegan(this, &CObjectsGroup::OnMemberBegan)
-    , m_memberEnded(this, &CObjectsGroup::OnMemberEnded) {
+    , m_memberEnded(this, &CObjectsGroup::OnMemberEnded)
+    , m_memberGroupBegan(this, &CObjectsGroup::OnMemberGroupBegan)
+    , m_memberGroupEnded(this, &CObjectsGroup::OnMemberGroupEnded) {
     m_objects.GetObjectAddedEvent().AppendListener(&m_memberAdded);
     m_objects.GetObjectRemovedEvent().AppendListener(&m_memberRemoved);
 }
@@ -107,14 +111,25 @@ void CObjectsGroup::EndCapture() {
 
 void CObjectsGroup::DriveMembers(void (Core::ICapture::*gesture)(), const void* kind) {
     // A group met again in the same gesture (it holds itself, directly or through other groups,
-    // or several member groups share it) is driven once.
-    std::optional<COpenPass> opened;
-    SGroupPass* pass = InnermostPass(kind);
-    if (!pass)
-        pass = &opened.emplace(kind).Get();
-    if (!pass->reached.insert(this).second)
+    // or several member groups share it) is driven once. A member group that the gesture reaches
+    // joins the open pass and is driven after this one, not inside it: a long chain of groups
+    // takes no stack.
+    if (SGroupPass* pass = InnermostPass(kind)) {
+        if (pass->reached.insert(this).second)
+            pass->pending.push_back(this);
         return;
-    // Collected first: listeners of a member's gesture may change the group.
+    }
+    COpenPass opened(kind);
+    SGroupPass& pass = opened.Get();
+    pass.reached.insert(this);
+    pass.pending.push_back(this);
+    for (std::size_t i = 0; i < pass.pending.size(); ++i)
+        if (CObjectsGroup* group = pass.pending[i])
+            group->DriveOwnMembers(gesture);
+}
+
+void CObjectsGroup::DriveOwnMembers(void (Core::ICapture::*gesture)()) {
+    // Collected first: listeners of a member's gesture may change the group, or end it.
     std::vector<Core::ICapture*> members;
     std::unique_ptr<Containers::IIterator<Runtime::IDynamicObject>> it(m_objects.CreateIterator());
     for (it->First(); !it->IsEnd(); it->Next())
@@ -132,12 +147,19 @@ Core::ICommand& CObjectsGroup::ChangeListener(Runtime::IDynamicObject& member) {
     return m_memberChanged;
 }
 
+Core::ICommand& CObjectsGroup::GestureListener(Runtime::IDynamicObject& member, bool began) {
+    // A member group's gesture state continues the relay that its own member's gesture began.
+    if (QueryInterface<IConstObjectsGroup>(member))
+        return began ? m_memberGroupBegan : m_memberGroupEnded;
+    return began ? m_memberBegan : m_memberEnded;
+}
+
 void CObjectsGroup::OnMemberAdded(Entry& entry) {
     if (auto* value = QueryInterface<Core::IValueChangedEventProvider>(*entry.object))
         value->GetValueChangedEvent().AppendListener(&ChangeListener(*entry.object));
     if (auto* capture = QueryInterface<Core::IConstCapture>(*entry.object)) {
-        capture->GetBeginCaptureEvent().AppendListener(&m_memberBegan);
-        capture->GetEndCaptureEvent().AppendListener(&m_memberEnded);
+        capture->GetBeginCaptureEvent().AppendListener(&GestureListener(*entry.object, true));
+        capture->GetEndCaptureEvent().AppendListener(&GestureListener(*entry.object, false));
         if (capture->IsCapturing())
             OnMemberBegan();
     }
@@ -147,8 +169,8 @@ void CObjectsGroup::OnMemberRemoved(Entry& entry) {
     if (auto* value = QueryInterface<Core::IValueChangedEventProvider>(*entry.object))
         value->GetValueChangedEvent().RemoveListener(&ChangeListener(*entry.object));
     if (auto* capture = QueryInterface<Core::IConstCapture>(*entry.object)) {
-        capture->GetBeginCaptureEvent().RemoveListener(&m_memberBegan);
-        capture->GetEndCaptureEvent().RemoveListener(&m_memberEnded);
+        capture->GetBeginCaptureEvent().RemoveListener(&GestureListener(*entry.object, true));
+        capture->GetEndCaptureEvent().RemoveListener(&GestureListener(*entry.object, false));
         if (capture->IsCapturing())
             OnMemberEnded();
     }
@@ -180,11 +202,44 @@ void CObjectsGroup::AnnounceChange(bool continuesPass) {
 }
 
 void CObjectsGroup::OnMemberBegan() {
-    if (++m_captureCount == 1)
-        m_beginCapture.Notify();
+    RelayGesture(true, false);
 }
 
 void CObjectsGroup::OnMemberEnded() {
+    RelayGesture(false, false);
+}
+
+void CObjectsGroup::OnMemberGroupBegan() {
+    RelayGesture(true, true);
+}
+
+void CObjectsGroup::OnMemberGroupEnded() {
+    RelayGesture(false, true);
+}
+
+void CObjectsGroup::RelayGesture(bool began, bool continuesPass) {
+    const void* kind = began ? &kMemberBegan : &kMemberEnded;
+    // Each step counts: a group reached through two capturing member groups counts both, so a
+    // relay keeps every arrival, not one per group.
+    if (SGroupPass* pass = continuesPass ? InnermostPass(kind) : nullptr) {
+        pass->pending.push_back(this);
+        return;
+    }
+    COpenPass opened(kind);
+    SGroupPass& pass = opened.Get();
+    pass.pending.push_back(this);
+    // One group after another rather than one inside another, as changes go.
+    for (std::size_t i = 0; i < pass.pending.size(); ++i)
+        if (CObjectsGroup* group = pass.pending[i])
+            group->CountGesture(began);
+}
+
+void CObjectsGroup::CountGesture(bool began) {
+    if (began) {
+        if (++m_captureCount == 1)
+            m_beginCapture.Notify();
+        return;
+    }
     if (m_captureCount == 0)
         return; // an end that no counted begin preceded
     if (--m_captureCount == 0)

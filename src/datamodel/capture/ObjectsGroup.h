@@ -48,7 +48,9 @@ public:
 // one ends (or leaves). BeginCapture and EndCapture go to every member that answers ICapture.
 // One change, or one gesture, reaches each group once, however many of its member groups (or
 // groups above it) pass it on: groups that share groups cost one step per group, not per path.
-// The groups that a change reaches announce it one after another, in the order reached.
+// The groups that a change reaches announce it one after another, in the order reached; so do
+// gestures, driven down to the members and relayed up to the holders: a chain of groups of any
+// length takes no stack.
 //
 // Ownership: members must stay alive while they belong to the group; removing a member, or
 // Disconnect, detaches the group from it. The destructor removes every member first.
@@ -91,10 +93,21 @@ private:
     void AnnounceChange(bool continuesPass);
     // The command that listens to the member's value changes.
     Core::ICommand& ChangeListener(Runtime::IDynamicObject& member);
+    // The command that listens to the member's gesture begins or ends.
+    Core::ICommand& GestureListener(Runtime::IDynamicObject& member, bool began);
     void OnMemberBegan();
     void OnMemberEnded();
-    // Calls BeginCapture or EndCapture on every member that can be driven.
+    void OnMemberGroupBegan();
+    void OnMemberGroupEnded();
+    // Passes a member's gesture begin or end up through the groups that hold this one, one group
+    // after another; continuesPass joins the relay under way (a member group's).
+    void RelayGesture(bool began, bool continuesPass);
+    // Counts one member's begin or end, telling the group's listeners of the first and the last.
+    void CountGesture(bool began);
+    // Calls BeginCapture or EndCapture on every member that can be driven, the member groups
+    // after this one.
     void DriveMembers(void (Core::ICapture::*gesture)(), const void* kind);
+    void DriveOwnMembers(void (Core::ICapture::*gesture)());
 
     CObjectInfo m_info;
     Runtime::CDynamicObjectsDictionary m_objects;
@@ -107,6 +120,8 @@ private:
     Core::TCommand<CObjectsGroup> m_memberGroupChanged;
     Core::TCommand<CObjectsGroup> m_memberBegan;
     Core::TCommand<CObjectsGroup> m_memberEnded;
+    Core::TCommand<CObjectsGroup> m_memberGroupBegan;
+    Core::TCommand<CObjectsGroup> m_memberGroupEnded;
     int m_captureCount = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "core/log/MessageLog.h"
 #include "core/runtime/DynamicObjectsDictionary.h"
 #include "core/text/ConstValueIterator.h"
+#include "datamodel/capture/ObjectsGroup.h"
 #include "scripting/app/ASCommand.h"
 #include "scripting/app/ASObjectNode.h"
 #include "scripting/check/ScriptCheck.h"
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -64,7 +67,8 @@ struct CASAppScriptEngine::SPendingCommand {
 };
 
 CASAppScriptEngine::CASAppScriptEngine(Core::IMessageLog* log)
-    : m_missedNotifications(std::make_shared<SASMissedNotifications>()) {
+    : m_groupNesting(std::make_unique<AppEngine::CGroupNesting>())
+    , m_missedNotifications(std::make_shared<SASMissedNotifications>()) {
     SetMessageLog(log);
 }
 
@@ -100,6 +104,89 @@ void CASAppScriptEngine::ShareScriptBudget(const AppEngine::SharedScriptBudgetSl
         m_wrapper.ShareEngineHeap(std::move(shared));
     else if (m_wrapper.GetEngineHeap())
         *slot = m_wrapper.GetEngineHeap();
+}
+
+void CASAppScriptEngine::ShareGroupHolders(
+    const std::shared_ptr<AppEngine::CGroupHolders>& holders) {
+    if (!holders)
+        return;
+    m_groupWatcher.reset();
+    m_groupNesting = std::make_unique<AppEngine::CGroupNesting>(holders);
+}
+
+namespace {
+
+// The first identifier under which the dictionary holds the object ("" when none).
+std::string FindIdentifier(const Runtime::IConstDynamicObjectsDictionary& objects,
+                           const Runtime::IDynamicObject& object) {
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        objects.CreateNamesIterator());
+    for (names->First(); !names->IsEnd(); names->Next())
+        if (const char* name = names->GetValue(); name && objects.GetObject(name) == &object)
+            return name;
+    return {};
+}
+
+} // namespace
+
+bool CASAppScriptEngine::AddGroupMember(Runtime::IDynamicObject& groupObject, const std::string& id,
+                                        const std::string& name) {
+    using AppEngine::CGroupNesting;
+    auto* group = Runtime::QueryInterface<DataModel::IObjectsGroup>(groupObject);
+    if (!group || id.empty() || !m_objects)
+        return false;
+    Runtime::IDynamicObject* member = m_objects->GetObject(id.c_str());
+    if (!member)
+        return false;
+    const auto* memberGroup = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(*member);
+    const CGroupNesting::EJoin join =
+        memberGroup ? m_groupNesting->Check(*group, *memberGroup) : CGroupNesting::EJoin::kJoins;
+    Core::IMessageLog* log = m_wrapper.GetMessageLog();
+    if (join == CGroupNesting::EJoin::kHoldsHolder) {
+        if (log) {
+            const std::string message = "Cannot add group '" + id + "' to group '" +
+                                        FindIdentifier(*m_objects, groupObject) +
+                                        "' that it contains" + AppEngine::LocateRunningScript();
+            log->LogMessage(0, message.c_str(), 0);
+        }
+        return false;
+    }
+    if (join == CGroupNesting::EJoin::kTooDeep) {
+        if (log && m_groupNesting->FirstTooDeep())
+            log->LogMessage(1,
+                            (CGroupNesting::TooDeepMessage(
+                                 FindIdentifier(*m_objects, groupObject).c_str(), id.c_str()) +
+                             AppEngine::LocateRunningScript())
+                                .c_str(),
+                            0);
+        return false;
+    }
+    const std::string entry = name.empty() ? id : name;
+    // A name already taken keeps its member.
+    if (!group->AddObject(entry.c_str(), member))
+        return true;
+    if (memberGroup)
+        m_groupNesting->Joined(*group, *memberGroup);
+    if (!m_groupWatcher)
+        m_groupWatcher = std::make_unique<Runtime::CTargetWatcher>(
+            const_cast<Runtime::IConstDynamicObjectsDictionary&>(*m_objects));
+    // The member leaves the group when it leaves the model; when the group leaves first, its
+    // member is left alone (the group lets go of its members as it goes).
+    const auto joined = std::make_shared<bool>(true);
+    CGroupNesting* nesting = m_groupNesting.get();
+    m_groupWatcher->WatchObject(*member, [=] {
+        if (!std::exchange(*joined, false))
+            return;
+        if (memberGroup)
+            nesting->Left(*group, *memberGroup);
+        if (group->GetObjects().GetObject(entry.c_str()) == member)
+            group->RemoveObject(entry.c_str());
+    });
+    m_groupWatcher->WatchObject(groupObject, [=] {
+        if (std::exchange(*joined, false) && memberGroup)
+            nesting->Left(*group, *memberGroup);
+    });
+    return true;
 }
 
 bool CASAppScriptEngine::Init(const AppEngine::ScriptEngineOptions* options) {
@@ -141,6 +228,10 @@ void CASAppScriptEngine::Disconnect() {
     m_pendingCommands.clear();
     if (m_rootHolder)
         m_rootHolder->InvalidateAll();
+    // What scripts added to groups stays there, no longer followed: the model that goes takes
+    // its groups with it.
+    m_groupWatcher.reset();
+    m_groupNesting->Disconnect();
     if (m_objects) {
         m_objectCount = 0;
         m_objects = nullptr;
@@ -246,6 +337,8 @@ bool CASAppScriptEngine::PrepareObjectTypes(const Runtime::IConstDynamicObjectsD
 
 bool CASAppScriptEngine::BuildObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
                                       Core::IMessageLog* log) {
+    if (m_objects != &objects)
+        m_groupWatcher.reset();
     m_objects = &objects;
     // The identifiers left out were reported when the types were prepared.
     const std::unique_ptr<CASObjectNode> root = BuildTree(objects, nullptr);

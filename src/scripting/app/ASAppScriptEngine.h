@@ -1,7 +1,9 @@
 #pragma once
 
+#include "appengine/skin/model/GroupNesting.h"
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/Command.h"
+#include "core/runtime/TargetWatcher.h"
 #include "scripting/engine/ASEngine.h"
 
 #include <cstdint>
@@ -76,6 +78,16 @@ public:
         m_wrapper.SetThreadMessageInvoker(invoker);
     }
     void ShareScriptBudget(const AppEngine::SharedScriptBudgetSlot& slot) override;
+    void ShareGroupHolders(const std::shared_ptr<AppEngine::CGroupHolders>& holders) override;
+
+    // A script's Group.add: the object of the id joins the group (a model object) under the
+    // name, held to the skin's group nesting as the skin's own members are (a group that holds
+    // the group, or one that would nest too deep, is refused, and said in the engine's log), and
+    // leaves the group when it leaves the model, as linked members do. False when refused, when
+    // there is no such group or object, or before the objects are built; true also when the
+    // group kept another member under the name.
+    bool AddGroupMember(Runtime::IDynamicObject& groupObject, const std::string& id,
+                        const std::string& name);
 
     // The script object that scripts reach under the identifier (element keys match nothing);
     // a null ref when there is none, or before any module exists.
@@ -165,6 +177,9 @@ private:
     std::vector<CASObjectsHolder*> m_retiredHolders;
     std::int64_t m_objectCount = 0;
     const Runtime::IConstDynamicObjectsDictionary* m_objects = nullptr;
+    // The joins that scripts made, and what lets their members go with the model's objects.
+    std::unique_ptr<AppEngine::CGroupNesting> m_groupNesting;
+    std::unique_ptr<Runtime::CTargetWatcher> m_groupWatcher;
     std::vector<SPendingCommand> m_pendingCommands;
     Core::TCommand<CASAppScriptEngine> m_beginUpdateCommand{
         this, &CASAppScriptEngine::OnCollectionChangeBegin};

@@ -178,19 +178,16 @@ bool CASObjectsGroupProxy::Add(const std::string& id, const std::string& alias) 
     auto* group = object ? Runtime::QueryInterface<DataModel::IObjectsGroup>(*object) : nullptr;
     if (!group || id.empty() || !appEngine)
         return false;
-    const Runtime::IConstDynamicObjectsDictionary* objects = appEngine->GetObjects();
-    Runtime::IDynamicObject* member = objects ? objects->GetObject(id.c_str()) : nullptr;
-    if (!member)
-        return false;
     // A name already taken keeps its member; the script still hears true. A new one is the
     // script's text kept by the model: weighed before, counted once kept.
     const std::string& name = alias.empty() ? id : alias;
     if (group->GetObjects().GetObject(name.c_str()))
-        return true;
+        return appEngine->GetObjects() && appEngine->GetObjects()->GetObject(id.c_str());
     const long long more = NameBytes(name);
     if (!names.MayHold(names.Bytes() + more))
         return false;
-    group->AddObject(name.c_str(), member);
+    if (!appEngine->AddGroupMember(*object, id, alias))
+        return false;
     if (group->GetObjects().GetObject(name.c_str()))
         names.Held(names.Bytes() + more);
     return true;

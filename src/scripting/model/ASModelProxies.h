@@ -76,7 +76,7 @@ struct CASObjectsGroupProxy : CASConstObjectsGroupProxy {
     // keeps its value.
     CASObjectsGroupProxy& Assign(const CASConstObjectsGroupProxy& other);
     // The application object of the id under the alias (the id when the alias is empty); true
-    // also when the group kept a member of that name.
+    // also when the group kept a member of that name. See CASAppScriptEngine::AddGroupMember.
     bool Add(const std::string& id, const std::string& alias);
     void Remove(const std::string& alias);
 

@@ -783,6 +783,13 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
                      text += std::string(log->GetMessages()[i].text) + "\n";
                  return text;
              };
+             const auto told = [this] {
+                 std::string text;
+                 for (const auto& request : driver.Agent().TakeRequests())
+                     text += request.messageBox.text + "\n";
+                 return text;
+             };
+             told();
              setCount(1);
              driver.Pump();
              const std::string logged = refusals();
@@ -790,6 +797,15 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
                        std::string::npos)
                  << logged;
              EXPECT_TRUE(std::regex_search(logged, std::regex("Line [0-9]+"))) << logged;
+             // The user is told in a box, as of the load's warnings, once per loaded skin.
+             const std::string shown = told();
+             EXPECT_NE(shown.find("warnings while running"), std::string::npos) << shown;
+             EXPECT_NE(shown.find("pixels of windows left to the skin, not shown"),
+                       std::string::npos)
+                 << shown;
+             setCount(3);
+             driver.Pump();
+             EXPECT_EQ(told(), "");
          }},
         // The refusal fails the sub-skin that passes the bound (a sub-skin's report names no
         // line), and with it the load; every font file counted is given back.

@@ -61,10 +61,17 @@ TEST(SubSkinPersistentData, UnknownKindsAndMissingEntries) {
     EXPECT_EQ(value.GetSourceKind(), 1);
     EXPECT_EQ(value.GetSource(), "other.xml");
 
+    // A state that does not read costs the sub-skin its own state only: the record still reads,
+    // so the state around it (its parent's, its siblings') keeps what it read. A record without
+    // a source is none.
     CMemDataObject noState;
     noState.WriteString("src", "x.xml");
-    EXPECT_FALSE(value.DeSerialize(noState));
+    EXPECT_TRUE(value.DeSerialize(noState));
+    EXPECT_EQ(value.GetSource(), "x.xml");
     EXPECT_TRUE(value.DeSerialize(CIncrementalView(noState)));
+    CMemDataObject noSource;
+    noSource.WriteObject("state", empty.GetState());
+    EXPECT_FALSE(value.DeSerialize(noSource));
 }
 
 TEST(SubSkinPersistentData, EveryAssignmentIsAChangeAndTheRegistryMakesIt) {

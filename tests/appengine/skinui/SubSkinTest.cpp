@@ -3,6 +3,7 @@
 
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 #include "appengine/skinui/subskin/SubSkinPersistentData.h"
+#include "appengine/skinui/widget/GUISkinData.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
 #include "SkinWidgetFixture.h"
@@ -11,10 +12,12 @@
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/Forward.h"
+#include "datamodel/capture/ObjectsGroup.h"
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "layout/GroupLayoutCell.h"
 #include "math/functions/EmptyDynamicPropertyValue.h"
+#include "serialization/xml/XmlDataObject.h"
 #include "support/FunctionCommand.h"
 #include "support/MutatedRecords.h"
 #include "support/WindowMessages.h"
@@ -485,6 +488,88 @@ TEST_F(CSubSkin, TheStoredSourceAndStateComeBackWithTheEnclosingSkin) {
     ASSERT_TRUE(
         widget->LoadSkinText(Enclosing("persistent=\"true\" src=\"" + inner + "\"").c_str(), 1.0));
     EXPECT_EQ(widget->GetSkinData().GetModel().GetObjects().GetObject(".persistent_data"), nullptr);
+}
+
+// Pages inside pages as deep as sub-skins nest, each with a value of its own, the innermost
+// holding a chain of groups as deep as a skin's groups may nest: saved in a document, every level
+// comes back. Each page's state lies deeper in the document than its parent's, so its groups get
+// the room left; taken whole, they passed what the document holds, and the save failed.
+TEST_F(CSubSkin, NestedPagesWithDeepGroupsAreSavedWholeAndComeBack) {
+    constexpr int kPages = 16;
+    constexpr int kChain = Tovik::DataModel::kMaxGroupNesting;
+    std::string chain = "<PARAM id=\"p\" max=\"100\" persistent=\"true\"/>";
+    for (int k = 0; k < kChain; ++k)
+        chain += "<GROUP id=\"g" + std::to_string(k) + "\" object_ids=\"" +
+                 (k == 0 ? std::string("p") : "g" + std::to_string(k - 1)) +
+                 "\" persistent=\"true\"/>";
+    std::string below = WriteSkin("page-" + std::to_string(kPages) + ".xml",
+                                  "<SKIN><MODEL>" + chain + "</MODEL></SKIN>");
+    for (int page = kPages - 1; page >= 0; --page)
+        below = WriteSkin("page-" + std::to_string(page) + ".xml",
+                          "<SKIN><MODEL><PARAM id=\"v" + std::to_string(page) +
+                              "\" max=\"100\" persistent=\"true\"/></MODEL><TIML_WIDGET "
+                              "id=\"sub" +
+                              std::to_string(page) + "\" persistent=\"true\" src=\"" + below +
+                              "\"/></SKIN>");
+    const std::string top = below;
+    // The skin data of each level, the top's first.
+    const auto levels = [this] {
+        std::vector<Tovik::AppEngine::CGUISkinData*> found{&widget->GetSkinData()};
+        for (bool more = true; more;) {
+            more = false;
+            for (Tovik::GUI::ILightWidget* light : found.back()->GetLightWidgets())
+                if (auto* sub = dynamic_cast<CGUISubSkinLightWidget*>(light)) {
+                    found.push_back(&sub->GetSkinData());
+                    more = true;
+                    break;
+                }
+        }
+        return found;
+    };
+    const auto param = [](Tovik::AppEngine::CGUISkinData& data, const std::string& id) {
+        return data.GetModel().GetObjects().GetTypedObject<ICaptureParam>(id.c_str(), false);
+    };
+    const auto v = [](int page) {
+        return "v" + std::to_string(page);
+    };
+    ASSERT_TRUE(widget->LoadSkinFile(top.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    Tovik::Tests::DispatchPendingMessages();
+    std::vector<Tovik::AppEngine::CGUISkinData*> pages = levels();
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages + 1));
+    for (int page = 0; page < kPages; ++page) {
+        ASSERT_NE(param(*pages[page], v(page)), nullptr) << page;
+        param(*pages[page], v(page))->SetValue(10.0 + page);
+    }
+    ASSERT_NE(param(*pages[kPages], "p"), nullptr);
+    param(*pages[kPages], "p")->SetValue(42.0);
+
+    using Tovik::Serialization::CXmlBaseDataObject;
+    using Tovik::Serialization::CXmlDataObject;
+    for (const int mode : {CXmlBaseDataObject::kAttributeMode, CXmlBaseDataObject::kElementMode}) {
+        CXmlDataObject saved("Preset", mode);
+        ASSERT_TRUE(widget->Serialize(saved)) << mode;
+        char* text = nullptr;
+        ASSERT_TRUE(saved.ToString(text)) << mode;
+        const std::string stored = text;
+        delete[] text;
+
+        widget->UnloadSkin();
+        ASSERT_TRUE(widget->LoadSkinFile(top.c_str(), 1.0));
+        Tovik::Tests::DispatchPendingMessages();
+        CXmlDataObject read("Preset", mode);
+        ASSERT_TRUE(read.Parse(stored.c_str())) << mode;
+        EXPECT_TRUE(widget->DeSerialize(read)) << mode;
+        Tovik::Tests::DispatchPendingMessages();
+        pages = levels();
+        ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages + 1)) << mode;
+        for (int page = 0; page < kPages; ++page) {
+            ASSERT_NE(param(*pages[page], v(page)), nullptr) << mode << " " << page;
+            EXPECT_EQ(param(*pages[page], v(page))->GetValue(), 10.0 + page) << mode << " " << page;
+        }
+        ASSERT_NE(param(*pages[kPages], "p"), nullptr) << mode;
+        EXPECT_EQ(param(*pages[kPages], "p")->GetValue(), 42.0) << mode;
+    }
 }
 
 TEST_F(CSubSkin, MutatedStoredValuesNeverLoadTheEnclosingSkinIntoItself) {

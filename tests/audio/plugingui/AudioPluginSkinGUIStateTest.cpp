@@ -440,6 +440,25 @@ TEST_F(CStateLoadTest, AnEditBeforeASaveTheWindowDoesNotAnswerSurvivesTheRestore
     }
 }
 
+// A document that cannot hold the skin's state (its objects refused, as a document refuses
+// what would lie past its depth): the save says it failed, on the window's thread and from the
+// host's, rather than leave the host a document without the skin.
+TEST_F(CStateLoadTest, ASaveWhoseSkinStateIsRefusedAnswersFalse) {
+    struct CRefusingObjects : Tovik::Serialization::CMemDataObject {
+        using CMemDataObject::WriteObject;
+        bool WriteObject(const char*, const Tovik::Serialization::ISerialize&) override {
+            return false;
+        }
+    };
+    ASSERT_TRUE(editor->Open(top));
+    driver.Pump();
+    CRefusingObjects refusing;
+    EXPECT_FALSE(editor->Serialize(refusing));
+    OnOtherThread([&] { EXPECT_FALSE(editor->Serialize(refusing)); });
+    Tovik::Serialization::CMemDataObject saved;
+    EXPECT_TRUE(editor->Serialize(saved));
+}
+
 // Posted work of each kind, pending when the editor goes with its skin loaded and its window
 // open, never runs, and each temporary state is freed once (AddressSanitizer); the window's
 // destruction no longer reaches the editor's commands.

@@ -8,6 +8,7 @@
 #include "datamodel/capture/ObjectsGroupContentSerializer.h"
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/capture/persistence/ModelState.h"
+#include "datamodel/capture/persistence/NestedStateScope.h"
 #include "serialization/DataStreamAttribute.h"
 #include "serialization/MemDataObject.h"
 #include "support/IncrementalView.h"
@@ -388,6 +389,31 @@ struct SGroupChain {
     std::vector<std::unique_ptr<IDynamicObject>> exposures;
 };
 
+// Gestures driven down a chain of groups and relayed up from its bottom go one group after
+// another. With a nested call per level, the sanitizers' frames overflow an 8 MB stack from
+// about 5,000 groups; twice that keeps the test quick under them.
+TEST(ObjectsGroup, GesturesGoDownAndUpALongChainWithoutNestingCalls) {
+    SGroupChain chain(10000);
+    CObjectsGroup& top = chain.groups.back();
+    CListener began(top.GetBeginCaptureEvent()), ended(top.GetEndCaptureEvent());
+
+    top.BeginCapture();
+    EXPECT_TRUE(chain.p.param.IsCapturing());
+    EXPECT_TRUE(top.IsCapturing());
+    top.EndCapture();
+    EXPECT_FALSE(chain.p.param.IsCapturing());
+    EXPECT_FALSE(top.IsCapturing());
+
+    chain.p.param.BeginCapture();
+    EXPECT_TRUE(top.IsCapturing());
+    // A capturing part of the chain that leaves ends the gesture above it.
+    chain.groups[1].RemoveObject("below");
+    EXPECT_FALSE(top.IsCapturing());
+    chain.p.param.EndCapture();
+    EXPECT_EQ(began.GetCount(), 2);
+    EXPECT_EQ(ended.GetCount(), 2);
+}
+
 // The deepest nesting of groups in a state.
 int GroupDepth(const AppEngine::CModelState& state) {
     int depth = 0;
@@ -426,6 +452,27 @@ TEST_F(ObjectsGroupContent, ChainsDeeperThanAStateHoldsAreCutWhereTheStateEnds) 
         state.Capture(objects, nullptr, false);
         EXPECT_EQ(GroupDepth(state), std::min(length, kMaxGroupNesting));
     }
+}
+
+// A state captured to lie inside another's (a sub-skin's in its parent's) gives its groups the room
+// left: nested scopes add up, and none leaves no room for groups at all.
+TEST_F(ObjectsGroupContent, AStateCapturedInsideAnotherKeepsItsGroupsWithinTheRoomLeft) {
+    SGroupChain chain(kMaxGroupNesting);
+    Runtime::CDynamicObjectsDictionary objects;
+    objects.AddObject("top", &chain.Top(), false);
+    const auto depthWithin = [&](std::vector<int> scopes) {
+        std::deque<AppEngine::CNestedStateScope> open;
+        for (const int levels : scopes)
+            open.emplace_back(levels);
+        AppEngine::CModelState state;
+        state.Capture(objects, nullptr, false);
+        return GroupDepth(state);
+    };
+    EXPECT_EQ(depthWithin({}), kMaxGroupNesting);
+    EXPECT_EQ(depthWithin({2}), kMaxGroupNesting - 2);
+    EXPECT_EQ(depthWithin({2, 2, 2, 2, 2, 2, 2}), kMaxGroupNesting - 14);
+    EXPECT_EQ(depthWithin({20, 20}), 0);
+    EXPECT_EQ(AppEngine::CNestedStateScope::GetTaken(), 0);
 }
 
 // Reads the double at the end of a path of nested entries of a document.

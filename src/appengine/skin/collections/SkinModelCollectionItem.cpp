@@ -15,6 +15,8 @@ CSkinModelCollectionItem::CSkinModelCollectionItem(ISkinModel& parentModel, cons
     , m_model(parentModel.GetTimerProvider(), parentModel.GetThreadInvoker(),
               parentModel.GetPropertyCreatedCommand(), nullptr) {
     m_model.SetName(id ? id : "");
+    // Its groups and the parent's (other items' too) may hold one another: one nesting bound.
+    m_model.SetGroupHolders(parentModel.GetGroupHolders());
 }
 
 CSkinModelCollectionItem::~CSkinModelCollectionItem() {

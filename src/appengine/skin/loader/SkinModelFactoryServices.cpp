@@ -62,7 +62,8 @@ Runtime::CTargetWatcher* CSkinModelFactory::GetTargetWatcher() {
 
 CGroupNesting& CSkinModelFactory::GetGroupNesting() {
     if (!m_groupNesting) {
-        m_groupNesting = new CGroupNesting();
+        // A collection item's model counts its groups with its parent skin's.
+        m_groupNesting = new CGroupNesting(m_targetModel->GetGroupHolders());
         m_targetModel->AddDisconnectableObject(m_groupNesting, true);
     }
     return *m_groupNesting;

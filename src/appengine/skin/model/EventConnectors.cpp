@@ -1,6 +1,5 @@
 #include "appengine/skin/model/EventConnectors.h"
 
-#include "appengine/skin/model/ObjectGraph.h"
 #include "core/files/Shell.h"
 #include "core/log/MessageLog.h"
 #include "core/text/ConstValueIterator.h"
@@ -32,70 +31,6 @@ void CEventConnector::Disconnect() {
     if (m_event && m_command)
         m_event->RemoveListener(m_command);
     m_event = nullptr;
-}
-
-namespace {
-
-using DataModel::IConstObjectsGroup;
-
-// The groups among a group's members.
-void ForEachMemberGroup(const IConstObjectsGroup& group, auto add) {
-    const Runtime::IConstDynamicObjectsDictionary& members = group.GetObjects();
-    std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
-        members.CreateNamesIterator());
-    for (names->First(); !names->IsEnd(); names->Next())
-        if (Runtime::IDynamicObject* member = members.GetObject(names->GetValue()))
-            if (auto* inner = Runtime::QueryInterface<IConstObjectsGroup>(*member))
-                add(inner);
-}
-
-} // namespace
-
-CGroupNesting::EJoin CGroupNesting::Check(const IConstObjectsGroup& holder,
-                                          const IConstObjectsGroup& member) const {
-    constexpr int limit = DataModel::kMaxGroupNesting;
-    bool holdsHolder = false;
-    const int below = LongestPath(
-        &member, limit, &holder, holdsHolder,
-        [](const IConstObjectsGroup& node, auto add) { ForEachMemberGroup(node, add); });
-    if (holdsHolder)
-        return EJoin::kHoldsHolder;
-    bool unused = false;
-    const int above =
-        LongestPath(&holder, limit, static_cast<const IConstObjectsGroup*>(nullptr), unused,
-                    [this](const IConstObjectsGroup& node, auto add) {
-                        if (const auto found = m_holders.find(&node); found != m_holders.end())
-                            for (const IConstObjectsGroup* above : found->second)
-                                add(above);
-                    });
-    return above + below > limit ? EJoin::kTooDeep : EJoin::kJoins;
-}
-
-void CGroupNesting::Joined(const IConstObjectsGroup& holder, const IConstObjectsGroup& member) {
-    m_holders[&member].push_back(&holder);
-}
-
-void CGroupNesting::Left(const IConstObjectsGroup& holder, const IConstObjectsGroup& member) {
-    const auto found = m_holders.find(&member);
-    if (found == m_holders.end())
-        return;
-    std::vector<const IConstObjectsGroup*>& holders = found->second;
-    if (const auto place = std::find(holders.begin(), holders.end(), &holder);
-        place != holders.end())
-        holders.erase(place);
-    if (holders.empty())
-        m_holders.erase(found);
-}
-
-void CGroupNesting::Disconnect() {
-    m_holders.clear();
-}
-
-std::string CGroupNesting::TooDeepMessage(const char* holderName, const char* memberName) {
-    return std::string("Group '") + (holderName ? holderName : "") + "': groups nest at most " +
-           std::to_string(DataModel::kMaxGroupNesting) + " deep, so '" +
-           (memberName ? memberName : "") +
-           "' is left out (so is any other group that would nest deeper).";
 }
 
 CGroupModelListener::CGroupModelListener(Runtime::IConstDynamicObjectsDictionary* source,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appengine/skin/model/GroupNesting.h"
 #include "core/CharString.h"
 #include "core/Command.h"
 #include "core/Connect.h"
@@ -36,42 +37,6 @@ public:
 private:
     Core::IEventProvider* m_event;
     Core::ICommand* m_command;
-};
-
-// Keeps the chains of groups that a skin builds (a group holding a group holding ...) within
-// what its stored state keeps, and free of cycles. A group may not join one that it is or holds,
-// directly or through others (the two would announce each other's changes without end), nor
-// make a chain longer than DataModel::kMaxGroupNesting groups. It notes which groups hold each
-// group it let join, so that a check walks the groups above the holder and below the member
-// once each, and never deeper than the bound allows: loading a long chain costs time in
-// proportion to the groups, whatever their order. Groups are only compared, never reached
-// through what it notes; a group that leaves without Left keeps its holders (a later check may
-// then count a chain as longer than it is, never shorter).
-// One thread.
-class CGroupNesting : public virtual Core::IDisconnect {
-public:
-    enum class EJoin { kJoins, kHoldsHolder, kTooDeep };
-
-    EJoin Check(const DataModel::IConstObjectsGroup& holder,
-                const DataModel::IConstObjectsGroup& member) const;
-    void Joined(const DataModel::IConstObjectsGroup& holder,
-                const DataModel::IConstObjectsGroup& member);
-    void Left(const DataModel::IConstObjectsGroup& holder,
-              const DataModel::IConstObjectsGroup& member);
-    // True the first time only: a skin reports one refusal for depth (a chain of thousands of
-    // groups would report one per link otherwise).
-    bool FirstTooDeep() { return !std::exchange(m_reportedTooDeep, true); }
-    // Forgets every holder.
-    void Disconnect() override;
-
-    // The message for a member left out for depth.
-    static std::string TooDeepMessage(const char* holderName, const char* memberName);
-
-private:
-    std::unordered_map<const DataModel::IConstObjectsGroup*,
-                       std::vector<const DataModel::IConstObjectsGroup*>>
-        m_holders;
-    bool m_reportedTooDeep = false;
 };
 
 // Mirrors the objects of a dictionary whose names match a pattern into an objects group under

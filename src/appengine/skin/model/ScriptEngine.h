@@ -21,6 +21,8 @@ class IThreadInvoker;
 
 namespace Tovik::AppEngine {
 
+class CGroupHolders;
+
 // What a skin asks of its script engine: two bytes, JIT first, then automatic garbage
 // collection; both on by default. A null options pointer counts as both on.
 struct ScriptEngineOptions {
@@ -77,6 +79,11 @@ public:
     // first engine of the skin puts its own in the slot, the others take what it holds. Given
     // once, before the engine's scripts run. An engine without such bounds ignores it.
     virtual void ShareScriptBudget(const SharedScriptBudgetSlot& slot) { static_cast<void>(slot); }
+    // The skin's group holders, which the groups that scripts fill count against (the nesting
+    // bound holds for them as for the skin's own). Given once, before the engine's scripts run.
+    virtual void ShareGroupHolders(const std::shared_ptr<CGroupHolders>& holders) {
+        static_cast<void>(holders);
+    }
 };
 
 // Creates script engines for skin models. Null when the engine cannot be initialised.

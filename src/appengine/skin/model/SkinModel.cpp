@@ -1,5 +1,6 @@
 #include "appengine/skin/model/SkinModel.h"
 
+#include "appengine/skin/model/GroupNesting.h"
 #include "core/Ownership.h"
 #include "core/ScopedLock.h"
 #include "core/runtime/DynamicObject.h"
@@ -132,7 +133,8 @@ CSkinModel::CSkinModel(System::ITimerProvider* timers, System::IThreadInvoker* i
     , m_required(true)
     , m_exposed(true)
     , m_propertyCreated(propertyCreated)
-    , m_wrapper(DataModel::CDataModelPersistencyPolicy::GetDefault(), propertyCreated, invoker) {
+    , m_wrapper(DataModel::CDataModelPersistencyPolicy::GetDefault(), propertyCreated, invoker)
+    , m_groupHolders(std::make_shared<CGroupHolders>()) {
     m_metadataWatchers->watchers.max_load_factor(1.0f);
 }
 
@@ -169,6 +171,11 @@ void CSkinModel::SetScriptEngineOptions(const ScriptEngineOptions& options) {
     m_scriptEngineOptions = options;
 }
 
+void CSkinModel::SetGroupHolders(std::shared_ptr<CGroupHolders> holders) {
+    if (holders)
+        m_groupHolders = std::move(holders);
+}
+
 IAppScriptEngine* CSkinModel::GetScriptEngine() {
     if (!m_scriptEngine && m_scriptEngineFactory) {
         m_scriptEngine.reset(m_scriptEngineFactory->CreateEngine(&m_scriptEngineOptions));
@@ -177,6 +184,7 @@ IAppScriptEngine* CSkinModel::GetScriptEngine() {
             m_scriptEngine->SetThreadInvoker(m_invoker);
             if (m_scriptBudget)
                 m_scriptEngine->ShareScriptBudget(m_scriptBudget);
+            m_scriptEngine->ShareGroupHolders(m_groupHolders);
             m_disconnectables.push_back(m_scriptEngine.get());
         }
     }

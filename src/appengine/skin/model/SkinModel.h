@@ -101,6 +101,10 @@ public:
     // Where the engine this model makes finds the script bounds of the skin it belongs to (a
     // sub-skin's model gets its parent's); null: the engine keeps its own.
     void SetScriptBudget(SharedScriptBudgetSlot slot) { m_scriptBudget = std::move(slot); }
+    std::shared_ptr<CGroupHolders> GetGroupHolders() override { return m_groupHolders; }
+    // The group holders of the skin this model belongs to (a sub-skin's or a collection item's
+    // model gets its parent's); given before the model loads. A model starts with its own.
+    void SetGroupHolders(std::shared_ptr<CGroupHolders> holders);
     IAppScriptEngine* GetExistingScriptEngine() override { return m_scriptEngine.get(); }
     bool GetState(CModelState& state, const Containers::IConstNamedAttributes* metadata,
                   bool incremental) override;
@@ -369,6 +373,7 @@ private:
     SharedScriptBudgetSlot m_scriptBudget;
     PropertyCreatedCommand* m_propertyCreated;
     DataModel::CDynamicModelObjectFactory m_wrapper;
+    std::shared_ptr<CGroupHolders> m_groupHolders;
 };
 
 } // namespace Tovik::AppEngine

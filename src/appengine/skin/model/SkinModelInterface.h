@@ -5,6 +5,8 @@
 #include "datamodel/capture/CaptureObjectProxyInterfaces.h"
 #include "serialization/Serialize.h"
 
+#include <memory>
+
 namespace Tovik::Core {
 class IDestroy;
 class IDisconnect;
@@ -42,6 +44,7 @@ class CModelState;
 class IAppObjectsDictionary;
 class IAppScriptEngine;
 class IAppScriptEngineFactory;
+class CGroupHolders;
 class ISkinModelExposure;
 struct ScriptEngineOptions;
 
@@ -86,6 +89,9 @@ public:
     // next call tries again).
     virtual IAppScriptEngine* GetScriptEngine() = 0;
     virtual IAppScriptEngine* GetExistingScriptEngine() = 0;
+    // Which groups hold which, shared by every model of the skin (its sub-skins' and collection
+    // items'), so that the nesting bound holds across them; null: none kept.
+    virtual std::shared_ptr<CGroupHolders> GetGroupHolders() { return nullptr; }
     virtual bool GetState(CModelState& state, const Containers::IConstNamedAttributes* metadata,
                           bool incremental) = 0;
     // Applies the state to the persistent objects; an enabled model is disabled meanwhile.

@@ -6,6 +6,7 @@
 #include "appengine/skinui/SkinUIFactory.h"
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/persistence/ModelState.h"
+#include "datamodel/capture/persistence/NestedStateScope.h"
 #include "graphics/drawing/Graphics2D.h"
 #include "gui/lightwidgets/InputManager.h"
 #include "layout/LayoutCellInterfaces.h"
@@ -157,6 +158,11 @@ void CGUISubSkinLightWidget::SetCustomActionFactories(const CCustomActionFactori
 }
 
 void CGUISubSkinLightWidget::CaptureModelState(CModelState& state) {
+    // The state is stored inside its parent's, as the value of a property: five levels of the
+    // document (the property list, its entry, the value, its content, the state) where a group
+    // takes three. Its groups, and those of the sub-skins inside it, get that much less room.
+    constexpr int kStateGroupLevels = 2;
+    const CNestedStateScope nested(kStateGroupLevels);
     m_skinData.GetModel().GetState(state, nullptr, false);
 }
 

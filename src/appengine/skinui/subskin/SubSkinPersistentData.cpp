@@ -79,8 +79,11 @@ bool CSubSkinPersistentData::DeSerialize(const Serialization::IReadDataStream& s
     if (sourceRead)
         m_source = text ? text : "";
     delete[] text;
-    const bool stateRead = stream.ReadObject("state", *m_state);
-    return (sourceRead && stateRead) || stream.IsIncremental();
+    // A state that does not read is this sub-skin's loss alone: it starts from its defaults,
+    // and the state around it (its parent's, its siblings') keeps what it read.
+    if (!stream.ReadObject("state", *m_state) && !stream.IsIncremental())
+        m_state->Clear();
+    return sourceRead || stream.IsIncremental();
 }
 
 } // namespace Tovik::AppEngine

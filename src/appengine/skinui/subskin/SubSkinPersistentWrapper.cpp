@@ -1,6 +1,7 @@
 #include "appengine/skinui/subskin/SubSkinPersistentWrapper.h"
 
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "datamodel/capture/persistence/NestedStateScope.h"
 
 namespace Tovik::AppEngine {
 
@@ -40,7 +41,8 @@ void CSubSkinPersistentWrapper::OnModelChanged() {
 const DataModel::Objects::IDynamicPropertyValue& CSubSkinPersistentWrapper::GetValue() const {
     if (!m_widget)
         return m_value;
-    if (m_stale) {
+    if (m_stale || m_capturedWithin != CNestedStateScope::GetTaken()) {
+        m_capturedWithin = CNestedStateScope::GetTaken();
         m_value.ClearState();
         m_widget->CaptureModelState(m_value.GetState());
         m_stale = false;

@@ -43,6 +43,9 @@ private:
     // Refreshed by reads.
     mutable CSubSkinPersistentData m_value;
     mutable bool m_stale = true;
+    // The nested-state levels open around the last capture: a state taken with more room than
+    // its place in a document has is taken again.
+    mutable int m_capturedWithin = 0;
     bool m_restoring = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "appengine/skin/model/AppEngineTimer.h"
 #include "appengine/skin/model/ScriptEngine.h"
+#include "appengine/skin/model/SkinModel.h"
 #include "appengine/skinui/elements/SkinFontFiles.h"
 #include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/Ownership.h"
@@ -162,6 +163,8 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
                             : std::make_shared<std::shared_ptr<ISharedScriptBudget>>())
     , m_parent(parent) {
     m_model.SetScriptBudget(m_scriptBudget);
+    if (parent)
+        m_model.SetGroupHolders(parent->GetModel().GetGroupHolders());
     if (m_parent) {
         m_parent->GetAliveChangedEvent().AddListener(&m_parentAliveCommand);
         m_parent->GetGoingEvent().AddListener(&m_parentGoingCommand);
@@ -282,6 +285,13 @@ System::IThreadInvoker* CGUISkinData::GetThreadInvoker() {
     if (IsAlive() && m_threadInvoker)
         return m_threadInvoker;
     return m_model.GetThreadInvoker();
+}
+
+void CGUISkinData::ReportRunWarning(const char* text) {
+    if (m_runReport)
+        m_runReport(text);
+    else if (m_parent)
+        m_parent->ReportRunWarning(text);
 }
 
 bool CGUISkinData::IsAlive() const {

@@ -6,6 +6,8 @@
 #include "core/Command.h"
 #include "core/EventProvider.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,10 @@ public:
     std::shared_ptr<CSkinWindowBudget> GetWindowBudget() override { return m_windowBudget; }
     SharedScriptBudgetSlot GetScriptBudget() override { return m_scriptBudget; }
     Core::IEventProvider& GetGoingEvent() override { return m_going; }
+    void ReportRunWarning(const char* text) override;
+    // How the widget that loads this skin tells the user of a run-time refusal; a skin without
+    // one hands it to its parent.
+    void SetRunReport(std::function<void(const char*)> report) { m_runReport = std::move(report); }
 
     // ICapture, IConstCapture
     void BeginCapture() override;
@@ -168,6 +174,7 @@ private:
     std::shared_ptr<int> m_fontFileTotal;
     SharedScriptBudgetSlot m_scriptBudget;
     ISkinUI* m_parent;
+    std::function<void(const char*)> m_runReport;
     // What a script run kept of the model, while it waits to be deleted.
     SKeptObjects* m_kept = nullptr;
     bool m_loaded = false;

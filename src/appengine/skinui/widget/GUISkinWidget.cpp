@@ -69,6 +69,7 @@ CGUISkinWidget::CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreat
     , m_loader(&m_log, &m_parser, this, &m_resources, nullptr) {
     m_log.SetSources(&m_parser, &m_loader.GetElementsHandler().GetModelLoader());
     m_skinData.SetThreadInvoker(&GetThreadInvoker());
+    m_skinData.SetRunReport([this](const char* text) { OnRunWarning(text); });
     GetHeld().ShareCachedPixelsTotal(m_skinData.GetCachedPixelsTotal());
     m_skinData.GetBeginCaptureEvent().AddListener(&m_gestureBeginCommand);
     m_skinData.GetEndCaptureEvent().AddListener(&m_gestureEndCommand);
@@ -143,6 +144,7 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     const CScriptLoadScope scripts;
     m_preParseScripts.reset();
     m_log.BeginLoad();
+    m_runWarningTold = false;
     m_preParsedPath.clear();
     m_currentPath.clear();
     m_zoom = 0.0;
@@ -344,12 +346,51 @@ bool CGUISkinWidget::RunDeferred() {
     std::vector<CDeferred> operations;
     operations.swap(m_deferred);
     for (const CDeferred& operation : operations) {
-        if (operation.unload)
+        if (operation.warning) {
+            if (!ReportRunWarning(operation))
+                return false;
+        } else if (operation.unload)
             UnloadSkin();
         else if (!Load(operation.source, operation.isFile, operation.zoom) && !*alive)
             return false;
     }
     return true;
+}
+
+void CGUISkinWidget::OnRunWarning(const char* text) {
+    if (std::exchange(m_runWarningTold, true))
+        return;
+    CDeferred warning;
+    warning.warning = true;
+    warning.source = text ? text : "";
+    // Never from inside the refusal: the box's loop may see the skin go, with the window that
+    // asked to show on the stack.
+    if (DeferWhileBusy(warning))
+        return;
+    m_deferred.push_back(std::move(warning));
+    // Without a window there is no one to tell: the log keeps it.
+    if (!System::InvokeAsyncOwned(GetThreadInvoker(), std::make_unique<CDeferredRun>(*this, false)))
+        m_deferred.pop_back();
+}
+
+bool CGUISkinWidget::ReportRunWarning(const CDeferred& warning) {
+    // Inside another command's modal loop: after it.
+    if (DeferWhileBusy(warning))
+        return true;
+    // The skin that refused went meanwhile.
+    if (!m_skinData.IsAlive())
+        return true;
+    const std::shared_ptr<bool> alive = m_alive;
+    const auto report = [this, &warning] {
+        CSkinWidgetDescription::ReportRunWarning(warning.source.c_str(), GetParentHandle(),
+                                                 m_currentPath.empty() ? nullptr
+                                                                       : m_currentPath.c_str());
+    };
+    if (m_modalRunner)
+        m_modalRunner(report);
+    else
+        report();
+    return *alive;
 }
 
 void CGUISkinWidget::SetPropertyCreatedCommand(ISkinModel::PropertyCreatedCommand* command) {

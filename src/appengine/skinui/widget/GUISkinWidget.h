@@ -194,11 +194,14 @@ public:
 
 private:
     // A load or unload that came due while a message of the window was in progress.
+    // A load or unload that came due while a message of the window was in progress, or a
+    // warning of the running skin to tell (warning set).
     struct CDeferred {
         bool unload = false;
         std::string source;
         bool isFile = true;
         double zoom = 0.0;
+        bool warning = false;
     };
     class CDeferredRun;
 
@@ -217,6 +220,12 @@ private:
     bool DeferWhileBusy(CDeferred operation);
     // False when the widget went inside a load's report.
     bool RunDeferred();
+    // A warning of the running skin (its sub-skins' and items' included), told to the user once
+    // no command of the skin is under way: the first of each loaded skin only, so that a script
+    // that keeps asking does not open box after box (the log keeps the others).
+    void OnRunWarning(const char* text);
+    // False when the widget went inside the box.
+    bool ReportRunWarning(const CDeferred& warning);
     void CaptureModelState(CModelState& state, const Containers::IConstNamedAttributes* metadata,
                            bool incremental);
     // The saved state into the live model, not counted as a change.
@@ -260,6 +269,7 @@ private:
     std::vector<CDeferred> m_deferred;
     // A run of the deferred operations is kept for the end of the scripts under way.
     bool m_deferredAfterScripts = false;
+    bool m_runWarningTold = false;
     // Cleared when the widget goes, for the message handler that outlives it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ModalRunner m_modalRunner;

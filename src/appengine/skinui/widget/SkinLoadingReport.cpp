@@ -4,6 +4,7 @@
 #include "core/log/MemMessageLog.h"
 #include "gui/windows/MessageBoxes.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -124,6 +125,26 @@ void ShowLoadingReport(CMemMessageLog& log, Platform::Win::HWND owner, bool show
     const std::string text = Header("Information logged while loading ", name, "the skin") +
                              ListMessages(log, false, ListedAsInformation, showWarnings, showInfo);
     GUI::ShowInformationMessage(owner, text.c_str(), "TIML Info");
+}
+
+void ShowRunWarning(const char* text, Platform::Win::HWND owner, const char* skinPath) {
+    const std::string shown =
+        Header("There were warnings while running ", SkinFileName(skinPath), "the skin") +
+        "\n- warning: " + (text ? text : "");
+    GUI::ShowWarningMessage(owner, shown.c_str(), "TIML Warning");
+}
+
+void AppendRunWarning(const char* text, const char* reportPath, const char* skinPath) {
+    if (reportPath == nullptr)
+        return;
+    std::FILE* file = std::fopen(reportPath, "a");
+    if (file == nullptr)
+        return;
+    std::fprintf(
+        file, "%s\n%s\n",
+        Header("There were warnings while running ", SkinFileName(skinPath), "the skin").c_str(),
+        text ? text : "");
+    std::fclose(file);
 }
 
 void WriteLoadingReport(CMemMessageLog& log, const char* reportPath, bool showWarnings,

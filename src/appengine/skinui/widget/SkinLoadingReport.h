@@ -22,4 +22,10 @@ void ShowLoadingReport(CoreUtilities::CMemMessageLog& log, Platform::Win::HWND o
 void WriteLoadingReport(CoreUtilities::CMemMessageLog& log, const char* reportPath,
                         bool showWarnings, bool showInfo, const char* skinPath);
 
+// A warning of the skin while it runs (a window refused), told as the load's warnings are: a box
+// when warnings are shown, and a line appended to the report file (the load's report kept above
+// it) when there is one.
+void ShowRunWarning(const char* text, Platform::Win::HWND owner, const char* skinPath);
+void AppendRunWarning(const char* text, const char* reportPath, const char* skinPath);
+
 } // namespace Tovik::AppEngine

@@ -99,6 +99,10 @@ public:
     // Fires as the skin goes, once it has torn down: a child skin that a script run kept (an
     // item of a collection, a sub-skin) is deleted after it, and lets go of it here.
     virtual Core::IEventProvider& GetGoingEvent() = 0;
+    // Tells the user of what the skin refused while it runs (a window refused for its pixels),
+    // as its load's warnings are told: a sub-skin or a collection item tells it through the skin
+    // it stands in. Nothing without a widget that reports.
+    virtual void ReportRunWarning(const char* text) = 0;
 
     ~ISkinUI() override = default;
 };

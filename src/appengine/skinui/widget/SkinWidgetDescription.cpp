@@ -13,4 +13,12 @@ void CSkinWidgetDescription::ReportLoad(CoreUtilities::CMemMessageLog& log,
         ShowLoadingReport(log, owner, m_showWarnings, m_showInfo, skinName);
 }
 
+void CSkinWidgetDescription::ReportRunWarning(const char* text, Platform::Win::HWND owner,
+                                              const char* skinName) {
+    if (!m_logFilePath.empty())
+        AppendRunWarning(text, m_logFilePath.c_str(), skinName);
+    if (m_showMessages && m_showWarnings)
+        ShowRunWarning(text, owner, skinName);
+}
+
 } // namespace Tovik::AppEngine

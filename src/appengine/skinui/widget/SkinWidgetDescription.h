@@ -40,6 +40,9 @@ protected:
     // widget deleted inside the box's loop is not touched by the report.
     void ReportLoad(CoreUtilities::CMemMessageLog& log, Platform::Win::HWND owner,
                     const char* skinName);
+    // Reports a warning of the skin while it runs where the load's report goes, as the settings
+    // ask (a box only when warnings are shown); the box comes last, as above.
+    void ReportRunWarning(const char* text, Platform::Win::HWND owner, const char* skinName);
 
 private:
     std::string m_author;

@@ -1,5 +1,6 @@
 #include "appengine/skinui/windows/WindowController.h"
 
+#include "appengine/skinui/widget/SkinUI.h"
 #include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/log/MessageLog.h"
 #include "gui/WidgetInterfaces.h"
@@ -44,13 +45,14 @@ CWindowController::~CWindowController() {
 }
 
 void CWindowController::SetBudget(std::shared_ptr<CSkinWindowBudget> budget, Core::IMessageLog* log,
-                                  std::string place) {
+                                  std::string place, ISkinUI* skin) {
     if (m_budget) {
         m_budget->Hide(this);
         m_budget->RemoveWindow();
     }
     m_budget = std::move(budget);
     m_log = log;
+    m_skin = skin;
     m_place = std::move(place);
     if (m_budget)
         m_budget->AddWindow();
@@ -63,15 +65,17 @@ bool CWindowController::AdmitShow() {
     const double pixels = static_cast<double>(size.width) * size.height;
     if (m_budget->Show(this, pixels))
         return true;
-    if (m_log) {
-        const std::string text =
-            m_place + ": " + std::to_string(size.width) + "x" + std::to_string(size.height) +
-            " pixels would pass the " +
-            std::to_string(static_cast<long long>(CSkinWindowBudget::kMaxShownPixels -
-                                                  m_budget->GetShownPixels(this))) +
-            " pixels of windows left to the skin, not shown";
+    const std::string text =
+        m_place + ": " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+        " pixels would pass the " +
+        std::to_string(static_cast<long long>(CSkinWindowBudget::kMaxShownPixels -
+                                              m_budget->GetShownPixels(this))) +
+        " pixels of windows left to the skin, not shown";
+    if (m_log)
         m_log->LogMessage(1, text.c_str(), 0);
-    }
+    // The log keeps it; the user is told as of the load's warnings.
+    if (m_skin)
+        m_skin->ReportRunWarning(text.c_str());
     return false;
 }
 

@@ -19,6 +19,7 @@ class IWindow;
 namespace Tovik::AppEngine {
 
 class CSkinWindowBudget;
+class ISkinUI;
 
 // A top-level window that a skin declares, seen from the skin model: opens it when the skin
 // opens and it is to be visible, shows and hides it (disabling its owner while it is visible
@@ -63,9 +64,10 @@ public:
     GUI::IWindow* GetWindow() const { return m_window; }
     // Counts the window in its skin's budget for the controller's life; a show that would pass
     // the pixels the skin's windows may cover is refused with a warning to the log (borrowed, it
-    // outlives the controller) that starts with the element's place ("Line 12: WINDOW 'w'").
+    // outlives the controller) that starts with the element's place ("Line 12: WINDOW 'w'"), and
+    // the same text goes to the skin, which tells the user (null skin: the log only).
     void SetBudget(std::shared_ptr<CSkinWindowBudget> budget, Core::IMessageLog* log,
-                   std::string place);
+                   std::string place, ISkinUI* skin = nullptr);
 
     Core::CEventProvider& GetHPositionChangedEvent() { return m_hPositionChanged; }
     Core::CEventProvider& GetVPositionChangedEvent() { return m_vPositionChanged; }
@@ -99,6 +101,7 @@ private:
     bool m_notifyVisibility = true;
     std::shared_ptr<CSkinWindowBudget> m_budget;
     Core::IMessageLog* m_log = nullptr;
+    ISkinUI* m_skin = nullptr;
     std::string m_place;
 };
 

@@ -247,7 +247,8 @@ bool CSkinUIElementsHandler::ApplyWindowAttributes(GUI::IWindow& window,
         runLog = m_parent->GetModel().GetObjects().GetMessageLog();
     controller->SetBudget(m_host->GetWindowBudget(), runLog,
                           "Line " + std::to_string(m_parser->GetCurrentLine()) + ": " +
-                              m_parser->GetMessagePrefix());
+                              m_parser->GetMessagePrefix(),
+                          m_host);
 
     if (attributes.GetAttribute("visible"))
         controller->SetVisible(!attributes.IsAttributeFalse("visible"));

@@ -525,9 +525,10 @@ bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) con
     if (restorePending && !pending && m_lastKnownSkinState)
         skinState = std::make_unique<AppEngine::CModelState>(*m_lastKnownSkinState);
     self.m_skinStateForSave = pending ? pending : skinState.get();
-    self.SerializeGUISettings(stream);
+    // A state the document could not hold whole is a failed save, said to the host.
+    const bool written = self.SerializeGUISettings(stream);
     self.m_skinStateForSave = nullptr;
-    return true;
+    return written;
 }
 
 std::unique_ptr<AppEngine::CModelState>

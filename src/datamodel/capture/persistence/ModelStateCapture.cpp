@@ -7,10 +7,12 @@
 #include "datamodel/capture/ObjectsGroup.h"
 #include "datamodel/capture/persistence/MetadataItemProxy.h"
 #include "datamodel/capture/persistence/ModelState.h"
+#include "datamodel/capture/persistence/NestedStateScope.h"
 #include "datamodel/capture/persistence/ObjectInterfaces.h"
 #include "datamodel/capture/persistence/ValueMetadata.h"
 #include "math/functions/Function.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -65,14 +67,35 @@ IDynamicObject* FindObject(const Runtime::IConstDynamicObjectsDictionary& object
 struct CModelState::SGroupWalk {
     std::unordered_set<const DataModel::IConstObjectsGroup*> entered;
     std::unordered_set<const IDynamicObject*> mentioned;
-    int depth = 0; // the groups being captured around the current one
+    int depth = 0;                           // the groups being captured around the current one
+    int limit = DataModel::kMaxGroupNesting; // the groups a capture may nest
 
     bool Enter(const DataModel::IConstObjectsGroup& group) { return entered.insert(&group).second; }
 };
 
+namespace {
+
+thread_local int t_nestedStateLevels = 0;
+
+} // namespace
+
+CNestedStateScope::CNestedStateScope(int groupLevels)
+    : m_levels(groupLevels > 0 ? groupLevels : 0) {
+    t_nestedStateLevels += m_levels;
+}
+
+CNestedStateScope::~CNestedStateScope() {
+    t_nestedStateLevels -= m_levels;
+}
+
+int CNestedStateScope::GetTaken() {
+    return t_nestedStateLevels;
+}
+
 void CModelState::Capture(const Runtime::IConstDynamicObjectsDictionary& objects,
                           const Containers::IConstNamedAttributes* context, bool incremental) {
     SGroupWalk walk;
+    walk.limit = std::max(0, DataModel::kMaxGroupNesting - CNestedStateScope::GetTaken());
     CaptureObjects(objects, context, incremental, walk);
 }
 
@@ -136,7 +159,7 @@ void CModelState::CaptureObjects(const Runtime::IConstDynamicObjectsDictionary& 
                 group && policy.ShouldSaveObject(context, &group->GetInfo())) {
                 // The read-only view: capturing never changes the group's members.
                 const DataModel::IConstObjectsGroup& members = *group;
-                if (walk.depth < DataModel::kMaxGroupNesting && walk.Enter(members)) {
+                if (walk.depth < walk.limit && walk.Enter(members)) {
                     CModelState& nested = m_groups.emplace_back().GetValue();
                     m_groups.back().SetName(name);
                     nested.SetPropertyCreatedCommand(m_factory);

@@ -135,6 +135,35 @@ int ChainBelow(Runtime::IDynamicObject& object) {
 
 } // namespace
 
+// Collection items count their groups with the model's: a pattern of one item that takes another
+// item's group (of another collection, built after it) makes a chain that the later links would
+// pass the bound with, and they are left out.
+TEST(HostileModel, GroupsOfCollectionItemsNestNoDeeperThanAStateKeeps) {
+    constexpr int kBound = DataModel::kMaxGroupNesting;
+    constexpr int kHalf = kBound / 2 + 1; // two chains of it pass the bound
+    const auto chain = [](const std::string& bottom) {
+        std::string made = "<GROUP id='$item_id$.g0' object_ids='" + bottom + "'/>";
+        for (int k = 1; k < kHalf; ++k)
+            made += "<GROUP id='$item_id$.g" + std::to_string(k) + "' object_ids='$item_id$.g" +
+                    std::to_string(k - 1) + "'/>";
+        return made;
+    };
+    const std::string body =
+        "<PARAM id='p'/><COLLECTION id='A' count='2'>" + chain("B*.g" + std::to_string(kHalf - 1)) +
+        "</COLLECTION><COLLECTION id='B' count='2'>" + chain("p") + "</COLLECTION>";
+    CLoaderFixture f;
+    CSkinModelFactory factory(&f.log, &f.reader, &f.model, nullptr);
+    EXPECT_TRUE(Load(f, factory, body));
+    int deepest = 0;
+    for (const char* item : {"A[0]", "A[1]", "B[0]", "B[1]"})
+        for (int k = 0; k < kHalf; ++k)
+            if (Runtime::IDynamicObject* object = f.model.GetObjects().GetObject(
+                    (std::string(item) + ".g" + std::to_string(k)).c_str()))
+                deepest = std::max(deepest, ChainBelow(*object));
+    EXPECT_GT(deepest, kHalf) << "the items' groups never met";
+    EXPECT_LE(deepest, kBound);
+}
+
 // Groups nest no deeper than a stored state keeps, whatever order declares them and whether a
 // name or a pattern links them: the link that would pass the bound is left out with one warning
 // naming the group and the bound, the rest of the chain is kept, and the model loads.

@@ -74,9 +74,13 @@ public:
             m_nesting->Joined(*m_group, *member);
         if (!m_watcher)
             return true;
-        m_watcher->Watch(m_identifier.Get(), [group = m_group, name = std::string(name), object] {
-            if (group->GetObjects().GetObject(name.c_str()) == object)
-                group->RemoveObject(name.c_str());
+        m_watcher->Watch(m_identifier.Get(), [group = m_group, name = std::string(name), object,
+                                              member, nesting = m_nesting] {
+            if (group->GetObjects().GetObject(name.c_str()) != object)
+                return;
+            if (member)
+                nesting->Left(*group, *member);
+            group->RemoveObject(name.c_str());
         });
         return true;
     }
