@@ -128,7 +128,7 @@ bool SaveFileAtomically(const Serialization::CXmlDataObject& document, const cha
     if (Platform::FollowLinks(System::ToNativePath(path).operator const char*(), target) != 0)
         return false;
     return System::ReplaceFileAtomically(
-        target, [&document](std::FILE* file) { return document.SaveFile(file); });
+        target, [&document](std::FILE* file) { return document.SaveFile(*file); });
 }
 
 bool LoadDocumentFile(Serialization::CXmlDataObject& document, const char* path) {

@@ -68,8 +68,8 @@ public:
     // Writes the indented form; true on success.
     bool SaveFile(const char* fileName) const;
     // Writes the indented form into a file open for writing, which stays open; true when no
-    // write failed.
-    bool SaveFile(std::FILE* file) const;
+    // write failed. Taken by reference, so that SaveFile(nullptr) still names the one above.
+    bool SaveFile(std::FILE& file) const;
     // The compact text as a new[] string that the caller frees with delete[]. Always true.
     bool ToString(char*& text) const;
 
