@@ -1,6 +1,7 @@
 #include "audio/plugin/PluginStateDocument.h"
 
 #include "audio/plugin/PresetLists.h"
+#include "core/files/AtomicSave.h"
 #include "core/files/Files.h"
 #include "core/files/FolderPaths.h"
 #include "core/files/Path.h"
@@ -14,9 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -128,20 +127,8 @@ bool SaveFileAtomically(const Serialization::CXmlDataObject& document, const cha
     std::string target;
     if (Platform::FollowLinks(System::ToNativePath(path).operator const char*(), target) != 0)
         return false;
-    // Unique per document, so two instances saving the same preset never share a temporary file.
-    const std::string temporary =
-        target + ".saving-" + std::to_string(reinterpret_cast<std::uintptr_t>(&document));
-    std::error_code error;
-    if (!document.SaveFile(temporary.c_str())) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return System::ReplaceFileAtomically(
+        target, [&document](std::FILE* file) { return document.SaveFile(*file); });
 }
 
 bool LoadDocumentFile(Serialization::CXmlDataObject& document, const char* path) {

@@ -154,11 +154,15 @@ bool CXmlDataObject::SaveFile(const char* fileName) const {
     std::FILE* file = std::fopen(fileName, "w");
     if (!file)
         return false;
-    CPrinter printer(file, false);
-    GetDocument().Print(&printer);
+    const bool written = SaveFile(*file);
     // A full disk shows only here: report it instead of claiming a save that did not happen.
-    const bool written = std::ferror(file) == 0;
     return std::fclose(file) == 0 && written;
+}
+
+bool CXmlDataObject::SaveFile(std::FILE& file) const {
+    CPrinter printer(&file, false);
+    GetDocument().Print(&printer);
+    return std::fflush(&file) == 0 && std::ferror(&file) == 0;
 }
 
 bool CXmlDataObject::ToString(char*& text) const {

@@ -2,6 +2,7 @@
 
 #include "serialization/xml/XmlBaseDataObject.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace tinyxml2 {
@@ -66,6 +67,9 @@ public:
     const char* GetRootName() const;
     // Writes the indented form; true on success.
     bool SaveFile(const char* fileName) const;
+    // Writes the indented form into a file open for writing, which stays open; true when no
+    // write failed. Taken by reference, so that SaveFile(nullptr) still names the one above.
+    bool SaveFile(std::FILE& file) const;
     // The compact text as a new[] string that the caller frees with delete[]. Always true.
     bool ToString(char*& text) const;
 

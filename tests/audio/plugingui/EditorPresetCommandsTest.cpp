@@ -366,6 +366,20 @@ TEST_F(EditorPresetCommands, AnUndoPointPostedAsTheEditorGoesNeverRuns) {
     Refresh();
 }
 
+// A preset name that a plain write of the file takes (240 characters and ".preset") is saved as
+// any other, and loads back.
+TEST_F(EditorPresetCommands, APresetNameAsLongAsAFileNameMayBeIsSaved) {
+    const std::string path = User(std::string(240, 'L') + ".preset");
+    instance->SetGain(5.5);
+    driver.Agent().QueueFile(path);
+    Run(EAction::kSaveAs);
+    EXPECT_TRUE(Requests(SAgentRequest::EKind::MessageBox).empty());
+    EXPECT_EQ(editor->GetCurrentPresetFile(), path);
+    instance->SetGain(0.0);
+    LoadFile(path);
+    EXPECT_EQ(instance->Gain(), 5.5);
+}
+
 // The user's default preset: written as "Default.preset" as the user left the state (stored
 // unmodified), loaded as the initial preset, then gone.
 TEST_F(EditorPresetCommands, UserDefaultIsSavedUnmodifiedAndCleared) {

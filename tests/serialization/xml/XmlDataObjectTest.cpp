@@ -696,7 +696,7 @@ TEST(XmlDataObject, FilesAreIndentedAndLoadBackToTheSameDocument) {
     EXPECT_FALSE(read.LoadFile(path.c_str()));
     EXPECT_FALSE(read.HasValue("name"));
     EXPECT_FALSE(read.LoadFile(nullptr));
-    EXPECT_FALSE(written.SaveFile(static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(written.SaveFile(nullptr));
     EXPECT_FALSE(written.SaveFile((path / "no" / "such" / "folder.xml").c_str()));
 }
 

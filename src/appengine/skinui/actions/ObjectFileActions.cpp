@@ -20,6 +20,8 @@ namespace Tovik::AppEngine::GUIActions {
 namespace {
 
 constexpr const char* kFilePathType = "system::filepath";
+constexpr const char* kObjectWentSaveText =
+    "The file was not saved: the data to save was closed while the file was chosen.";
 
 // The named string entry of the document; true with no entry at all.
 bool EntryMatches(const Serialization::CXmlDataObject& document, const char* name,
@@ -280,8 +282,15 @@ void CLaunchObjectSaveDialogAction::Execute() {
         dialog.SetDefaultExtension(m_defaultExtension);
     char* chosen = nullptr;
     bool saved = false;
+    const bool linked = m_save.HasObject();
     if (dialog.Show(static_cast<Platform::Win::HWND>(nullptr), chosen)) {
         const std::unique_ptr<char[]> path(chosen);
+        // Unlinked inside the dialog (the skin reconnected or closed): the object went, and a
+        // confirmed save is never dropped unsaid.
+        if (linked && !m_save.HasObject()) {
+            GUI::ShowErrorMessage(nullptr, kObjectWentSaveText, "Save File Error");
+            return;
+        }
         m_save.GetLocation().SetFilePath(path.get());
         // A failed write counts as no file: the user must not believe the object saved.
         saved = m_save.Save();
@@ -311,9 +320,13 @@ void CLaunchObjectLoadDialogAction::Execute() {
     PrepareDialog(dialog, m_settings);
     dialog.SetFileMustExist(true);
     char* chosen = nullptr;
+    const bool linked = m_load.HasTarget();
     const bool confirmed = dialog.Show(static_cast<Platform::Win::HWND>(nullptr), chosen);
+    const std::unique_ptr<char[]> path(chosen);
+    // Unlinked inside the dialog: nothing to load into, which says nothing of the file.
+    if (linked && !m_load.HasTarget())
+        return;
     if (confirmed) {
-        const std::unique_ptr<char[]> path(chosen);
         m_load.GetLocation().SetFilePath(path.get());
         m_load.Load();
     }

@@ -32,6 +32,7 @@ public:
     void SetAliveParameter(DataModel::ICaptureParam* alive) { m_alive = alive; }
     bool LoadFromFile(const char* path);
     void Disconnect() override;
+    bool HasTarget() const { return m_target != nullptr; }
 
 private:
     bool LoadDocument(const char* path);
@@ -86,6 +87,7 @@ public:
     // Execute's work; true when the file was loaded.
     bool Load();
     CObjectFileLoader& GetLoader() { return m_loader; }
+    bool HasTarget() const { return m_loader.HasTarget(); }
 
 private:
     CObjectFileLocation m_location;
@@ -106,6 +108,7 @@ public:
     void Execute() override { Save(); }
     // Execute's work; true when the file was written.
     bool Save();
+    bool HasObject() const { return m_object != nullptr; }
 
 private:
     Core::CCharString m_applicativeType;
@@ -129,7 +132,8 @@ struct SObjectDialogSettings {
 Core::CCharString GetDefaultExtension(const char* fileTypes);
 
 // "DisplayObjectSaveDialog": asks for a file name, then saves "object_id" there. The result
-// parameter takes 1 when a file was chosen and written, else 0.
+// parameter takes 1 when a file was chosen and written, else 0. An object that went while the
+// dialog was up (the skin unlinked) is saved nowhere, and the user is told so.
 class CLaunchObjectSaveDialogAction : public CBaseCustomAction {
 public:
     CLaunchObjectSaveDialogAction(const Containers::IConstNamedAttributes& attributes);
@@ -147,7 +151,8 @@ private:
 };
 
 // "DisplayObjectLoadDialog": asks for an existing file, then loads it into "object_id". The
-// result parameter takes 1 when a file was chosen, else 0.
+// result parameter takes 1 when a file was chosen, else 0. A target that went while the dialog
+// was up loads nothing, and the file is not called bad.
 class CLaunchObjectLoadDialogAction : public CBaseCustomAction {
 public:
     CLaunchObjectLoadDialogAction(const Containers::IConstNamedAttributes& attributes);

@@ -619,8 +619,10 @@ private:
     bool RunLoadBracket(TLoad&& load, bool refreshModel);
     bool SavePresetTo(const char* path);
     // The command's file dialog, without the editor's lock; false (chosen null) when cancelled,
-    // or when the editor went meanwhile.
-    bool RunPresetDialog(GUI::Dialogs::CFileDialog& dialog, char*& chosen);
+    // or when the editor went meanwhile. A save's dialog gives the text that tells the user a
+    // confirmed file was not written because the editor went.
+    bool RunPresetDialog(GUI::Dialogs::CFileDialog& dialog, char*& chosen,
+                         const char* notSavedText = nullptr);
     void ShowPresetError(const char* text, const char* caption);
     // Shows in one box what the instance reported of the last read (values it could not store
     // as the preset held them), when it reported anything; caption as the command's.

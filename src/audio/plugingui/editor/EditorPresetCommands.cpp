@@ -279,7 +279,9 @@ void CAudioPluginSkinGUI::SavePresetAsCommand() {
     dialog.AddFileType(kEditorPresetFilesDescription, kEditorPresetFilesPattern);
     dialog.SetDefaultExtension("preset");
     char* chosen = nullptr;
-    if (!RunPresetDialog(dialog, chosen))
+    if (!RunPresetDialog(dialog, chosen,
+                         "The preset file was not saved: the plug-in was closed while the file "
+                         "was chosen."))
         return;
     const Core::CCharString path(chosen, true);
     SavePresetTo(path);
@@ -298,7 +300,9 @@ void CAudioPluginSkinGUI::SaveAsUserDefaultCommand() {
         SetModified(wasModified);
         ShowPresetError(UserDefaultSaveError().c_str(), "Save As User Default Error");
     }
-    RecordUndoPoint();
+    // The box may have seen the editor go.
+    if (!scope.IsEditorGone())
+        RecordUndoPoint();
 }
 
 std::string CAudioPluginSkinGUI::UserDefaultSaveError() const {
@@ -378,13 +382,19 @@ void CAudioPluginSkinGUI::GetPresetClipboardCategory(Core::CCharString& category
 // The boxes and dialogs of the preset commands run their loops without the editor's lock: the
 // host may delete the editor in one of its other windows meanwhile. Each command's scope tells
 // afterwards whether the editor is still there.
-bool CAudioPluginSkinGUI::RunPresetDialog(GUI::Dialogs::CFileDialog& dialog, char*& chosen) {
+bool CAudioPluginSkinGUI::RunPresetDialog(GUI::Dialogs::CFileDialog& dialog, char*& chosen,
+                                          const char* notSavedText) {
     CModalLock lock(*this);
     Platform::Win::HWND__* owner = GetWindowHandle();
     bool confirmed = false;
-    if (!lock.RunModal([&] { confirmed = dialog.Show(owner, chosen); }) || !confirmed) {
+    const bool stayed = lock.RunModal([&] { confirmed = dialog.Show(owner, chosen); });
+    if (!stayed || !confirmed) {
         delete[] chosen;
         chosen = nullptr;
+        // The editor went (its instance closed): nothing of it is touched, but a confirmed save
+        // is never dropped unsaid. The box has no owner: the editor's window went too.
+        if (!stayed && confirmed && notSavedText != nullptr)
+            GUI::ShowErrorMessage(nullptr, notSavedText, "Save Preset Error");
         return false;
     }
     return true;

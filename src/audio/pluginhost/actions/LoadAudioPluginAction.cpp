@@ -5,6 +5,7 @@
 #include "appengine/skinui/menus/DirectoryMenuBuilder.h"
 #include "audio/plugin/AudioPlugin.h"
 #include "audio/plugingui/editor/GenericPluginEditor.h"
+#include "audio/pluginhost/windows/AudioPluginIOWindow.h"
 #include "audio/pluginhost/windows/PluginEditorWindow.h"
 #include "core/MTEventProvider.h"
 #include "core/runtime/NamedObjectsFactory.h"
@@ -422,8 +423,12 @@ void CLoadAudioPluginAction::RemoveListeners() {
 }
 
 void CLoadAudioPluginAction::Unlink() {
+    ++m_linkMark;
     // Its window is a gesture on the custom name, which may go with the skin's model.
     DeleteRenameDialog();
+    // It shows the hosted processor, which goes below; its loop ends and writes nothing.
+    if (m_ioWindow)
+        m_ioWindow->DestroySystemObject();
     if (m_hostWidget) {
         m_hostWidget->GetParentChangedEvent().RemoveListener(&m_hostChangedListener);
         m_hostWidget->GetCreatedEvent().RemoveListener(&m_hostCreatedListener);

@@ -59,6 +59,7 @@ class CObjectDataReceiver;
 
 namespace Tovik::Audio::PluginHost {
 
+class CAudioPluginIOWindow;
 class CPluginEditorWindow;
 
 using PresetsMenuItem = Core::IRefCountItem<AppEngine::CDirectoryMenuBuilder*>;
@@ -139,6 +140,12 @@ public:
     bool IsUndoTracking() const { return m_undoTracking.load(); }
     void SetUndoTracking(bool on) { m_undoTracking.store(on); }
 
+    // Marks of what the action holds, each new when that goes: its links (every Unlink) and
+    // its hosted plug-in (every let-go, Unlink's included). What runs something modal takes the
+    // mark before and, when the loop returns, touches nothing that a new mark says went.
+    unsigned GetLinkMark() const { return m_linkMark; }
+    unsigned GetPluginMark() const { return m_pluginMark; }
+
     // The configuration read from the attributes.
     const Core::CCharString& GetPropertyId() const { return m_propertyId; }
     const Core::CCharString& GetSampleRateId() const { return m_sampleRateId; }
@@ -174,7 +181,8 @@ public:
     // into the plug-in property inside one capture bracket; none needs a loaded plug-in, and
     // each does nothing when the property or the value's interface it changes is missing.
     // The I/O window runs modally over the host widget; a confirmed, changed map is written into
-    // a value restored from the current one's state (its plug-in initialised again).
+    // a value restored from the current one's state (its plug-in initialised again). Unlink
+    // closes the window, and a map made for a plug-in that went is never written.
     void ShowAudioIOWindow();
     // A clone of the value with this ratio (or quality) and the current quality (or ratio).
     void SelectOversamplingRatio(double ratio);
@@ -438,6 +446,10 @@ private:
     CPluginEditorWindow* m_editorWindow = nullptr;
     Plugin::CGenericPluginEditor* m_genericEditor = nullptr;
     bool m_showEditorReaction = true;
+    unsigned m_linkMark = 0;
+    unsigned m_pluginMark = 0;
+    // The I/O window while its modal loop runs.
+    CAudioPluginIOWindow* m_ioWindow = nullptr;
     // Built at Link, when the invoker is known, and gone at Unlink after the plug-in's release.
     std::unique_ptr<CParameterMapping> m_mapping;
     // Follows a value of the plug-in property that finishes loading later; rebound to the value

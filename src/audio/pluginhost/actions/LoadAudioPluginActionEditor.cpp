@@ -42,6 +42,9 @@ int LoadPluginEditorCoordinate(const DataModel::ICaptureParam& param) {
     return static_cast<int>(rounded);
 }
 
+constexpr const char* kPresetNotSavedText =
+    "The preset file was not saved: the plug-in was closed while the file was chosen.";
+
 // The path a file dialog answered, deleted with this object; empty when it was cancelled.
 class CLoadPluginChosenPath {
 public:
@@ -89,7 +92,9 @@ void CLoadAudioPluginAction::OpenPluginFile(const char* folder, const char* patt
     dialog.SetInitialDirectory(folder);
     dialog.AddFileType((std::string(typeName) + " Plug-In").c_str(), pattern);
     CLoadPluginChosenPath path;
-    if (!path.Ask(dialog, m_hostWidget))
+    const unsigned link = m_linkMark;
+    // Unlinked inside the dialog: the slot it would load into went.
+    if (!path.Ask(dialog, m_hostWidget) || m_linkMark != link)
         return;
 
     // The loader is named after the file name's extension, as for every custom property file.
@@ -143,14 +148,18 @@ void CLoadAudioPluginAction::RelocatePlugin(const char* folder, const char* type
     dialog.AddFileType((std::string(typeName) + " Plug-In (64-bit)").c_str(), pattern);
     const std::string error =
         "Could not reload \"" + name + "\" from this file.\n\nPlease select a compatible plug-in.";
+    // Unlinked inside the dialog or the box: the slot it would relocate went.
+    const unsigned link = m_linkMark;
     for (;;) {
         CLoadPluginChosenPath path;
-        if (!path.Ask(dialog, m_hostWidget))
+        if (!path.Ask(dialog, m_hostWidget) || m_linkMark != link)
             return;
         if (copy.Relocate(path.Get()))
             break;
         if (m_hostWidget)
             GUI::ShowErrorMessage(GetMessageOwner(), error.c_str(), "Error Relocating the Plug-In");
+        if (m_linkMark != link)
+            return;
     }
     m_propertyWritable->BeginCapture();
     m_propertyWritable->SetValue(copy);
@@ -205,7 +214,9 @@ void CLoadAudioPluginAction::OpenPresetFile() {
     LoadPluginPrepareDialog(dialog, m_lastPresetFilePath, loader->GetFileFilter(),
                             loader->GetDefaultFolder());
     CLoadPluginChosenPath path;
-    if (!path.Ask(dialog, m_hostWidget))
+    const unsigned held = m_pluginMark;
+    // The loader is the plug-in's: let go inside the dialog, it went with it.
+    if (!path.Ask(dialog, m_hostWidget) || m_pluginMark != held)
         return;
     // A failed load is the plug-in's to report; the file is still the one to start from.
     loader->Load(path.Get());
@@ -229,8 +240,15 @@ void CLoadAudioPluginAction::SavePresetFile() {
     }
     LoadPluginPrepareDialog(dialog, m_lastPresetFilePath, filter, saver->GetDefaultFolder());
     CLoadPluginChosenPath path;
+    const unsigned held = m_pluginMark;
     if (!path.Ask(dialog, m_hostWidget))
         return;
+    // The saver is the plug-in's: let go inside the dialog, it went with it, and the user who
+    // confirmed a save is told that nothing was written.
+    if (m_pluginMark != held) {
+        GUI::ShowErrorMessage(GetMessageOwner(), kPresetNotSavedText, "Save Preset Error");
+        return;
+    }
     saver->Save(path.Get());
     m_lastPresetFilePath = path.Get();
 }

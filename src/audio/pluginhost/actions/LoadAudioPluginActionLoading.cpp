@@ -135,6 +135,7 @@ void CLoadAudioPluginAction::StopTimer() {
 }
 
 void CLoadAudioPluginAction::ReleasePlugin() {
+    ++m_pluginMark;
     if (m_mapping) {
         m_mapping->ReleasePlugin();
         m_mapping->SetHostedParameters(false, {});

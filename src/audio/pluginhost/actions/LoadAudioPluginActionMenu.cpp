@@ -99,17 +99,6 @@ Core::ICommand* NewLoadPluginMenuCommand(CLoadAudioPluginAction& action,
         &action, method, argument);
 }
 
-// A preset entry: the preset's own load, whose failure the plug-in reports itself.
-class CLoadPluginPresetCommand : public Core::ICommand {
-public:
-    explicit CLoadPluginPresetCommand(Plugin::IPreset& preset)
-        : m_preset(preset) {}
-    void Execute() override { m_preset.Load(); }
-
-private:
-    Plugin::IPreset& m_preset;
-};
-
 std::string LoadPluginMenuText(const char* text) {
     return text ? text : "";
 }
@@ -137,18 +126,53 @@ unsigned char LoadPluginColorByte(double value) {
     return static_cast<unsigned char>(static_cast<int>(component + 0.5f));
 }
 
-// Receives every colour the user picks and writes it into the three colour parameters.
+// Receives every colour the user picks and writes it into the three colour parameters, while
+// the action keeps the links it had when the dialog opened (the parameters go with the skin's
+// model).
 class CLoadPluginColorCallback : public GUI::Dialogs::IColorDialogCallback {
 public:
-    explicit CLoadPluginColorCallback(DataModel::ICaptureParam* const (&params)[3])
-        : m_params(params) {}
+    CLoadPluginColorCallback(const CLoadAudioPluginAction& action,
+                             DataModel::ICaptureParam* const (&params)[3])
+        : m_action(action)
+        , m_link(action.GetLinkMark())
+        , m_params{params[0], params[1], params[2]} {}
+    bool IsLinked() const { return m_action.GetLinkMark() == m_link; }
     void OnColorSelected(const unsigned char rgb[3]) override {
+        if (!IsLinked())
+            return;
         for (int i = 0; i < 3; ++i)
             m_params[i]->SetValue(static_cast<float>(rgb[i]) * 0.003921569f);
     }
+    void EndCapture() {
+        if (!IsLinked())
+            return;
+        for (DataModel::ICaptureParam* color : m_params)
+            color->EndCapture();
+    }
 
 private:
-    DataModel::ICaptureParam* const (&m_params)[3];
+    const CLoadAudioPluginAction& m_action;
+    const unsigned m_link;
+    DataModel::ICaptureParam* const m_params[3];
+};
+
+// A preset entry: the preset's own load, whose failure the plug-in reports itself. The preset
+// belongs to the plug-in the menu was built for: once the action let that one go, nothing runs.
+class CLoadPluginPresetCommand : public Core::ICommand {
+public:
+    CLoadPluginPresetCommand(const CLoadAudioPluginAction& action, Plugin::IPreset& preset)
+        : m_action(action)
+        , m_plugin(action.GetPluginMark())
+        , m_preset(preset) {}
+    void Execute() override {
+        if (m_action.GetPluginMark() == m_plugin)
+            m_preset.Load();
+    }
+
+private:
+    const CLoadAudioPluginAction& m_action;
+    const unsigned m_plugin;
+    Plugin::IPreset& m_preset;
 };
 
 } // namespace
@@ -372,7 +396,7 @@ void CLoadAudioPluginAction::AddPresetsMenu(GUI::IMenu& menu,
         if (!preset)
             continue;
         AddGroupedMenuItem(*presetsMenu,
-                           NewLoadPluginMenuAction(new CLoadPluginPresetCommand(*preset),
+                           NewLoadPluginMenuAction(new CLoadPluginPresetCommand(*this, *preset),
                                                    LoadPluginMenuText(preset->GetName())),
                            true, group, groupSize);
     }
@@ -546,11 +570,12 @@ void CLoadAudioPluginAction::RenamePlugin() {
     if (!DataModel::GUIWidgets::ShowFineEditDialog(*m_renameDialog, m_hostWidget->GetHandle(),
                                                    m_menuPosition))
         return;
+    const unsigned link = m_linkMark;
     m_renaming = true;
     m_renameDialog->RunModal(false);
     m_renaming = false;
     // Unlinked meanwhile: the string it edits may go with the skin's model.
-    if (!m_customNameString)
+    if (m_linkMark != link)
         DeleteRenameDialog();
 }
 
@@ -576,11 +601,11 @@ void CLoadAudioPluginAction::SelectPluginColor() {
     dialog.SetInitialColor(initial);
     for (DataModel::ICaptureParam* color : m_colorParams)
         color->BeginCapture();
-    CLoadPluginColorCallback callback(m_colorParams);
+    CLoadPluginColorCallback callback(*this, m_colorParams);
     if (!dialog.Show(m_hostWidget ? m_hostWidget->GetHandle() : nullptr, callback))
         callback.OnColorSelected(initial);
-    for (DataModel::ICaptureParam* color : m_colorParams)
-        color->EndCapture();
+    // Unlinked inside the dialog: the brackets went with the parameters.
+    callback.EndCapture();
 }
 
 void CLoadAudioPluginAction::ToggleTrackUndo() {

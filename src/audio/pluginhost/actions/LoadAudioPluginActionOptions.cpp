@@ -123,7 +123,17 @@ void CLoadAudioPluginAction::ShowAudioIOWindow() {
                             : std::string(static_cast<const char*>(value->GetPluginName()));
     title += " Audio I/O";
     window.SetTitle(title.c_str());
-    if (!window.RunDialog(m_hostWidget) || map == value->GetIOMap())
+    const unsigned held = m_pluginMark;
+    m_ioWindow = &window;
+    const bool confirmed = window.RunDialog(m_hostWidget);
+    m_ioWindow = nullptr;
+    // The map was made for the plug-in the window showed: unlinked or given another one
+    // meanwhile, it is written nowhere. The value itself may have been replaced.
+    if (!confirmed || m_pluginMark != held || m_propertyWritable == nullptr)
+        return;
+    value = static_cast<const IAudioPluginPropertyValue*>(
+        m_propertyWritable->GetValue().GetConstInterface(IAudioPluginPropertyValue::InterfaceGUID));
+    if (value == nullptr || map == value->GetIOMap())
         return;
     CommitPluginOption<IAudioPluginPropertyValue>(
         *m_propertyWritable, m_delayLoadHandler.get(), CPluginOptionsValue(RebuildPluginValue()),

@@ -201,21 +201,20 @@ void CParameterMapping::MapAllParameters() {
         for (std::size_t k = 0; k < m_hosted.size() && !failed; ++k)
             failed = !ToggleParameterMapping(copy, static_cast<int>(k));
     }
-    if (failed) {
-        if (m_objects.messageString)
-            SetParameterMappingGesture(*m_objects.messageString,
-                                       m_tableFull ? "The mapping table is full: not every "
-                                                     "parameter is mapped."
-                                                   : "Not enough controls for all parameters.");
-        else
-            m_owner.ShowMappingMessageBox(
-                IParameterMappingOwner::EBox::kWarning,
-                m_tableFull ? MappingFailure("All parameters could not be mapped").c_str()
-                            : "All parameters could not be mapped: not enough controls available.",
-                "Not Enough Controls for All Parameters");
-    }
+    if (failed && m_objects.messageString)
+        SetParameterMappingGesture(*m_objects.messageString,
+                                   m_tableFull ? "The mapping table is full: not every "
+                                                 "parameter is mapped."
+                                               : "Not enough controls for all parameters.");
+    const std::string warning =
+        m_tableFull ? MappingFailure("All parameters could not be mapped")
+                    : "All parameters could not be mapped: not enough controls available.";
     m_objects.mappingProperty->SetValue(copy);
     m_objects.mappingProperty->EndCapture();
+    // The box comes last, its bracket closed: the owner may let this mapping go inside it.
+    if (failed && !m_objects.messageString)
+        m_owner.ShowMappingMessageBox(IParameterMappingOwner::EBox::kWarning, warning.c_str(),
+                                      "Not Enough Controls for All Parameters");
 }
 
 void CParameterMapping::ToggleLearnMode() {

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace Tovik::Testing {
 namespace {
@@ -166,6 +169,56 @@ TEST_F(CObjectFileActionsTest, AFailedWriteIsShownAndTheSaveDialogReportsNoFile)
     }
     EXPECT_TRUE(Load("target", tree / "dialog.xml"));
     EXPECT_EQ(target->GetValue(), 0.25);
+}
+
+// The skin lets go of a dialog action while its dialog is up (the editor reconnected or
+// closed), and the user confirms a file: the save writes nothing and says so, the load loads
+// nothing and calls no file bad (the file is good). An action that stays linked saves and loads.
+TEST_F(CObjectFileActionsTest, ADialogsObjectGoneInsideItIsToldForASaveAndNoFileIsCalledBad) {
+    const std::string good = tree / "good.xml";
+    Save("source", good);
+    ASSERT_EQ(ErrorCaptions(driver.Agent()), std::vector<std::string>());
+    struct SCase {
+        const char* name;
+        bool save;
+        bool unlinked;
+        std::vector<std::string> boxes;
+        bool written;  // the save's file
+        double loaded; // "target" afterwards
+    } const cases[] = {
+        {"save, unlinked",
+         true,
+         true,
+         {"Save File Error: The file was not saved: the data to save was closed while the file "
+          "was chosen."},
+         false,
+         0.5},
+        {"load, unlinked", false, true, {}, false, 0.5},
+        {"save, linked", true, false, {}, true, 0.5},
+        {"load, linked", false, false, {}, false, 0.25},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string saved = tree / (std::string(c.name) + ".xml");
+        CLaunchObjectSaveDialogActionFactory saveFactory;
+        CLaunchObjectLoadDialogActionFactory loadFactory;
+        SLinkedAction action = CreateAndLink(
+            c.save ? static_cast<AppEngine::ICustomActionFactory&>(saveFactory) : loadFactory,
+            MakeAttributes({{"object_id", c.save ? "source" : "target"}}), model);
+        ASSERT_TRUE(action.linked);
+        driver.Agent().QueueFile(c.save ? saved : good);
+        if (c.unlinked)
+            driver.OnRequest(0, [&action] { action.action->Unlink(); });
+        action.action->Execute();
+        std::vector<std::string> boxes;
+        for (const auto& request : driver.Agent().TakeRequests())
+            if (request.kind == Platform::Win::SAgentRequest::EKind::MessageBox)
+                boxes.push_back(request.messageBox.caption + ": " + request.messageBox.text);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(std::filesystem::exists(saved), c.written);
+        EXPECT_EQ(target->GetValue(), c.loaded);
+        target->SetValue(0.5);
+    }
 }
 
 TEST(ObjectFileActions, DefaultExtensionIsTheFirstTypeWithoutItsWildcard) {

@@ -25,11 +25,17 @@
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/capture/MTSharedMetadata.h"
+#include "datamodel/guiwidgets/GUISysFineEditDialogs.h"
 #include "datamodel/info/Action.h"
 #include "plugins/vst2/Vst2TestControl.h"
 #include "plugins/vst3/Vst3TestControl.h"
 #include "support/FunctionCommand.h"
+#include "win/Input.h"
+#include "win/Messages.h"
+#include "win/Messaging.h"
 #include "win/ScriptedAgent.h"
+#include "win/Styles.h"
+#include "win/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,9 +84,9 @@ public:
     }
 };
 
-std::string HostingEndToEndSkin() {
+std::string HostingEndToEndSkin(const char* name = "TwoSlots.xml") {
     const char* data = std::getenv("TOVIK_TEST_DATA");
-    return std::string(data ? data : "tests/data") + "/pluginhost/e2e/TwoSlots.xml";
+    return std::string(data ? data : "tests/data") + "/pluginhost/e2e/" + name;
 }
 
 // The control function of the VST3 test module while something holds it.
@@ -97,14 +104,15 @@ std::intptr_t HostingEndToEndVst3Command(Steinberg::int32 command, std::intptr_t
 // plug-in model's folder holds the global model, which gives the skin its "global" objects.
 class CHostingEndToEndEditor {
 public:
-    CHostingEndToEndEditor(Win::HWND parent, const std::string& modelFolder)
+    CHostingEndToEndEditor(Win::HWND parent, const std::string& modelFolder,
+                           const std::string& skin = HostingEndToEndSkin())
         : pluginModel(modelFolder) {
         host.Init();
         connections = host.internals->GetGUIConnections(host.params.get(), nullptr);
         pluginModel.Connect(&connections);
         connections.GetTable().model = &pluginModel;
         gui.SetGUIConnections(&connections);
-        gui.ChangeSkinFile(HostingEndToEndSkin().c_str());
+        gui.ChangeSkinFile(skin.c_str());
         opened = gui.Open(parent);
     }
     ~CHostingEndToEndEditor() {
@@ -587,6 +595,135 @@ TEST_F(HostingEndToEndTest, TheHostingMenuAndDialogsEndCleanlyWhateverTheHostDoe
                 driver.Pump();
                 EXPECT_TRUE(editor->gui.GetSkinWidget().IsAlive());
                 EXPECT_NE(editor->Slot("slotA"), nullptr);
+            }
+            editor.reset();
+            driver.Pump();
+        }
+    }
+}
+
+// A loaded slot's menu on a skin that links everything the menu offers (LoadedSlot.xml), each of
+// its entries chosen as the user chooses it, and the host stepping in as in the test above:
+// inside the menu, or inside what the entry opens (its file or colour dialog, its box, its own
+// window). Each run ends without touching what went (AddressSanitizer).
+TEST_F(HostingEndToEndTest, ALoadedSlotsEveryMenuEntryEndsCleanlyWhateverTheHostDoesInsideIt) {
+    gainPath = folder / "Gain.dll";
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gainPath);
+    const std::string presets = folder / "presets";
+    std::filesystem::create_directories(presets);
+    const Tovik::DataModel::IConstCaptureParam* rate =
+        Tovik::Runtime::QueryInterface<Tovik::DataModel::IConstCaptureParam>(
+            *editor->Object("dsp.sample_rate"));
+    ASSERT_NE(rate, nullptr);
+    char twice[64];
+    std::snprintf(twice, sizeof twice, "2x (%.0f Hz)", rate->GetValue() * 2.0);
+    editor.reset();
+
+    // The request inside which the host steps: the menu, or what the entry asks of the user.
+    constexpr int kMenu = 0;
+    constexpr int kAsked = 1;
+    const auto file = [this](std::string path) {
+        return [this, path] {
+            driver.Agent().QueueFile(path);
+        };
+    };
+    const std::function<void()> nothing = [] {
+    };
+    const struct {
+        std::string entry;
+        int request;
+        std::function<void()> answer; // what the entry's request is answered with
+    } runs[] = {
+        {"Hide Editor", kMenu, nothing},
+        {"Bypass", kMenu, nothing},
+        {"Quiet", kMenu, nothing},
+        {"Load Preset...", kMenu, nothing},
+        {"Load Preset...", kAsked, file(presets + "/missing.fxp")},
+        {"Save Preset As...", kAsked, file(presets + "/Saved.fxp")},
+        {"Cut", kMenu, nothing},
+        {"Copy", kMenu, nothing},
+        {"Save As...", kAsked, file(presets + "/Saved.preset")},
+        {"Center Editor", kMenu, nothing},
+        {"Load VST...", kAsked, file(gainPath)},
+        {"Load VST3...", kAsked, file(TOVIK_TEST_VST3_GAIN_ONLY)},
+        {"Paste", kMenu, nothing},
+        {"Remove Plug-in", kMenu, nothing},
+        // One control for two parameters and no message string: the failure is a box.
+        {"Map All Params", kAsked, nothing},
+        {"Learn Mode (Off)", kMenu, nothing},
+        {"Reset All Assignments", kMenu, nothing},
+        {"Gain", kMenu, nothing},
+        {twice, kMenu, nothing},
+        {"Best Quality", kMenu, nothing},
+        {"Suspend On Silence", kMenu, nothing},
+        {"Select Color...", kAsked,
+         [this] {
+             driver.Agent().QueueColor({0x1E140A, 0x3C3228}, 0x5A5046);
+         }},
+        {"Track Undo", kMenu, nothing},
+    };
+    enum class EStep { kReconnects, kClosesTheView, kClosesTheInstance, kShutsDownWithTheView };
+    const std::pair<EStep, const char*> steps[] = {
+        {EStep::kReconnects, "the editor reconnected"},
+        {EStep::kClosesTheView, "the view closed"},
+        {EStep::kClosesTheInstance, "the instance closed"},
+        {EStep::kShutsDownWithTheView, "the instance shut down with the view open"},
+    };
+    for (const auto& run : runs) {
+        for (const auto& [step, stepName] : steps) {
+            SCOPED_TRACE(run.entry + ", " + stepName);
+            editor = std::make_unique<CHostingEndToEndEditor>(
+                owner, folder / "model", HostingEndToEndSkin("LoadedSlot.xml"));
+            ASSERT_TRUE(editor->opened);
+            PH::CLoadAudioPluginAction* slot = editor->Slot("slot");
+            ASSERT_NE(slot, nullptr);
+            MenuLoadVST(*slot, gainPath);
+            ASSERT_TRUE(slot->IsPluginLoaded());
+            // The clipboard holds the slot, for "Paste".
+            MenuCopy(*slot);
+            driver.Agent().TakeRequests();
+            bool stepped = false;
+            const auto hostStep = [&, step = step] {
+                stepped = true;
+                switch (step) {
+                case EStep::kReconnects:
+                    editor->gui.SetGUIConnections(&editor->connections);
+                    break;
+                case EStep::kClosesTheView:
+                    editor->gui.Close();
+                    break;
+                case EStep::kClosesTheInstance:
+                    editor.reset();
+                    break;
+                case EStep::kShutsDownWithTheView:
+                    editor->gui.SetGUIConnections(nullptr);
+                    editor.reset();
+                    break;
+                }
+            };
+            driver.OnRequest(run.request, hostStep);
+            driver.Agent().QueueMenuLabel(run.entry);
+            run.answer();
+            // The skin's action, as its button runs it.
+            Tovik::Runtime::IDynamicObject* object = editor->Object("slot");
+            auto* action =
+                object ? Tovik::Runtime::QueryInterface<Objects::IConstAction>(*object) : nullptr;
+            ASSERT_NE(action, nullptr);
+            ASSERT_TRUE(
+                Tovik::System::InvokeAsyncOwned(editor->gui.GetSkinWidget().GetThreadInvoker(),
+                                                std::make_unique<Tovik::Testing::CFunctionCommand>(
+                                                    [action] { action->Execute(); })));
+            driver.Pump();
+            EXPECT_TRUE(stepped);
+            // A dialog whose owner went ends unanswered: the user confirms nothing there.
+            driver.Agent().TakeRequests();
+            driver.Agent().Reset();
+            if (editor && (step == EStep::kReconnects || step == EStep::kClosesTheView)) {
+                editor->gui.Close();
+                ASSERT_TRUE(editor->gui.Open(owner));
+                driver.Pump();
+                EXPECT_TRUE(editor->gui.GetSkinWidget().IsAlive());
+                EXPECT_NE(editor->Slot("slot"), nullptr);
             }
             editor.reset();
             driver.Pump();

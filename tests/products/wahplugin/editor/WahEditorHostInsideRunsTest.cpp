@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -158,57 +159,66 @@ struct SInsideRun {
     bool brokenPreset; // the current preset is a user file replaced by a folder
     int request;
     std::function<void(Editor&)> start;
+    // The caption of the box that tells the user, once the instance went, what the run could
+    // not do (a confirmed save); null: none.
+    const char* afterDeletion;
 };
 
 TEST_F(WahEditorHostInsideRuns, EachRunEndsCleanlyWhateverTheHostDoesInsideIt) {
     const std::string damaged =
         (std::filesystem::temp_directory_path() / "wah-inside-runs-damaged.preset").string();
     std::ofstream(damaged) << "not a preset";
+    std::string userDefault;
     const auto action = [](EPresetAction which) {
         return [which](Editor& e) {
             e.GetPresetAction(which)->Execute();
         };
     };
     const SInsideRun runs[] = {
-        {"main menu", false, 0,
-         [this](Editor& e) {
-             Click(e, "OpenMenu");
-         }},
-        {"presets menu", false, 0,
-         [this](Editor& e) {
-             Click(e, "OpenPresetsMenu");
-         }},
-        {"Current Preset Settings", false, -1,
-         [](Editor& e) {
-             e.ShowPresetSettings();
-         }},
+        {"main menu", false, 0, [this](Editor& e) { Click(e, "OpenMenu"); }, nullptr},
+        {"presets menu", false, 0, [this](Editor& e) { Click(e, "OpenPresetsMenu"); }, nullptr},
+        {"Current Preset Settings", false, -1, [](Editor& e) { e.ShowPresetSettings(); }, nullptr},
         {"Save, from the skin's button", true, 0,
-         [this](Editor& e) {
-             Click(e, "SaveCurrentPreset");
-         }},
+         [this](Editor& e) { Click(e, "SaveCurrentPreset"); }, nullptr},
         {"Save As...", true, 1,
          [this, action](Editor& e) {
              driver.Agent().QueueFile(e.GetPresetSavePath());
              action(EPresetAction::kSaveAs)(e);
-         }},
+         },
+         "Save Preset Error"},
         {"Copy", false, 0,
          [action](Editor& e) {
              const CHeldClipboard held;
              action(EPresetAction::kCopy)(e);
-         }},
+         },
+         nullptr},
         {"Paste", false, 0,
          [action](Editor& e) {
              Win::OpenClipboard(nullptr);
              Win::EmptyClipboard();
              Win::CloseClipboard();
              action(EPresetAction::kPaste)(e);
-         }},
+         },
+         nullptr},
         {"Load...", false, 1,
          [this, action, &damaged](Editor& e) {
              driver.Agent().QueueFile(damaged);
              action(EPresetAction::kLoad)(e);
-         }},
-        {"Revert", true, 0, action(EPresetAction::kRevert)},
+         },
+         nullptr},
+        {"Revert", true, 0, action(EPresetAction::kRevert), nullptr},
+        // A folder in the way of the user default: its error box is up.
+        {"Save As User Default", false, 0,
+         [action, &userDefault](Editor& e) {
+             userDefault =
+                 (std::filesystem::path(
+                      e.GetGUIConnections().GetTable().dataPaths->GetUserPresetsFolder()) /
+                  "Default.preset")
+                     .string();
+             std::filesystem::create_directories(userDefault);
+             action(EPresetAction::kSaveAsUserDefault)(e);
+         },
+         nullptr},
     };
     for (const SInsideRun& run : runs) {
         SCOPED_TRACE(run.name);
@@ -251,9 +261,16 @@ TEST_F(WahEditorHostInsideRuns, EachRunEndsCleanlyWhateverTheHostDoesInsideIt) {
             run.start(editor);
             driver.Pump();
             EXPECT_TRUE(stepped);
-            driver.Agent().TakeRequests();
+            std::vector<std::string> boxes;
+            for (const Win::SAgentRequest& request : driver.Agent().TakeRequests())
+                if (request.kind == Win::SAgentRequest::EKind::MessageBox)
+                    boxes.push_back(request.messageBox.caption);
             if (step == EHostStep::kDeletesTheInstance) {
                 EXPECT_EQ(wah, nullptr);
+                if (run.afterDeletion != nullptr) {
+                    EXPECT_NE(std::find(boxes.begin(), boxes.end(), run.afterDeletion),
+                              boxes.end());
+                }
                 continue;
             }
             ASSERT_NE(wah, nullptr);
@@ -272,6 +289,8 @@ TEST_F(WahEditorHostInsideRuns, EachRunEndsCleanlyWhateverTheHostDoesInsideIt) {
         driver.Agent().Reset();
     }
     std::filesystem::remove(damaged);
+    if (!userDefault.empty())
+        std::filesystem::remove_all(userDefault);
 }
 
 // The global skin does not load: the editor's box follows the skin's report, then the choice of
