@@ -296,7 +296,9 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
                 ASSERT_TRUE(harmless.AddScriptCode("helpers", kHelpers, nullptr, 0));
                 CHeapHighWater build;
                 EXPECT_TRUE(entry.run(harmless, "int x = 1;"));
-                compiled = build.Growth();
+                // The hostile body's own code and globals are larger than the harmless one's:
+                // room for them beside what the harmless build measured.
+                compiled = build.Growth() + (256ll << 10);
             }
             CHeapHighWater heap;
             const auto start = std::chrono::steady_clock::now();
