@@ -185,7 +185,7 @@ TEST_F(WahEditorHostInsideRuns, EachRunEndsCleanlyWhateverTheHostDoesInsideIt) {
              driver.Agent().QueueFile(e.GetPresetSavePath());
              action(EPresetAction::kSaveAs)(e);
          },
-         "Save Preset Error"},
+         nullptr},
         {"Copy", false, 0,
          [action](Editor& e) {
              const CHeldClipboard held;
