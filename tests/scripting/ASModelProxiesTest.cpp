@@ -16,6 +16,7 @@
 #include "datamodel/info/GenericPropertyValueWrapper.h"
 #include "math/functions/ConstantFunction.h"
 #include "math/functions/FunctionsAggregate.h"
+#include "scripting/ModelTypesWalk.h"
 #include "scripting/ScriptTestSupport.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
@@ -691,161 +692,61 @@ TEST_P(ASModelProxiesTest, MutatedDictionariesReadIntoPropertiesSafely) {
     ASSERT_TRUE(m_wrapper.Exec("@fuzzed = null;"));
 }
 
-// The calls of a walk over the model's script types: each method of a type of the Tv namespace
-// that a global of the fixture holds, called on that global with large arguments (strings the
-// long text g_text, read-only dictionaries g_dict, which holds it under nested keys, the model's
-// objects the fixture's globals of their type, numbers 1), each in a function of its own.
-class CModelTypesWalk {
-public:
-    explicit CModelTypesWalk(AngelScript::asIScriptEngine& engine)
-        : m_engine(engine) {
-        for (AngelScript::asUINT i = 0; i < engine.GetGlobalPropertyCount(); ++i) {
-            const char* name = nullptr;
-            int typeId = 0;
-            engine.GetGlobalPropertyByIndex(i, &name, nullptr, &typeId);
-            if (name && !m_globals.count(typeId))
-                m_globals[typeId] = name;
-        }
-    }
-
-    std::vector<std::string> Calls() const {
-        std::vector<std::string> calls;
-        for (AngelScript::asUINT i = 0; i < m_engine.GetObjectTypeCount(); ++i) {
-            AngelScript::asITypeInfo* type = m_engine.GetObjectTypeByIndex(i);
-            const auto global = m_globals.find(type->GetTypeId());
-            if (std::string(type->GetNamespace()) != "Tv" || global == m_globals.end())
-                continue;
-            for (AngelScript::asUINT j = 0; j < type->GetMethodCount(); ++j) {
-                AngelScript::asIScriptFunction& method = *type->GetMethodByIndex(j);
-                std::string declared;
-                std::string arguments;
-                for (AngelScript::asUINT k = 0; k < method.GetParamCount(); ++k) {
-                    int typeId = 0;
-                    AngelScript::asDWORD flags = 0;
-                    method.GetParam(k, &typeId, &flags);
-                    arguments += (k ? ", " : "") + Argument(typeId, flags, k, declared);
-                }
-                calls.push_back("{ " + declared + " try { " + global->second + "." +
-                                method.GetName() + "(" + arguments + "); } catch {} }");
-            }
-        }
-        return calls;
-    }
-
-private:
-    std::string Argument(int typeId, AngelScript::asDWORD flags, AngelScript::asUINT index,
-                         std::string& declared) const {
-        using namespace AngelScript;
-        if (typeId == asTYPEID_BOOL)
-            return "false";
-        if (typeId > asTYPEID_VOID && typeId <= asTYPEID_DOUBLE)
-            return "1";
-        if (typeId & asTYPEID_OBJHANDLE)
-            return "null";
-        const std::string name = m_engine.GetTypeDeclaration(typeId, true);
-        if (name == "string")
-            return "g_text";
-        if (name == "dictionary" && (flags & asTM_CONST))
-            return "g_dict";
-        if (const auto global = m_globals.find(typeId); global != m_globals.end())
-            return global->second;
-        const std::string variable = "v" + std::to_string(index);
-        declared += name + " " + variable + ";";
-        return variable;
-    }
-
-    AngelScript::asIScriptEngine& m_engine;
-    std::map<int, std::string> m_globals;
-};
-
-// The model's script types walked with large arguments, with the skin's budget free and taken:
-// no call runs far past the run's deadline, and none leaves the process holding more than it
-// counted to the skin (a refused write raises and keeps nothing); an event's callbacks count too.
-TEST_P(ASModelProxiesTest, ModelTypesWithLargeArgumentsEndInTimeAndCountWhatTheyKeep) {
-    constexpr long long kRunMs = 5000;
-    // Past the deadline on a busy machine under the sanitizers; a call no deadline bounds takes
-    // minutes.
-    constexpr auto kMargin = std::chrono::seconds(20);
-    // What the process may hold more after a call than the skin counted: the call's scratch that
-    // its allocator keeps, never a copy of the long text.
-    constexpr long long kSlack = 1ll << 20;
+// A curve's copy, and a property's copy of a curve, are weighed before they are made (their size
+// is the skin's, not the script's): past the budget "Out of memory" and the target keeps its
+// value; once made, the copy is counted to the skin.
+TEST_P(ASModelProxiesTest, CurveCopiesAreWeighedBeforeTheyAreMade) {
+    if (GetParam())
+        GTEST_SKIP() << "a native call in both conventions";
+    constexpr int kTerms = 30000;
+    Math::CFunctionsComposition large(kTerms, 1);
+    for (int i = 0; i < kTerms; ++i)
+        large.SetFunction(i, new Math::CConstantFunction(i));
+    m_constCurve.value.SetValue(large);
+    const long long weight = ModelFunctionBytes(m_constCurve.value.GetValue());
+    ASSERT_GT(weight, 2ll << 20);
+    ASSERT_TRUE(m_wrapper.AddScriptCode(
+        "taken",
+        "array<array<int8>@> g_taken;"
+        "void Take() { try { while (true) g_taken.insertLast(array<int8>(1 << 20)); } catch {} }",
+        nullptr, 0));
+    ASSERT_TRUE(m_wrapper.Build(&m_log));
     AngelScriptEngine::SScriptLimits limits;
-    limits.timeBudgetMs = kRunMs;
+    limits.heapBudgetBytes = 32ll << 20;
+    limits.engineHeapBudgetBytes = 32ll << 20;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    m_wrapper.SetScriptLimits(limits);
+
+    const Math::IFunction* curveBefore = &m_curve.value.GetValue();
+    for (const char* copy : {"c = cc;", "prop = cc;"}) {
+        SCOPED_TRACE(copy);
+        EXPECT_EQ(Run(std::string("Take(); string r = 'copied'; try { ") + copy +
+                      " } catch { r = getExceptionInfo(); } g_taken.resize(0); return r;"),
+                  "Out of memory");
+        EXPECT_EQ(&m_curve.value.GetValue(), curveBefore);
+        EXPECT_EQ(HeldFunction(m_property.value.GetValue()), nullptr);
+        EXPECT_LE(m_wrapper.GetEngineHeap()->Held(), limits.engineHeapBudgetBytes);
+    }
+    const long long before = m_wrapper.GetEngineHeap()->Held();
+    EXPECT_EQ(Run("c = cc; prop = cc; return 'copied';"), "copied");
+    EXPECT_NE(&m_curve.value.GetValue(), curveBefore);
+    EXPECT_NE(HeldFunction(m_property.value.GetValue()), nullptr);
+    EXPECT_GE(m_wrapper.GetEngineHeap()->Held() - before, weight + weight / 2);
+    EXPECT_TRUE(m_log.lines.empty()) << m_log.lines.front().text;
+}
+
+// The model's script types walked with large arguments, with the skin's budget free and taken
+// (ModelTypesWalk.h); an event's callbacks count too.
+TEST_P(ASModelProxiesTest, ModelTypesWithLargeArgumentsEndInTimeAndCountWhatTheyKeep) {
+    m_log.lines.clear();
+    // Every kind's methods are walked.
+    EXPECT_GE(Walks::WalkModelTypesWithLargeArguments(m_wrapper), 30u);
+    AngelScriptEngine::SScriptLimits limits;
     limits.heapBudgetBytes = 64ll << 20;
     limits.engineHeapBudgetBytes = 64ll << 20;
-    m_wrapper.SetScriptLimits(limits);
-    // The calls that compile as the walk writes them (an overloaded name is ambiguous).
-    std::vector<std::string> calls;
-    AngelScript::asIScriptModule* scratch =
-        m_engine->GetModule("scratch", AngelScript::asGM_ALWAYS_CREATE);
-    for (const std::string& call : CModelTypesWalk(*m_engine).Calls()) {
-        AngelScript::asIScriptFunction* compiled = nullptr;
-        if (scratch->CompileFunction(
-                "scratch", ("void f() { string g_text; dictionary g_dict; " + call + " }").c_str(),
-                0, 0, &compiled) < 0)
-            continue;
-        compiled->Release();
-        calls.push_back(call);
-    }
-    m_engine->DiscardModule("scratch");
-    m_log.lines.clear();
-    std::string walk = R"(
-string Text(uint length) { string t = "x"; while (t.length() < length) t += t; return t; }
-string g_text = Text(2 << 20);
-dictionary g_dict = Grown();
-dictionary Grown() {
-    dictionary d = {{"", g_text}, {"type", g_text}, {"value", g_text}};
-    dictionary@ inner = {{"", g_text}, {"data", g_text}};
-    d.set("content", @inner);
-    return d;
-}
-array<array<int8>@> g_taken;
-void Take() { try { while (true) g_taken.insertLast(array<int8>(1 << 20)); } catch {} }
-void Free() { g_taken.resize(0); }
-void Tick() {}
-)";
-    for (std::size_t i = 0; i < calls.size(); ++i)
-        walk += "void w" + std::to_string(i) + "() " + calls[i] + "\n";
-    ASSERT_TRUE(m_wrapper.AddScriptCode("walk", walk.c_str(), nullptr, 0));
-    m_wrapper.SetMessageLog(&m_log);
-    const bool built = m_wrapper.Build(&m_log);
-    for (const auto& line : m_log.lines)
-        ADD_FAILURE() << line.text.substr(0, 300);
-    ASSERT_TRUE(built);
-    // Every kind's methods are walked.
-    EXPECT_GE(calls.size(), 30u);
-    const auto run = [this](const std::string& name) {
-        AngelScript::asIScriptFunction* function = nullptr;
-        for (AngelScript::asUINT i = 0; i < m_engine->GetModuleCount() && !function; ++i)
-            function = m_engine->GetModuleByIndex(i)->GetFunctionByName(name.c_str());
-        EXPECT_NE(function, nullptr) << name;
-        if (function)
-            m_wrapper.RunCallback(*function);
-    };
     const auto held = [this] {
         return m_wrapper.GetEngineHeap()->Held();
     };
-    for (const bool taken : {false, true}) {
-        SCOPED_TRACE(taken ? "budget taken" : "budget free");
-        if (taken)
-            run("Take");
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            // Twice: what a second call keeps more is a copy that nothing counts.
-            const long long heapBefore = System::HeapBytesInUse();
-            const long long heldBefore = held();
-            run("w" + std::to_string(i));
-            const auto start = std::chrono::steady_clock::now();
-            run("w" + std::to_string(i));
-            EXPECT_LT(std::chrono::steady_clock::now() - start,
-                      std::chrono::milliseconds(kRunMs) + kMargin)
-                << calls[i];
-            EXPECT_LE((System::HeapBytesInUse() - heapBefore) - (held() - heldBefore), kSlack)
-                << calls[i];
-            EXPECT_LE(held(), limits.engineHeapBudgetBytes) << calls[i];
-        }
-        if (taken)
-            run("Free");
-    }
     // Callbacks registered without end are weighed as they are kept: the budget ends the loop,
     // which no deadline stops first.
     limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;

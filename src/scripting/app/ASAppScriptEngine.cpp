@@ -344,13 +344,15 @@ bool CASAppScriptEngine::BuildObjects(const Runtime::IConstDynamicObjectsDiction
     const std::unique_ptr<CASObjectNode> root = BuildTree(objects, nullptr);
     // The global variables of an earlier build stay registered at its objects until the engine
     // goes: its objects stay too, dead.
+    const std::int64_t reservation = std::min<std::int64_t>(m_objectCount, 1 << 20);
+    auto* built = new CASObjectsHolder(static_cast<int>(std::max<std::int64_t>(reservation, 0)));
     if (m_rootHolder) {
+        // The model values that scripts wrote keep what they hold: their counts go on, once.
+        built->ShareValueCounts(*m_rootHolder);
         m_rootHolder->InvalidateAll();
         m_retiredHolders.push_back(m_rootHolder);
-        m_rootHolder = nullptr;
     }
-    const std::int64_t reservation = std::min<std::int64_t>(m_objectCount, 1 << 20);
-    m_rootHolder = new CASObjectsHolder(static_cast<int>(std::max<std::int64_t>(reservation, 0)));
+    m_rootHolder = built;
     m_rootHolder->SetInitialized();
     m_rootHolder->SetRoot(CreateScriptObjects(*root, m_rootHolder, log));
     m_globalDeclarations.clear();

@@ -163,6 +163,28 @@ void SortValues(void* buffer, asUINT start, asUINT end, bool ascending) {
         StableSortAround(first, last, [](const T& a, const T& b) { return b < a; });
 }
 
+// The range [from, to) that sortAsc/sortDesc sort, with the add-on's bounds: the range's end as
+// it computes it, and never a start past the end. False when there is nothing to sort; a range
+// outside the array raises "Index out of bounds" too.
+bool AddOnSortRange(const CScriptArray& array, asUINT startAt, asUINT count, asUINT& from,
+                    asUINT& to) {
+    if (count < 2)
+        return false;
+    const auto size = static_cast<long long>(array.GetSize());
+    const long long start = static_cast<int>(startAt);
+    const long long end = static_cast<int>(startAt + count);
+    if (start < 0 || start >= size || end > size) {
+        if (asIScriptContext* context = asGetActiveContext())
+            context->SetException("Index out of bounds");
+        return false;
+    }
+    if (end <= start + 1)
+        return false;
+    from = static_cast<asUINT>(start);
+    to = static_cast<asUINT>(end);
+    return true;
+}
+
 // Sorts the range of a number or string array as the add-on would, answering false for an
 // array of another element type, which the add-on sorts.
 bool SortNatively(CScriptArray& array, asUINT startAt, asUINT count, bool ascending) {
@@ -172,21 +194,10 @@ bool SortNatively(CScriptArray& array, asUINT startAt, asUINT count, bool ascend
     const bool text = (type & asTYPEID_MASK_OBJECT) && type == engine->GetTypeIdByDecl("string");
     if (!text && (type & ~asTYPEID_MASK_SEQNBR))
         return false;
-    if (count < 2)
+    asUINT from = 0;
+    asUINT to = 0;
+    if (!AddOnSortRange(array, startAt, count, from, to))
         return true;
-    // The add-on's bounds: the range's end as it computes it, and never a start past the end.
-    const auto size = static_cast<long long>(array.GetSize());
-    const long long start = static_cast<int>(startAt);
-    const long long end = static_cast<int>(startAt + count);
-    if (start < 0 || start >= size || end > size) {
-        if (asIScriptContext* context = asGetActiveContext())
-            context->SetException("Index out of bounds");
-        return true;
-    }
-    if (end <= start + 1)
-        return true;
-    const auto from = static_cast<asUINT>(start);
-    const auto to = static_cast<asUINT>(end);
     void* buffer = array.GetBuffer();
     if (text) {
         // The array holds its strings by pointer: they change places, not contents.
@@ -485,20 +496,12 @@ bool SortByOpCmp(CScriptArray& array, asUINT startAt, asUINT count) {
     asIScriptFunction* opCmp = context ? FindOpCmp(array) : nullptr;
     if (!opCmp)
         return false;
-    if (count < 2)
-        return true;
-    const auto size = static_cast<long long>(array.GetSize());
-    const long long start = static_cast<int>(startAt);
-    const long long end = static_cast<int>(startAt + count);
-    if (start < 0 || start >= size || end > size) {
-        context->SetException("Index out of bounds");
-        return true;
-    }
-    if (end <= start + 1)
+    asUINT from = 0;
+    asUINT to = 0;
+    if (!AddOnSortRange(array, startAt, count, from, to))
         return true;
     const SComparisonInUse inUse(opCmp);
-    return SortWithComparisons(array, *context, static_cast<asUINT>(start),
-                               static_cast<asUINT>(end), &OpCmpLess<Ascending>);
+    return SortWithComparisons(array, *context, from, to, &OpCmpLess<Ascending>);
 }
 
 template <bool Ascending>

@@ -133,21 +133,76 @@ CASObjectsGroupProxy::CASObjectsGroupProxy(CASObjectsHolder* owner, Runtime::IDy
 void CASObjectsGroupProxy::Invalidate() {
     CASConstObjectsGroupProxy::Invalidate();
     model = nullptr;
-    written.Drop();
     names.Drop();
 }
 
 void CASObjectsGroupProxy::Destroy() {
-    written.Drop();
     names.Drop();
 }
 
+namespace {
+
+// The values that a group's state holds: its members', through the groups among them (each group
+// once, as deep as groups nest), keyed as the value proxies key them.
+void CollectGroupValues(Runtime::IDynamicObject& object,
+                        std::vector<Runtime::IDynamicObject*>& values,
+                        std::vector<const Runtime::IDynamicObject*>& groups, int depth) {
+    const auto* group = Runtime::QueryInterface<DataModel::IConstObjectsGroup>(object);
+    if (!group) {
+        values.push_back(&object);
+        return;
+    }
+    if (depth > DataModel::kMaxGroupNesting ||
+        std::find(groups.begin(), groups.end(), &object) != groups.end())
+        return;
+    groups.push_back(&object);
+    const std::unique_ptr<Containers::IConstValueIterator<const char*>> names(
+        group->GetObjects().CreateNamesIterator());
+    if (!names)
+        return;
+    for (names->First(); !names->IsEnd(); names->Next()) {
+        const char* name = names->GetValue();
+        if (Runtime::IDynamicObject* member = name ? group->GetObjects().GetObject(name) : nullptr)
+            CollectGroupValues(*member, values, groups, depth + 1);
+    }
+}
+
+std::vector<Runtime::IDynamicObject*> GroupValues(Runtime::IDynamicObject& group) {
+    std::vector<Runtime::IDynamicObject*> values;
+    std::vector<const Runtime::IDynamicObject*> groups;
+    CollectGroupValues(group, values, groups, 0);
+    return values;
+}
+
+// What the group's values are counted now.
+long long CountedGroupBytes(CModelValueCounts& counts,
+                            const std::vector<Runtime::IDynamicObject*>& values) {
+    long long bytes = 0;
+    for (Runtime::IDynamicObject* value : values)
+        bytes += counts.Bytes(ModelValueKey(*value));
+    return bytes;
+}
+
+// Each of the group's values counted at what it holds now, in place of its count before.
+void CountGroupValues(CModelValueCounts& counts,
+                      const std::vector<Runtime::IDynamicObject*>& values) {
+    for (Runtime::IDynamicObject* value : values)
+        counts.Held(ModelValueKey(*value), ModelValueBytes(*value));
+}
+
+} // namespace
+
 bool CASObjectsGroupProxy::LoadFrom(const CScriptDictionary& dictionary) {
     Runtime::IDynamicObject* object = Reach(model);
-    if (!object || !written.MayHold(DictionaryValueBytes(dictionary)))
+    if (!object)
+        return false;
+    CModelValueCounts& counts = holder->ValueCounts();
+    const std::vector<Runtime::IDynamicObject*> values = GroupValues(*object);
+    if (!CModelValueCounts::MayGrow(CountedGroupBytes(counts, values),
+                                    DictionaryValueBytes(dictionary)))
         return false;
     const bool loaded = LoadModelValueFrom(*object, dictionary);
-    written.Held(ModelValueBytes(*object));
+    CountGroupValues(counts, values);
     return loaded;
 }
 
@@ -164,12 +219,15 @@ CASObjectsGroupProxy& CASObjectsGroupProxy::Assign(const CASConstObjectsGroupPro
         return *this;
     }
     // The state read in is weighed before it is copied: the copy and what the group keeps.
-    if (!written.MayHold(2 * ModelValueBytes(*other.constModel)))
+    CModelValueCounts& counts = holder->ValueCounts();
+    const std::vector<Runtime::IDynamicObject*> values = GroupValues(*model);
+    if (!CModelValueCounts::MayGrow(CountedGroupBytes(counts, values),
+                                    2 * ModelValueBytes(*other.constModel)))
         return *this;
     Serialization::CMemDataObject state;
     if (Serialization::WriteValue(state, "", *source))
         Serialization::ReadValue(Serialization::CIncrementalView(state), "", *target);
-    written.Held(ModelValueBytes(*model));
+    CountGroupValues(counts, values);
     return *this;
 }
 

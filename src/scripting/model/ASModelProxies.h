@@ -81,9 +81,8 @@ struct CASObjectsGroupProxy : CASConstObjectsGroupProxy {
     void Remove(const std::string& alias);
 
     Runtime::IDynamicObject* model;
-    // The members' values that scripts wrote through this proxy (loaded or assigned).
-    CModelValueCharge written;
-    // The names that scripts gave members through this proxy.
+    // The members' values that scripts write through this proxy (loaded or assigned) are counted
+    // to each value (CModelValueCounts). The names that scripts gave members through this proxy:
     CModelValueCharge names;
 };
 

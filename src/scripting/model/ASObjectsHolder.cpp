@@ -1,5 +1,7 @@
 #include "scripting/model/ASObjectsHolder.h"
 
+#include "scripting/model/ASValueProxies.h"
+
 #include <angelscript.h>
 
 #include <cstdlib>
@@ -42,7 +44,8 @@ void CASProxyBase::RaiseDeadObject() {
 }
 
 CASObjectsHolder::CASObjectsHolder(int blockReservation)
-    : m_thread(std::this_thread::get_id()) {
+    : m_thread(std::this_thread::get_id())
+    , m_valueCounts(std::make_shared<CModelValueCounts>()) {
     if (blockReservation > 0)
         m_blocks.reserve(static_cast<std::size_t>(blockReservation));
 }
@@ -94,6 +97,8 @@ void CASObjectsHolder::Release() {
 void CASObjectsHolder::InvalidateAll() {
     for (CASProxyBase* proxy : m_proxies)
         proxy->Invalidate();
+    // The values went with the model, or a holder that the counts were shared with keeps them.
+    m_valueCounts = std::make_shared<CModelValueCounts>();
 }
 
 } // namespace Tovik::AppEngineAngelScript

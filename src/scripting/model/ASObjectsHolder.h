@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace Tovik::AppEngineAngelScript {
 
 class CASObjectsHolder;
+class CModelValueCounts;
 
 // The base of every script object that stands for a model object: the start of the object's
 // memory block (every cast of the script type lattice answers this same address). A proxy is
@@ -75,7 +77,8 @@ public:
     // At zero: every proxy is invalidated, then destroyed, in list order; then the blocks and
     // the holder go.
     void Release();
-    // Invalidates every proxy, in list order; they stay listed (scripts may still hold them).
+    // Invalidates every proxy, in list order; they stay listed (scripts may still hold them). The
+    // holder lets its value counts go.
     void InvalidateAll();
 
     void SetInitialized() { m_initialized = true; }
@@ -87,6 +90,12 @@ public:
     // as they were when the block was built; null for a block without members.
     void SetMemberNames(const void* block, std::vector<std::string> names);
     const std::vector<std::string>* GetMemberNames(const void* block) const;
+
+    // What the scripts' writes made the model values keep (ASValueProxies.h): the holder's own,
+    // or that of the holder it was shared from (a rebuilt tree takes the tree's before it; the
+    // elements of a collection count their own, which go with them).
+    CModelValueCounts& ValueCounts() { return *m_valueCounts; }
+    void ShareValueCounts(const CASObjectsHolder& from) { m_valueCounts = from.m_valueCounts; }
 
     // Called by the base proxy's constructor.
     void AddProxy(CASProxyBase* proxy);
@@ -102,6 +111,7 @@ private:
     void* m_root = nullptr;
     bool m_initialized = false;
     std::thread::id m_thread;
+    std::shared_ptr<CModelValueCounts> m_valueCounts;
 };
 
 } // namespace Tovik::AppEngineAngelScript

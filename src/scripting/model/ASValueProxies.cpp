@@ -136,30 +136,17 @@ std::string CASConstCaptureStringProxy::AppendText(const std::string& text) cons
 }
 
 bool CASCaptureStringProxy::MayStore(std::size_t length) {
-    // The text made for the value and the model's copy of it, less what the value this proxy
-    // stored last holds, which the copy replaces.
+    // The text made for the value and the model's copy of it, less what the value is counted
+    // now, which the copy replaces.
     const long long stored = static_cast<long long>(std::min<std::size_t>(length, LLONG_MAX / 4));
-    const long long more = 2 * (stored + 1) - m_stored.Bytes();
-    if (more <= 0 || !AngelScriptEngine::RefusesScriptRequest(static_cast<std::size_t>(more)))
-        return true;
-    AngelScriptEngine::RaiseScriptOutOfMemory();
-    return false;
+    return holder->ValueCounts().MayHold(object, 2 * (stored + 1));
 }
 
 void CASCaptureStringProxy::Store(const std::string& text) {
     if (auto* reached = Reach(object)) {
         reached->SetValue(text.c_str());
-        m_stored.Take(static_cast<long long>(StoredLength(reached)) + 1);
+        holder->ValueCounts().Held(object, static_cast<long long>(StoredLength(reached)) + 1);
     }
-}
-
-void CASCaptureStringProxy::Invalidate() {
-    TASValueProxy::Invalidate();
-    m_stored = {};
-}
-
-void CASCaptureStringProxy::Destroy() {
-    m_stored = {};
 }
 
 CASCaptureStringProxy& CASCaptureStringProxy::AssignText(const std::string& text) {
@@ -201,8 +188,26 @@ double CASConstCaptureCurveProxy::Call(double x) const {
     return reached ? reached->GetValue().Evaluate(x) : 0.0;
 }
 
+namespace {
+
+// The target's copy of the source's function, weighed before it is made: the clone that the
+// target keeps, counted to the target's value in place of its own.
+template <class TTarget, class TSource>
+void CopyWeighedFunction(CModelValueCounts& counts, TTarget* target, const TSource* source) {
+    if (!target || !source)
+        return;
+    if (!counts.MayHold(target, ModelFunctionBytes(source->GetValue())))
+        return;
+    target->SetValue(source->GetValue());
+    counts.Held(target, ModelFunctionBytes(target->GetValue()));
+}
+
+} // namespace
+
 CASCaptureCurveProxy& CASCaptureCurveProxy::Assign(const CASConstCaptureCurveProxy& other) {
-    CopyFrom(other);
+    const auto* source = other.Reach(other.view);
+    if (source)
+        CopyWeighedFunction(holder->ValueCounts(), Reach(object), source);
     return *this;
 }
 
@@ -212,7 +217,9 @@ double CASConstCaptureSurfaceProxy::Call(double x, double y) const {
 }
 
 CASCaptureSurfaceProxy& CASCaptureSurfaceProxy::Assign(const CASConstCaptureSurfaceProxy& other) {
-    CopyFrom(other);
+    const auto* source = other.Reach(other.view);
+    if (source)
+        CopyWeighedFunction(holder->ValueCounts(), Reach(object), source);
     return *this;
 }
 
@@ -307,12 +314,45 @@ long long DictionaryValueBytes(const AngelScript::CScriptDictionary& dictionary)
     return WeighDictionary(dictionary, weighing, 0);
 }
 
-bool CModelValueCharge::MayHold(long long bytes) {
-    const long long more = bytes - m_charge.Bytes();
+long long ModelFunctionBytes(const Serialization::ISerialize& function) {
+    CWeighingStream stream;
+    stream.WriteObject("", function);
+    return stream.Bytes();
+}
+
+const void* ModelValueKey(Runtime::IDynamicObject& object) {
+    if (auto* text = Runtime::QueryInterface<DataModel::ICaptureString>(object))
+        return text;
+    if (auto* curve = Runtime::QueryInterface<DataModel::ICaptureCurve>(object))
+        return curve;
+    if (auto* surface = Runtime::QueryInterface<DataModel::ICaptureSurface>(object))
+        return surface;
+    return &object;
+}
+
+long long CModelValueCounts::Bytes(const void* value) const {
+    const auto found = m_counts.find(value);
+    return found == m_counts.end() ? 0 : found->second.Bytes();
+}
+
+bool CModelValueCounts::MayGrow(long long counted, long long bytes) {
+    const long long more = bytes - counted;
     if (more <= 0 || !AngelScriptEngine::RefusesScriptRequest(static_cast<std::size_t>(more)))
         return true;
     AngelScriptEngine::RaiseScriptOutOfMemory();
     return false;
+}
+
+void CModelValueCounts::Held(const void* value, long long bytes) {
+    if (bytes <= 0) {
+        m_counts.erase(value);
+        return;
+    }
+    m_counts[value].Take(bytes);
+}
+
+bool CModelValueCharge::MayHold(long long bytes) {
+    return CModelValueCounts::MayGrow(m_charge.Bytes(), bytes);
 }
 
 // ---- custom properties
@@ -364,19 +404,18 @@ CASCaptureCustomPropertyProxy::CASCaptureCustomPropertyProxy(CASObjectsHolder* h
 void CASCaptureCustomPropertyProxy::Invalidate() {
     CASConstCaptureCustomPropertyProxy::Invalidate();
     model = nullptr;
-    written.Drop();
-}
-
-void CASCaptureCustomPropertyProxy::Destroy() {
-    written.Drop();
 }
 
 bool CASCaptureCustomPropertyProxy::LoadFrom(const AngelScript::CScriptDictionary& dictionary) {
     Runtime::IDynamicObject* object = Reach(model);
-    if (!object || !written.MayHold(DictionaryValueBytes(dictionary)))
+    if (!object)
+        return false;
+    CModelValueCounts& counts = holder->ValueCounts();
+    const void* key = ModelValueKey(*object);
+    if (!counts.MayHold(key, DictionaryValueBytes(dictionary)))
         return false;
     const bool loaded = LoadModelValueFrom(*object, dictionary);
-    written.Held(ModelValueBytes(*object));
+    counts.Held(key, ModelValueBytes(*object));
     return loaded;
 }
 
@@ -394,10 +433,12 @@ CASCaptureCustomPropertyProxy::Assign(const CASConstCaptureCustomPropertyProxy& 
         RaiseDeadObject();
         return *this;
     }
-    if (!written.MayHold(ModelValueBytes(*other.constModel)))
+    CModelValueCounts& counts = holder->ValueCounts();
+    const void* key = ModelValueKey(*model);
+    if (!counts.MayHold(key, ModelValueBytes(*other.constModel)))
         return *this;
     target->SetValue(source->GetValue());
-    written.Held(ModelValueBytes(*model));
+    counts.Held(key, ModelValueBytes(*model));
     return *this;
 }
 
@@ -411,10 +452,15 @@ CASCaptureCustomPropertyProxy::AssignCurve(const CASConstCaptureCurveProxy& curv
         RaiseDeadObject();
         return *this;
     }
-    // The value holds its own clone: later changes of the curve leave the property as it is.
+    // The value holds its own clone: later changes of the curve leave the property as it is. Both
+    // the value made here and the property's copy of it are weighed before either is made.
+    CModelValueCounts& counts = holder->ValueCounts();
+    const void* key = ModelValueKey(*model);
+    if (!counts.MayHold(key, 2 * ModelFunctionBytes(curve.view->GetValue())))
+        return *this;
     const DataModel::Objects::CFunctionPropertyValue value(&curve.view->GetValue());
     target->SetValue(value);
-    written.Held(ModelValueBytes(*model));
+    counts.Held(key, ModelValueBytes(*model));
     return *this;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 
 namespace AngelScript {
 class CScriptDictionary;
@@ -13,6 +14,10 @@ class CScriptDictionary;
 
 namespace Tovik::Runtime {
 class IDynamicObject;
+}
+
+namespace Tovik::Serialization {
+class ISerialize;
 }
 
 namespace Tovik::AppEngineAngelScript {
@@ -111,17 +116,10 @@ struct CASCaptureStringProxy
     CASCaptureStringProxy& AppendAssign(const CASConstCaptureStringProxy& other);
     CASCaptureStringProxy& AppendAssignText(const std::string& text);
 
-    // What this proxy's writes keep in the model goes with the model object, or with the proxy.
-    void Invalidate() override;
-    void Destroy() override;
-
 private:
     // Whether a value of this many bytes may be made and stored; raises "Out of memory" when not.
     bool MayStore(std::size_t length);
     void Store(const std::string& text);
-
-    // The value that a script stored through this proxy, counted to its skin.
-    AngelScriptEngine::CScriptCharge m_stored;
 };
 
 struct CASConstCaptureCurveProxy : TASConstValueProxy<DataModel::IConstCaptureCurve, 6> {
@@ -134,7 +132,8 @@ struct CASCaptureCurveProxy
     : TASValueProxy<CASConstCaptureCurveProxy, DataModel::ICaptureCurve, 5> {
     using TASValueProxy::TASValueProxy;
 
-    // Writes nothing when the other curve is dead.
+    // Writes nothing when the other curve is dead. The copy is weighed before it is made: past
+    // the budget "Out of memory" and the curve keeps its function.
     CASCaptureCurveProxy& Assign(const CASConstCaptureCurveProxy& other);
 };
 
@@ -148,6 +147,7 @@ struct CASCaptureSurfaceProxy
     : TASValueProxy<CASConstCaptureSurfaceProxy, DataModel::ICaptureSurface, 7> {
     using TASValueProxy::TASValueProxy;
 
+    // As the curve's.
     CASCaptureSurfaceProxy& Assign(const CASConstCaptureSurfaceProxy& other);
 };
 
@@ -158,6 +158,32 @@ long long ModelValueBytes(Runtime::IDynamicObject& object);
 // decoded from texts no shorter than they), names and numbers, through the nested dictionaries
 // that a read reaches, each weighed once.
 long long DictionaryValueBytes(const AngelScript::CScriptDictionary& dictionary);
+
+// What a function holds, as its serialised form measures it.
+long long ModelFunctionBytes(const Serialization::ISerialize& function);
+
+// The key of the object's value in CModelValueCounts: its writable string, curve or surface when
+// it is one (what the value proxies write through), else the object itself.
+const void* ModelValueKey(Runtime::IDynamicObject& object);
+
+// What the scripts' writes made the model keep, counted to the skin once per model value, keyed
+// by the value (ModelValueKey), whichever proxy wrote it (the value's own, a group's holding it, a
+// property's): writing a value again replaces its count, never adds one. The counts go with the
+// holder of the proxies that wrote them (CASObjectsHolder::ValueCounts), as the values go with
+// the model. The holder's thread only.
+class CModelValueCounts {
+public:
+    long long Bytes(const void* value) const;
+    // Whether values counted `counted` bytes now may come to hold `bytes`: false, with "Out of
+    // memory" raised, when the growth would take the skin past its budget.
+    static bool MayGrow(long long counted, long long bytes);
+    bool MayHold(const void* value, long long bytes) { return MayGrow(Bytes(value), bytes); }
+    // Counts the value at `bytes` in place of what it was counted (0: nothing).
+    void Held(const void* value, long long bytes);
+
+private:
+    std::unordered_map<const void*, AngelScriptEngine::CScriptCharge> m_counts;
+};
 
 // What a script's writes keep in the model through one proxy, counted to its skin: a write is
 // weighed before it is made (MayHold: "Out of memory" raised and nothing written when the skin's
@@ -191,10 +217,10 @@ struct CASConstCaptureCustomPropertyProxy : CASProxyBase {
     Runtime::IDynamicObject* constModel;
 };
 
+// Its writes are counted to the model value (CModelValueCounts).
 struct CASCaptureCustomPropertyProxy : CASConstCaptureCustomPropertyProxy {
     CASCaptureCustomPropertyProxy(CASObjectsHolder* holder, Runtime::IDynamicObject* model);
     void Invalidate() override;
-    void Destroy() override;
 
     bool LoadFrom(const AngelScript::CScriptDictionary& dictionary);
     CASCaptureCustomPropertyProxy& Assign(const CASConstCaptureCustomPropertyProxy& other);
@@ -202,8 +228,6 @@ struct CASCaptureCustomPropertyProxy : CASConstCaptureCustomPropertyProxy {
     CASCaptureCustomPropertyProxy& AssignCurve(const CASConstCaptureCurveProxy& curve);
 
     Runtime::IDynamicObject* model;
-    // The value that scripts wrote through this proxy (loaded or assigned).
-    CModelValueCharge written;
 };
 
 } // namespace Tovik::AppEngineAngelScript

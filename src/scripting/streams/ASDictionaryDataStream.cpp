@@ -1,6 +1,7 @@
 #include "scripting/streams/ASDictionaryDataStream.h"
 
 #include "core/text/NamedAttributes.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "serialization/Base64.h"
 #include "serialization/Serialize.h"
@@ -30,9 +31,14 @@ std::string DictionaryKey(const char* name) {
     return name ? std::string(name) : std::string();
 }
 
+// The text is the stream's own, never the script's: the dictionary copies into it with the
+// script's string assignment, which counts a script's string to the skin while a script runs, so
+// the count is given back at once (the native copy goes without telling anyone).
 bool GetDictionaryText(const CScriptDictionary& dictionary, int stringTypeId, const char* name,
                        std::string& text) {
-    return stringTypeId > 0 && dictionary.Get(DictionaryKey(name), &text, stringTypeId);
+    const bool read = stringTypeId > 0 && dictionary.Get(DictionaryKey(name), &text, stringTypeId);
+    ForgetScriptString(text);
+    return read;
 }
 
 // A handle the caller releases; null when the entry is missing, no dictionary or null.
