@@ -105,15 +105,16 @@ struct CWalkedSkinModel : AppEngine::Testing::CLoaderFixture {
     }
 };
 
-// The walk's dictionary: the state of the groups with every text in it long, besides entries of
-// its own, so that loads through the skin's groups read long texts into its strings.
+// The walk's dictionary: the state of the group that the walk loads (the first of its type) with
+// every text in it long, besides entries of its own, so that its loads read long texts into the
+// skin's strings.
 const char* const kWalkGrown = R"(
 dictionary Grown() {
     note = "seed"; note2 = "seed";
     dictionary d = {{"type", g_text}, {"value", g_text}};
     dictionary@ inner = {{"", g_text}, {"data", g_text}};
     d.set("content", @inner);
-    outer.SaveTo(d);
+    notes.SaveTo(d);
     GrowSeeds(d);
     note = ""; note2 = "";
     return d;
@@ -138,8 +139,8 @@ TEST(ASModelWalk, ModelFromASkinDocumentWithLargeArgumentsEndsInTimeAndCountsWha
     CWalkedSkinModel skin("int unused;");
     ASSERT_TRUE(skin.loaded) << ::testing::PrintToString(skin.log.messages);
     // The walk's loads reach the skin's strings: the groups' state travels through a dictionary.
-    const auto loads = skin.Command(
-        "dictionary d; note = \"n\"; outer.SaveTo(d); note = \"\"; text = \"\" + outer.LoadFrom(d);");
+    const auto loads = skin.Command("dictionary d; note = \"n\"; outer.SaveTo(d); note = \"\"; "
+                                    "text = \"\" + outer.LoadFrom(d);");
     loads->Execute();
     EXPECT_EQ(skin.Text("text"), "true");
     EXPECT_EQ(skin.Text("note"), "n");

@@ -100,6 +100,12 @@ private:
             return "g_dict";
         if (const auto global = m_globals.find(Bare(typeId)); global != m_globals.end())
             return global->second;
+        // A read-only view of a kind takes a global of the writable kind.
+        if (name.rfind("Tv::Const", 0) == 0) {
+            const int writable = m_engine.GetTypeIdByDecl(("Tv::" + name.substr(9)).c_str());
+            if (const auto global = m_globals.find(Bare(writable)); global != m_globals.end())
+                return global->second;
+        }
         const std::string variable = "v" + std::to_string(index);
         declared += name + " " + variable + ";";
         return variable;
