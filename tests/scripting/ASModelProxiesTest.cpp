@@ -735,6 +735,34 @@ TEST_P(ASModelProxiesTest, CurveCopiesAreWeighedBeforeTheyAreMade) {
     EXPECT_TRUE(m_log.lines.empty()) << m_log.lines.front().text;
 }
 
+// A run that fills what is left of the skin's budget with weighed registrations is refused with
+// "Out of memory", which it catches, wherever the budget ends between two of them: the refusal
+// leaves room for the blocks that raising and catching it take, before the guard looks.
+TEST_P(ASModelProxiesTest, ARefusalLeavesRoomToCatchIt) {
+    if (GetParam())
+        GTEST_SKIP() << "a native call in both conventions";
+    ASSERT_TRUE(m_wrapper.AddScriptCode("tick", "void Tick() {}", nullptr, 0));
+    ASSERT_TRUE(m_wrapper.Build(&m_log));
+    std::unique_ptr<AngelScriptEngine::IASScript> fill(
+        m_wrapper.CompileScript("fuzzResult = 0; try { while (true) ev += Tick; } catch {"
+                                " fuzzResult = getExceptionInfo() == \"Out of memory\" ? 1 : 2; }",
+                                nullptr, nullptr, 0));
+    ASSERT_TRUE(fill);
+    // The run's own context is made by a first run.
+    ASSERT_TRUE(m_wrapper.Exec("fuzzResult = 0;"));
+    AngelScriptEngine::SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    for (long long offset = 0; offset < 64; offset += 8) {
+        SCOPED_TRACE(offset);
+        limits.engineHeapBudgetBytes = m_wrapper.GetEngineHeap()->Held() + (256ll << 10) + offset;
+        m_wrapper.SetScriptLimits(limits);
+        EXPECT_TRUE(fill->Execute(&m_log));
+        EXPECT_EQ(m_fuzzResult, 1);
+        EXPECT_LE(m_wrapper.GetEngineHeap()->Held(), limits.engineHeapBudgetBytes);
+    }
+    EXPECT_TRUE(m_log.lines.empty()) << m_log.lines.front().text;
+}
+
 // The model's script types walked with large arguments, with the skin's budget free and taken
 // (ModelTypesWalk.h); an event's callbacks count too.
 TEST_P(ASModelProxiesTest, ModelTypesWithLargeArgumentsEndInTimeAndCountWhatTheyKeep) {

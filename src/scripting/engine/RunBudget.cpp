@@ -145,7 +145,8 @@ bool RefusesBoundedScriptRequest(std::size_t size) {
 }
 
 bool RefusesScriptRequest(std::size_t size) {
-    const auto requested = static_cast<long long>(std::min<std::size_t>(size, LLONG_MAX / 2));
+    const auto requested =
+        static_cast<long long>(std::min<std::size_t>(size, LLONG_MAX / 2)) + kRefusalHeadroomBytes;
     for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
         if (budget->held + requested > budget->heapBudgetBytes)
             return true;

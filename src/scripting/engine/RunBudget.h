@@ -109,6 +109,11 @@ long long RunTimeLeft(const SRunBudget& budget, long long now);
 // counted as they are made and left to the guard's looks.
 inline constexpr std::size_t kBoundedScriptRequestBytes = std::size_t{1} << 20;
 
+// What a weighed request leaves of the budget: the small blocks that are only counted (the
+// exception that tells the refusal, the catch that takes it) still fit, so a run is refused
+// before its guard would stop it for the same bytes.
+inline constexpr long long kRefusalHeadroomBytes = 64ll << 10;
+
 // Whether a request of this many bytes for script data is refused: a bounded one that would take
 // a run under way on the calling thread, or its skin's scripts together, past their budget.
 bool RefusesBoundedScriptRequest(std::size_t size);
