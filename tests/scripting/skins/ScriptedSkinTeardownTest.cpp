@@ -777,18 +777,16 @@ TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
          }},
     };
     for (const auto& run : runs) {
-        if (getenv("TD6_ROW") && std::string(getenv("TD6_ROW")) != run.name)
-            const std::string path = WriteSkin(
-                "no-script.xml", std::string("<SKIN width='300' height='200'><MODEL>"
-                                             "<PARAM id='bye' max='1' default='1' exposed='true'/>"
-                                             "<REQUIRED_OBJECTS object_ids='bye.ResetValue'/>") +
-                                     run.model + "</MODEL><COLUMN>" + run.layout +
-                                     "<TEXT value='after'/></COLUMN></SKIN>");
+        const std::string path = WriteSkin(
+            "no-script.xml", std::string("<SKIN width='300' height='200'><MODEL>"
+                                         "<PARAM id='bye' max='1' default='1' exposed='true'/>"
+                                         "<REQUIRED_OBJECTS object_ids='bye.ResetValue'/>") +
+                                 run.model + "</MODEL><COLUMN>" + run.layout +
+                                 "<TEXT value='after'/></COLUMN></SKIN>");
         for (const auto& deleter : deleters) {
             if (run.inMessage && deleter.plain)
                 continue;
-            if (getenv("TD6_DEL") && std::string(getenv("TD6_DEL")) != deleter.name)
-                SCOPED_TRACE(std::string(run.name) + ", " + deleter.name);
+            SCOPED_TRACE(std::string(run.name) + ", " + deleter.name);
             if (&deleter == &deleters[0]) {
                 widget.reset();
                 editor = std::make_unique<Editor>();
