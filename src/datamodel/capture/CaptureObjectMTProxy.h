@@ -137,6 +137,13 @@ public:
         System::CScopedLock lock(m_lock);
         m_updatesEnabled.store(enabled);
     }
+    // Detaches from the source on the owner thread (here when it runs no more commands); the
+    // copies keep what they hold, and writes go nowhere.
+    void DisconnectSource() override {
+        m_poster.Revoke();
+        if (!RunOnOwner(&TConstCaptureObjectMTProxy::DisconnectFromSource))
+            DisconnectFromSource();
+    }
 
 protected:
     using Holder = Core::TValue<T, Core::CEventProvider, typename Kind::Equals>;
@@ -154,8 +161,11 @@ protected:
     // Owner thread: a fresh copy of the value.
     void SyncValue() {
         m_valueStale.store(false); // first, so that a change made meanwhile stays announced
-        m_value.SetValue(m_source->GetValue());
+        if (m_source)
+            m_value.SetValue(m_source->GetValue());
     }
+    // Owner thread: the source is still there to write to.
+    bool HasSource() const { return m_source != nullptr; }
 
     // Client thread.
     void PullValue() { Pull(m_valueStale, &TConstCaptureObjectMTProxy::SyncValue); }
@@ -195,10 +205,16 @@ private:
         m_clientCapturing.store(capturing);
     }
     void DisconnectFromSource() {
+        // Once only, and nothing when the owner thread never ran the connection.
+        if (!m_source || !m_valueListener) {
+            m_source = nullptr;
+            return;
+        }
         m_source->GetBeginCaptureEvent().DetachListener(m_beginListener, true);
         m_source->GetEndCaptureEvent().DetachListener(m_endListener, true);
         m_source->GetValueChangedEvent().DetachListener(m_valueListener, true);
         m_source->GetInfo().GetInfoChangedEvent().DetachListener(m_infoListener, true);
+        m_source = nullptr;
     }
     void OnSourceValueChanged() {
         m_textStale.store(true);
@@ -224,11 +240,13 @@ private:
     }
     void SyncInfo() {
         m_infoStale.store(false);
-        m_info.CopyQuietly(m_source->GetInfo());
+        if (m_source)
+            m_info.CopyQuietly(m_source->GetInfo());
     }
     void SyncText() {
         m_textStale.store(false);
-        m_text.Attach(m_source->GetValueAsText());
+        if (m_source)
+            m_text.Attach(m_source->GetValueAsText());
     }
 
     // Client thread.
@@ -327,6 +345,8 @@ private:
 
     // Owner thread.
     void PushValue() {
+        if (!this->HasSource())
+            return;
         this->m_pushing.store(true);
         m_writable->SetValue(this->m_value.GetValue());
         this->m_pushing.store(false);
@@ -334,10 +354,17 @@ private:
     }
     void PushText() {
         this->m_textStale.store(true);
-        m_writable->SetValueFromText(this->m_text);
+        if (this->HasSource())
+            m_writable->SetValueFromText(this->m_text);
     }
-    void BeginOnSource() { m_writable->BeginCapture(); }
-    void EndOnSource() { m_writable->EndCapture(); }
+    void BeginOnSource() {
+        if (this->HasSource())
+            m_writable->BeginCapture();
+    }
+    void EndOnSource() {
+        if (this->HasSource())
+            m_writable->EndCapture();
+    }
 
     WritableSource* m_writable;
 };

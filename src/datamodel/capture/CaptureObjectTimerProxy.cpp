@@ -3,6 +3,8 @@
 #include "core/Command.h"
 #include "core/ScopedLock.h"
 
+#include <utility>
+
 namespace Tovik::DataModel {
 
 template <class T, class TInfo>
@@ -26,9 +28,18 @@ TConstCaptureObjectTimerProxy<T, TInfo>::TConstCaptureObjectTimerProxy(
 template <class T, class TInfo>
 TConstCaptureObjectTimerProxy<T, TInfo>::~TConstCaptureObjectTimerProxy() {
     // Nothing of the source or the provider may reach the proxy once its members start going.
+    DisconnectSource();
+}
+
+template <class T, class TInfo>
+void TConstCaptureObjectTimerProxy<T, TInfo>::DisconnectSource() {
+    if (std::exchange(m_sourceGone, true))
+        return;
+    m_timer.Stop();
     m_source->GetBeginCaptureEvent().DetachListener(m_beginListener, true);
     m_source->GetEndCaptureEvent().DetachListener(m_endListener, true);
     m_source->GetValueChangedEvent().DetachListener(m_valueListener, true);
+    m_pending.store(false);
 }
 
 template <class T, class TInfo>
@@ -46,7 +57,7 @@ void TConstCaptureObjectTimerProxy<T, TInfo>::OnTimer() {
 
 template <class T, class TInfo>
 T TConstCaptureObjectTimerProxy<T, TInfo>::GetValue() const {
-    if (m_copy.IsEmpty())
+    if (m_copy.IsEmpty() && !m_sourceGone)
         m_copy.Take(m_source->GetValue(), m_source->GetInfo());
     return m_copy.Get();
 }
@@ -87,18 +98,24 @@ TCaptureObjectTimerProxy<T, TInfo>::TCaptureObjectTimerProxy(Source* source,
 
 template <class T, class TInfo>
 void TCaptureObjectTimerProxy<T, TInfo>::SetValue(T value) {
+    if (this->m_sourceGone)
+        return;
     m_writable->SetValue(value);
     this->RefreshAfterWrite();
 }
 
 template <class T, class TInfo>
 void TCaptureObjectTimerProxy<T, TInfo>::SetValueFromText(const char* text) {
+    if (this->m_sourceGone)
+        return;
     m_writable->SetValueText(text);
     this->RefreshAfterWrite();
 }
 
 template <class T, class TInfo>
 void TCaptureObjectTimerProxy<T, TInfo>::BeginCapture() {
+    if (this->m_sourceGone)
+        return;
     const bool before = this->m_capturing.exchange(true);
     m_writable->BeginCapture();
     if (!before)
@@ -107,6 +124,8 @@ void TCaptureObjectTimerProxy<T, TInfo>::BeginCapture() {
 
 template <class T, class TInfo>
 void TCaptureObjectTimerProxy<T, TInfo>::EndCapture() {
+    if (this->m_sourceGone)
+        return;
     const bool before = this->m_capturing.exchange(false);
     m_writable->EndCapture();
     if (before)

@@ -122,6 +122,9 @@ public:
     // While off, changes stay pending for the first update after switching on; gestures are
     // still delivered.
     void SetUpdateEnabled(bool enabled) override;
+    // Stops the timer and detaches from the source; a proxy whose copy was never taken is not
+    // to be read afterwards.
+    void DisconnectSource() override;
 
     // Replaces the timer, even with the same period. A period of 0 or below is refused: the
     // proxy keeps its timer and period.
@@ -150,6 +153,8 @@ protected:
     std::atomic<bool> m_sourceCapturing{false};
     mutable Copy m_copy;
     const Source* m_source;
+    // Set by DisconnectSource: the source is not reached any more.
+    bool m_sourceGone = false;
 
 private:
     // The source's listeners, on its notifying thread.

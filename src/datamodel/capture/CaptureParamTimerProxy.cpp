@@ -4,6 +4,8 @@
 #include "core/ScopedLock.h"
 #include "datamodel/capture/ValueEquality.h"
 
+#include <utility>
+
 namespace Tovik::DataModel::Objects {
 
 CConstCaptureParamTimerProxy::CConstCaptureParamTimerProxy(const IConstCaptureParam* source,
@@ -25,9 +27,18 @@ CConstCaptureParamTimerProxy::CConstCaptureParamTimerProxy(const IConstCapturePa
 }
 
 CConstCaptureParamTimerProxy::~CConstCaptureParamTimerProxy() {
+    DisconnectSource();
+}
+
+void CConstCaptureParamTimerProxy::DisconnectSource() {
+    if (std::exchange(m_sourceGone, true))
+        return;
+    m_timer.Stop();
     m_source->GetBeginCaptureEvent().DetachListener(m_beginListener, true);
     m_source->GetEndCaptureEvent().DetachListener(m_endListener, true);
     m_source->GetValueChangedEvent().DetachListener(m_valueListener, true);
+    m_sourceChanged.store(false);
+    m_polling.store(false);
 }
 
 void CConstCaptureParamTimerProxy::OnTimer() {
@@ -36,6 +47,8 @@ void CConstCaptureParamTimerProxy::OnTimer() {
 }
 
 bool CConstCaptureParamTimerProxy::CopySource() {
+    if (m_sourceGone)
+        return false;
     const double value = m_source->GetValue();
     // A NaN against anything is no change.
     return !ParamFloatEquals()(m_value.exchange(value), value);
@@ -80,6 +93,8 @@ CCaptureParamTimerProxy::CCaptureParamTimerProxy(ICaptureParam* source,
     , m_writable(source) {}
 
 void CCaptureParamTimerProxy::SetValue(double value) {
+    if (m_sourceGone)
+        return;
     const double before = m_value.load();
     const bool unreported = m_sourceChanged.exchange(false, std::memory_order_acq_rel);
     m_value.store(value);
@@ -95,6 +110,8 @@ void CCaptureParamTimerProxy::SetValue(double value) {
 }
 
 void CCaptureParamTimerProxy::BeginCapture() {
+    if (m_sourceGone)
+        return;
     const bool before = m_capturing.exchange(true);
     m_writable->BeginCapture();
     if (!before)
@@ -102,6 +119,8 @@ void CCaptureParamTimerProxy::BeginCapture() {
 }
 
 void CCaptureParamTimerProxy::EndCapture() {
+    if (m_sourceGone)
+        return;
     const bool before = m_capturing.exchange(false);
     m_writable->EndCapture();
     if (before)
@@ -109,6 +128,8 @@ void CCaptureParamTimerProxy::EndCapture() {
 }
 
 void CCaptureParamTimerProxy::SetValueFromText(const char* text) {
+    if (m_sourceGone)
+        return;
     m_writable->SetValueFromText(text);
     OnTimer();
 }

@@ -54,6 +54,8 @@ public:
     // While off, updates change nothing, so the first one after switching on delivers what has
     // accumulated. Waits for an update deciding what to deliver, not for its listeners.
     void SetUpdateEnabled(bool enabled) override;
+    // Stops the timer and detaches from the source; the copy keeps the last value.
+    void DisconnectSource() override;
 
     // Replaces the timer, paused or not, even with the same period. A period of 0 or below is
     // refused: the proxy keeps its timer and period.
@@ -78,6 +80,8 @@ protected:
     std::atomic<bool> m_sourceChanged{false};
     std::atomic<double> m_value{0.0};
     const IConstCaptureParam* m_source;
+    // Set by DisconnectSource: the source is not reached any more.
+    bool m_sourceGone = false;
 
 private:
     // The changing thread's listeners.

@@ -48,12 +48,21 @@ void CConstActionMTProxy::ConnectToSource() {
 
 void CConstActionMTProxy::DisconnectFromSource() {
     // Nothing was attached when the owner thread never ran the connection.
-    if (!m_source || !m_executingListener)
+    if (!m_source || !m_executingListener) {
+        m_source = nullptr;
         return;
+    }
     m_source->GetExecutingChangedEvent().DetachListener(m_executingListener, true);
     m_source->GetEnabledChangedEvent().DetachListener(m_enabledListener, true);
     m_source->GetInfo().GetInfoChangedEvent().DetachListener(m_infoListener, true);
     m_executingListener = m_enabledListener = m_infoListener = nullptr;
+    m_source = nullptr;
+}
+
+void CConstActionMTProxy::DisconnectSource() {
+    m_poster.Revoke();
+    if (!RunOnOwner(&CConstActionMTProxy::DisconnectFromSource))
+        DisconnectFromSource();
 }
 
 void CConstActionMTProxy::OnSourceExecutingChanged() {
@@ -79,11 +88,13 @@ void CConstActionMTProxy::OnSourceInfoChanged() {
 
 void CConstActionMTProxy::SyncEnabled() {
     m_enabledPending.store(false);
-    m_enabled.store(m_source->IsEnabled());
+    if (m_source)
+        m_enabled.store(m_source->IsEnabled());
 }
 
 void CConstActionMTProxy::SyncInfo() {
-    m_info.CopyFrom(m_source->GetInfo());
+    if (m_source)
+        m_info.CopyFrom(m_source->GetInfo());
     m_infoPending.store(false);
 }
 
@@ -98,7 +109,8 @@ void CConstActionMTProxy::ExecuteSource() {
         }
         ~CFlag() { flag.store(false); }
     } executing(m_executingFromProxy);
-    const_cast<IConstAction*>(m_source)->Execute();
+    if (m_source)
+        const_cast<IConstAction*>(m_source)->Execute();
 }
 
 void CConstActionMTProxy::BeginExecutingOnClient() {

@@ -53,6 +53,9 @@ public:
     // Waits for an update deciding what to deliver; a delivery or a fetch already decided may
     // still end after the switch.
     void SetUpdateEnabled(bool enabled) override;
+    // Detaches from the action on the owner thread (here when it runs no more commands); the
+    // copies keep what they hold, and Execute runs nothing.
+    void DisconnectSource() override;
 
 private:
     // The description copy, refreshed without notifying (its listeners are the client's: they

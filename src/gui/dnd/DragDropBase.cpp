@@ -1,6 +1,7 @@
 #include "gui/dnd/DragDropBase.h"
 
 #include "core/Command.h"
+#include "core/RunScope.h"
 #include "gui/dnd/TypeNamesIterator.h"
 #include "gui/input/Events.h"
 
@@ -171,6 +172,8 @@ void CDragDropTargetBase::OnDragLeave() {
 
 DragDropOperation CDragDropTargetBase::OnDrop(System::IClipboard& data, const IMouseEvent& event,
                                               int allowed) {
+    // A listener or receiver may tear down what owns the target: it is touched after them.
+    const Core::CRunScope scope;
     DragDropOperation result = ChooseDragDropOperation(allowed, event);
     ChangeOperation(result);
     m_dropped.Notify();

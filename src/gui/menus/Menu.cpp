@@ -1,5 +1,6 @@
 #include "gui/menus/Menu.h"
 
+#include "core/RunScope.h"
 #include "datamodel/info/Action.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/windows/DpiConversion.h"
@@ -283,6 +284,8 @@ int CMenuBase::HandleMenuCommand(const Win::MSG& message) {
     CItemData* record = CItemData::FromItemData(info.dwItemData, menu);
     if (!record)
         return -1;
+    // The item's action may tear down what owns the menu: the menu is touched after it.
+    const Core::CRunScope scope;
     CMenuBase* owner = record->GetOwner();
     if (IConstAction* action = record->GetAction())
         action->Execute();

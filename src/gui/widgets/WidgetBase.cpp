@@ -1,6 +1,7 @@
 #include "gui/widgets/WidgetBase.h"
 
 #include "core/CallFrame.h"
+#include "core/RunScope.h"
 
 #include "gui/input/Win32Events.h"
 #include "gui/windows/DpiConversion.h"
@@ -96,6 +97,9 @@ void CWidgetBase::CallDefaultWindowProc(INativeEvent& event) {
 
 Win::LRESULT CWidgetBase::WidgetWindowProc(Win::HWND window, Win::UINT message, Win::WPARAM wParam,
                                            Win::LPARAM lParam) {
+    // Whatever the message runs may tear down what the widget belongs to (a skin's button whose
+    // click reaches the host): that waits until the message has returned.
+    const Core::CRunScope scope;
     CWidgetBase* widget = GetWidgetBaseOfWindow(window);
     if (widget == nullptr || widget->GetHandle() != window)
         return Win::CallWindowProcW(&Win::DefWindowProcW, window, message, wParam, lParam);

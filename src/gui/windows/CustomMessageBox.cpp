@@ -346,6 +346,12 @@ int CXDialogTemplate::Display() {
     if (m_owner != nullptr)
         Win::EnableWindow(m_owner, Win::FALSE);
     while (!m_ended) {
+        // The owner destroyed (an editor closed by its host while the box is up) takes the box
+        // with it: the loop ends unanswered rather than waiting for a box that is gone.
+        if ((m_owner != nullptr && !Win::IsWindow(m_owner)) || !Win::IsWindow(dialog)) {
+            m_result = -1;
+            break;
+        }
         Win::MSG msg{};
         if (!Win::PeekMessageW(&msg, nullptr, 0, 0, Win::PM_REMOVE)) {
             Win::WaitMessage();
@@ -365,7 +371,8 @@ int CXDialogTemplate::Display() {
     }
     if (m_owner != nullptr && Win::IsWindow(m_owner))
         Win::EnableWindow(m_owner, Win::TRUE);
-    Win::DestroyWindow(dialog);
+    if (Win::IsWindow(dialog))
+        Win::DestroyWindow(dialog);
     Win::LocalUnlock(block);
     Win::LocalFree(block);
     return m_result;
@@ -424,6 +431,13 @@ Win::LONG_PTR CXDialogTemplate::OnMessage(Win::HWND dialog, Win::UINT message, W
         m_ended = true;
         return 1;
     }
+    case Win::WM_DESTROY:
+        // Destroyed with its owner: the answer is none.
+        if (!m_ended) {
+            m_result = -1;
+            m_ended = true;
+        }
+        return 0;
     case Win::WM_TIMER:
         if (wParam != kAutoCloseTimer)
             return 0;

@@ -2,6 +2,7 @@
 
 #include "core/Command.h"
 #include "core/Ownership.h"
+#include "core/RunScope.h"
 #include "core/ScopedLock.h"
 #include "core/files/Module.h"
 #include "core/threads/Thread.h"
@@ -191,6 +192,8 @@ void CWin32ThreadInvokerBase::CancelAll() {
 
 Win::LRESULT InvokerWindowProc(Win::HWND window, Win::UINT message, Win::WPARAM wParam,
                                Win::LPARAM lParam) {
+    // A job may tear down what posted it: that waits until the job has returned.
+    const Core::CRunScope scope;
     if (message == Win::WM_CREATE) {
         const auto* create = reinterpret_cast<const Win::CREATESTRUCTW*>(lParam);
         Win::SetWindowLongPtrW(window, Win::GWLP_USERDATA,

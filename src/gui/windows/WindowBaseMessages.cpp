@@ -1,3 +1,4 @@
+#include "core/RunScope.h"
 #include "gui/AcceleratorTable.h"
 #include "gui/input/Win32Events.h"
 #include "gui/windows/DpiConversion.h"
@@ -18,6 +19,9 @@ namespace Win = Platform::Win;
 
 Win::LRESULT CWindowBase::WindowProc(Win::HWND window, Win::UINT message, Win::WPARAM wParam,
                                      Win::LPARAM lParam) {
+    // Whatever the message runs may tear down what the window belongs to (a skin's window whose
+    // knob or button reaches the host): that waits until the message has returned.
+    const Core::CRunScope scope;
     if ((message == Win::WM_COMMAND || message == Win::WM_SYSCOMMAND) && Win::HiWord(wParam) == 1 &&
         lParam == 0) {
         CAcceleratorTable* table = GetAcceleratorTable();

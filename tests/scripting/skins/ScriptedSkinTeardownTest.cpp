@@ -15,6 +15,7 @@
 #include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
+#include "win/ScriptedAgent.h"
 #include "win/Window.h"
 
 #include <gtest/gtest.h>
@@ -668,6 +669,162 @@ TEST_F(ScriptedSkinTeardown, TheEditorClosedFromItsSkinsTimerScriptGoesCleanly) 
     driver.AdvanceTime(10);
     driver.Pump();
     ExpectNoBoxes();
+}
+
+// What reaches a listener of the skin's parameter with no script at all, the listener deleting
+// the skin as a host closes its editor: the editor closed, the product's deleter, and a plain
+// delete where no message of the skin widget's window is under way. Whatever made the call (the
+// link, the trigger, the menu, the drop target, the button, the knob of a skin's window) is freed
+// only after its own frame has returned.
+TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
+    namespace Win = Tovik::Platform::Win;
+    using Tovik::AppEngine::CGUISkinWidget;
+    using Editor = Tovik::Audio::Plugin::CAudioPluginSkinGUI;
+    std::unique_ptr<Editor> editor;
+    const auto skinWidget = [&]() -> CGUISkinWidget* {
+        return editor ? &editor->GetSkinWidget() : widget.get();
+    };
+    const auto objects = [&]() -> auto& {
+        return skinWidget()->GetSkinData().GetModel().GetObjects();
+    };
+    const auto param = [&](const char* id) {
+        return objects().template GetTypedObject<Tovik::DataModel::ICaptureParam>(id, false);
+    };
+    // The skin's one native button, clicked.
+    const auto clickButton = [&] {
+        Win::HWND window = skinWidget()->GetHandle();
+        Win::HWND button = driver.FindWindow([window](Win::HWND candidate) {
+            char name[16] = {};
+            Win::GetClassNameA(candidate, name, sizeof name);
+            return std::string(name) == "Button" && Win::IsChild(window, candidate);
+        });
+        ASSERT_NE(button, nullptr);
+        driver.Click(button, {3, 3});
+    };
+    // Each writes "bye" (from 0) through what it names; inMessage: inside a message of the skin
+    // widget's window, where a plain delete would pull the window out from under it.
+    const struct {
+        const char* name;
+        const char* model;
+        const char* layout;
+        bool inMessage;
+        std::function<void()> start;
+    } runs[] = {
+        {"a link written from outside",
+         "<PARAM id='src' max='1'/><PARAM_LINK from='src' to='bye'/>", "", false,
+         [&] {
+             param("src")->SetValue(1.0);
+         }},
+        {"a built-in action on a timer",
+         "<TIMER id='t' refresh_time_ms='10'/>"
+         "<ACTION_TRIGGER event_id='t.elapsed' action_id='bye.ResetValue'/>",
+         "", true,
+         [&] {
+             driver.AdvanceTime(10);
+         }},
+        {"a built-in action on a drop",
+         "<PARAM id='a' max='1'/><PARAM id='c' max='1'/>"
+         "<ACTION_TRIGGER event_id='dst.dropped' action_id='bye.ResetValue'/>",
+         "<ROW><WIDGET id='src' width='150' height='180' drag_source_ids='a'/>"
+         "<WIDGET id='dst' width='150' height='180' drop_target_ids='c'/></ROW>",
+         true,
+         [&] {
+             driver.Drag(skinWidget()->GetHandle(), {75, 90}, {225, 90}, 4);
+         }},
+        {"a menu item", "<REQUIRED_OBJECTS object_ids='m.Popup'/>",
+         "<POPUP_MENU id='m'><MENU_ITEM action_id='bye.ResetValue'/></POPUP_MENU>", false,
+         [&] {
+             driver.Agent().QueueMenuLabel("Reset"); // the item's action names it
+             auto* popup =
+                 objects().template GetTypedObject<Tovik::DataModel::Objects::IConstAction>(
+                     "m.Popup", false);
+             ASSERT_NE(popup, nullptr);
+             popup->Execute();
+             EXPECT_EQ(driver.Agent().TakeRequests().size(), 1u); // the menu, and no box
+         }},
+        {"a system button", "",
+         "<SYSTEM_ACTION_BUTTON action_id='bye.ResetValue' width='60' height='20'/>", true,
+         clickButton},
+        {"a system check box", "", "<SYSTEM_PARAM_CHECKBOX param_id='bye' width='60' height='20'/>",
+         true, clickButton},
+        {"a knob of a skin's window, linked",
+         "<PARAM id='k' max='1'/><PARAM_LINK from='k' to='bye'/>",
+         "<WINDOW id='w' title='Knobs' visible='true' width='100' height='100'>"
+         "<INVISIBLE_PARAM_KNOB param_id='k' width='100' height='100' pixel_range='100'/></WINDOW>",
+         false,
+         [&] {
+             Win::HWND window = driver.FindWindowByTitle("Knobs");
+             ASSERT_NE(window, nullptr);
+             driver.Drag(window, {50, 80}, {50, 20}, 4);
+         }},
+    };
+    const struct {
+        const char* name;
+        bool plain;
+        std::function<void()> remove;
+    } deleters[] = {
+        {"the editor closed", false,
+         [&] {
+             editor.reset();
+         }},
+        {"the product's deleter", false,
+         [&] {
+             CGUISkinWidget::Delete(widget.release());
+         }},
+        {"a plain delete", true,
+         [&] {
+             widget.reset();
+         }},
+    };
+    for (const auto& run : runs) {
+        if (getenv("TD6_ROW") && std::string(getenv("TD6_ROW")) != run.name)
+            const std::string path = WriteSkin(
+                "no-script.xml", std::string("<SKIN width='300' height='200'><MODEL>"
+                                             "<PARAM id='bye' max='1' default='1' exposed='true'/>"
+                                             "<REQUIRED_OBJECTS object_ids='bye.ResetValue'/>") +
+                                     run.model + "</MODEL><COLUMN>" + run.layout +
+                                     "<TEXT value='after'/></COLUMN></SKIN>");
+        for (const auto& deleter : deleters) {
+            if (run.inMessage && deleter.plain)
+                continue;
+            if (getenv("TD6_DEL") && std::string(getenv("TD6_DEL")) != deleter.name)
+                SCOPED_TRACE(std::string(run.name) + ", " + deleter.name);
+            if (&deleter == &deleters[0]) {
+                widget.reset();
+                editor = std::make_unique<Editor>();
+                editor->ChangeSkinFile(path.c_str());
+                ASSERT_TRUE(editor->Open(top));
+            } else {
+                widget = std::make_unique<CGUISkinWidget>();
+                widget->SetSize({300, 200});
+                ASSERT_TRUE(Create());
+                ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+            }
+            driver.Pump();
+            ExpectNoBoxes();
+            ASSERT_NE(param("bye"), nullptr);
+            driver.AdvanceTime(1000); // no double-click with the last row's clicks
+            driver.Pump();
+            param("bye")->SetValue(0.0);
+            bool deleted = false;
+            Tovik::Testing::CFunctionCommand listener([&] {
+                if (!std::exchange(deleted, true))
+                    deleter.remove();
+            });
+            param("bye")->GetValueChangedEvent().AddListener(&listener);
+            run.start();
+            driver.Pump();
+            EXPECT_TRUE(deleted);
+            if (skinWidget())
+                param("bye")->GetValueChangedEvent().RemoveListener(&listener);
+            editor.reset();
+            widget.reset();
+            driver.AdvanceTime(10);
+            driver.Pump();
+            ExpectNoBoxes();
+            driver.Agent().Reset();
+        }
+    }
 }
 
 } // namespace

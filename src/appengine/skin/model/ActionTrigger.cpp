@@ -1,6 +1,7 @@
 #include "appengine/skin/model/ActionTrigger.h"
 
 #include "core/EventProvider.h"
+#include "core/RunScope.h"
 #include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/Capture.h"
 #include "datamodel/capture/ValueInterfaces.h"
@@ -72,6 +73,9 @@ void CActionTrigger::Execute() {
 }
 
 void CActionTrigger::Fire() {
+    // The action may tear the skin down (a host closing the editor from a box it shows): the
+    // trigger is touched after it.
+    const Core::CRunScope scope;
     if (m_paused) {
         m_pending = true;
         return;

@@ -767,32 +767,28 @@ void CSkinModel::Unlink() {
         object->Disconnect();
     m_pausables.clear();
     m_disconnectables.clear();
-    System::CScopedLock lock(m_proxiesLock);
-    m_proxies.clear();
+    std::vector<DataModel::IProxyValueUpdate*> proxies;
+    {
+        System::CScopedLock lock(m_proxiesLock);
+        proxies.swap(m_proxies);
+    }
+    // Their sources are the owner's (the instance's parameters, curves and timers), which may go
+    // before a skin's kept objects do.
+    for (DataModel::IProxyValueUpdate* proxy : proxies)
+        proxy->DisconnectSource();
 }
 
 void CSkinModel::Clear() {
-    std::vector<Core::IDestroy*> kept;
-    ClearKeeping(nullptr, kept);
-}
-
-void CSkinModel::ClearKeeping(const std::function<bool(Core::IDestroy&)>& keep,
-                              std::vector<Core::IDestroy*>& kept) {
     Core::IMessageLog* log = m_objects.GetMessageLog();
     std::vector<Core::IDestroy*> owned;
     std::unique_ptr<IAppScriptEngine> engine;
     ClearInto(owned, engine);
     // Newest first: whatever listens to an object was added after it and goes before it.
-    const std::size_t firstKept = kept.size();
     while (!owned.empty()) {
         Core::IDestroy* object = owned.back();
         owned.pop_back();
-        if (keep && keep(*object))
-            kept.push_back(object);
-        else
-            delete object;
+        delete object;
     }
-    std::reverse(kept.begin() + static_cast<std::ptrdiff_t>(firstKept), kept.end());
     // No run is under way here: the engine goes now, and what its release stops (a destructor
     // that never ends) is reported where the model reported.
     if (engine) {

@@ -36,7 +36,8 @@ namespace Tovik::AppEngine {
 //
 // Life cycle: disabled after construction. Enabling refreshes every proxy, then resumes every
 // pausable; disabling pauses them. Unlink disables the model and cuts every connection it made
-// (persistent-object listeners, disconnectables, pausables) without deleting anything; Clear
+// (persistent-object listeners, disconnectables, pausables, the proxies' sources) without
+// deleting anything; Clear
 // unlinks, empties the dictionaries, deletes the owned objects newest first (so an object that
 // listens to another, added after it, goes first) and deletes the script engine. The destructor
 // clears.
@@ -75,10 +76,6 @@ public:
     // Clear, with the objects the model owns (oldest first) and its script engine handed to the
     // caller instead of deleted: a script run of the skin may still return into them.
     void ClearInto(std::vector<Core::IDestroy*>& owned, std::unique_ptr<IAppScriptEngine>& engine);
-    // Clear, with the owned objects that keep picks (oldest first) handed to the caller instead
-    // of deleted: a modal call of one of them may still be under way.
-    void ClearKeeping(const std::function<bool(Core::IDestroy&)>& keep,
-                      std::vector<Core::IDestroy*>& kept);
 
     bool IsEnabled() const override { return m_enabled; }
     Core::IEventProvider& GetEnabledChangedEvent() const override { return m_enabledChanged; }

@@ -1,6 +1,7 @@
 #include "appengine/skinui/menus/PopupMenuWidget.h"
 
 #include "appengine/skinui/widget/SkinUI.h"
+#include "core/RunScope.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "gui/windows/WindowGeometry.h"
 
@@ -40,6 +41,9 @@ bool CPopupMenuWidget::CreateInWidget(GUI::IWidget& parent) {
 }
 
 void CPopupMenuWidget::Show() {
+    // An item's command may tear the skin down while the menu is up: the widget ends its gesture
+    // after it.
+    const Core::CRunScope scope;
     m_capture.BeginCapture();
     GUI::IObject* owner = m_ownerSystemObject;
     if (!owner && m_ownerWidget)

@@ -6,7 +6,7 @@
 #include "appengine/skinui/elements/SkinFontFiles.h"
 #include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/Ownership.h"
-#include "datamodel/info/Action.h"
+#include "core/RunScope.h"
 #include "gui/ObjectInterfaces.h"
 #include "gui/WidgetInterfaces.h"
 #include "gui/lightwidgets/InputManager.h"
@@ -15,7 +15,6 @@
 #include "layout/LayoutCellInterfaces.h"
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -52,44 +51,22 @@ SKeptSkinObjectsKeeper& KeptSkinObjectsKeeper() {
     return keeper;
 }
 
-thread_local int t_skinMessages = 0;
-// What waits for the outermost skin message of the thread to end.
-thread_local std::vector<std::unique_ptr<Core::ICommand>> t_keptForMessages;
-
-// An action of the model whose run is on the stack: a dialog, box or menu of it may be up.
-bool IsExecutingAction(Core::IDestroy& object) {
-    using Adapter = CoreUtilities::TDestroyAdapter<DataModel::Objects::IConstAction>;
-    auto* action = dynamic_cast<Adapter*>(&object);
-    return action != nullptr && action->Get() != nullptr && action->Get()->IsExecuting();
+// Code of a skin on the stack (a script run, or any run scope: see Core::CRunScope) may return into
+// any object of it.
+bool IsSkinCodeRunning() {
+    return CScriptRunCount::OnThisThread() > 0 || Core::CRunScope::OnThisThread() > 0;
 }
 
 } // namespace
 
-CSkinMessageScope::CSkinMessageScope() noexcept {
-    ++t_skinMessages;
-}
-
-CSkinMessageScope::~CSkinMessageScope() {
-    if (--t_skinMessages > 0 || t_keptForMessages.empty())
-        return;
-    std::vector<std::unique_ptr<Core::ICommand>> kept;
-    kept.swap(t_keptForMessages);
-    // A script run under way below the message keeps them until it has ended.
-    for (std::unique_ptr<Core::ICommand>& command : kept)
-        RunWhenNoScriptRuns(std::move(command), *KeptSkinObjectsKeeper().invoker);
-}
-
-int CSkinMessageScope::OnThisThread() noexcept {
-    return t_skinMessages;
-}
-
-// What a skin unloaded during one of its own script runs owned: the run may return into any of it
-// (its engine, the command or action that runs, the widget that paints), so it is deleted once the
-// thread's last run has ended, in the order an unload deletes. Unloaded inside one of its
-// window's messages, only the actions under way are kept, until the outermost message ends.
+// What a skin torn down while code of it may be on the stack owned (a script run, a window's
+// message, a trigger firing, a menu up, a link written from outside): that code may return into
+// any of it (its engine, the command, action or trigger that runs, the widget that paints), so it
+// is deleted once the thread's outermost run scope and its last script run have ended, in the
+// order an unload deletes.
 struct CGUISkinData::SKeptObjects : Core::ICommand {
-    // Handed to the thread's keeper, which runs it once the outermost skin message has ended
-    // and after the last script run of the thread.
+    // Handed to the thread's keeper, which runs it once the outermost run scope has closed and
+    // after the last script run of the thread (a run under way below the scope keeps it longer).
     static void Keep(std::unique_ptr<SKeptObjects> kept) {
         SKeptSkinObjectsKeeper& keeper = KeptSkinObjectsKeeper();
         if (!keeper.invoker) {
@@ -97,10 +74,10 @@ struct CGUISkinData::SKeptObjects : Core::ICommand {
             keeper.invoker->AttachToCurrentThread();
         }
         ++keeper.waiting;
-        if (t_skinMessages > 0)
-            t_keptForMessages.push_back(std::move(kept));
-        else
-            RunWhenNoScriptRuns(std::move(kept), *keeper.invoker);
+        auto waiting = std::make_shared<std::unique_ptr<SKeptObjects>>(std::move(kept));
+        Core::CRunScope::RunAfterOutermost([waiting] {
+            RunWhenNoScriptRuns(std::move(*waiting), *KeptSkinObjectsKeeper().invoker);
+        });
     }
     void Execute() override {
         DeleteObjects();
@@ -393,20 +370,13 @@ void CGUISkinData::Unload() {
 }
 
 void CGUISkinData::ClearModel() {
-    if (CScriptRunCount::OnThisThread() == 0) {
-        // Inside a skin's message the actions under way outlive it; the rest goes now, with
-        // every link to what the owner may delete next already cut.
-        std::vector<Core::IDestroy*> running;
-        m_model.ClearKeeping(t_skinMessages > 0 ? IsExecutingAction
-                                                : std::function<bool(Core::IDestroy&)>(),
-                             running);
-        if (running.empty())
-            return;
-        auto kept = std::make_unique<SKeptObjects>();
-        kept->modelObjects = std::move(running);
-        SKeptObjects::Keep(std::move(kept));
+    if (!IsSkinCodeRunning()) {
+        m_model.Clear();
         return;
     }
+    // Every object of the model is kept, not only the actions under way: whichever of them made
+    // the call that reached the owner (a trigger, a link, a popup menu's action) returns into
+    // itself. Unlinking cut what they refer to in the editor and the instance already.
     auto kept = std::make_unique<SKeptObjects>();
     m_model.ClearInto(kept->modelObjects, kept->engine);
     // The skin's owned objects deleted before these are would be reached by them (a collection
@@ -428,7 +398,7 @@ void CGUISkinData::ClearModel() {
 void CGUISkinData::DeleteOwnedObjects() {
     // One rule however the run started: while the run is under way, or while what it kept of the
     // model waits, the owned objects wait too, and go after the model's.
-    if (CScriptRunCount::OnThisThread() > 0 || m_kept) {
+    if (IsSkinCodeRunning() || m_kept) {
         const auto append = [](auto& to, auto& from) {
             to.insert(to.end(), from.begin(), from.end());
             from.clear();

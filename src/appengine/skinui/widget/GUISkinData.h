@@ -13,22 +13,6 @@
 
 namespace Tovik::AppEngine {
 
-// One message of a skin's window in progress on the calling thread, for as long as the object
-// lives: the skin widget opens one around each message of its window (input, timers, the jobs
-// its invoker runs), inside which a skin action may be running a modal dialog, box or menu.
-// Scopes nest. While any is open, a skin torn down keeps the actions of its model that are
-// executing (their links cut) until the outermost scope has closed; while a script runs on the
-// thread it keeps everything it owns until the thread's last run has ended.
-class CSkinMessageScope {
-public:
-    CSkinMessageScope() noexcept;
-    ~CSkinMessageScope();
-    CSkinMessageScope(const CSkinMessageScope&) = delete;
-    CSkinMessageScope& operator=(const CSkinMessageScope&) = delete;
-
-    static int OnThisThread() noexcept;
-};
-
 // One loaded skin: its model and everything the UI loader built for it. It merges the gestures of
 // the skin's controls into one (counted: the first begin opens it, the matching last end closes
 // it, an end without a begin is ignored), tells whether the skin is alive (loaded, and the
@@ -135,10 +119,11 @@ private:
     void DetachRootLayoutCells();
     void DetachLightWidgets();
     void RunDisconnectCommands();
-    // Clears the model and deletes the skin's objects; what a script run or a skin's message
-    // under way on this thread may return into is deleted once it has ended (see
-    // CSkinMessageScope). While what a run kept of the model waits, the owned objects (cells,
-    // widgets, windows) wait with it and go after it, however the skin is deleted afterwards.
+    // Clears the model and deletes the skin's objects; while a script run or a run scope (see
+    // Core::CRunScope: a window's message, a trigger, a menu, a drop, a link) is under way on
+    // this thread, the whole model and the owned objects (cells, widgets, windows, popup menus)
+    // are kept, their links to the editor and the instance cut at once, and deleted once the
+    // outermost run has ended, however the skin is deleted afterwards.
     void ClearModel();
     void DeleteOwnedObjects();
     void RemoveFontFiles();

@@ -4,6 +4,7 @@
 
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/Ownership.h"
+#include "core/RunScope.h"
 #include "core/files/Path.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/threads/InvokeOwned.h"
@@ -90,14 +91,20 @@ CGUISkinWidget::~CGUISkinWidget() {
 void CGUISkinWidget::Delete(CGUISkinWidget* widget) {
     if (widget == nullptr)
         return;
-    if (widget->m_messagesInProgress == 0) {
+    if (widget->m_messagesInProgress == 0 && Core::CRunScope::OnThisThread() == 0) {
         delete widget;
         return;
     }
     widget->DestroySystemObject();
     widget->DisconnectSkin();
     widget->m_deferred.clear();
-    widget->m_deleteAfterMessages = true;
+    // A message of another window (a button of the skin forwarding its click here, a skin
+    // window's knob) or a trigger, menu or link of the skin may be on the stack, below or without
+    // one of the widget's own: the widget goes after the outermost run of the thread.
+    if (widget->m_messagesInProgress == 0)
+        Core::CRunScope::RunAfterOutermost([widget] { delete widget; });
+    else
+        widget->m_deleteAfterMessages = true;
 }
 
 bool CGUISkinWidget::CreateInParentWidget(GUI::IWidget& parent) {
@@ -318,7 +325,8 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
             if (!*alive || --widget.m_messagesInProgress != 0)
                 return;
             if (widget.m_deleteAfterMessages) {
-                delete &widget;
+                CGUISkinWidget* deleted = &widget;
+                Core::CRunScope::RunAfterOutermost([deleted] { delete deleted; });
                 return;
             }
             // Operations that wait for the end of the scripts under way (a modal loop inside a
@@ -337,7 +345,7 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
         }
     } end{*this, m_alive};
     // Closed before the end above: what the skin kept meanwhile goes first, then the widget may.
-    const CSkinMessageScope scope;
+    const Core::CRunScope scope;
     CLightWidgetAdapter::HandleNativeEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include "audio/plugingui/export/ExportValueWrappers.h"
 #include "audio/plugingui/export/PluginExport.h"
 #include "audio/pluginsettings/MIDICCMessageTimerProxy.h"
+#include "core/Disconnect.h"
 #include "core/runtime/NamedObjectsFactory.h"
 #include "datamodel/capture/CaptureParamTimerProxy.h"
 #include "datamodel/info/EnumToText.h"
@@ -272,6 +273,18 @@ void ExportCCSettings(CPluginExport& run, const char* prefix, IMIDICCSettings& s
     }
 }
 
+// Lets the last message's proxy go of the instance's controller and the timer provider when the
+// skin unlinks: a skin torn down while its code runs keeps the proxy past the instance.
+class CLastMessageDisconnect : public Core::IDisconnect {
+public:
+    explicit CLastMessageDisconnect(CConstMIDICCMessageTimerProxy& proxy)
+        : m_proxy(proxy) {}
+    void Disconnect() override { m_proxy.Disconnect(); }
+
+private:
+    CConstMIDICCMessageTimerProxy& m_proxy;
+};
+
 } // namespace
 
 void CPluginExport::ExportProcessing(const PluginGUITable& table) {
@@ -310,6 +323,7 @@ void CPluginExport::ExportMIDI(const PluginGUITable& table, Core::ICommand* midi
     auto* last =
         new CConstMIDICCMessageTimerProxy(&controller->GetLastMessage(), model.GetTimerProvider());
     AppEngine::HandOverObject(model, last);
+    model.AddDisconnectableObject(new CLastMessageDisconnect(*last), true);
     if (!model.GetObjects().AddObject(
             "midi.last_message", AppEngine::NewBorrowingObject<Core::IRefreshTime>(last), true))
         Registered(last, false);

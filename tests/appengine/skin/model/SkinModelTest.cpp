@@ -66,6 +66,7 @@ public:
     void SetUpdateEnabled(bool enabled) override {
         m_journal += enabled ? "proxy:on " : "proxy:off ";
     }
+    void DisconnectSource() override {}
 
 private:
     std::string& m_journal;
@@ -80,6 +81,7 @@ struct CScriptedProxy : DataModel::Objects::CAction, DataModel::IProxyValueUpdat
             onUpdate();
     }
     void SetUpdateEnabled(bool) override {}
+    void DisconnectSource() override {}
     std::function<void()> onUpdate;
     int updates = 0;
 };
