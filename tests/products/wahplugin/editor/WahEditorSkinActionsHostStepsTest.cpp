@@ -82,11 +82,7 @@ const char* HostStepName(EHostStep step) {
 
 class WahEditorSkinActionsHostSteps : public CWahEditorTest {
 protected:
-    ~WahEditorSkinActionsHostSteps() override {
-        std::filesystem::remove(m_skin);
-        if (!m_otherSkin.empty())
-            std::filesystem::remove(m_otherSkin);
-    }
+    ~WahEditorSkinActionsHostSteps() override { std::filesystem::remove(m_skin); }
 
     // A user skin whose one button runs one action of the type; the attributes serve every type
     // of the engine (the colour's components, a path string, an object to load, save and paste,
@@ -161,8 +157,11 @@ protected:
         }
     }
 
-    // The state of an instance showing a second user skin ("other.xml"), for the restore step.
+    // The state of an instance showing a second user skin ("other.xml"), for the restore step;
+    // saved once for the run (the file stays in the run's user folders).
     void SaveStateWithAnotherSkin() {
+        if (m_chunk && std::filesystem::exists(m_otherSkin))
+            return;
         CWahInstance source;
         ASSERT_EQ(source.OpenView(hostWindow), AAX_SUCCESS);
         driver.Pump();
@@ -208,9 +207,9 @@ protected:
         EXPECT_EQ(result, AAX_SUCCESS);
     }
 
-    std::string m_otherSkin;
-    std::unique_ptr<AAX_CChunkBuffer> m_chunk;
-    AAX_CTypeID m_chunkID = 0;
+    static inline std::string m_otherSkin;
+    static inline std::unique_ptr<AAX_CChunkBuffer> m_chunk;
+    static inline AAX_CTypeID m_chunkID = 0;
 
     // Runs the step once inside the next thing the action shows: a request to the user agent
     // (a system dialog, a menu, a standard box) or, for a box of its own window, the box's modal
