@@ -527,10 +527,12 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
     // release nor with execute_on_mouse_down), while the same button runs it in the main widget
     // and a trigger on the window's right button runs: nothing is shown, so there is no host step
     // to walk until that is traced.
-    if (c.row && c.inWindow && std::string(c.row->name) == "InvisibleActionButtonRightClick")
+    if (c.row && c.inWindow && std::string(c.row->name) == "InvisibleActionButtonRightClick") {
         GTEST_SKIP() << "a right-click action of a button in a skin window does not run";
-    if (c.step == EHostStep::kRestoresAnotherSkin)
+    }
+    if (c.step == EHostStep::kRestoresAnotherSkin) {
         ASSERT_NO_FATAL_FAILURE(SaveStateWithAnotherSkin());
+    }
 
     auto wah = std::make_unique<CWahInstance>();
     ASSERT_EQ(wah->OpenView(hostWindow), AAX_SUCCESS);
@@ -543,8 +545,9 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
         driver.Pump();
         ASSERT_TRUE(editor.GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.0))
             << ::testing::PrintToString(TakeMessages());
-        if (c.inWindow)
+        if (c.inWindow) {
             ASSERT_NE(Target(editor, true), nullptr);
+        }
     } else {
         learnText = LearnMenuText(editor);
         ASSERT_NE(learnText, nullptr);
@@ -584,9 +587,11 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
     EXPECT_TRUE(stepped);
 
     // Nothing told but the action's own box.
-    for (const auto& request : driver.Agent().TakeRequests())
-        if (request.kind == Win::SAgentRequest::EKind::MessageBox)
+    for (const auto& request : driver.Agent().TakeRequests()) {
+        if (request.kind == Win::SAgentRequest::EKind::MessageBox) {
             EXPECT_EQ(request.messageBox.text, "Hold on") << request.messageBox.caption;
+        }
+    }
 
     const bool stays =
         c.step == EHostStep::kReconnects || c.step == EHostStep::kRestoresAnotherSkin;
@@ -595,8 +600,9 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
         ASSERT_EQ(wah->OpenView(hostWindow), AAX_SUCCESS);
         driver.Pump();
         EXPECT_TRUE(wah->Editor()->GetSkinWidget().IsAlive());
-        if (c.step == EHostStep::kRestoresAnotherSkin)
+        if (c.step == EHostStep::kRestoresAnotherSkin) {
             EXPECT_TRUE(wah->Editor()->GetSkinWidget().IsSkinLoaded(m_otherSkin.c_str(), 1.0));
+        }
     } else {
         EXPECT_EQ(driver.FindWindowByTitle("Tool"), nullptr);
     }
