@@ -193,6 +193,37 @@ TEST_F(CMessageBoxRun, AButtonClickAnswersItsIdAndReenablesTheOwner) {
     Win::DestroyWindow(owner);
 }
 
+// A host closing the editor whose window owns the box (the window itself, or the top-level
+// window that a child's box belongs to): the box ends unanswered instead of waiting for an
+// answer that can no longer come.
+TEST_F(CMessageBoxRun, ABoxWhoseOwnerIsDestroyedEndsUnanswered) {
+    for (const bool child : {false, true}) {
+        SCOPED_TRACE(child ? "a child owner" : "a top-level owner");
+        Win::HWND top =
+            CreateTestWindow(Win::WS_OVERLAPPEDWINDOW | Win::WS_VISIBLE, 0, 0, 400, 300);
+        Win::HWND owner = top;
+        if (child) {
+            owner = Win::CreateWindowExW(0, u"STATIC", u"", Win::WS_CHILD | Win::WS_VISIBLE, 0, 0,
+                                         100, 100, top, nullptr, nullptr, nullptr);
+            ASSERT_NE(owner, nullptr);
+        }
+        Win::HWND other = CreateTestWindow(Win::WS_OVERLAPPEDWINDOW, 0, 0, 100, 100);
+        driver.OnIdle([&] {
+            Win::DestroyWindow(owner);
+            // Destroyed by the driver's pumping: wake the box's waiting loop.
+            Win::PostMessageW(other, Win::WM_NULL, 0, 0);
+        });
+        const MessageBoxOptions options = WithLabels("Yes\nNo");
+        EXPECT_EQ(ShowCustomMessageBox(owner, "Sure?", "Caption", 0, &options), -1);
+        EXPECT_FALSE(Win::IsWindow(owner));
+        if (child) {
+            EXPECT_TRUE(Win::IsWindowEnabled(top));
+            Win::DestroyWindow(top);
+        }
+        Win::DestroyWindow(other);
+    }
+}
+
 TEST_F(CMessageBoxRun, ClosesItselfAfterItsTimeOut) {
     driver.SetAutoAdvance(true);
     const long long start = driver.Now();
