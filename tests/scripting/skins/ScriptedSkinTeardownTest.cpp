@@ -3,7 +3,6 @@
 // returns into stays alive until it has returned, and no thread of the skin outlives it.
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
-#include "ModalBox.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "core/threads/InvokeOwned.h"
@@ -11,6 +10,7 @@
 #include "datamodel/info/Action.h"
 #include "support/FunctionCommand.h"
 #include "support/HeapBytes.h"
+#include "support/ModalBox.h"
 #include "win/Driver.h"
 #include "win/Input.h"
 #include "win/Messages.h"
@@ -333,7 +333,7 @@ TEST_F(ScriptedSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatches
             // Still the old skin, whose run has not returned yet.
             afterInLoop = after->GetValue();
             EXPECT_EQ(Param("after"), after);
-            ScriptedSkinTest::CloseFocusedBox();
+            Tovik::Testing::CloseFocusedBox();
         });
         // The reload is posted before the box opens: only the box's loop dispatches it.
         if (c.inMessage) {
@@ -436,7 +436,7 @@ TEST_F(ScriptedSkinTeardown, ASkinHoldingACollectionIsDestroyedInsideItsOwnRuns)
         switch (c.start) {
         case EStart::Box:
             driver.OnIdle([&] {
-                ScriptedSkinTest::CloseFocusedBox();
+                Tovik::Testing::CloseFocusedBox();
                 destroyed = true;
                 widget.reset();
             });

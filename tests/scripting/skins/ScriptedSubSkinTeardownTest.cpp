@@ -4,12 +4,12 @@
 // (AddressSanitizer sees any use after their end).
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
-#include "ModalBox.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 #include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "support/FunctionCommand.h"
+#include "support/ModalBox.h"
 #include "win/Driver.h"
 #include "win/Gdi.h"
 #include "win/Input.h"
@@ -213,7 +213,7 @@ TEST_F(ScriptedSubSkinTeardown, APostedReloadWaitsForTheRunWhoseModalLoopDispatc
         // The old sub-skin, whose run has not returned yet.
         EXPECT_EQ(SubParam(*sub, "after"), after);
         EXPECT_EQ(SubParam(*sub, "fresh"), nullptr);
-        ScriptedSkinTest::CloseFocusedBox();
+        Tovik::Testing::CloseFocusedBox();
     });
     go->Execute();
     EXPECT_TRUE(looped);

@@ -126,6 +126,13 @@ CSkinUIElementsHandler::ElementBegin CSkinUIElementsHandler::FindElementBegin(co
     return found == ElementRegistry().end() ? ElementBegin() : found->second.begin;
 }
 
+std::vector<std::string> CSkinUIElementsHandler::RegisteredElementTags() {
+    std::vector<std::string> tags;
+    for (const auto& entry : ElementRegistry())
+        tags.push_back(entry.first);
+    return tags;
+}
+
 void CSkinUIElementsHandler::RegisterBuildHandlers() {
     m_modelLoader.RegisterBuildHandlers();
     for (const auto& [tag, entry] : ElementRegistry()) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Tovik::Core {
@@ -154,6 +155,8 @@ public:
     // The begin of a registered tag, for elements that build another element as their content
     // (empty when the tag is not registered).
     static ElementBegin FindElementBegin(const char* tag);
+    // The registered tags, in name order (for tests that walk every element kind).
+    static std::vector<std::string> RegisteredElementTags();
 
     void RegisterBuildHandlers();
     void RegisterPreParseHandlers();
