@@ -15,6 +15,7 @@
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "scripting/model/ASModelProxies.h"
+#include "serialization/xml/EncodeXmlText.h"
 #include "support/DefaultScriptEngineFactory.h"
 #include "support/UnhurriedRuns.h"
 
@@ -143,28 +144,10 @@ TEST(ASModelGroups, MembersKeysAddRemoveAndState) {
     EXPECT_DOUBLE_EQ(scene.Value("c"), 5.0);
 }
 
-// The script as an XML attribute's value quoted by '.
+// The script as an XML attribute's value (its line ends kept as references).
 std::string InAttribute(const std::string& script) {
-    std::string escaped;
-    for (const char each : script) {
-        switch (each) {
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        default:
-            escaped += each;
-        }
-    }
-    return escaped;
+    const std::unique_ptr<char[]> encoded(Serialization::EncodeXmlText(script.c_str()));
+    return encoded ? encoded.get() : "";
 }
 
 // The code with ' standing for ".

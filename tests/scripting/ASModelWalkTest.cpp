@@ -8,6 +8,7 @@
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "serialization/xml/EncodeXmlText.h"
 #include "support/DefaultScriptEngineFactory.h"
 #include "support/UnhurriedRuns.h"
 
@@ -20,31 +21,10 @@
 namespace Tovik::AppEngineAngelScript {
 namespace {
 
-// The script code as an XML attribute's value quoted by '.
+// The script code as an XML attribute's value (its line ends kept as references).
 std::string WalkAttribute(const std::string& script) {
-    std::string escaped;
-    for (const char each : script) {
-        switch (each) {
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        case '\n':
-            escaped += ' ';
-            break;
-        default:
-            escaped += each;
-        }
-    }
-    return escaped;
+    const std::unique_ptr<char[]> encoded(Serialization::EncodeXmlText(script.c_str()));
+    return encoded ? encoded.get() : "";
 }
 
 // A model as the skin loader builds it from a document: values of every kind, groups of them
