@@ -16,15 +16,15 @@ jobs=$(nproc)
 # the tests of what runs audio are compiled by both. The ThreadSanitizer pass stays with GCC: Clang
 # links that sanitizer's runtime whole into each program, allocation functions included, which
 # the tests that count allocations replace.
-# A clean build keeps line tables only for its debug information (what sanitizer reports need)
-# and compiles each target's sources in batches of 32 (cmake/Tovik.cmake: the headers are parsed
-# once per batch, not once per file). Clang's build also parses the common standard headers once
-# per target; GCC's precompiled headers do not pay with batches this large (making one costs more
-# than a target's few batches save in loading it), so the GCC passes parse them in each batch.
-# The README's own builds (the main command's included) compile file by file: a source that
-# compiles only inside a batch, whose earlier sources include what it forgot, fails there. After
-# the sanitizer build, every source that a batch held (but its first) is compiled alone for its
-# syntax, with the batch's flags and precompiled standard headers (scripts/sources-alone.py).
+# A clean build keeps line tables only for its debug information (what sanitizer reports need).
+# The sanitizer build compiles file by file, as the README's own builds do (the main command's
+# included), so a source that compiles only beside others, which include what it forgot, fails
+# there; it parses the common standard headers once per target. That costs less than compiling
+# in batches and then every batched source alone again for its syntax: with Clang unoptimised,
+# most of a file's time is its headers. The GCC passes compile each target's sources in batches
+# of 32 (cmake/Tovik.cmake: the headers are parsed once per batch, not once per file), the same
+# sources the sanitizer build compiled alone; GCC's precompiled headers do not pay with batches
+# this large (making one costs more than a target's few batches save in loading it).
 line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 clean_build=(-DTOVIK_UNITY=ON "${line_tables[@]}")
 # The test programs add AddressSanitizer defaults of their own
@@ -32,23 +32,15 @@ clean_build=(-DTOVIK_UNITY=ON "${line_tables[@]}")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-cmake --preset ci -DTOVIK_BUILD_BENCH=OFF -DTOVIK_PCH=ON "${clean_build[@]}" >/dev/null
+cmake --preset ci -DTOVIK_BUILD_BENCH=OFF -DTOVIK_PCH=ON "${line_tables[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
-python3 scripts/sources-alone.py build/ci --jobs "$jobs"
-# A failed entry runs once more after the first run's report, which stays in the log: a fault
-# fails twice. No test may need a fast machine (tests/support/UnhurriedRuns.h): one that fails
-# once only is a fault to mend, not a known flake.
-if ! ctest --preset ci -j "$jobs"; then
-  echo "Running the failed entries once more:"
-  ctest --preset ci --rerun-failed --output-on-failure
-fi
 
 # The build the product ships (the release preset, which the README's main command builds file by
 # file and this pass in batches, as above), with warnings as errors: every library and program
 # compiles there, and the tests of what runs audio (the audio path, the plug-in, the host program
 # and the validation suite) run once more, so faults and warnings that only optimisation brings
 # out cannot land there; the tests' own code compiles without optimisation. The GUI and skin
-# tests run above, under the sanitizers, and the validation suite's full sweep runs here only.
+# tests run under the sanitizers only, and the validation suite's full sweep runs here only.
 # The benchmarks compile here only, over the library this pass builds anyway (they never run in
 # the tests).
 release_targets=(tovik_libraries tovik tovik-host tovik-host-screen tovik_core_tests
@@ -62,9 +54,35 @@ release_tests='^(core|serialization|math|datamodel/(info|capture)|audio/(dsp|plu
 release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validation/.*)$'
 cmake --preset release -DTOVIK_WERROR=ON -DTOVIK_BUILD_BENCH=ON -DTOVIK_OPTIMISE_TESTS=OFF \
   "${clean_build[@]}" >/dev/null
-cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
-# The benchmarks build only here: their sources are checked alone here too (each program's first
-# source is alone in its batch already).
+# It builds while the sanitizer tests run, at the lowest priority: it takes the cycles the tests
+# leave while they wait (on windows, child processes and timers), and the rest after them. Its
+# report follows theirs.
+release_log=build/release-build.log
+nice -n 19 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}" \
+  >"$release_log" 2>&1 &
+release_build=$!
+# Should this script stop before it is waited for, the build stops too.
+trap 'pkill -TERM -P "$release_build" 2>/dev/null; kill "$release_build" 2>/dev/null || true' EXIT
+
+# A failed entry runs once more after the first run's report, which stays in the log: a fault
+# fails twice. No test may need a fast machine (tests/support/UnhurriedRuns.h): one that fails
+# once only is a fault to mend, not a known flake.
+if ! ctest --preset ci -j "$jobs"; then
+  echo "Running the failed entries once more:"
+  ctest --preset ci --rerun-failed --output-on-failure
+fi
+
+echo "The optimised build (started beside the sanitizer tests):"
+if ! wait "$release_build"; then
+  cat "$release_log"
+  echo "The optimised build failed."
+  exit 1
+fi
+trap - EXIT
+tail -n 3 "$release_log"
+# The benchmarks build only here, in batches: their sources are compiled alone for their syntax
+# too, with the batch's flags (scripts/sources-alone.py; each program's first source is alone in
+# its batch already).
 python3 scripts/sources-alone.py build/release --jobs "$jobs" --under bench
 ctest --preset release -j "$jobs" -R "$release_tests"
 

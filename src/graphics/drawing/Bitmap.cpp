@@ -108,12 +108,11 @@ IDrawSurface* CreateDrawSurfaceOn(cairo_surface_t* surface) {
     return result;
 }
 
-namespace {
-
-// Bytes a row of a DIB section takes, padded to 4 bytes.
 std::size_t DIBRowBytes(int width, int depth) {
     return ((static_cast<std::size_t>(width) * depth + 31) / 32) * 4;
 }
+
+namespace {
 
 bool IsBottomUp(W::HBITMAP bitmap) {
     W::DIBSECTION section{};

@@ -5,6 +5,7 @@
 #include "win/Types.h"
 
 #include <atomic>
+#include <cstddef>
 
 struct _cairo_surface;
 
@@ -192,6 +193,9 @@ public:
 private:
     _cairo_surface* m_surface;
 };
+
+// Bytes a row of a DIB section of the width and depth takes, padded to whole 4-byte words.
+std::size_t DIBRowBytes(int width, int bitsPerPixel);
 
 // Native bitmap queries; each asks the system for the bitmap's description.
 void* GetBitmapBits(Platform::Win::HBITMAP bitmap);

@@ -87,16 +87,19 @@ ISharedBitmap* ExtractAlphaMask(const IBitmap& image) {
     auto result = std::make_unique<CDIBBitmap>(size, 8);
     if (pixels == nullptr || result->GetData() == nullptr)
         return nullptr;
-    const std::unique_ptr<IRGBPixelAccess> levels(result->CreatePixelAccess());
-    if (levels == nullptr)
-        return nullptr;
+    // Straight from row to row (every knob's film strip of a skin passes here as it loads): both
+    // sections are top-down, and the 8-bit section's table is a ramp of greys, so each level is
+    // the alpha itself.
     const auto* in = static_cast<const std::uint8_t*>(pixels->GetData());
-    // The 8-bit section's table is a ramp of greys, so each level is the alpha itself.
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            const std::uint8_t alpha = in[4 * (static_cast<std::size_t>(y) * size.width + x) + 3];
-            levels->SetPixel({x, y}, Core::CColor(alpha, alpha, alpha));
-        }
+    auto* out = static_cast<std::uint8_t*>(result->GetData());
+    const auto width = static_cast<std::size_t>(size.width);
+    const std::size_t rowBytes = DIBRowBytes(size.width, 8);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(size.height); ++y) {
+        const std::uint8_t* from = in + 4 * width * y + 3;
+        std::uint8_t* to = out + rowBytes * y;
+        for (std::size_t x = 0; x < width; ++x)
+            to[x] = from[4 * x];
+    }
     return result.release();
 }
 

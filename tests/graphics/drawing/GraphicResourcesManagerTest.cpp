@@ -64,10 +64,11 @@ class GraphicResources : public ::testing::Test {
 protected:
     void SetUp() override {
         WritePNG(opaque, 10, 5, 0xFF4080C0u);
-        // Left column transparent, the rest half-transparent red.
-        std::vector<std::uint32_t> pixels(4 * 2, 0x80FF0000u);
-        pixels[0] = pixels[4] = 0;
-        WritePNG(translucent, 4, 2, pixels);
+        // Left column transparent, the rest half-transparent red; five wide, so that the rows of
+        // its 8-bit alpha mask are padded.
+        std::vector<std::uint32_t> pixels(5 * 2, 0x80FF0000u);
+        pixels[0] = pixels[5] = 0;
+        WritePNG(translucent, 5, 2, pixels);
         // Mask: white on the left, black on the right.
         WritePNG(mask, 2, 1, std::vector<std::uint32_t>{0xFFFFFFFFu, 0xFF000000u});
         WritePNG(colours, 2, 1, std::vector<std::uint32_t>{0xFF204060u, 0xFF204060u});
@@ -166,7 +167,9 @@ TEST_F(GraphicResources, MaskedImagesAndAlphaMasks) {
     ASSERT_NE(levels, nullptr);
     EXPECT_EQ(levels->GetBitsPerPixel(), 8);
     EXPECT_EQ(GetPixel(*levels, {0, 0}), CColor(0, 0, 0));
-    EXPECT_EQ(GetPixel(*levels, {3, 1}), CColor(128, 128, 128));
+    EXPECT_EQ(GetPixel(*levels, {0, 1}), CColor(0, 0, 0));
+    EXPECT_EQ(GetPixel(*levels, {4, 0}), CColor(128, 128, 128));
+    EXPECT_EQ(GetPixel(*levels, {4, 1}), CColor(128, 128, 128));
     EXPECT_NE(manager.FindCachedBitmap((translucent + ":alpha").c_str(), 1.0, true), nullptr);
     EXPECT_EQ(Bitmap(manager.GetAlphaMaskBitmap(opaque.c_str(), 1.0)), nullptr);
     EXPECT_EQ(Bitmap(manager.GetAlphaMaskBitmap(opaque.c_str(), 1.0)), nullptr);
@@ -178,7 +181,7 @@ TEST_F(GraphicResources, MaskedImagesAndAlphaMasks) {
     Bitmap scaled(resource->GetScaledBitmap(1.0));
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled->GetBitsPerPixel(), 8);
-    EXPECT_EQ(scaled->GetSize(), C2DSize(8, 4));
+    EXPECT_EQ(scaled->GetSize(), C2DSize(10, 4));
 
     Bitmap monochrome(manager.GetMaskBitmap(opaque.c_str(), 1.0));
     ASSERT_NE(monochrome, nullptr);
@@ -278,10 +281,10 @@ TEST_F(GraphicResources, SVGHitTestsRasterAtTheShownSizeAtMost) {
 }
 
 TEST_F(GraphicResources, BitmapResourcesDrawAndHitTestAtTheirScale) {
-    // A 4 x 2 image: transparent left column, half-transparent red elsewhere.
+    // A 5 x 2 image: transparent left column, half-transparent red elsewhere.
     Resource resource(manager.CreateImageResource(translucent.c_str(), 2.0));
     ASSERT_NE(resource, nullptr);
-    EXPECT_EQ(resource->GetSize(), C2DSize(8, 4));
+    EXPECT_EQ(resource->GetSize(), C2DSize(10, 4));
     EXPECT_TRUE(resource->IsTransparent());
     EXPECT_FALSE(resource->HitTest({1, 1})); // pixel (1, 1) / 2 rounds to (1, 1): red is dim
     Resource white(manager.CreateImageResource(svg.c_str(), 1.0));
