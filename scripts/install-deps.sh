@@ -16,8 +16,6 @@ packages=(
   librsvg2-dev libsndfile1-dev locales
   libosmesa6-dev libglu1-mesa-dev
   sox python3
-  # The test command stops the build it runs in the background when it stops early (pkill).
-  procps
   # The dynamic loader's symbols: LeakSanitizer names its functions (a suppression in
   # tests/support/lsan.supp names one) only with them, so that a new machine reports as CI does.
   libc6-dbg

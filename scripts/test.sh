@@ -34,6 +34,13 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cmake --preset ci -DTOVIK_BUILD_BENCH=OFF -DTOVIK_PCH=ON "${line_tables[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
+# A failed entry runs once more after the first run's report, which stays in the log: a fault
+# fails twice. No test may need a fast machine (tests/support/UnhurriedRuns.h): one that fails
+# once only is a fault to mend, not a known flake.
+if ! ctest --preset ci -j "$jobs"; then
+  echo "Running the failed entries once more:"
+  ctest --preset ci --rerun-failed --output-on-failure
+fi
 
 # The build the product ships (the release preset, which the README's main command builds file by
 # file and this pass in batches, as above), with warnings as errors: every library and program
@@ -54,32 +61,7 @@ release_tests='^(core|serialization|math|datamodel/(info|capture)|audio/(dsp|plu
 release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validation/.*)$'
 cmake --preset release -DTOVIK_WERROR=ON -DTOVIK_BUILD_BENCH=ON -DTOVIK_OPTIMISE_TESTS=OFF \
   "${clean_build[@]}" >/dev/null
-# It builds while the sanitizer tests run, at the lowest priority: it takes the cycles the tests
-# leave while they wait (on windows, child processes and timers), and the rest after them. Its
-# report follows theirs.
-release_log=build/release-build.log
-nice -n 19 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}" \
-  >"$release_log" 2>&1 &
-release_build=$!
-# Should this script stop before it is waited for, the build stops too.
-trap 'pkill -TERM -P "$release_build" 2>/dev/null; kill "$release_build" 2>/dev/null || true' EXIT
-
-# A failed entry runs once more after the first run's report, which stays in the log: a fault
-# fails twice. No test may need a fast machine (tests/support/UnhurriedRuns.h): one that fails
-# once only is a fault to mend, not a known flake.
-if ! ctest --preset ci -j "$jobs"; then
-  echo "Running the failed entries once more:"
-  ctest --preset ci --rerun-failed --output-on-failure
-fi
-
-echo "The optimised build (started beside the sanitizer tests):"
-if ! wait "$release_build"; then
-  cat "$release_log"
-  echo "The optimised build failed."
-  exit 1
-fi
-trap - EXIT
-tail -n 3 "$release_log"
+cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
 # The benchmarks build only here, in batches: their sources are compiled alone for their syntax
 # too, with the batch's flags (scripts/sources-alone.py; each program's first source is alone in
 # its batch already).

@@ -170,11 +170,12 @@ const SHostile kHostile[] = {
     {"utf8 iterators copied",
      "string s; s.resize(3 << 20); utf8::iterator a(s); utf8::iterator b(a); utf8::iterator c(b);",
      "Exception: Out of memory", true},
-    // Native calls that would hold the run past its deadline: the command's group is ended there.
-    {"command that sleeps", "system(\"sleep 30\");",
+    // Native calls that would hold the run past its deadline ($HOLD: longer than the hang
+    // guard's room): the command's group is ended there.
+    {"command that sleeps", "system(\"sleep $HOLD\");",
      "Error: script stopped: it ran longer than 30 ms"},
     {"background child holding the output",
-     "string text; system(\"sleep 30 & echo began; wait\", text);",
+     "string text; system(\"sleep $HOLD & echo began; wait\", text);",
      "Error: script stopped: it ran longer than 30 ms"},
     {"folder too full to list", "filesystem fs; fs.changeCurrentPath(\"$FULL\"); fs.getFiles();",
      "Exception: filesystem.getFiles: more than 100000 entries", true},
@@ -264,7 +265,11 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
                               R"( height="16384"><rect width="9" height="9"/></svg>)";
     const std::string hugePng = MakePNGHeader(folder / "huge.png", 16384, 16384);
     const std::pair<const char*, std::string> marks[] = {
-        {"$BIG", big}, {"$FULL", full}, {"$HUGE_SVG", hugeSvg}, {"$HUGE_PNG", hugePng}};
+        {"$BIG", big},
+        {"$FULL", full},
+        {"$HUGE_SVG", hugeSvg},
+        {"$HUGE_PNG", hugePng},
+        {"$HOLD", std::to_string(Tovik::Testing::kUnhurriedRunMs / 1000)}};
     for (const SEntry& entry : kEntries) {
         for (const SHostile& hostile : kHostile) {
             const bool isBuild = std::string(entry.name) == "global initialiser";
@@ -308,8 +313,9 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             EXPECT_FALSE(entry.run(engine, body));
             EXPECT_LE(heap.Growth(), 2 * limits.heapBudgetBytes + compiled);
             // A hang guard only: no native call keeps the run long past its budget.
-            EXPECT_LT(std::chrono::steady_clock::now() - start,
-                      std::chrono::milliseconds(limits.timeBudgetMs) + std::chrono::seconds(8));
+            EXPECT_LT(
+                std::chrono::steady_clock::now() - start,
+                std::chrono::milliseconds(limits.timeBudgetMs + Tovik::Testing::kHangGuardRoomMs));
 
             int stops = 0;
             for (const SLogLine& line : log.lines) {
@@ -756,8 +762,8 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(engine.Exec(Substituted(c.code, "$DIR", folder.Path())));
         EXPECT_LT(std::chrono::steady_clock::now() - start,
-                  std::chrono::milliseconds(SScriptLimits().timeBudgetMs) +
-                      std::chrono::seconds(8));
+                  std::chrono::milliseconds(SScriptLimits().timeBudgetMs +
+                                            Tovik::Testing::kHangGuardRoomMs));
         std::string all;
         for (const SLogLine& line : log.lines)
             all += line.text + "\n";

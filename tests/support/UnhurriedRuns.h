@@ -8,4 +8,10 @@ namespace Tovik::Testing {
 // A test of a deadline gives its runs a short one and checks that they stopped, not how fast.
 inline constexpr long long kUnhurriedRunMs = 10 * 60 * 1000;
 
+// The room a hang guard gives a run past its deadline, where the run ends what it started (a
+// command's processes, its threads): a loaded machine that takes seconds to start or end a
+// process stays well within it, while a run that waited for a command holding it for
+// kUnhurriedRunMs instead of ending it overruns it.
+inline constexpr long long kHangGuardRoomMs = kUnhurriedRunMs / 2;
+
 } // namespace Tovik::Testing
