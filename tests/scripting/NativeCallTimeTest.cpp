@@ -7,6 +7,7 @@
 #include "core/files/TempFolder.h"
 #include "scripting/engine/LinearStringSearch.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -531,24 +532,26 @@ TEST(SystemCommands, NothingACommandStartedOutlivesItsReturn) {
         const char* command;
     };
     const SRow rows[] = {
-        {"in the background", "sleep 60 & echo $! >> $PIDS"},
-        {"in a session of its own", "setsid sleep 60 & echo $! >> $PIDS"},
+        {"in the background", "sleep $HOLD & echo $! >> $PIDS"},
+        {"in a session of its own", "setsid sleep $HOLD & echo $! >> $PIDS"},
         {"a daemon that left its parent",
-         "setsid sh -c 'sleep 60 & echo $! >> $PIDS' > /dev/null & wait"},
-        {"with its output kept", "sleep 60 & echo $! >> $PIDS; echo began"},
+         "setsid sh -c 'sleep $HOLD & echo $! >> $PIDS' > /dev/null & wait"},
+        {"with its output kept", "sleep $HOLD & echo $! >> $PIDS; echo began"},
     };
     CRecordingLog log;
-    std::unique_ptr<CASEngine> engine = MakeEngine(log, 60000);
+    std::unique_ptr<CASEngine> engine = MakeEngine(log, Tovik::Testing::kUnhurriedRunMs);
     ASSERT_NE(engine, nullptr);
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove(pids);
         std::string command = row.command;
         command.replace(command.find("$PIDS"), 5, pids);
+        command = Tovik::Testing::WithHeldCommands(command);
         const std::string body = "string text; system(\"" + command + "\", text); return text;";
         const auto start = std::chrono::steady_clock::now();
         Evaluate(*engine, body.c_str());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
         std::ifstream written(pids);
         std::string pid;
         EXPECT_TRUE(std::getline(written, pid));

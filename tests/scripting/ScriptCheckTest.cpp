@@ -6,6 +6,7 @@
 #include "scripting/engine/ScriptLimits.h"
 #include "scripting/model/ASModelTypes.h"
 #include "support/Mutation.h"
+#include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -282,10 +283,11 @@ TEST(ScriptCheck, AMissingProgramRefusesEveryText) {
 TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
     Tovik::Tests::CTempFolder folder;
     // It hangs on the one text that names the marker and passes every other.
-    const std::string hangs =
-        MakeScriptCheckStandIn(folder, "hangs",
-                               "if grep -q HANGMARK \"$1\"; then sleep 30 & wait; fi\n"
-                               "for i in 1 2 3 4; do echo compiled; done");
+    const std::string hangs = MakeScriptCheckStandIn(
+        folder, "hangs",
+        Tovik::Testing::WithHeldCommands("if grep -q HANGMARK \"$1\"; then sleep $HOLD & wait; fi\n"
+                                         "for i in 1 2 3 4; do echo compiled; done")
+            .c_str());
     const CScriptCheckProgramScope scope(hangs);
     AS::CASEngine engine;
     CRecordingLog log;
@@ -294,10 +296,10 @@ TEST(ScriptCheck, AHungProgramIsKilledAtTheRunsDeadline) {
     const std::string first = AS::Testing::Evaluate(
         engine, "return exec(\"int x = 1; // HANG\" + \"MARK\") ? \"ran\" : \"refused\";");
     EXPECT_TRUE(first == "refused" || (first == "<failed>" && log.lines.size() == 2)) << first;
-    // Left alone the program answers after 30 s: half of that tells a kill at the deadline, and
-    // leaves a busy machine room to start and end the program.
+    // Left alone the program answers after its held command: half of that tells a kill at the
+    // deadline, and leaves a busy machine room to start and end the program.
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(15));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
     // The run's own time is spent by then too: on a loaded machine its stop may be reported after.
     ASSERT_GE(log.lines.size(), 1u) << JoinScriptCheckLog(log);
     ASSERT_LE(log.lines.size(), 2u) << JoinScriptCheckLog(log);
@@ -330,8 +332,9 @@ TEST(ScriptCheck, ManyUnitsThatHangShareOneTimeLimit) {
     AS::SScriptCheckRequest module;
     module.sections.push_back({false, "main", "int g = 1;", 0});
     std::vector<AS::SScriptCheckUnit> units = {{true, "main", "", 0}};
-    // Enough fragments that a whole limit each would take far longer than the bound below.
-    for (int i = 0; i < 15; ++i)
+    // Enough fragments that a whole limit each would take far longer than the bound below, which
+    // leaves a busy machine room to start and end the program.
+    for (int i = 0; i < 100; ++i)
         units.push_back({false, "fragment", "void f() { g = " + std::to_string(i) + "; }", 0});
     // The program sleeps: it does not work, and the wait ends it.
     const long long limitMs = 300;
@@ -348,7 +351,7 @@ TEST(ScriptCheck, ManyUnitsThatHangShareOneTimeLimit) {
             AS::CheckScriptUnits("", AS::HashScriptCheckConfig(""), module,
                                  AS::HashScriptCheckSections(module), units, limits);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(limitMs * 10));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(limitMs * 50));
         // The build's answer is kept after the first round.
         EXPECT_EQ(AS::GetScriptCheckRunCount() - before, 1u);
         ASSERT_EQ(outcomes.size(), units.size());
@@ -439,7 +442,7 @@ TEST(ScriptCheck, TheLimitCountsTheProgramsWorkNotTheWaitForIt) {
         const CScriptCheckProgramScope scope(MakeScriptCheckStandIn(folder, row.name, row.body));
         AS::ClearScriptCheckCache();
         // A work limit shorter than the sleep, and a wait far longer than both.
-        const Tovik::Platform::SProgramTimeLimits limits{60000, 300};
+        const Tovik::Platform::SProgramTimeLimits limits{Tovik::Testing::kUnhurriedRunMs, 300};
         const auto start = std::chrono::steady_clock::now();
         const std::vector<AS::SScriptCheckOutcome> outcomes = AS::CheckScriptUnits(
             "", AS::HashScriptCheckConfig(""), module, AS::HashScriptCheckSections(module),
@@ -450,7 +453,7 @@ TEST(ScriptCheck, TheLimitCountsTheProgramsWorkNotTheWaitForIt) {
         EXPECT_EQ(outcomes[0].workedOut, row.workedOut);
         EXPECT_EQ(outcomes[0].timedOut, row.workedOut);
         // Only a hang guard: the working program is stopped long before the wait would end it.
-        EXPECT_LT(elapsed, std::chrono::seconds(30));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
     }
 }
 

@@ -265,11 +265,7 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
                               R"( height="16384"><rect width="9" height="9"/></svg>)";
     const std::string hugePng = MakePNGHeader(folder / "huge.png", 16384, 16384);
     const std::pair<const char*, std::string> marks[] = {
-        {"$BIG", big},
-        {"$FULL", full},
-        {"$HUGE_SVG", hugeSvg},
-        {"$HUGE_PNG", hugePng},
-        {"$HOLD", std::to_string(Tovik::Testing::kUnhurriedRunMs / 1000)}};
+        {"$BIG", big}, {"$FULL", full}, {"$HUGE_SVG", hugeSvg}, {"$HUGE_PNG", hugePng}};
     for (const SEntry& entry : kEntries) {
         for (const SHostile& hostile : kHostile) {
             const bool isBuild = std::string(entry.name) == "global initialiser";
@@ -307,7 +303,7 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             }
             CHeapHighWater heap;
             const auto start = std::chrono::steady_clock::now();
-            std::string body = hostile.body;
+            std::string body = Tovik::Testing::WithHeldCommands(hostile.body);
             for (const auto& [mark, value] : marks)
                 body = Substituted(body, mark, value);
             EXPECT_FALSE(entry.run(engine, body));

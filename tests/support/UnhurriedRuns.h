@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace Tovik::Testing {
 
 // The run deadline of a script in a test whose subject is not the deadline (a refusal, a heap
@@ -13,5 +15,15 @@ inline constexpr long long kUnhurriedRunMs = 10 * 60 * 1000;
 // process stays well within it, while a run that waited for a command holding it for
 // kUnhurriedRunMs instead of ending it overruns it.
 inline constexpr long long kHangGuardRoomMs = kUnhurriedRunMs / 2;
+
+// <text> with every "$HOLD" written as the seconds of kUnhurriedRunMs: what a command sleeps where
+// a run must end it (at the run's deadline, the program's limit or a teardown), so that a run that
+// waited for it instead overruns its hang guard.
+inline std::string WithHeldCommands(std::string text) {
+    const std::string seconds = std::to_string(kUnhurriedRunMs / 1000);
+    for (auto at = text.find("$HOLD"); at != std::string::npos; at = text.find("$HOLD", at))
+        text.replace(at, 5, seconds);
+    return text;
+}
 
 } // namespace Tovik::Testing

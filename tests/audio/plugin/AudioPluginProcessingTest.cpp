@@ -1,5 +1,6 @@
 #include "PluginTestHost.h"
 #include "support/AllocationCounter.h"
+#include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,8 @@ TEST(AudioPluginProcessing, TheWatchdogTakesOverWhenTheHostStopsProcessing) {
     EXPECT_TRUE(host.internals->IsRunning());
     // 1.5 s without a block: the 50 ms watchdog declares the host stopped and keeps the outputs
     // alive itself.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs);
     while ((host.internals->IsRunning() || refreshes.load() < 2) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -129,7 +131,8 @@ TEST(AudioPluginProcessing, TheWatchdogTakesOverWhenTheHostStopsProcessing) {
     EXPECT_GE(refreshes.load(), 2);
     // The audio thread only tries the lock: a block that meets the watchdog's own tick is
     // skipped, and the host's next block resumes processing.
-    const auto resumeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto resumeDeadline = std::chrono::steady_clock::now() +
+                                std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs);
     do
         host.RunBlock(64);
     while (!host.internals->IsRunning() && std::chrono::steady_clock::now() < resumeDeadline);

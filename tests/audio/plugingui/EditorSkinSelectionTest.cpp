@@ -6,6 +6,7 @@
 #include "../../gui/GuiTestSupport.h"
 #include "../../support/FunctionCommand.h"
 #include "../../support/RecordingHistory.h"
+#include "../../support/UnhurriedRuns.h"
 #include "appengine/skin/AppObjectsDictionary.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/threads/InvokeOwned.h"
@@ -160,7 +161,8 @@ protected:
             open->GetSkinFile();
             taken->set_value();
         }).detach();
-        if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready)
+        if (done.wait_for(std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs)) ==
+            std::future_status::ready)
             return true;
         ADD_FAILURE() << "the editor's lock is held while a box is up";
         std::abort();

@@ -12,6 +12,7 @@
 #include "datamodel/capture/TestValues.h"
 #include "datamodel/info/StringInfo.h"
 #include "support/AllocationCounter.h"
+#include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -393,7 +394,8 @@ TEST(ExportValueWrappers, AnAssignmentChangedOnAnotherThreadReachesTheProxy) {
         for (int n = 1; n <= 20; ++n)
             setting.SetNumber(n);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs);
     while (proxy.GetValue() != 20.0 && std::chrono::steady_clock::now() < deadline) {
         timers.Tick();
         std::this_thread::yield();

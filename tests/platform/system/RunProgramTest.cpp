@@ -1,3 +1,4 @@
+#include "support/UnhurriedRuns.h"
 #include "system/Process.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(RunProgram, AnswersHowTheProgramEnded) {
          "",
          ""},
         {"sleeps past the limit",
-         {"/bin/sh", "-c", "echo started; exec sleep 30"},
+         {"/bin/sh", "-c", Tovik::Testing::WithHeldCommands("echo started; exec sleep $HOLD")},
          1024,
          1000,
          EProgramEnd::TimedOut,
@@ -51,7 +52,7 @@ TEST(RunProgram, AnswersHowTheProgramEnded) {
          "started\n",
          ""},
         {"grandchild holds the pipe",
-         {"/bin/sh", "-c", "sleep 30 & echo left"},
+         {"/bin/sh", "-c", Tovik::Testing::WithHeldCommands("sleep $HOLD & echo left")},
          1024,
          1000,
          EProgramEnd::TimedOut,
@@ -81,8 +82,10 @@ TEST(RunProgram, AnswersHowTheProgramEnded) {
         const auto start = std::chrono::steady_clock::now();
         const Tovik::Platform::SProgramResult result =
             Tovik::Platform::RunProgram(entry.arguments, entry.outputLimit, entry.timeLimitMs);
-        // A hang guard far below the commands' 30 s: a loaded machine may be slow to start them.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        // A hang guard well below the held commands' time: a loaded machine may be slow to start
+        // and end them.
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
         EXPECT_EQ(result.end, entry.end);
         if (entry.end != EProgramEnd::TimedOut && entry.end != EProgramEnd::OutputTooLarge) {
             EXPECT_EQ(result.code, entry.code);

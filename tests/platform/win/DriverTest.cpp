@@ -1,5 +1,6 @@
 #include "WinTestSupport.h"
 
+#include "support/UnhurriedRuns.h"
 #include "support/WindowSystemTest.h"
 #include "system/Clock.h"
 #include "win/Bitmaps.h"
@@ -97,13 +98,14 @@ TEST_F(Driver, AStalledGetMessageReturnsQuitWithADumpAndLaterCallsReturnAtOnce) 
     EXPECT_NE(dump.find("id 0x4D period 1000"), std::string::npos) << dump;
 
     // From now on blocking calls return at once, whatever the bound.
-    driver.SetIdleBound(60'000);
+    driver.SetIdleBound(Tovik::Testing::kUnhurriedRunMs);
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
     EXPECT_TRUE(WaitMessage());
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_QUIT);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - before,
+              std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
     DestroyWindow(hwnd);
 }
 

@@ -159,8 +159,8 @@ TEST_F(HostileScriptedSkin, EachEndsWithAResultAndAFailedLoadNamesItsLine) {
          false, nullptr, "Line 1"},
         // The command's group is ended at the build's deadline, which fails the load.
         {"global initialiser running a command",
-         "<MODEL><SCRIPT script='int g = system(&quot;sleep 30&quot;);'/></MODEL>", false, nullptr,
-         "Line 1"},
+         "<MODEL><SCRIPT script='int g = system(&quot;sleep $HOLD&quot;);'/></MODEL>", false,
+         nullptr, "Line 1"},
         // Stopped while it runs: the skin goes on.
         {"action script",
          "<MODEL><ACTION type='Script' id='go' script='while (true) {}'/>"
@@ -173,11 +173,13 @@ TEST_F(HostileScriptedSkin, EachEndsWithAResultAndAFailedLoadNamesItsLine) {
         SCOPED_TRACE(c.name);
         widget->UnloadSkin();
         TakeBoxes();
-        const std::string skin = std::string("<SKIN>") + c.content + "</SKIN>";
+        const std::string skin =
+            Tovik::Testing::WithHeldCommands(std::string("<SKIN>") + c.content + "</SKIN>");
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(widget->LoadSkinText(skin.c_str(), 1.0), c.loads);
         // A hang guard: the load's runs end within their budget.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
         driver.Pump();
         if (c.action) {
             auto* action =
@@ -314,7 +316,7 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "Exception: Out of memory in "},
         {"command that sleeps",
-         "<MODEL><ACTION type='Script' id='go' script='system(&quot;sleep 30&quot;);'/>"
+         "<MODEL><ACTION type='Script' id='go' script='system(&quot;sleep $HOLD&quot;);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "script stopped: it ran longer than 150 ms in "},
         {"document parsed whole",
@@ -377,7 +379,8 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         SCOPED_TRACE(c.name);
         widget->UnloadSkin();
         const std::string path =
-            WriteSkin("runs.timl", std::string("<SKIN>\n") + c.content + "\n</SKIN>");
+            WriteSkin("runs.timl", Tovik::Testing::WithHeldCommands(std::string("<SKIN>\n") +
+                                                                    c.content + "\n</SKIN>"));
         ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0)) << TakeBoxes();
         // A row that the heap or the stack stops (an exception) has no deadline in sight: a
         // busy machine must not stop it first.
@@ -389,7 +392,8 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         const auto start = std::chrono::steady_clock::now();
         RunEntries();
         // A hang guard: every entry's run ends within its budget.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
         EXPECT_LE(heap.Growth(), 2 * kHeapBudget);
         WaitForMessage(c.message);
         const std::string messages = RunMessages();
@@ -422,7 +426,8 @@ TEST_F(HostileScriptedSkin, TheCallbacksOfOneNotificationShareOneBudget) {
     driver.AdvanceTime(1000);
     driver.Pump();
     // A hang guard (five whole budgets are no fault of the time).
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
     EXPECT_EQ(CountMessages("script stopped"), 1) << RunMessages();
     EXPECT_EQ(CountMessages("script stopped: it ran longer than 150 ms in " + path + "#1(3:"), 1)
         << RunMessages();
@@ -434,16 +439,18 @@ TEST_F(HostileScriptedSkin, TheCallbacksOfOneNotificationShareOneBudget) {
 // the command's process group.
 TEST_F(HostileScriptedSkin, AThreadRunningACommandLetsTheSkinGo) {
     ASSERT_TRUE(Create());
-    LoadShortened("<MODEL><SCRIPT script='Thread@ g_thread;"
-                  " void Wait() { system(&quot;sleep 30&quot;); }'/>\n"
-                  "<ACTION type='Script' id='go' script='@g_thread = Thread::CreateThread(Wait);"
-                  " g_thread.run();'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>");
+    LoadShortened(Tovik::Testing::WithHeldCommands(
+        "<MODEL><SCRIPT script='Thread@ g_thread;"
+        " void Wait() { system(&quot;sleep $HOLD&quot;); }'/>\n"
+        "<ACTION type='Script' id='go' script='@g_thread = Thread::CreateThread(Wait);"
+        " g_thread.run();'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>"));
     Go();
     // The thread has started its command.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     widget->UnloadSkin();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
     EXPECT_EQ(TakeBoxes(), "");
     EXPECT_TRUE(widget->LoadSkinText("<SKIN/>", 1.0));
 }
