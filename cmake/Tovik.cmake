@@ -40,8 +40,11 @@ if(TOVIK_LLD)
 endif()
 
 # A clean build spends a good part of its time parsing the same standard headers again for every
-# file: with TOVIK_PCH, a target with enough sources parses them once (CI's Clang build sets it;
-# an incremental build gains little and a compiler cache handles precompiled headers poorly).
+# file: with TOVIK_PCH, a target of three sources or more parses them once (CI's Clang build sets
+# it; an incremental build gains little and a compiler cache handles precompiled headers poorly).
+# Making the header costs about what two files save: the targets of three to twenty sources
+# compiled in about half their time with it. Targets made outside the functions below (the host
+# program's, the test support, the validation suite) call tovik_precompile_common_headers too.
 # Optimised, GCC 12 reports false array bounds in std::string's inlined copies when those headers
 # come precompiled: there only the targets compiled without optimisation use them.
 option(TOVIK_PCH "Precompile the common standard headers of the larger targets" OFF)
@@ -51,7 +54,7 @@ function(tovik_precompile_common_headers target header)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_BUILD_TYPE MATCHES "^Rel" AND NOT unoptimised)
     return()
   endif()
-  if(TOVIK_PCH AND count GREATER_EQUAL 10)
+  if(TOVIK_PCH AND count GREATER_EQUAL 3)
     target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
   endif()
 endfunction()
