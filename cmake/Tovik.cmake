@@ -12,6 +12,10 @@ target_compile_options(tovik_options INTERFACE -Wall -Wextra $<$<BOOL:${TOVIK_WE
 # library and opens it again would keep the old copy, its statics included.
 target_compile_options(tovik_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
 target_link_libraries(tovik_options INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+# Every source compiles with -pthread, as those using the libraries whose flags carry it (GLib's)
+# already did (this C library needs no flag to link threads, so Threads::Threads carries none):
+# one set of language options for all, which shared precompiled headers need.
+target_compile_options(tovik_options INTERFACE -pthread)
 # GCC's type-based devirtualization (GCC 12 at least) turns a virtual call on a data member's
 # virtual base into a call of nothing when the enclosing object's constructor first calls a
 # function on that base's members (a capture object set up in its holder's constructor): the
@@ -40,11 +44,12 @@ if(TOVIK_LLD)
 endif()
 
 # A clean build spends a good part of its time parsing the same standard headers again for every
-# file: with TOVIK_PCH, a target of three sources or more parses them once (CI's Clang build sets
+# file: with TOVIK_PCH, the targets of three sources or more parse them once (CI's Clang build sets
 # it; an incremental build gains little and a compiler cache handles precompiled headers poorly).
-# Making the header costs about what two files save: the targets of three to twenty sources
-# compiled in about half their time with it. Targets made outside the functions below (the host
-# program's, the test support, the validation suite) call tovik_precompile_common_headers too.
+# The targets that compile alike share one precompiled header (made by the first of them, the
+# others wait for it): making one costs about what two files save, and the project has some sixty
+# such targets in four kinds. Targets made outside the functions below (the host program's, the
+# test support, the validation suite) call tovik_precompile_common_headers too.
 # Optimised, GCC 12 reports false array bounds in std::string's inlined copies when those headers
 # come precompiled: there only the targets compiled without optimisation use them.
 option(TOVIK_PCH "Precompile the common standard headers of the larger targets" OFF)
@@ -55,9 +60,40 @@ function(tovik_precompile_common_headers target header)
     return()
   endif()
   if(TOVIK_PCH AND count GREATER_EQUAL 3)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
+    set_property(TARGET ${target} PROPERTY TOVIK_PCH_HEADER ${header})
+    set_property(GLOBAL APPEND PROPERTY TOVIK_PCH_TARGETS ${target})
   endif()
 endfunction()
+
+# Runs once every target is made (options such as -ffp-contract=off are added after a library's
+# target is): a precompiled header serves only the compiles whose language options match its own,
+# so targets share one when they include the same header, are executables or not (position
+# independent executables or code) and carry the same options and symbol visibility of their own.
+# The definitions of a target may differ: none of them reaches the standard headers or gtest.
+function(tovik_share_precompiled_headers)
+  get_property(targets GLOBAL PROPERTY TOVIK_PCH_TARGETS)
+  foreach(target IN LISTS targets)
+    set(kind "")
+    foreach(property TOVIK_PCH_HEADER TYPE COMPILE_OPTIONS CXX_VISIBILITY_PRESET
+                     VISIBILITY_INLINES_HIDDEN)
+      get_target_property(value ${target} ${property})
+      if(property STREQUAL "TYPE" AND NOT value STREQUAL "EXECUTABLE")
+        set(value "CODE")
+      endif()
+      string(APPEND kind "${property}=${value};")
+    endforeach()
+    string(MD5 kind "${kind}")
+    get_property(owner GLOBAL PROPERTY TOVIK_PCH_OWNER_${kind})
+    if(owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
+    else()
+      get_target_property(header ${target} TOVIK_PCH_HEADER)
+      target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
+      set_property(GLOBAL PROPERTY TOVIK_PCH_OWNER_${kind} ${target})
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tovik_share_precompiled_headers)
 
 # Unity builds: with TOVIK_UNITY, every target made after this point compiles its sources in
 # batches of TOVIK_UNITY_BATCH_SIZE files, each batch one translation unit that includes them in
@@ -86,10 +122,14 @@ option(TOVIK_UNITY "Compile the sources of each target in batches (clean builds)
 set(TOVIK_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per batch of a unity build")
 set(CMAKE_UNITY_BUILD ${TOVIK_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${TOVIK_UNITY_BATCH_SIZE})
+# Only the test programs' sources in batches (tests/CMakeLists.txt), the product's file by file:
+# CI's sanitizer build, where the product's sources compile as the README's builds do and the
+# test sources' code, generated once per batch, costs less than their second parse alone.
+option(TOVIK_UNITY_TESTS "Compile the sources of the test programs in batches" OFF)
 # GCC flags a class with linkage whose base or member has a type local to a file, except where
 # that file is the one being compiled: in a batch no source file is, so it would flag what a
 # build file by file accepts.
-if(TOVIK_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if((TOVIK_UNITY OR TOVIK_UNITY_TESTS) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(tovik_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 

@@ -3,9 +3,9 @@
 # With --check, changes nothing and fails when a file is not formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.c')
+# The files go to one clang-format per core, fifty at a time.
 if [ "${1:-}" = "--check" ]; then
-  clang-format --dry-run --Werror "${files[@]}"
+  git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 -r -n 50 -P "$(nproc)" clang-format --dry-run --Werror
 else
-  clang-format -i "${files[@]}"
+  git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 -r -n 50 -P "$(nproc)" clang-format -i
 fi

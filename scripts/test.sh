@@ -17,14 +17,17 @@ jobs=$(nproc)
 # links that sanitizer's runtime whole into each program, allocation functions included, which
 # the tests that count allocations replace.
 # A clean build keeps line tables only for its debug information (what sanitizer reports need).
-# The sanitizer build compiles file by file, as the README's own builds do (the main command's
-# included), so a source that compiles only beside others, which include what it forgot, fails
-# there; it parses the common standard headers once per target. That costs less than compiling
-# in batches and then every batched source alone again for its syntax: with Clang unoptimised,
-# most of a file's time is its headers. The GCC passes compile each target's sources in batches
-# of 32 (cmake/Tovik.cmake: the headers are parsed once per batch, not once per file), the same
-# sources the sanitizer build compiled alone; GCC's precompiled headers do not pay with batches
-# this large (making one costs more than a target's few batches save in loading it).
+# The sanitizer build compiles the product's sources file by file, as the README's own builds do
+# (the main command's included), so a source that compiles only beside others, which include what
+# it forgot, fails there; the targets that compile alike share one precompiled header of the
+# common standard headers. The test programs' sources compile in batches of 32 there, and then
+# each alone for its syntax (scripts/sources-alone.py): with Clang unoptimised, a test source
+# spends about as long generating code for what gtest and the headers under test inline as it
+# spends parsing them, and a batch generates that code once; a library source is mostly its
+# headers, which a second parse would pay again. The GCC passes compile each target's sources in
+# batches of 32 (cmake/Tovik.cmake: the headers are parsed once per batch, not once per file), the
+# same sources the sanitizer build compiled alone; GCC's precompiled headers do not pay with
+# batches this large (making one costs more than a target's few batches save in loading it).
 line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 clean_build=(-DTOVIK_UNITY=ON "${line_tables[@]}")
 # The test programs add AddressSanitizer defaults of their own
@@ -32,8 +35,10 @@ clean_build=(-DTOVIK_UNITY=ON "${line_tables[@]}")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-cmake --preset ci -DTOVIK_BUILD_BENCH=OFF -DTOVIK_PCH=ON "${line_tables[@]}" >/dev/null
+cmake --preset ci -DTOVIK_BUILD_BENCH=OFF -DTOVIK_PCH=ON -DTOVIK_UNITY_TESTS=ON \
+  "${line_tables[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
+python3 scripts/sources-alone.py build/ci --jobs "$jobs" --under tests
 # A failed entry runs once more after the first run's report, which stays in the log: a fault
 # fails twice. No test may need a fast machine (tests/support/UnhurriedRuns.h): one that fails
 # once only is a fault to mend, not a known flake.
