@@ -242,6 +242,19 @@ TEST_F(HostedStateKeptTest, APluginReloadedAfterAFailureStartsFromTheLastRecordO
     }
 }
 
+// The state of a VST2 gain whose gain is 0.75, as another plug-in's record: its identifier is
+// not the gain's. Empty when the gain wrote no identifier.
+std::string ForeignGainRecord(CValue& gain) {
+    StateHeld(gain)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.75);
+    bool ok = false;
+    std::string text = StateWrite(gain, ok);
+    const std::string id = "uniqueID=\"" + std::to_string(Vst2::kGainId) + "\"";
+    const std::size_t at = text.find(id);
+    if (at == std::string::npos)
+        return {};
+    return text.replace(at, id.size(), "uniqueID=\"12345\"");
+}
+
 // A record the plug-in refuses (another plug-in's) or meets failed (it threw as it was prepared)
 // leaves the slot with its plug-in and answers true; the record is written back as it was, and
 // the user is told once.
@@ -250,12 +263,8 @@ TEST_F(HostedStateKeptTest, ARecordThePluginRefusesIsKeptInItsPlaceAndWrittenBac
     {
         SCOPED_TRACE("another plug-in's record");
         std::unique_ptr<CValue> source = LoadVst2(TOVIK_TEST_VST2_GAIN);
-        StateHeld(*source)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.75);
-        std::string text = StateWrite(*source, ok);
-        const std::string id = "uniqueID=\"" + std::to_string(Vst2::kGainId) + "\"";
-        const std::size_t at = text.find(id);
-        ASSERT_NE(at, std::string::npos) << text;
-        text.replace(at, id.size(), "uniqueID=\"12345\"");
+        const std::string text = ForeignGainRecord(*source);
+        ASSERT_FALSE(text.empty());
 
         std::unique_ptr<CValue> target = LoadVst2(TOVIK_TEST_VST2_GAIN);
         EXPECT_TRUE(StateRead(*target, text));
@@ -297,12 +306,9 @@ TEST_F(HostedStateKeptTest, ARecordThePluginRefusesIsKeptInItsPlaceAndWrittenBac
 TEST_F(HostedStateKeptTest, ARefusedRecordStandsOnlyUntilTheUserChangesThePlugin) {
     bool ok = false;
     std::unique_ptr<CValue> source = LoadVst2(TOVIK_TEST_VST2_GAIN);
-    StateHeld(*source)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.75);
-    std::string foreign = StateWrite(*source, ok);
+    const std::string foreign = ForeignGainRecord(*source);
+    ASSERT_FALSE(foreign.empty());
     const std::string id = "uniqueID=\"" + std::to_string(Vst2::kGainId) + "\"";
-    const std::size_t at = foreign.find(id);
-    ASSERT_NE(at, std::string::npos) << foreign;
-    foreign.replace(at, id.size(), "uniqueID=\"12345\"");
 
     // Each change leaves the gain at 0.25, the "Quiet" program's.
     const struct {

@@ -397,10 +397,9 @@ TEST_F(VST3PluginAdapter, StateRecordRoundTripsAndSurvivesFailures) {
     EXPECT_TRUE(kept.GetData().HasValue("controllerChunk"));
 }
 
-TEST_F(VST3PluginAdapter, AudioRunsThroughTheAdaptersProcessor) {
-    Vst3AdapterPtr gain = Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId);
-    ASSERT_NE(gain, nullptr);
-    Tovik::Audio::Plugin::IAudioProcessor* processor = gain->GetAudioProcessor();
+// The adapter's processor prepared for stereo blocks of 64 samples and given one (of the block).
+void Vst3AdapterRunBlock(CVST3PluginAdapter& adapter, Tovik::Testing::CVstTestBlock& block) {
+    Tovik::Audio::Plugin::IAudioProcessor* processor = adapter.GetAudioProcessor();
     Tovik::Audio::DSP::CAudioInitSettings settings;
     settings.ioConfigurationIndex = 0;
     settings.maxBlockSize = 64;
@@ -408,8 +407,15 @@ TEST_F(VST3PluginAdapter, AudioRunsThroughTheAdaptersProcessor) {
     settings.outputChannels = 2;
     processor->Init(48000.0, settings);
     processor->Resume();
-    Tovik::Testing::CVstTestBlock block(2, 2, 64);
     processor->Process(block.data);
+}
+
+TEST_F(VST3PluginAdapter, AudioRunsThroughTheAdaptersProcessor) {
+    Vst3AdapterPtr gain = Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId);
+    ASSERT_NE(gain, nullptr);
+    Tovik::Audio::Plugin::IAudioProcessor* processor = gain->GetAudioProcessor();
+    Tovik::Testing::CVstTestBlock block(2, 2, 64);
+    Vst3AdapterRunBlock(*gain, block);
     // The default gain is 0 dB: the input comes out as it went in.
     EXPECT_FLOAT_EQ(block.Out(0, 10), 10.0f);
     EXPECT_FLOAT_EQ(block.Out(1, 10), 1010.0f);
@@ -601,15 +607,8 @@ double Vst3AdapterComponentGain(const std::string& componentState) {
 // undone and redone one at a time.
 TEST_F(VST3PluginAdapterEditor, ASaveOrUndoPointRightAfterAnEditInTheViewHoldsIt) {
     ASSERT_NE(gain, nullptr);
-    Tovik::Audio::Plugin::IAudioProcessor* processor = gain->GetAudioProcessor();
-    Tovik::Audio::DSP::CAudioInitSettings settings;
-    settings.maxBlockSize = 64;
-    settings.inputChannels = 2;
-    settings.outputChannels = 2;
-    processor->Init(48000.0, settings);
-    processor->Resume();
     Tovik::Testing::CVstTestBlock block(2, 2, 64);
-    processor->Process(block.data);
+    Vst3AdapterRunBlock(*gain, block);
     const auto componentGain = [this] {
         CMemDataObject record;
         EXPECT_TRUE(gain->Serialize(record));
@@ -649,7 +648,7 @@ TEST_F(VST3PluginAdapterEditor, ASaveOrUndoPointRightAfterAnEditInTheViewHoldsIt
     EXPECT_DOUBLE_EQ(Vst3AdapterComponentGain(bytes.size() > 48 ? bytes.substr(48) : ""), 0.5);
     ASSERT_EQ(Vst3AdapterCommand(Vst3Test::kControlViewEdit, 125), 1);
     EXPECT_DOUBLE_EQ(componentGain(), 0.125);
-    processor->Suspend();
+    gain->GetAudioProcessor()->Suspend();
 }
 
 // ---- ".vstpreset" files
