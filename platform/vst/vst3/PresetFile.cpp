@@ -159,12 +159,19 @@ bool PresetFile::savePreset(IBStream* stream, const FUID& classID, IComponent* c
     if (!WritePresetChunk(stream, component, kComponentChunkID, chunks[0])) {
         return false;
     }
+    // A controller that keeps no state of its own answers an error: the file holds the
+    // component's chunk alone, and the list starts where the controller's would have.
     if (controller != nullptr) {
         PresetChunk chunk;
-        if (!WritePresetChunk(stream, controller, kControllerChunkID, chunk)) {
+        int64 controllerStart = 0;
+        if (!PresetTell(stream, controllerStart)) {
             return false;
         }
-        chunks.push_back(chunk);
+        if (WritePresetChunk(stream, controller, kControllerChunkID, chunk)) {
+            chunks.push_back(chunk);
+        } else if (stream->seek(controllerStart, IBStream::kIBSeekSet, nullptr) != kResultOk) {
+            return false;
+        }
     }
     int64 listOffset = 0;
     if (!PresetTell(stream, listOffset) || !WritePresetBytes(stream, kChunkListID.data(), 4) ||

@@ -18,8 +18,9 @@ public:
     static constexpr int64 kMaxFileSize = int64{256} << 20;
 
     // Writes the class's preset: the component's state, and the controller's when there is a
-    // controller. False when the plug-in or the stream fails. The meta information is not
-    // written (the host has none).
+    // controller that keeps one (a controller whose getState answers an error keeps none). False
+    // when the component or the stream fails. The meta information is not written (the host has
+    // none).
     static bool savePreset(IBStream* stream, const FUID& classID, IComponent* component,
                            IEditController* controller = nullptr, const char* xmlBuffer = nullptr,
                            int32 xmlSize = -1);

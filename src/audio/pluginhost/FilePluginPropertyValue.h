@@ -23,9 +23,9 @@ namespace Tovik::Audio::PluginHost {
 //
 // A loaded plug-in's state is what it saves; the value also keeps the last record it knew of it
 // (the one it was loaded with, or its last good save). When the plug-in cannot save (it failed,
-// or its save fails) or refused the record it was given, that record is what the value writes
-// and hands on to a reload: a failing plug-in never costs the document its state, and never
-// turns it into an empty record.
+// or its save fails) or refused the record it was given and the user has not changed it since,
+// that record is what the value writes and hands on to a reload: a failing plug-in never costs
+// the document its state, and never turns it into an empty record.
 template <class StateData>
 class TFilePluginPropertyValue : public CAudioPluginPropertyValue,
                                  public virtual IPluginEditorScaling {
@@ -127,16 +127,18 @@ protected:
         return stream.WriteBool("autoScaleEditor", m_autoScaleEditor) && ok;
     }
 
-    // The loaded plug-in's state as a record: its save when it can save and holds the record it
-    // was given, which is then the one kept; else a copy of the record kept (null when none).
+    // The loaded plug-in's state as a record: its save when it can save and the record kept does
+    // not stand in its place (it took that record, or the user changed it since it refused it),
+    // which is then the one kept; else a copy of the record kept (null when none).
     std::unique_ptr<StateData> TakeLoadedState() const {
         PluginItem* item = GetPlugin();
         const std::lock_guard lock(m_kept->mutex);
-        if (item != nullptr && !m_kept->inPlace) {
+        if (item != nullptr && !(m_kept->inPlace && RefusedByPlugin(*item->Get()))) {
             Serialization::CMemDataObject saved;
             auto state = std::make_unique<StateData>();
             if (item->Get()->Serialize(saved) && state->DeSerialize(saved)) {
                 m_kept->record = std::make_unique<StateData>(*state);
+                m_kept->inPlace = false;
                 return state;
             }
         }
@@ -230,8 +232,8 @@ private:
     }
 
     // The last record known of the loaded plug-in, and whether it stands in the plug-in's place
-    // (the plug-in refused it): the plug-in's, so shared by the clones that share it. Saving may
-    // run on another thread than restoring.
+    // (the plug-in refused it; the plug-in's own answer says until when): the plug-in's, so shared
+    // by the clones that share it. Saving may run on another thread than restoring.
     struct SKept {
         std::mutex mutex;
         std::unique_ptr<StateData> record;

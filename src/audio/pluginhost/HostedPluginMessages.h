@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace Tovik::Core {
@@ -30,12 +31,28 @@ IHostedPluginMessages* GetHostedPluginMessages(Plugin::IAudioPlugin* plugin);
 std::string HostedSaveFailureMessage(const char* name);
 
 // Whether a hosted plug-in took the last state record it was given. A record it refused whole
-// (another form, another plug-in's, one holding no state) or met after it failed changed nothing
-// in it: the slot then keeps that record rather than the plug-in's state.
+// (another form, another plug-in's) or met after it failed changed nothing in it: the slot then
+// keeps that record rather than the plug-in's state, until the user changes the running plug-in.
 class IHostedRecordRefusal {
 public:
     virtual bool RefusedLastRecord() const = 0;
     virtual ~IHostedRecordRefusal() = default;
+};
+
+// A hosted plug-in's refusal answer, shared with the parts through which the user changes the
+// running plug-in (its parameters, its editor's edits, its programs and preset files): a refused
+// record stands in the plug-in's place only until the user changes the plug-in, whose own state
+// is from then on what its slot saves and what a reload hands over. Any thread: lock-free, so an
+// edit reported from the plug-in's audio or editor thread may mark it.
+class CHostedRecordRefusal {
+public:
+    void SetRefused(bool refused) noexcept { m_refused.store(refused); }
+    bool IsRefused() const noexcept { return m_refused.load(); }
+    // The user changed the running plug-in: the refused record no longer stands for it.
+    void OnUserChange() noexcept { m_refused.store(false); }
+
+private:
+    std::atomic<bool> m_refused{false};
 };
 
 // The refusal answer of a hosted plug-in, looking through the oversampling wrapper; null for a

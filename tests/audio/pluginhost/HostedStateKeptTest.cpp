@@ -1,8 +1,9 @@
 // A hosted plug-in that cannot give or take its state never costs its slot that state: the slot
 // writes back the record it last knew (or none, with its path and name) and answers true, a
 // reload starts from that record or from the plug-in's own defaults, and a record the plug-in
-// refuses or meets failed is kept in its place and written back as it was. VST2 and VST3 values
-// over the test plug-ins, loaded in this process.
+// refuses or meets failed is kept in its place and written back as it was, until the user changes
+// the plug-in. A plug-in that keeps no optional state (a controller without a state of its own,
+// no parameters) is sound. VST2 and VST3 values over the test plug-ins, loaded in this process.
 
 #include "audio/dsp/AudioInit.h"
 #include "audio/plugin/AudioPlugin.h"
@@ -99,6 +100,7 @@ struct CStateLibraries {
     ~CStateLibraries() {
         Vst3(Vst3::kControlThrowOn, 0, nullptr);
         Vst3(Vst3::kControlFailComponentState, 0, nullptr);
+        Vst3(Vst3::kControlControllerState, Steinberg::kResultOk, nullptr);
         dlclose(module);
         PH::FreeModule(synth);
         PH::FreeModule(gain);
@@ -240,6 +242,19 @@ TEST_F(HostedStateKeptTest, APluginReloadedAfterAFailureStartsFromTheLastRecordO
     }
 }
 
+// The state of a VST2 gain whose gain is 0.75, as another plug-in's record: its identifier is
+// not the gain's. Empty when the gain wrote no identifier.
+std::string ForeignGainRecord(CValue& gain) {
+    StateHeld(gain)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.75);
+    bool ok = false;
+    std::string text = StateWrite(gain, ok);
+    const std::string id = "uniqueID=\"" + std::to_string(Vst2::kGainId) + "\"";
+    const std::size_t at = text.find(id);
+    if (at == std::string::npos)
+        return {};
+    return text.replace(at, id.size(), "uniqueID=\"12345\"");
+}
+
 // A record the plug-in refuses (another plug-in's) or meets failed (it threw as it was prepared)
 // leaves the slot with its plug-in and answers true; the record is written back as it was, and
 // the user is told once.
@@ -248,12 +263,8 @@ TEST_F(HostedStateKeptTest, ARecordThePluginRefusesIsKeptInItsPlaceAndWrittenBac
     {
         SCOPED_TRACE("another plug-in's record");
         std::unique_ptr<CValue> source = LoadVst2(TOVIK_TEST_VST2_GAIN);
-        StateHeld(*source)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(0.75);
-        std::string text = StateWrite(*source, ok);
-        const std::string id = "uniqueID=\"" + std::to_string(Vst2::kGainId) + "\"";
-        const std::size_t at = text.find(id);
-        ASSERT_NE(at, std::string::npos) << text;
-        text.replace(at, id.size(), "uniqueID=\"12345\"");
+        const std::string text = ForeignGainRecord(*source);
+        ASSERT_FALSE(text.empty());
 
         std::unique_ptr<CValue> target = LoadVst2(TOVIK_TEST_VST2_GAIN);
         EXPECT_TRUE(StateRead(*target, text));
@@ -289,8 +300,105 @@ TEST_F(HostedStateKeptTest, ARecordThePluginRefusesIsKeptInItsPlaceAndWrittenBac
     }
 }
 
+// A refused record stands for the plug-in only until the user changes it: from a parameter
+// gesture, an edit in its editor or a program change on, the slot saves the plug-in's own state,
+// and a reload (the oversampling choice, the editor's scaling) hands that over.
+TEST_F(HostedStateKeptTest, ARefusedRecordStandsOnlyUntilTheUserChangesThePlugin) {
+    bool ok = false;
+    std::unique_ptr<CValue> source = LoadVst2(TOVIK_TEST_VST2_GAIN);
+    const std::string foreign = ForeignGainRecord(*source);
+    ASSERT_FALSE(foreign.empty());
+    const std::string id = "uniqueID=\"" + std::to_string(Vst2::kGainId) + "\"";
+
+    // Each change leaves the gain at 0.25, the "Quiet" program's.
+    const struct {
+        const char* what;
+        std::function<void(CValue&)> change;
+    } cases[] = {
+        {"a parameter gesture",
+         [](CValue& v) {
+             auto* param = StateHeld(v)->GetAudioProcessor()->GetParams()->GetItem(0);
+             param->BeginCapture();
+             param->SetValue(0.25);
+             param->EndCapture();
+         }},
+        {"an edit in its editor",
+         [](CValue& v) {
+             AEffect* effect = StateEffect(v);
+             effect->setParameter(effect, 0, 0.25f);
+             CVSTPluginAdapter::HostCallback(effect, audioMasterAutomate, 0, 0, nullptr, 0.25f);
+         }},
+        {"a program change",
+         [](CValue& v) {
+             StateHeld(v)->GetPresets()->GetItem(1)->Load();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CValue> target = LoadVst2(TOVIK_TEST_VST2_GAIN);
+        EXPECT_TRUE(StateRead(*target, foreign));
+        StateMessages(*target);
+        EXPECT_EQ(StateWrite(*target, ok), foreign) << "until the user changes the plug-in";
+
+        c.change(*target);
+        const std::string own = StateWrite(*target, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_NE(own.find(id), std::string::npos) << own;
+        std::unique_ptr<CValue> restored = LoadVst2(TOVIK_TEST_VST2_GAIN);
+        EXPECT_TRUE(StateRead(*restored, own));
+        EXPECT_DOUBLE_EQ(StateParam(*restored, 0), 0.25);
+
+        target->SetOversampling(2.0, 1);
+        EXPECT_DOUBLE_EQ(StateParam(*target, 0), 0.25);
+        dynamic_cast<PH::IPluginEditorScaling&>(*target).SetAutoScaleEditor(true);
+        EXPECT_DOUBLE_EQ(StateParam(*target, 0), 0.25);
+        EXPECT_TRUE(StateMessages(*target).empty());
+    }
+}
+
+// A VST3 plug-in whose controller keeps no state of its own (its getState answers
+// kNotImplemented, as the interface's base controller does, or kResultFalse) is sound: its record
+// is complete without the controller's chunk and restores, "Save Preset As..." writes a file
+// that loads, an oversampling reload keeps its running state, and the user is told nothing. A
+// controller that keeps a state is the peer.
+TEST_F(HostedStateKeptTest, AVST3ControllerWithoutAStateOfItsOwnIsNoFailure) {
+    const double kGainDb = -6.0;
+    for (const Steinberg::tresult answer :
+         {Steinberg::kResultOk, Steinberg::kNotImplemented, Steinberg::kResultFalse}) {
+        SCOPED_TRACE(answer);
+        libraries.Vst3(Vst3::kControlControllerState, answer, nullptr);
+        std::unique_ptr<CValue> value = LoadVst3();
+        value->Init(StatePrepared());
+        StateHeld(*value)->GetAudioProcessor()->SetBypass(true);
+        StateHeld(*value)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(kGainDb);
+        bool ok = false;
+        const std::string text = StateWrite(*value, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_NE(text.find("savedState=\"1\""), std::string::npos) << text;
+        EXPECT_EQ(text.find("controllerChunk") != std::string::npos, answer == Steinberg::kResultOk)
+            << text;
+
+        std::unique_ptr<CValue> restored = LoadVst3();
+        EXPECT_TRUE(StateRead(*restored, text));
+        EXPECT_TRUE(StateHeld(*restored)->GetAudioProcessor()->IsBypassed());
+        EXPECT_DOUBLE_EQ(StateParam(*restored, 0), kGainDb);
+
+        const std::string preset = folder / "gain.vstpreset";
+        EXPECT_TRUE(StateHeld(*value)->GetPresetFileSaver()->Save(preset.c_str()));
+        EXPECT_TRUE(StateHeld(*restored)->GetPresetFileLoader()->Load(preset.c_str()));
+        EXPECT_DOUBLE_EQ(StateParam(*restored, 0), kGainDb);
+
+        value->SetOversampling(2.0, 1);
+        ASSERT_NE(StateHeld(*value), nullptr);
+        EXPECT_TRUE(StateHeld(*value)->GetAudioProcessor()->IsBypassed());
+        EXPECT_DOUBLE_EQ(StateParam(*value, 0), kGainDb);
+        EXPECT_TRUE(StateMessages(*value).empty());
+    }
+}
+
 // A complete record holding no state (neither a chunk nor values, as a failed save once wrote)
-// changes nothing in the plug-in: no value falls to 0, the bypass stays.
+// changes nothing in the plug-in: no value falls to 0, the bypass stays. A plug-in with neither
+// a chunk nor parameters writes such a record whole, and reads it back.
 TEST_F(HostedStateKeptTest, ARecordWithoutStateChangesNothing) {
     for (const char* path : {TOVIK_TEST_VST2_GAIN, TOVIK_TEST_VST2_SYNTH}) {
         SCOPED_TRACE(path);
@@ -312,6 +420,21 @@ TEST_F(HostedStateKeptTest, ARecordWithoutStateChangesNothing) {
     record.WriteBool("bypassed", true);
     EXPECT_FALSE(StateHeld(*vst3)->DeSerialize(record));
     EXPECT_FALSE(StateHeld(*vst3)->GetAudioProcessor()->IsBypassed());
+
+    std::unique_ptr<CValue> mainOnly = LoadVst2(TOVIK_TEST_VST2_MAINONLY);
+    StateHeld(*mainOnly)->GetAudioProcessor()->SetBypass(true);
+    Tovik::Serialization::CMemDataObject own;
+    ASSERT_TRUE(StateHeld(*mainOnly)->Serialize(own));
+    std::unique_ptr<CValue> other = LoadVst2(TOVIK_TEST_VST2_MAINONLY);
+    EXPECT_TRUE(StateHeld(*other)->DeSerialize(own));
+    EXPECT_FALSE(PH::GetHostedRecordRefusal(StateHeld(*other))->RefusedLastRecord());
+    EXPECT_TRUE(StateHeld(*other)->GetAudioProcessor()->IsBypassed());
+    bool ok = false;
+    const std::string text = StateWrite(*mainOnly, ok);
+    EXPECT_TRUE(ok);
+    std::unique_ptr<CValue> restored = LoadVst2(TOVIK_TEST_VST2_MAINONLY);
+    EXPECT_TRUE(StateRead(*restored, text));
+    EXPECT_TRUE(StateHeld(*restored)->GetAudioProcessor()->IsBypassed());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "audio/pluginhost/vst3/VST3PluginAdapter.h"
 #include "serialization/MemDataObject.h"
+#include "serialization/history/IncrementalHistoryManager.h"
 #include "serialization/xml/XmlDataObject.h"
 #include "vst/vst3/MemoryStream.h"
 
@@ -24,6 +25,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -395,10 +397,9 @@ TEST_F(VST3PluginAdapter, StateRecordRoundTripsAndSurvivesFailures) {
     EXPECT_TRUE(kept.GetData().HasValue("controllerChunk"));
 }
 
-TEST_F(VST3PluginAdapter, AudioRunsThroughTheAdaptersProcessor) {
-    Vst3AdapterPtr gain = Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId);
-    ASSERT_NE(gain, nullptr);
-    Tovik::Audio::Plugin::IAudioProcessor* processor = gain->GetAudioProcessor();
+// The adapter's processor prepared for stereo blocks of 64 samples and given one (of the block).
+void Vst3AdapterRunBlock(CVST3PluginAdapter& adapter, Tovik::Testing::CVstTestBlock& block) {
+    Tovik::Audio::Plugin::IAudioProcessor* processor = adapter.GetAudioProcessor();
     Tovik::Audio::DSP::CAudioInitSettings settings;
     settings.ioConfigurationIndex = 0;
     settings.maxBlockSize = 64;
@@ -406,8 +407,15 @@ TEST_F(VST3PluginAdapter, AudioRunsThroughTheAdaptersProcessor) {
     settings.outputChannels = 2;
     processor->Init(48000.0, settings);
     processor->Resume();
-    Tovik::Testing::CVstTestBlock block(2, 2, 64);
     processor->Process(block.data);
+}
+
+TEST_F(VST3PluginAdapter, AudioRunsThroughTheAdaptersProcessor) {
+    Vst3AdapterPtr gain = Vst3AdapterCreate(TOVIK_TEST_VST3_GAIN, Vst3Test::kGainComponentClassId);
+    ASSERT_NE(gain, nullptr);
+    Tovik::Audio::Plugin::IAudioProcessor* processor = gain->GetAudioProcessor();
+    Tovik::Testing::CVstTestBlock block(2, 2, 64);
+    Vst3AdapterRunBlock(*gain, block);
     // The default gain is 0 dB: the input comes out as it went in.
     EXPECT_FLOAT_EQ(block.Out(0, 10), 10.0f);
     EXPECT_FLOAT_EQ(block.Out(1, 10), 1010.0f);
@@ -584,6 +592,63 @@ TEST_F(VST3PluginAdapterEditor, AnEditInTheViewReachesTheParameterListeners) {
     EXPECT_DOUBLE_EQ(params.GetNormalizedValue(params.FindIndex(Vst3Test::kGainParam)), 0.25);
     gainParam.GetBeginCaptureEvent().RemoveListener(&onBegin);
     gainParam.GetValueChangedEvent().RemoveListener(&onChange);
+}
+
+// The gain the component's state holds (-1 when the record has none).
+double Vst3AdapterComponentGain(const std::string& componentState) {
+    double gain = -1.0;
+    if (componentState.size() >= 12 && componentState.substr(0, 4) == "TvG3")
+        std::memcpy(&gain, componentState.data() + 4, sizeof gain);
+    return gain;
+}
+
+// An edit in the view reaches the component with the next block; a save, an undo point and a
+// preset file made before that block hold it all the same: two edits are two history points,
+// undone and redone one at a time.
+TEST_F(VST3PluginAdapterEditor, ASaveOrUndoPointRightAfterAnEditInTheViewHoldsIt) {
+    ASSERT_NE(gain, nullptr);
+    Tovik::Testing::CVstTestBlock block(2, 2, 64);
+    Vst3AdapterRunBlock(*gain, block);
+    const auto componentGain = [this] {
+        CMemDataObject record;
+        EXPECT_TRUE(gain->Serialize(record));
+        return Vst3AdapterComponentGain(Vst3AdapterEntry(record, "chunk"));
+    };
+    const double initial = componentGain();
+
+    Tovik::Serialization::CIncrementalHistoryManager history(gain.get());
+    history.RecordState();
+    ASSERT_EQ(Vst3AdapterCommand(Vst3Test::kControlViewEdit, 250), 1);
+    history.RecordState();
+    ASSERT_EQ(Vst3AdapterCommand(Vst3Test::kControlViewEdit, 750), 1);
+    history.RecordState();
+    EXPECT_EQ(history.GetStateCount(), 3);
+    const struct {
+        bool undo;
+        double gain;
+    } steps[] = {{true, 0.25}, {true, initial}, {false, 0.25}, {false, 0.75}};
+    for (const auto& step : steps) {
+        step.undo ? history.Undo() : history.Redo();
+        EXPECT_DOUBLE_EQ(componentGain(), step.gain);
+    }
+    EXPECT_FALSE(history.CanRedo());
+    // Undone, the edit made again reaches the component: the value it had before is no longer
+    // taken for sent.
+    history.Undo();
+    ASSERT_EQ(Vst3AdapterCommand(Vst3Test::kControlViewEdit, 750), 1);
+    EXPECT_DOUBLE_EQ(componentGain(), 0.75);
+
+    ASSERT_EQ(Vst3AdapterCommand(Vst3Test::kControlViewEdit, 500), 1);
+    const std::filesystem::path file = home / "edited.vstpreset";
+    ASSERT_TRUE(gain->GetPresetFileSaver()->Save(file.c_str()));
+    std::ifstream preset(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(preset)),
+                            std::istreambuf_iterator<char>());
+    // The component's chunk follows the 48 bytes of the header.
+    EXPECT_DOUBLE_EQ(Vst3AdapterComponentGain(bytes.size() > 48 ? bytes.substr(48) : ""), 0.5);
+    ASSERT_EQ(Vst3AdapterCommand(Vst3Test::kControlViewEdit, 125), 1);
+    EXPECT_DOUBLE_EQ(componentGain(), 0.125);
+    gain->GetAudioProcessor()->Suspend();
 }
 
 // ---- ".vstpreset" files

@@ -47,6 +47,7 @@ std::atomic<uint32> g_latency{0};
 std::atomic<uint32> g_tail{0};
 std::atomic<int32> g_viewSizeOnAttach{0};
 std::atomic<bool> g_failComponentState{false};
+std::atomic<int32> g_controllerState{kResultOk};
 std::atomic<int32> g_singleInitialized{0};
 std::atomic<int32> g_singleTerminated{0};
 std::atomic<int32> g_programList{3};
@@ -770,6 +771,9 @@ public:
     }
     tresult getState(IBStream* state) override {
         Log("controller.getState");
+        if (const int32 answer = g_controllerState.load(); answer != kResultOk) {
+            return answer;
+        }
         const double mode = m_values[GainParamIndex(kModeParam)];
         return state != nullptr && WriteAll(state, kControllerStateTag, 4) &&
                        WriteAll(state, &mode, 8)
@@ -1404,6 +1408,9 @@ TOVIK_VST3_EXPORT std::intptr_t TovikVst3TestControl(Steinberg::int32 command, s
     case kControlViewEdit:
         return g_liveView != nullptr && g_liveView->Edit(static_cast<double>(value) / 1000.0) ? 1
                                                                                               : 0;
+    case kControlControllerState:
+        g_controllerState = static_cast<int32>(value);
+        return 1;
     case kControlFailComponentState:
         g_failComponentState = value != 0;
         return 1;

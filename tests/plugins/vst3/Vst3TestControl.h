@@ -132,6 +132,10 @@ enum EControl : int32 {
     // value: what the gain classes' getParameterCount answers from its second call on, and
     // getBusCount from its fifth (the calls a host checks them with); 0: the true counts.
     kControlRaiseCountsAfterCheck = 19,
+    // value: what the gain controller's getState answers from now on, writing nothing, as a
+    // controller that keeps no state of its own does (kNotImplemented, as the interface's base
+    // controller answers, or kResultFalse); kResultOk (0): it writes its state.
+    kControlControllerState = 20,
 };
 
 using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);

@@ -166,9 +166,11 @@ void ReleaseVstEffect(AEffect* effect, PluginHost::ModuleHandle module) {
 
 // ---- CVSTPreset
 
-void CVSTPreset::Bind(AEffect* effect, VstInt32 index) noexcept {
+void CVSTPreset::Bind(AEffect* effect, VstInt32 index,
+                      PluginHost::CHostedRecordRefusal* refusal) noexcept {
     m_effect = effect;
     m_index = index;
+    m_refusal = refusal;
 }
 
 const char* CVSTPreset::GetName() const {
@@ -182,6 +184,8 @@ bool CVSTPreset::Load() {
     if (m_effect == nullptr || m_index >= m_effect->numPrograms)
         return false;
     VstDispatch(m_effect, effSetProgram, 0, m_index);
+    if (m_refusal != nullptr)
+        m_refusal->OnUserChange();
     return true;
 }
 
@@ -304,7 +308,8 @@ void CVSTPluginAdapter::Describe(const char* fallbackName, const SVstCheckedCoun
 
     m_presets.SetSize(counts.programs, false);
     for (int i = 0; i < counts.programs; ++i)
-        m_presets[i].Bind(m_effect, i);
+        m_presets[i].Bind(m_effect, i, &m_recordRefusal);
+    m_presetFile.SetRecordRefusal(&m_recordRefusal);
 }
 
 CVSTPluginAdapter::~CVSTPluginAdapter() {
@@ -448,11 +453,14 @@ VstIntPtr CVSTPluginAdapter::HostCallback(AEffect* effect, VstInt32 opcode, VstI
 
 VstIntPtr CVSTPluginAdapter::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
     switch (opcode) {
+    // The host's own changes and gestures come this way too: either is the user's change.
     case audioMasterAutomate:
+        m_recordRefusal.OnUserChange();
         if (CVSTHostParamAdapter* param = HostedParam(index))
             param->OnPluginAutomate();
         return 0;
     case audioMasterBeginEdit:
+        m_recordRefusal.OnUserChange();
         if (CVSTHostParamAdapter* param = HostedParam(index))
             param->OnPluginBeginEdit();
         return 0;
@@ -526,7 +534,7 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
 }
 
 bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
-    m_recordRefused = true;
+    m_recordRefusal.SetRefused(true);
     if (m_guard.HasFailed())
         return false;
     const bool incremental = stream.IsIncremental();
@@ -547,9 +555,11 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
         return false;
     }
     // A complete record without state (a save that failed once wrote such) would set every
-    // value to 0: the plug-in keeps its own, which is then what its slot keeps too.
-    if (!incremental && !chunkRead && !valuesRead) {
-        m_recordRefused = false;
+    // value to 0: the plug-in keeps its own, which is then what its slot keeps too. A plug-in
+    // with neither a chunk nor parameters writes such a record whole.
+    const bool keepsState = chunks || m_processor.GetParams()->GetCount() > 0;
+    if (!incremental && !chunkRead && !valuesRead && keepsState) {
+        m_recordRefusal.SetRefused(false);
         return false;
     }
     int uniqueID = 0;
@@ -560,7 +570,7 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
                         "plug-in keeps its state.";
         return false;
     }
-    m_recordRefused = false;
+    m_recordRefusal.SetRefused(false);
 
     int version = 0;
     if (stream.ReadInt("version", version))
@@ -599,7 +609,7 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
 
     // A throw while the record went in leaves the plug-in holding part of it at most.
     if (m_guard.HasFailed()) {
-        m_recordRefused = true;
+        m_recordRefusal.SetRefused(true);
         return false;
     }
     if (bypassRead && idRead && (!chunks || chunkRead))

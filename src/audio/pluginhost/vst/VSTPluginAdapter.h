@@ -32,7 +32,9 @@ public:
     CVSTPreset& operator=(const CVSTPreset& other) = default;
     ~CVSTPreset() override = default;
 
-    void Bind(AEffect* effect, VstInt32 index) noexcept;
+    // refusal: what selecting the program tells of the plug-in's refused record (null: nothing).
+    void Bind(AEffect* effect, VstInt32 index,
+              PluginHost::CHostedRecordRefusal* refusal = nullptr) noexcept;
     // The program's name as the plug-in tells it now (the buffer is refilled on every call).
     const char* GetName() const override;
     // True when the program was selected; false without an effect or beyond the program count.
@@ -41,6 +43,7 @@ public:
 private:
     VstInt32 m_index = 0;
     AEffect* m_effect = nullptr;
+    PluginHost::CHostedRecordRefusal* m_refusal = nullptr;
     mutable char m_name[kNameSize] = {};
 };
 
@@ -137,10 +140,10 @@ public:
     // False when the plug-in failed, or fails or throws during the save, or gives a chunk it
     // cannot have: the record then holds no state to keep.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
-    // A record of the other form, of another plug-in or holding neither chunk nor values
-    // changes nothing and answers false.
+    // A record of the other form or of another plug-in, or one holding neither chunk nor values
+    // for a plug-in that keeps either, changes nothing and answers false.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
-    bool RefusedLastRecord() const override { return m_recordRefused; }
+    bool RefusedLastRecord() const override { return m_recordRefusal.IsRefused(); }
 
     void TakeHostedPluginMessages(Core::IMessageLog& into) override;
 
@@ -180,7 +183,7 @@ private:
     // Why DeSerialize last refused a record (of the other form, of another plug-in), until the
     // GUI thread takes it.
     std::string m_formRefusal;
-    bool m_recordRefused = false;
+    PluginHost::CHostedRecordRefusal m_recordRefusal;
     // A save that failed without a throw is told once (the guard tells a throw); any thread may
     // save, the GUI thread tells.
     mutable std::atomic<bool> m_saveFailureDue{false};

@@ -205,6 +205,13 @@ bool CVSTPresetFile::Load(const char* path) {
 }
 
 bool CVSTPresetFile::LoadFromMemory(const unsigned char* data, std::size_t size) {
+    const bool loaded = ApplyFile(data, size);
+    if (loaded && m_refusal != nullptr)
+        m_refusal->OnUserChange();
+    return loaded;
+}
+
+bool CVSTPresetFile::ApplyFile(const unsigned char* data, std::size_t size) {
     if (data == nullptr || size < kPresetHeaderSize)
         return false;
     const CPresetBytes bytes(data, size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/PresetFileWriting.h"
 #include "audio/pluginhost/vst/VSTCheckedCounts.h"
 #include "core/CharString.h"
@@ -56,8 +57,14 @@ public:
     // chunk is unusable, the file would be larger than kMaxFileSize (known from the counts
     // before anything is built), or the plug-in has cleared its value functions.
     bool SaveToMemory(bool program, std::string& out);
+    // What an applied file tells of the plug-in's refused record: the user changed the plug-in
+    // (null: nothing).
+    void SetRecordRefusal(PluginHost::CHostedRecordRefusal* refusal) noexcept {
+        m_refusal = refusal;
+    }
 
 private:
+    bool ApplyFile(const unsigned char* data, std::size_t size);
     // A record already checked to hold `values` values inside the data.
     void ReadProgramRecord(const unsigned char* record, int values);
     void WriteProgramRecord(std::string& out);
@@ -67,6 +74,7 @@ private:
     int m_params;
     int m_programs;
     Core::CCharString m_defaultFolder;
+    PluginHost::CHostedRecordRefusal* m_refusal = nullptr;
 };
 
 } // namespace Tovik::Audio::VSTHost

@@ -801,11 +801,29 @@ void CVST3AudioProcessor::RunIdleFlush() {
     if (m_processingLock.GetValue() || !m_processingLock.TryLock())
         return;
     if (!m_processingLock.GetValue() && m_processor != nullptr)
-        PluginHost::RunHosted(m_guard, EHostedCall::kProcess, [this] {
-            if (GatherChangedValues())
-                ProcessWithoutAudio();
-        });
+        SendChangesWithoutAudio();
     m_processingLock.Unlock();
+}
+
+void CVST3AudioProcessor::DeliverPendingChanges() {
+    System::CScopedLock lock(m_processingLock);
+    if (m_processor != nullptr && m_initialized.load() && !m_records.empty())
+        SendChangesWithoutAudio();
+}
+
+void CVST3AudioProcessor::TakeStateValues() {
+    System::CScopedLock lock(m_processingLock);
+    m_params.ReadValuesFromController();
+    const int count = std::min(m_params.GetParameterCount(), static_cast<int>(m_lastSent.size()));
+    for (int i = 0; i < count; ++i)
+        m_lastSent[static_cast<std::size_t>(i)] = m_params.GetNormalizedValue(i);
+}
+
+void CVST3AudioProcessor::SendChangesWithoutAudio() {
+    PluginHost::RunHosted(m_guard, EHostedCall::kProcess, [this] {
+        if (GatherChangedValues())
+            ProcessWithoutAudio();
+    });
 }
 
 void CVST3AudioProcessor::RunUpdateCheck() {

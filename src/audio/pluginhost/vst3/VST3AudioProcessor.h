@@ -113,6 +113,17 @@ public:
     // silence. Main thread.
     void Detach();
 
+    // Hands the component the parameter changes it has not had yet (it gets them with its next
+    // block), in a call without audio, so that a state it gives now holds them: a save or an undo
+    // point taken right after an edit. Only once initialised (the plug-in takes no call before);
+    // waits for a block in progress. Any thread but the audio thread.
+    void DeliverPendingChanges();
+    // A state was given to the plug-in (a record, a preset file): its values, as the controller
+    // now tells them, are what the component holds, so that the next edit to any value is sent
+    // even when it equals the one sent before the state. Waits for a block in progress; any
+    // thread but the audio thread.
+    void TakeStateValues();
+
     CVST3HostParamsAdapter& GetParamsAdapter() noexcept { return m_params; }
     // The plug-in's guard, through which every call into it goes from now on (null: none).
     void SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept;
@@ -141,6 +152,9 @@ private:
     // A call's record: the bus buffers with the block's channels, or those without audio.
     Steinberg::Vst::ProcessData MakeProcessData(bool withAudio);
     void ProcessWithoutAudio();
+    // The changes not yet sent, in a call without audio (when there are any); the caller holds
+    // the processing lock.
+    void SendChangesWithoutAudio();
     // Process's work while it holds the processing lock.
     void ProcessLocked(const DSP::CAudioProcessData& data);
     void ProcessChunks(const DSP::CAudioProcessData& data);

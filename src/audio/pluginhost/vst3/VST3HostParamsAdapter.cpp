@@ -185,6 +185,7 @@ void CVST3HostParamAdapter::SetValue(double plainValue) {
         normalized == Hosted(PluginHost::EHostedCall::kParameterGet, nan,
                              [&] { return m_controller->getParamNormalized(id); }))
         return;
+    OnUserChange();
     StoreAndSend(normalized);
     NotifyUnlessReentered();
 }
@@ -201,8 +202,14 @@ void CVST3HostParamAdapter::SetValueFromProcessor(double plainValue) {
 }
 
 void CVST3HostParamAdapter::BeginCapture() {
+    OnUserChange();
     if (m_capturing.exchange(1) == 0)
         m_beginCapture.Notify();
+}
+
+void CVST3HostParamAdapter::OnUserChange() const noexcept {
+    if (m_refusal != nullptr)
+        m_refusal->OnUserChange();
 }
 
 void CVST3HostParamAdapter::EndCapture() {
@@ -292,6 +299,8 @@ int CVST3HostParamsAdapter::FindIndex(Vst::ParamID id) const {
 }
 
 void CVST3HostParamsAdapter::OnPerformEdit(Vst::ParamID id, double normalizedValue) {
+    if (m_refusal != nullptr)
+        m_refusal->OnUserChange();
     const int index = FindIndex(id);
     if (index >= 0 && m_controller != nullptr)
         m_values[static_cast<std::size_t>(index)].store(normalizedValue, std::memory_order_relaxed);
@@ -320,10 +329,30 @@ void CVST3HostParamsAdapter::FlushPendingValues() {
         element->FlushPendingValue();
 }
 
+void CVST3HostParamsAdapter::ReadValuesFromController() {
+    if (m_controller == nullptr)
+        return;
+    for (std::size_t i = 0; i < m_ids.size(); ++i) {
+        const Vst::ParamID id = m_ids[i];
+        if (id == static_cast<Vst::ParamID>(-1))
+            continue;
+        const double value = PluginHost::CallHosted(
+            m_guard, PluginHost::EHostedCall::kParameterGet, m_values[i].load(),
+            [&] { return m_controller->getParamNormalized(id); });
+        m_values[i].store(value, std::memory_order_relaxed);
+    }
+}
+
 void CVST3HostParamsAdapter::SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept {
     m_guard = guard;
     for (auto& element : m_elements)
         element->m_guard = guard;
+}
+
+void CVST3HostParamsAdapter::SetRecordRefusal(PluginHost::CHostedRecordRefusal* refusal) noexcept {
+    m_refusal = refusal;
+    for (auto& element : m_elements)
+        element->m_refusal = refusal;
 }
 
 void CVST3HostParamsAdapter::Detach() {

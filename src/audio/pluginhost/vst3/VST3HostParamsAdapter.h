@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/plugin/ThreadUpdateNotifier.h"
+#include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/PluginCallGuard.h"
 #include "core/ContainerInterfaces.h"
 #include "core/MTEventProvider.h"
@@ -118,12 +119,14 @@ private:
     void StoreAndSend(double normalized);
     // Notifies the value-changed event unless a SetValue of this parameter is running.
     void NotifyUnlessReentered();
+    void OnUserChange() const noexcept;
     double ToPlain(double normalized) const;
 
     int m_index;
     Steinberg::Vst::ParameterInfo m_paramInfo{};
-    Steinberg::Vst::IEditController* m_controller;     // borrowed from the collection
-    PluginHost::CHostedPluginGuard* m_guard = nullptr; // the collection's
+    Steinberg::Vst::IEditController* m_controller;         // borrowed from the collection
+    PluginHost::CHostedPluginGuard* m_guard = nullptr;     // the collection's
+    PluginHost::CHostedRecordRefusal* m_refusal = nullptr; // the collection's
     mutable System::CMTEventProvider m_valueChanged;
     mutable System::CMTEventProvider m_beginCapture;
     mutable System::CMTEventProvider m_endCapture;
@@ -186,10 +189,16 @@ public:
     void SetValueFromPlugin(int index, double normalizedValue);
     // On the update thread: hands every pending value to the controller.
     void FlushPendingValues();
+    // Takes every value from the controller into the cache, as a state given to the plug-in left
+    // them.
+    void ReadValuesFromController();
     // Cuts every link to the plug-in before it is unloaded.
     void Detach();
     // The plug-in's guard, through which the parameters call the controller (null: none).
     void SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept;
+    // What a change the user makes (a gesture or a new value from the host, an edit in the
+    // plug-in's editor) tells of the plug-in's refused record (null: nothing). Set before use.
+    void SetRecordRefusal(PluginHost::CHostedRecordRefusal* refusal) noexcept;
 
 private:
     std::vector<std::unique_ptr<CVST3HostParamAdapter>> m_elements;
@@ -197,6 +206,7 @@ private:
     std::vector<Steinberg::Vst::ParamID> m_ids;
     Steinberg::Vst::IEditController* m_controller;
     PluginHost::CHostedPluginGuard* m_guard = nullptr;
+    PluginHost::CHostedRecordRefusal* m_refusal = nullptr;
     std::map<Steinberg::Vst::ParamID, int> m_automatableIndex;
     std::map<Steinberg::Vst::ParamID, int> m_index;
     int m_exposedCount = 0;

@@ -471,7 +471,10 @@ void CVST3PluginAdapter::Build(Steinberg::Vst::IAudioProcessor* processor,
     }
     m_processor = new CVST3AudioProcessor(processor, m_component, m_controller, checkedParams);
     m_processor->SetGuard(&m_guard);
+    m_processor->GetParamsAdapter().SetRecordRefusal(&m_recordRefusal);
     m_presetFile.SetGuard(&m_guard);
+    m_presetFile.SetRecordRefusal(&m_recordRefusal);
+    m_presetFile.SetProcessor(m_processor);
     m_productInfo = info;
     if (m_controller != nullptr) {
         m_handler = new CVST3ComponentHandler(&m_processor->GetParamsAdapter());
@@ -619,6 +622,8 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
     // A failed plug-in is not asked: it has no state to give.
     if (m_guard.HasFailed())
         return false;
+    // An edit the component has not had yet (it gets edits with its next block) is in the state.
+    m_processor->DeliverPendingChanges();
     bool ok = stream.WriteInt("version", kStateVersion);
     ok = stream.WriteBool("bypassed", m_processor->IsBypassed()) && ok;
     Steinberg::MemoryStream* state = NewVst3StateStream();
@@ -631,6 +636,8 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
         ok = false;
     }
     state->release();
+    // A controller keeps a state of its own only when it has one: one that answers that it has
+    // none (as the interface's base controller does) leaves a complete record without it.
     if (m_controller != nullptr) {
         Steinberg::MemoryStream* controllerState = NewVst3StateStream();
         if (PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false, [&] {
@@ -639,8 +646,6 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
             ok = stream.WriteData("controllerChunk", controllerState->getData(),
                                   static_cast<std::size_t>(controllerState->getSize())) &&
                  ok;
-        else
-            ok = false;
         controllerState->release();
     }
     if (m_guard.HasFailed())
@@ -651,7 +656,7 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
 }
 
 bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
-    m_recordRefused = true;
+    m_recordRefusal.SetRefused(true);
     if (m_guard.HasFailed())
         return false;
     void* block = nullptr;
@@ -663,7 +668,7 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
     const bool controllerRead =
         stream.ReadDataWithIntSize("controllerChunk", controllerBlock, controllerSize);
     const std::unique_ptr<char[]> ownedControllerBlock(static_cast<char*>(controllerBlock));
-    m_recordRefused = false;
+    m_recordRefusal.SetRefused(false);
     // A complete record without state (a save that failed once wrote such): the plug-in keeps
     // its own, which is then what its slot keeps too.
     if (!chunkRead && !controllerRead && !stream.IsIncremental())
@@ -693,9 +698,11 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
     }
     // A throw while the record went in leaves the plug-in holding part of it at most.
     if (m_guard.HasFailed()) {
-        m_recordRefused = true;
+        m_recordRefusal.SetRefused(true);
         return false;
     }
+    if ((chunkRead && size > 0) || (controllerRead && controllerSize > 0))
+        m_processor->TakeStateValues();
     return (versionRead && bypassRead && chunkRead) || stream.IsIncremental();
 }
 

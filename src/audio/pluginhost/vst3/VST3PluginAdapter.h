@@ -155,12 +155,14 @@ public:
     System::IFileLoader* GetPresetFileLoader() override { return &m_presetFile; }
     System::IFileSaver* GetPresetFileSaver() override { return &m_presetFile; }
 
-    // False when the plug-in failed, or a side of it answers an error or throws during the save:
-    // the record then holds no state to keep.
+    // The parameter changes the component has not had yet are handed to it first. False when the
+    // plug-in failed or throws during the save, or its component cannot give its state: the
+    // record then holds no state to keep. A controller that keeps no state of its own (its
+    // getState answers an error) leaves "controllerChunk" out of a complete record.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     // A complete record without the component's chunk changes nothing and answers false.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
-    bool RefusedLastRecord() const override { return m_recordRefused; }
+    bool RefusedLastRecord() const override { return m_recordRefusal.IsRefused(); }
 
     void TakeHostedPluginMessages(Core::IMessageLog& into) override;
 
@@ -196,7 +198,7 @@ private:
     Steinberg::FUID m_classId;
     CPresets m_presets;
     CVST3PresetFile m_presetFile;
-    bool m_recordRefused = false;
+    PluginHost::CHostedRecordRefusal m_recordRefusal;
     // A save that failed without a throw is told once (the guard tells a throw); any thread may
     // save, the GUI thread tells.
     mutable std::atomic<bool> m_saveFailureDue{false};

@@ -1,6 +1,7 @@
 #include "audio/pluginhost/vst3/VST3PresetFile.h"
 
 #include "audio/pluginhost/PresetFileWriting.h"
+#include "audio/pluginhost/vst3/VST3AudioProcessor.h"
 #include "core/files/Files.h"
 #include "core/files/SpecialFolders.h"
 #include "vst/vst3/MemoryStream.h"
@@ -102,9 +103,18 @@ void CVST3PresetFile::SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept {
     m_guard = guard;
 }
 
+void CVST3PresetFile::SetRecordRefusal(PluginHost::CHostedRecordRefusal* refusal) noexcept {
+    m_refusal = refusal;
+}
+
+void CVST3PresetFile::SetProcessor(CVST3AudioProcessor* processor) noexcept {
+    m_processor = processor;
+}
+
 void CVST3PresetFile::Detach() noexcept {
     m_component = nullptr;
     m_controller = nullptr;
+    m_processor = nullptr;
 }
 
 bool CVST3PresetFile::Load(const char* path) {
@@ -134,6 +144,10 @@ bool CVST3PresetFile::LoadFromMemory(const void* data, std::size_t size) {
                                                           m_controller);
         });
     stream->release();
+    if (loaded && m_processor != nullptr)
+        m_processor->TakeStateValues();
+    if (loaded && m_refusal != nullptr)
+        m_refusal->OnUserChange();
     return loaded;
 }
 
@@ -141,7 +155,9 @@ bool CVST3PresetFile::Save(const char* path) {
     if (m_component == nullptr || path == nullptr || *path == '\0')
         return false;
     // The plug-in gives its state before the file is touched: a plug-in that fails leaves the
-    // previous preset where it was.
+    // previous preset where it was. An edit the component has not had yet is in it.
+    if (m_processor != nullptr)
+        m_processor->DeliverPendingChanges();
     Steinberg::MemoryStream* stream = NewVst3StateStream();
     const bool saved = PluginHost::CallHosted(m_guard, PluginHost::EHostedCall::kStateGet, false,
                                               [&] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/PluginCallGuard.h"
 #include "audio/pluginhost/PresetFileWriting.h"
 #include "core/CharString.h"
@@ -14,6 +15,8 @@ class MemoryStream;
 }
 
 namespace Tovik::Audio::VST3Host {
+
+class CVST3AudioProcessor;
 
 // The largest state a plug-in may write into a stream of the host, and the largest preset file.
 inline constexpr std::size_t kMaxVst3StateSize = PluginHost::kMaxPluginFileSize;
@@ -55,11 +58,19 @@ public:
     void Detach() noexcept;
     // The plug-in's guard, through which loading and saving call the plug-in (null: none).
     void SetGuard(PluginHost::CHostedPluginGuard* guard) noexcept;
+    // What a loaded preset tells of the plug-in's refused record: the user changed the plug-in
+    // (null: nothing).
+    void SetRecordRefusal(PluginHost::CHostedRecordRefusal* refusal) noexcept;
+    // The plug-in's processor, which hands the component its pending changes before a save
+    // (null: none). Borrowed until Detach.
+    void SetProcessor(CVST3AudioProcessor* processor) noexcept;
 
 private:
     Steinberg::Vst::IComponent* m_component;
     Steinberg::Vst::IEditController* m_controller;
     PluginHost::CHostedPluginGuard* m_guard = nullptr;
+    PluginHost::CHostedRecordRefusal* m_refusal = nullptr;
+    CVST3AudioProcessor* m_processor = nullptr;
     Steinberg::FUID m_classId;
     Core::CCharString m_defaultFolder;
 };
