@@ -49,9 +49,9 @@ std::string LowerExtension(const std::string& path) {
     return extension;
 }
 
-// The bits of whole numbers that hold an encoding's samples without loss: a companded or ADPCM
-// sample holds 16 at most, and a decoded one of a lossy codec (MP3, Vorbis, Opus) or a float
-// is given 24, as much as any converter keeps of it.
+// The bits of whole numbers that hold an encoding's samples: a companded or ADPCM sample holds 16
+// at most; the decoded samples of a lossy codec (MP3, Vorbis, Opus), and floats where the type
+// holds none, are given 24, finer than such a codec keeps.
 int SampleWidth(int encoding) {
     switch (encoding) {
     case SF_FORMAT_PCM_S8:
