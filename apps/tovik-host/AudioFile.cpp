@@ -5,6 +5,7 @@
 #include "tovik-host/CommandLine.h"
 #include "tovik-host/HostError.h"
 #include "tovik-host/PendingFile.h"
+#include "tovik-host/StandardError.h"
 #include "tovik-host/StreamCheck.h"
 
 #include <algorithm>
@@ -28,27 +29,6 @@
 namespace Tovik::Host {
 
 namespace {
-
-struct SContainer {
-    const char* extension;
-    int major;
-};
-constexpr SContainer kContainers[] = {{".wav", SF_FORMAT_WAV},
-                                      {".flac", SF_FORMAT_FLAC},
-                                      {".ogg", SF_FORMAT_OGG},
-                                      {".aiff", SF_FORMAT_AIFF},
-                                      {".aif", SF_FORMAT_AIFF}};
-
-std::string LowerExtension(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string extension = path.substr(dot);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
 
 // A stream (standard input, a pipe) as a descriptor that every decoder can seek in: a copy of
 // all it holds in an unnamed temporary file, so that a stream and a file read alike. The stream's
@@ -164,81 +144,6 @@ SF_VIRTUAL_IO& BufferedIO() {
 
 } // namespace
 
-int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
-                       EOutputSamples samples) {
-    int major = outputPath == kStandardStream ? SF_FORMAT_WAV : 0;
-    const std::string named =
-        outputPath == kStandardStream ? "standard output" : "output " + outputPath;
-    const std::string extension = LowerExtension(outputPath);
-    for (const SContainer& container : kContainers) {
-        if (extension == container.extension)
-            major = container.major;
-    }
-    if (major == 0)
-        throw CHostError(EExitStatus::kOutput,
-                         named + ": its extension chooses the file type, and \"" + extension +
-                             "\" is none of .wav, .flac, .ogg, .aiff");
-    const auto fits = [&input, major](int encoding) {
-        SF_INFO info{};
-        info.samplerate = input.sampleRate;
-        info.channels = input.channels;
-        info.format = major | encoding;
-        return sf_format_check(&info) ? info.format : 0;
-    };
-    if (samples != EOutputSamples::kAsInput) {
-        struct SAsked {
-            EOutputSamples samples;
-            int encoding;
-            const char* text;
-        };
-        constexpr SAsked kAsked[] = {{EOutputSamples::kInt16, SF_FORMAT_PCM_16, "16-bit"},
-                                     {EOutputSamples::kInt24, SF_FORMAT_PCM_24, "24-bit"},
-                                     {EOutputSamples::kInt32, SF_FORMAT_PCM_32, "32-bit"},
-                                     {EOutputSamples::kFloat, SF_FORMAT_FLOAT, "floating-point"}};
-        for (const SAsked& asked : kAsked) {
-            if (asked.samples != samples)
-                continue;
-            if (const int format = fits(asked.encoding))
-                return format;
-            throw CHostError(EExitStatus::kOutput,
-                             named + ": a " + (extension.empty() ? "WAV" : extension) +
-                                 " file cannot hold " + asked.text + " samples (--bits)");
-        }
-    }
-    // The input's encoding where the container's common readers take it in that encoding (an
-    // AIFF file of anything but plain whole numbers or floats is an AIFC form that many refuse),
-    // else whole numbers as wide as the encoding's samples (a companded or ADPCM sample holds 16
-    // bits at most).
-    const int encoding = input.format & SF_FORMAT_SUBMASK;
-    const bool plainInAiff = encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_16 ||
-                             encoding == SF_FORMAT_PCM_24 || encoding == SF_FORMAT_PCM_32 ||
-                             encoding == SF_FORMAT_FLOAT;
-    const bool kept = major != SF_FORMAT_AIFF || plainInAiff;
-    const int bits = WholeNumberBits(input.format);
-    const bool narrow =
-        bits == 8 || (bits == 0 && encoding != SF_FORMAT_FLOAT && encoding != SF_FORMAT_DOUBLE &&
-                      encoding != SF_FORMAT_VORBIS && encoding != SF_FORMAT_OPUS &&
-                      encoding != SF_FORMAT_DWVW_24 && encoding != SF_FORMAT_ALAC_20 &&
-                      encoding != SF_FORMAT_ALAC_24 && encoding != SF_FORMAT_ALAC_32 &&
-                      encoding != SF_FORMAT_MPEG_LAYER_III);
-    const int candidates[] = {kept ? encoding : 0,
-                              encoding == SF_FORMAT_DOUBLE ? SF_FORMAT_FLOAT : 0,
-                              bits == 8 ? SF_FORMAT_PCM_S8 : 0,
-                              bits == 8 ? SF_FORMAT_PCM_U8 : 0,
-                              narrow ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24,
-                              SF_FORMAT_PCM_16,
-                              SF_FORMAT_VORBIS};
-    for (const int encoding : candidates) {
-        if (encoding == 0)
-            continue;
-        if (const int format = fits(encoding))
-            return format;
-    }
-    throw CHostError(EExitStatus::kOutput, named + " cannot hold audio at " +
-                                               std::to_string(input.sampleRate) + " Hz with " +
-                                               std::to_string(input.channels) + " channels");
-}
-
 bool IsWholeNumberFormat(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_FLOAT:
@@ -268,7 +173,12 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
     } else {
         m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
     }
-    m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
+    {
+        // The MPEG decoder prints its own notes on a header it doubts: the host's messages say
+        // what it means for the run.
+        const CSilencedStandardError silence;
+        m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
+    }
     if (!m_file)
         Refuse("cannot be read: " + std::string(sf_strerror(nullptr)));
     m_format = {info.samplerate, info.channels, info.format, info.frames};
@@ -403,6 +313,10 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
         frames = static_cast<int>(std::min<std::int64_t>(frames, m_lastFrame - m_framesRead));
     if (m_ended || frames <= 0)
         return 0;
+    // The MPEG decoder's notes on damage, too: the host refuses it with frame and time.
+    std::optional<CSilencedStandardError> silence;
+    if ((m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+        silence.emplace();
     sf_count_t read = sf_readf_float(m_file, interleaved, frames);
     // A joined Ogg file goes on in its next link.
     while (read < frames && sf_error(m_file) == SF_ERR_NO_ERROR && m_io->Error() == 0 && NextLink())
@@ -430,9 +344,20 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
         }
         return static_cast<int>(read);
     }
-    if (!flac)
-        throw CHostError(EExitStatus::kInput,
-                         "input " + m_path + " cannot be read: " + sf_strerror(m_file));
+    if (!flac) {
+        // The decoders give no reason a user could act on ("Unspecified internal error"): what
+        // is lost is all from where it stopped.
+        SF_FORMAT_INFO encoding{};
+        encoding.format = m_format.format & SF_FORMAT_SUBMASK;
+        sf_command(nullptr, SFC_GET_FORMAT_INFO, &encoding, sizeof encoding);
+        char where[96];
+        std::snprintf(where, sizeof where, "frame %lld (%.3f s)",
+                      static_cast<long long>(m_framesRead),
+                      static_cast<double>(m_framesRead) / m_format.sampleRate);
+        throw CHostError(EExitStatus::kInput, "input " + m_path + " is damaged: its " +
+                                                  (encoding.name ? encoding.name : "audio") +
+                                                  " stream cannot be decoded past " + where);
+    }
     // The decoder stops where it loses sync. Where no frame follows, the stream has ended: cut
     // short when its header promised more (the run warns of the cut, as for a WAV file), else
     // followed by bytes that are no audio (a tag, padding), which the run notes. Where frames
@@ -716,8 +641,10 @@ CAudioFileWriter::CAudioFileWriter(CPendingFile& file, const SAudioFormat& forma
     if (wide)
         sf_command(m_file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     // The peak chunk carries the time of writing: equal audio would not give equal files. (An
-    // RF64 writer keeps its chunk: Close clears the time.)
-    sf_command(m_file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    // RF64 writer keeps its chunk, and so does an AIFF one, whose header is written with it
+    // already and would keep its bytes as audio: Close clears the time.)
+    if (major != SF_FORMAT_AIFF)
+        sf_command(m_file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Whole-number encodings: a sample above full scale is kept at it rather than wrapped.
     sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     if (major == SF_FORMAT_AIFF || (major == SF_FORMAT_WAV && !wide)) {
@@ -793,16 +720,22 @@ void CAudioFileWriter::Write(const float* interleaved, int frames) {
 void CAudioFileWriter::Close() {
     SNDFILE* file = m_file;
     m_file = nullptr;
+    const int major = m_format & SF_FORMAT_TYPEMASK;
+    // A FLAC writer writes its header with the first audio: without any, the file stays empty.
+    if (major == SF_FORMAT_FLAC && m_framesWritten == 0)
+        sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
     const bool closed = sf_close(file) == 0 && m_io->Flush() == 0;
     // The last block of an encoding without fixed sample bytes is written as the file closes.
     if (m_io->PassedLimit())
         RefuseSizeMark(m_framesWritten);
     if (!closed)
         Fail("");
-    if ((m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64)
+    if (major == SF_FORMAT_RF64 || major == SF_FORMAT_AIFF)
         ClearPeakTime(m_pending.Descriptor());
-    else if ((m_format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && !IsWholeNumberFormat(m_format))
+    else if (major == SF_FORMAT_WAV && !IsWholeNumberFormat(m_format))
         CompleteFloatFormatChunk(m_pending.Descriptor());
+    if (major == SF_FORMAT_AIFF && m_framesWritten == 0)
+        CompleteEmptySoundChunk(m_pending.Descriptor());
 }
 
 void CAudioFileWriter::Fail(const std::string& problem) const {

@@ -28,11 +28,12 @@ struct SAudioFormat {
 
 // The format of the output: the container that the output's extension names (.wav, .flac, .ogg,
 // .aiff or .aif, in any case; "-", standard output, is WAV) with the sample format asked for, or
-// by default the input's sample encoding when that container holds it in a form its common
-// readers take (an AIFF file: plain whole numbers or floats, not the AIFC forms of companded,
-// ADPCM, GSM or unsigned 8-bit samples), else whole numbers as wide as the input's samples (8 bits
-// for 8-bit, 16 for companded, ADPCM and GSM ones, floats for doubles in AIFF), else 24-bit, else
-// 16-bit (Ogg: Vorbis). Throws CHostError (EExitStatus::kOutput) for any other extension, and for a
+// by default the input's sample encoding where that container holds it in a form its common
+// readers take (WAV: whole numbers, floats, u-law, A-law, IMA and MS ADPCM, GSM; FLAC: 8 to 24-bit
+// whole numbers; AIFF: whole numbers and floats, not the AIFC forms; Ogg: Vorbis), else whole
+// numbers as wide as the input's samples (8 bits for 8-bit, 16 for companded, ADPCM and GSM ones,
+// 24 for MP3, Vorbis, Opus and floats; floats for doubles in AIFF), else 24-bit, else 16-bit
+// (Ogg: Vorbis). Throws CHostError (EExitStatus::kOutput) for any other extension, and for a
 // sample format asked for that the container does not hold.
 int ChooseOutputFormat(const std::string& outputPath, const SAudioFormat& input,
                        EOutputSamples samples = EOutputSamples::kAsInput);

@@ -347,9 +347,13 @@ std::int64_t PromisedFrames(int descriptor, off_t offset, int format, int channe
 }
 
 void ClearPeakTime(int descriptor) {
-    if (!IsRF64(descriptor, 0))
+    unsigned char top[12];
+    if (!ReadAt(descriptor, top, sizeof top, 0))
         return;
-    WalkChunks(descriptor, 0, kRiffChunks,
+    const bool aiff = Named(top, "FORM") && (Named(top + 8, "AIFF") || Named(top + 8, "AIFC"));
+    if (!aiff && !IsRF64(descriptor, 0))
+        return;
+    WalkChunks(descriptor, 0, aiff ? kAiffChunks : kRiffChunks,
                [descriptor](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
                    // Its version, then the time.
                    if (Named(header, "PEAK") && body >= 8) {
@@ -358,8 +362,40 @@ void ClearPeakTime(int descriptor) {
                        [[maybe_unused]] const ssize_t written =
                            pwrite(descriptor, zero, sizeof zero, static_cast<off_t>(bodyAt + 4));
                    }
-                   return Named(header, "PEAK") || Named(header, "data");
+                   return Named(header, "PEAK") || Named(header, "data") || Named(header, "SSND");
                });
+}
+
+void CompleteEmptySoundChunk(int descriptor) {
+    unsigned char top[12];
+    if (!ReadAt(descriptor, top, sizeof top, 0) || !Named(top, "FORM"))
+        return;
+    WalkChunks(
+        descriptor, 0, kAiffChunks,
+        [descriptor, &top](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
+            if (!Named(header, "SSND"))
+                return false;
+            struct stat status {};
+            if (body != 8 || fstat(descriptor, &status) != 0 ||
+                static_cast<std::uint64_t>(status.st_size) != bodyAt + body)
+                return true;
+            const auto bigEndian = [](std::uint32_t value, unsigned char* bytes) {
+                for (int i = 0; i < 4; ++i)
+                    bytes[i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+            };
+            // The chunk's size, its offset and block size, the bytes the offset skips.
+            unsigned char chunk[16] = {};
+            bigEndian(12, chunk);
+            bigEndian(4, chunk + 4);
+            unsigned char form[4];
+            bigEndian(ReadBE32(top + 4) + 4, form);
+            // A failed write leaves the file as libsndfile wrote it.
+            if (pwrite(descriptor, chunk, sizeof chunk, static_cast<off_t>(bodyAt - 4)) ==
+                static_cast<ssize_t>(sizeof chunk)) {
+                [[maybe_unused]] const ssize_t written = pwrite(descriptor, form, sizeof form, 4);
+            }
+            return true;
+        });
 }
 
 void CompleteFloatFormatChunk(int descriptor) {

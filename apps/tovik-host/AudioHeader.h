@@ -37,8 +37,14 @@ std::optional<SByteRange> OpenWave64Audio(int descriptor, off_t offset);
 // chunk stay as they are.
 void CompleteFloatFormatChunk(int descriptor);
 
-// Zeroes the time of writing in a WAV or RF64 file's PEAK chunk, so that equal audio gives equal
-// files; a file without one stays as it is.
+// Zeroes the time of writing in a WAV, RF64 or AIFF file's PEAK chunk, so that equal audio gives
+// equal files; a file without one stays as it is.
 void ClearPeakTime(int descriptor);
+
+// sox refuses an AIFF file whose sound chunk holds nothing after its offset and block size (the
+// chunk libsndfile writes for no audio) as one without a sound chunk. This gives an AIFF file
+// that ends in such a chunk 4 bytes that the chunk's offset skips: every reader finds no frames
+// there. Other files stay as they are.
+void CompleteEmptySoundChunk(int descriptor);
 
 } // namespace Tovik::Host

@@ -351,7 +351,8 @@ std::string UsageText(const std::string& topic) {
                           the output's samples: whole numbers of 16, 24 or 32 bits, rounded to
                           the nearest step and clipped at full scale, or floating point, which
                           keeps what exceeds full scale (default: the input's, where OUT's type
-                          holds it)
+                          holds it in a form its common readers take, else whole numbers as
+                          wide as the input's samples: 24 bits for MP3)
       --block N           frames per block, 1 to 8192 (default 512)
       --tempo BPM         the tempo of the transport, which always plays from the start
                           (default 120 quarter notes per minute)

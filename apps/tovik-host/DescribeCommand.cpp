@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace Tovik::Host {
@@ -26,16 +28,17 @@ constexpr double kDescribeSampleRate = 48000.0;
 // What makes the wah heard, for whoever reads its parameters.
 constexpr const char* kWahMaker = "Orvalis Audio";
 constexpr const char* kWahAdvice = R"(
-The defaults leave the sound as it is: both peaks ("Lo Peak", "Hi Peak") are 0 dB. Raise them to
-hear the wah, and move it with "Position", or with "Auto Mode=On" (an envelope follower, or with
-"Auto Type=LFO Wah" a sweep synced to the tempo); "Out Gain" keeps the raised peaks below full
-scale. For example:
+The defaults leave the sound as it is: both peaks ("Lo Peak", "Hi Peak") are 0 dB. Raise them
+to hear the wah, and move it with "Position", or with "Auto Mode=On" (an envelope follower, or
+with "Auto Type=LFO Wah" a sweep synced to the tempo); "Out Gain" keeps the raised peaks below
+full scale. For example:
   --set "Auto Mode=On" --set "Auto Type=LFO Wah" --set "Sync=On" --set "Depth=100"
   --set "Lo Peak=18" --set "Hi Peak=18" --set "Out Gain=-15"
 A negative "Depth" moves the wah down from "Position": it needs "Position" above 0.
 tovik-host presets lists factory presets that do this in each mode.
 )";
-constexpr std::size_t kLineWidth = 100;
+// As wide as the lines of --help.
+constexpr std::size_t kLineWidth = 95;
 // Component properties that carry its type identifiers.
 constexpr std::int32_t kTypeProperties[] = {13, 14};
 
@@ -90,6 +93,21 @@ void PrintComponent(std::FILE* out, const CRecordingComponentDescriptor& compone
     std::fprintf(out, "  %s\n", text.c_str());
 }
 
+// Words after a first line's start, on as many lines as they need, the others after the indent.
+void PrintWrapped(std::FILE* out, std::string line, const std::string& indent,
+                  const std::vector<std::string>& words) {
+    const std::size_t start = line.size();
+    for (const std::string& word : words) {
+        if (line.size() > start && line.size() + 1 + word.size() > kLineWidth) {
+            std::fprintf(out, "%s\n", line.c_str());
+            line = indent + word;
+        } else {
+            line += (line.size() > start ? " " : "") + word;
+        }
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+}
+
 // The parameters as --set takes them, each with the mode it acts in when the plug-in's factory
 // skin tells.
 void PrintUserParameters(std::FILE* out, const AAX_IEffectParameters& parameters,
@@ -116,23 +134,19 @@ void PrintUserParameters(std::FILE* out, const AAX_IEffectParameters& parameters
         }
         items.back() += ";";
         items.push_back("default " + view.DefaultText());
-        // Long lists of entries go on as many lines as they need.
-        std::string line = "  " + info.name + std::string(width - info.name.size(), ' ') + "  ";
+        std::vector<std::string> words;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const bool last = i + 1 == items.size();
-            const std::string item = items[i] + (last || items[i].back() == ';' ? "" : ",");
-            if (line.size() > indent.size() && line.size() + item.size() > kLineWidth) {
-                std::fprintf(out, "%s\n", line.c_str());
-                line = indent;
-            } else if (line.size() > indent.size()) {
-                line += " ";
-            }
-            line += item;
+            words.push_back(items[i] + (last || items[i].back() == ';' ? "" : ","));
         }
-        std::fprintf(out, "%s\n", line.c_str());
-        if (const auto mode = modes.find(static_cast<int>(p)); mode != modes.end())
-            std::fprintf(out, "%sacts only when %s\n", indent.c_str(),
-                         ConditionsText(mode->second, views).c_str());
+        PrintWrapped(out, "  " + info.name + std::string(width - info.name.size(), ' ') + "  ",
+                     indent, words);
+        if (const auto mode = modes.find(static_cast<int>(p)); mode != modes.end()) {
+            std::istringstream text("acts only when " + ConditionsText(mode->second, views));
+            words.assign(std::istream_iterator<std::string>(text),
+                         std::istream_iterator<std::string>());
+            PrintWrapped(out, indent, indent, words);
+        }
     }
 }
 

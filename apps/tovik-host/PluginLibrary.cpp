@@ -3,11 +3,13 @@
 #include "aax/EntryPoints.h"
 #include "system/ModulePath.h"
 #include "tovik-host/HostError.h"
+#include "tovik-host/StandardError.h"
 
 #include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
 #include <link.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace Tovik::Host {
@@ -22,6 +24,7 @@ namespace {
 
 AAX_Result CHostServices::HandleAssertFailure(const char* file, std::int32_t line,
                                               const char* note) {
+    const std::lock_guard<std::mutex> lock(StandardErrorLock());
     std::fprintf(stderr, "tovik-host: warning: the plug-in reports a failed check at %s:%d: %s\n",
                  file ? file : "?", static_cast<int>(line), note ? note : "");
     return AAX_SUCCESS;

@@ -12,6 +12,7 @@
 #include "tovik-host/PluginState.h"
 #include "tovik-host/PresetFile.h"
 #include "tovik-host/RunSettings.h"
+#include "tovik-host/StandardError.h"
 
 #include <algorithm>
 #include <array>
@@ -40,6 +41,7 @@ public:
 
     // Takes the line away, so that what follows starts on a clean line.
     void Clear() {
+        const std::lock_guard<std::mutex> lock(StandardErrorLock());
         if (m_shown && m_drawn)
             std::fputs("\r                              \r", stderr);
         m_drawn = false;
@@ -55,6 +57,7 @@ public:
             return;
         m_figure = figure;
         m_drawn = true;
+        const std::lock_guard<std::mutex> lock(StandardErrorLock());
         if (m_total > 0)
             std::fprintf(stderr, "\rprocessing %3ld%%", figure);
         else

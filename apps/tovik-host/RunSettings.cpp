@@ -55,11 +55,21 @@ void NoteFactoryOverUser(const std::string& given, const std::string& found,
 
 // The values of the preset that the instance does not have after the load: those the plug-in
 // keeps against presets.
-void NoteLockedValues(CHostSession& session, const std::map<std::size_t, std::string>& values) {
+void NoteLockedValues(CHostSession& session, const std::map<std::size_t, std::string>& values,
+                      const std::vector<SParameterSetting>& settings) {
     const std::vector<SParameterInfo> parameters = ListParameters(session.Parameters());
+    // What the run's own settings give is not the preset's to note, nor to ask for again.
+    std::set<std::string> set;
+    for (const SParameterSetting& setting : settings) {
+        try {
+            set.insert(FindParameter(session.Parameters(), setting.name));
+        } catch (const CHostError&) {
+            // Refused where the settings are applied.
+        }
+    }
     std::string kept, apply;
     for (const auto& [index, text] : values) {
-        if (index >= parameters.size())
+        if (index >= parameters.size() || set.count(parameters[index].identifier) > 0)
             continue;
         const SParameterView view =
             ViewParameter(session.Parameters(), parameters[index].identifier);
@@ -169,7 +179,7 @@ bool ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
         NoteFactoryOverUser(command.preset, path, userFolder);
         const std::map<std::size_t, std::string> values = LoadPresetFile(session, path);
         if (command.stateIn.empty())
-            NoteLockedValues(session, values);
+            NoteLockedValues(session, values, command.settings);
         else
             Note("--preset " + command.preset + " is not applied: --state-in " + command.stateIn +
                  " restores every parameter after it");

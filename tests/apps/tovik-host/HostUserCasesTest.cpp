@@ -108,6 +108,11 @@ TEST_F(HostUserCases, ARunSaysWhatItDidNotApplyOrChose) {
          0,
          {"note: the preset's In Gain 3 dB, Out Gain -12 dB not applied: the plug-in keeps them "
           "against presets (add --set \"In Gain=3\" --set \"Out Gain=-12\" to apply them)"}},
+        // What the run sets itself is neither the preset's to note nor to ask for again.
+        {{"process", in, out, "--preset", PathOf("gains.preset"), "--set", "out gain=-12"},
+         0,
+         {"note: the preset's In Gain 3 dB not applied: the plug-in keeps them against presets "
+          "(add --set \"In Gain=3\" to apply them)"}},
         {{"process", in, out, "--preset", "Manual Wah", "--state-in", PathOf("s.state")},
          0,
          {"note: --preset Manual Wah is not applied: --state-in " + PathOf("s.state")}},

@@ -369,10 +369,15 @@ TEST_F(TovikHostTest, HelpAndVersionAnswer) {
     }
     EXPECT_EQ(Host({"process", "--help"}, true).output.find("tovik-host describe"),
               std::string::npos);
-    // Every line as wide as the rest at most, so that none wraps where the others do not.
-    std::istringstream help(Host({"--help"}, true).output);
-    for (std::string line; std::getline(help, line);)
-        EXPECT_LE(line.size(), 95u) << line;
+    // Every line as wide as the rest at most, so that none wraps where the others do not; the
+    // product's parameters too.
+    for (const char* command : {"--help", "describe"}) {
+        std::istringstream help(Host({command}, true).output);
+        int lines = 0;
+        for (std::string line; std::getline(help, line); ++lines)
+            EXPECT_LE(line.size(), 95u) << line;
+        EXPECT_GT(lines, 20) << command;
+    }
     EXPECT_EQ(Host({}, true).status, 2);
 }
 
@@ -637,7 +642,8 @@ TEST_F(TovikHostTest, TheProductDescribesItsNamesComponentsAndEveryParameter) {
              std::string("  Attack       0.1 .. 1000 ms; default 10 ms\n"),
              std::string("  Sync Rate    0 1/64T, 1 1/64,"),
              std::string(" 13 1/4, "),
-             std::string(" 23 4x; default 1/4\n"),
+             std::string(" 23 4x;"),
+             std::string(" default 1/4\n"),
              std::string("both peaks (\"Lo Peak\", \"Hi Peak\") are 0 dB"),
          })
         EXPECT_NE(run.output.find(line), std::string::npos) << "missing: " << line << run.output;
