@@ -509,7 +509,20 @@ TEST_F(HostUserCases, CompressedInputsEndWhereTheirFramesEndAndAreRefusedWhereDa
         {file("padded.flac"), 0, "has zero padding after its last frame", output(49152)},
         {file("damaged.ogg"), 3, "input " + PathOf("damaged.ogg") + oggGap, output(0)},
         {piped("damaged.ogg"), 3, "input standard input" + oggGap, output(0)},
-        {file("cut.ogg"), 0, " frames, ", output(-1)},
+        // Cut inside a page, it is warned of, from a file or a pipe; what it held is kept.
+        {file("cut.ogg"), 0,
+         "warning: input " + PathOf("cut.ogg") +
+             " is cut short: its Ogg stream ends before its last page is whole, after frame ",
+         [this](const SRun&) {
+             EXPECT_GT(ReadAudio(PathOf("out.wav")).info.frames, 96000 / 2);
+             EXPECT_LT(ReadAudio(PathOf("out.wav")).info.frames, 96000);
+             fs::remove(PathOf("out.wav"));
+         }},
+        {piped("cut.ogg"), 0,
+         "warning: input standard input is cut short: its Ogg stream ends before its last page",
+         [this](const SRun&) {
+             fs::remove(PathOf("out.wav"));
+         }},
         {file("piped.caf"), 3, "input " + PathOf("piped.caf") + noAudio, output(0)},
         {sox + "caf" + tone + host + "-" + tail, 3, "input standard input" + noAudio, output(0)},
         {file("piped.aiff"), 0, "96000 frames", output(96000)},

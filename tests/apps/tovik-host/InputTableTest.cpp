@@ -270,3 +270,237 @@ TEST_F(InputTable, AnAIFFOutputIsAFormItsReadersTake) {
 }
 
 } // namespace
+
+namespace {
+
+// The samples the reader gives, as the run reads them.
+std::vector<float> ReadSamples(const std::string& path) {
+    CAudioFileReader reader(path);
+    const int channels = reader.Format().channels;
+    std::vector<float> samples;
+    std::vector<float> block(4096 * static_cast<std::size_t>(channels));
+    while (const int read = reader.Read(block.data(), 4096))
+        samples.insert(samples.end(), block.begin(), block.begin() + read * channels);
+    return samples;
+}
+
+// The largest magnitude of a file's samples, as libsndfile reads it.
+float Peak(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return -1.0f;
+    std::vector<float> block(4096 * static_cast<std::size_t>(info.channels));
+    float peak = 0.0f;
+    while (const sf_count_t read = sf_readf_float(file, block.data(), 4096)) {
+        for (sf_count_t i = 0; i < read * info.channels; ++i)
+            peak = std::max(peak, std::abs(block[i]));
+    }
+    sf_close(file);
+    return peak;
+}
+
+} // namespace
+
+// An MP3 whose decoder stops early reads on: joined MP3s read whole, each as it reads alone, and a
+// variable-bitrate MP3 without its info frame (cut off, or with zero counts as an encoder writing
+// to a pipe leaves it) reads every frame, the same samples as with it, without a seam where the
+// decoder went on.
+TEST_F(InputTable, AnMP3ReadsOnWhereItsDecoderStopsEarly) {
+    const auto write = [this](const std::string& name, double seconds, bool variable) {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        SNDFILE* file = sf_open(PathOf(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        int mode = variable ? SF_BITRATE_MODE_VARIABLE : SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        const auto frames = static_cast<std::int64_t>(seconds * info.samplerate);
+        std::vector<float> samples(static_cast<std::size_t>(frames) * 2);
+        // Loud noise, then a quiet tone: the first frames are the largest, and the decoder's
+        // estimate from them falls short.
+        std::uint32_t noise = 1;
+        for (std::int64_t i = 0; i < frames; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                noise = noise * 1103515245u + 12345u;
+                const float loud = i < frames / 3 ? 0.5f : 0.005f;
+                samples[static_cast<std::size_t>(i * 2 + c)] =
+                    loud * (static_cast<float>((noise >> 8) & 0xFFFF) / 32768.0f - 1.0f) +
+                    0.2f * Sample(i, c);
+            }
+        }
+        ASSERT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+        sf_close(file);
+    };
+    write("first.mp3", 1.5, false);
+    write("second.mp3", 1.0, true);
+    write("variable.mp3", 6.0, true);
+    Shell("cat " + Quoted(PathOf("first.mp3")) + " " + Quoted(PathOf("second.mp3")) + " > " +
+          Quoted(PathOf("joined.mp3")));
+    // The info frame is the first frame: its name lies in it, after the side information.
+    const std::string variable = Bytes(PathOf("variable.mp3"));
+    const std::size_t info = variable.find("Xing");
+    ASSERT_LT(info, 64u);
+    std::size_t second = 4;
+    while ((static_cast<unsigned char>(variable[second]) != 0xFF ||
+            (static_cast<unsigned char>(variable[second + 1]) & 0xE0) != 0xE0))
+        ++second;
+    WriteText("no-info.mp3", variable.substr(second));
+    std::string zero = variable;
+    std::fill(zero.begin() + static_cast<std::ptrdiff_t>(info) + 8,
+              zero.begin() + static_cast<std::ptrdiff_t>(info) + 16, '\0');
+    WriteText("zero-counts.mp3", zero);
+
+    const std::vector<float> first = ReadSamples(PathOf("first.mp3"));
+    const std::vector<float> joined = ReadSamples(PathOf("joined.mp3"));
+    std::vector<float> both = first;
+    const std::vector<float> secondSamples = ReadSamples(PathOf("second.mp3"));
+    both.insert(both.end(), secondSamples.begin(), secondSamples.end());
+    // The decoder alone stops after the first.
+    EXPECT_EQ(ReadAudio(PathOf("joined.mp3")).info.frames * 2,
+              static_cast<sf_count_t>(first.size()));
+    EXPECT_EQ(joined, both);
+
+    const std::vector<float> whole = ReadSamples(PathOf("variable.mp3"));
+    ASSERT_EQ(whole.size(), 6u * 44100 * 2);
+    for (const char* name : {"no-info.mp3", "zero-counts.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::vector<float> read = ReadSamples(PathOf(name));
+        // Without the info frame, the decoder keeps the encoder's delay and padding: less than
+        // two frames of 1152.
+        ASSERT_GE(read.size(), whole.size());
+        ASSERT_LT(read.size(), whole.size() + 2 * 2304);
+        std::size_t delay = 0;
+        while (delay < 2304 &&
+               !std::equal(whole.begin() + 100000, whole.begin() + 100100,
+                           read.begin() + 100000 + static_cast<std::ptrdiff_t>(2 * delay)))
+            ++delay;
+        ASSERT_LT(delay, 2304u);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(),
+                               read.begin() + static_cast<std::ptrdiff_t>(2 * delay)));
+    }
+    // The decoder alone stops at its estimate.
+    EXPECT_LT(ReadAudio(PathOf("no-info.mp3")).info.frames, 5 * 44100);
+
+    // Through the product, from a file and from a pipe.
+    const std::int64_t noInfo =
+        static_cast<std::int64_t>(ReadSamples(PathOf("no-info.mp3")).size() / 2);
+    const struct {
+        const char* input;
+        std::int64_t frames;
+    } rows[] = {{"joined.mp3", static_cast<std::int64_t>(both.size() / 2)},
+                {"no-info.mp3", noInfo}};
+    for (const auto& row : rows) {
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(std::string(row.input) + (piped ? " piped" : ""));
+            const SRun run = piped ? Host({"process", "-", PathOf("out.flac")}, false,
+                                          "cat " + Quoted(PathOf(row.input)) + " |")
+                                   : Host({"process", PathOf(row.input), PathOf("out.flac")});
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find(std::to_string(row.frames) + " frames"), std::string::npos)
+                << run.output;
+            EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+            EXPECT_EQ(ReadAudio(PathOf("out.flac")).info.frames, row.frames);
+        }
+    }
+}
+
+// Through the product, from a file and from a pipe, the inputs whose promise or end the decoder
+// alone takes wrongly: a stereo IMA ADPCM WAV that libsndfile writes (its fact chunk counts
+// frames divided by channels), the host's own output of one included, reads whole; sox's ADPCM
+// Wave64 to a pipe reads its audio, not its headers as noise; an ADPCM WAV cut short ends at its
+// last whole block, without noise; a joined Ogg cut inside its last link, and an Ogg or Opus
+// stream cut inside a page, are warned; a FLAC cut short is warned through a pipe as by name;
+// joined FLACs read link by link, or are refused naming the link that differs.
+TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
+    const std::string synth = "sox -R -n -r 8000 -c 2 ";
+    WriteAudio("ima.wav", 2, 20000, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000);
+    ASSERT_EQ(Host({"process", PathOf("ima.wav"), PathOf("own.wav")}).status, 0);
+    for (const char* encoding : {"ima-adpcm", "ms-adpcm"}) {
+        const std::string name = std::string(encoding) + ".w64";
+        Shell(synth + "-e " + encoding + " -t w64 - synth 0.5 sine 440 gain -6 | cat > " +
+              Quoted(PathOf(name)));
+        Shell(synth + "-e " + encoding + " " + Quoted(PathOf(std::string(encoding) + ".wav")) +
+              " synth 0.5 sine 440 gain -6");
+        const std::string wav = Bytes(PathOf(std::string(encoding) + ".wav"));
+        WriteText(std::string("cut-") + encoding + ".wav", wav.substr(0, wav.size() * 3 / 4));
+    }
+    const std::string noise = "sox -R -n -r 48000 -c 2 ";
+    Shell(noise + Quoted(PathOf("first.ogg")) + " synth 2 pinknoise gain -6");
+    Shell(noise + Quoted(PathOf("second.ogg")) + " synth 2 pinknoise gain -6");
+    const std::string second = Bytes(PathOf("second.ogg"));
+    WriteText("second-cut.ogg", second.substr(0, second.size() / 2));
+    WriteText("joined-cut.ogg", Bytes(PathOf("first.ogg")) + Bytes(PathOf("second-cut.ogg")));
+    const std::string first = Bytes(PathOf("first.ogg"));
+    WriteText("cut.ogg", first.substr(0, first.size() / 2));
+    // Long enough that its first half holds pages of audio after its headers.
+    WriteAudio("whole.opus", 2, 480000, SF_FORMAT_OGG | SF_FORMAT_OPUS);
+    const std::string opus = Bytes(PathOf("whole.opus"));
+    WriteText("cut.opus", opus.substr(0, opus.size() / 2));
+    Shell(noise + "-b 16 " + Quoted(PathOf("long.flac")) + " synth 2 pinknoise gain -6");
+    Shell(noise + "-b 16 " + Quoted(PathOf("short.flac")) + " synth 1 sine 660 gain -6");
+    Shell("sox -R -n -r 44100 -c 1 -b 16 " + Quoted(PathOf("mono.flac")) + " synth 1 sine 660");
+    const std::string longer = Bytes(PathOf("long.flac"));
+    const std::string shorter = Bytes(PathOf("short.flac"));
+    WriteText("long-short.flac", longer + shorter);
+    WriteText("short-long.flac", shorter + longer);
+    WriteText("long-mono.flac", longer + Bytes(PathOf("mono.flac")));
+    WriteText("cut.flac", longer.substr(0, longer.size() / 2));
+
+    struct SRow {
+        std::string input;
+        int status;
+        std::string says;      // for an input of either name
+        std::int64_t frames;   // the output's; 0: no output
+        std::int64_t near = 0; // how far it may be from them (block codecs, a cut FLAC frame)
+        float peak = 0.75f;    // the largest sample: inputs at -6 dB give no full-scale noise
+    };
+    const std::int64_t ima = SoxFrames(PathOf("ima.wav"), 2);
+    ASSERT_GE(ima, 20000);
+    const std::string cutShort = " is cut short: ";
+    const std::string oggCut = " is cut short: its Ogg stream ends before its last page is whole";
+    const std::vector<SRow> rows = {
+        {"ima.wav", 0, std::to_string(ima) + " frames", ima, 0, 0.95f},
+        {"own.wav", 0, std::to_string(ima) + " frames", ima, 0, 0.95f},
+        {"ima-adpcm.w64", 0, " frames", SoxFrames(PathOf("ima-adpcm.wav"), 2), 512},
+        {"ms-adpcm.w64", 0, " frames", SoxFrames(PathOf("ms-adpcm.wav"), 2), 512},
+        {"cut-ima-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ima-adpcm.wav"), 2), 512},
+        {"cut-ms-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ms-adpcm.wav"), 2), 512},
+        {"joined-cut.ogg", 0, oggCut,
+         SoxFrames(PathOf("first.ogg"), 2) + SoxFrames(PathOf("second-cut.ogg"), 2)},
+        {"cut.ogg", 0, oggCut, SoxFrames(PathOf("cut.ogg"), 2)},
+        {"cut.opus", 0, oggCut,
+         static_cast<std::int64_t>(ReadSamples(PathOf("cut.opus")).size() / 2), 0, 1.0f},
+        {"cut.flac", 0, " is cut short: its header promises 96000 frames",
+         SoxFrames(PathOf("cut.flac"), 2), 4608},
+        {"long-short.flac", 0, "144000 frames", 144000},
+        {"short-long.flac", 0, "144000 frames", 144000},
+        {"long-mono.flac", 3,
+         " cannot be read whole: link 2 of its 2 joined FLAC streams (at byte " +
+             std::to_string(longer.size()) + ", after frame 96000, 2.000 s) has 1 channels",
+         0},
+    };
+    for (const SRow& row : rows) {
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(row.input + (piped ? " piped" : ""));
+            const SRun run = piped ? Host({"process", "-", PathOf("out.flac")}, false,
+                                          "cat " + Quoted(PathOf(row.input)) + " |")
+                                   : Host({"process", PathOf(row.input), PathOf("out.flac")});
+            EXPECT_EQ(run.status, row.status) << run.output;
+            EXPECT_NE(run.output.find(row.says), std::string::npos) << run.output;
+            // Warned of where they are, with their frames and time; the others without a word.
+            const bool warned = row.says.find(" is cut short") != std::string::npos;
+            EXPECT_EQ(run.output.find("warning") != std::string::npos, warned) << run.output;
+            if (warned) {
+                EXPECT_NE(run.output.find(" s)"), std::string::npos) << run.output;
+            }
+            EXPECT_EQ(fs::exists(PathOf("out.flac")), row.frames > 0);
+            if (row.frames > 0) {
+                EXPECT_NEAR(ReadAudio(PathOf("out.flac")).info.frames, row.frames, row.near);
+                EXPECT_LT(Peak(PathOf("out.flac")), row.peak);
+            }
+            fs::remove(PathOf("out.flac"));
+        }
+    }
+}
