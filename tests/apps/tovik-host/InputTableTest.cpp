@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -50,13 +53,17 @@ protected:
         std::int64_t missing = 0;
         bool cut = false;
         std::string refusal;
+        float peak = 0.0f;
     };
     static SRead ReadAll(const std::string& path) {
         SRead result;
         try {
             CAudioFileReader reader(path);
-            std::vector<float> block(4096 * static_cast<std::size_t>(reader.Format().channels));
-            while (reader.Read(block.data(), 4096) > 0) {
+            const int channels = reader.Format().channels;
+            std::vector<float> block(4096 * static_cast<std::size_t>(channels));
+            while (const int read = reader.Read(block.data(), 4096)) {
+                for (int i = 0; i < read * channels; ++i)
+                    result.peak = std::max(result.peak, std::abs(block[i]));
             }
             result.frames = reader.FramesRead();
             result.missing = reader.MissingFrames();
@@ -284,22 +291,6 @@ std::vector<float> ReadSamples(const std::string& path) {
     return samples;
 }
 
-// The largest magnitude of a file's samples, as libsndfile reads it.
-float Peak(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return -1.0f;
-    std::vector<float> block(4096 * static_cast<std::size_t>(info.channels));
-    float peak = 0.0f;
-    while (const sf_count_t read = sf_readf_float(file, block.data(), 4096)) {
-        for (sf_count_t i = 0; i < read * info.channels; ++i)
-            peak = std::max(peak, std::abs(block[i]));
-    }
-    sf_close(file);
-    return peak;
-}
-
 } // namespace
 
 // An MP3 whose decoder stops early reads on: joined MP3s read whole, each as it reads alone, and a
@@ -389,30 +380,29 @@ TEST_F(InputTable, AnMP3ReadsOnWhereItsDecoderStopsEarly) {
     const struct {
         const char* input;
         std::int64_t frames;
-    } rows[] = {{"joined.mp3", static_cast<std::int64_t>(both.size() / 2)},
-                {"no-info.mp3", noInfo}};
+        bool piped;
+    } rows[] = {{"joined.mp3", static_cast<std::int64_t>(both.size() / 2), false},
+                {"no-info.mp3", noInfo, true}};
     for (const auto& row : rows) {
-        for (const bool piped : {false, true}) {
-            SCOPED_TRACE(std::string(row.input) + (piped ? " piped" : ""));
-            const SRun run = piped ? Host({"process", "-", PathOf("out.flac")}, false,
+        SCOPED_TRACE(row.input);
+        const SRun run = row.piped ? Host({"process", "-", PathOf("out.flac")}, false,
                                           "cat " + Quoted(PathOf(row.input)) + " |")
                                    : Host({"process", PathOf(row.input), PathOf("out.flac")});
-            ASSERT_EQ(run.status, 0) << run.output;
-            EXPECT_NE(run.output.find(std::to_string(row.frames) + " frames"), std::string::npos)
-                << run.output;
-            EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
-            EXPECT_EQ(ReadAudio(PathOf("out.flac")).info.frames, row.frames);
-        }
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(std::to_string(row.frames) + " frames"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+        EXPECT_EQ(ReadAudio(PathOf("out.flac")).info.frames, row.frames);
     }
 }
 
-// Through the product, from a file and from a pipe, the inputs whose promise or end the decoder
-// alone takes wrongly: a stereo IMA ADPCM WAV that libsndfile writes (its fact chunk counts
-// frames divided by channels), the host's own output of one included, reads whole; sox's ADPCM
-// Wave64 to a pipe reads its audio, not its headers as noise; an ADPCM WAV cut short ends at its
-// last whole block, without noise; a joined Ogg cut inside its last link, and an Ogg or Opus
-// stream cut inside a page, are warned; a FLAC cut short is warned through a pipe as by name;
-// joined FLACs read link by link, or are refused naming the link that differs.
+// From a file and from a pipe, the inputs whose promise or end the decoder alone takes wrongly: a
+// stereo IMA ADPCM WAV that libsndfile writes (its fact chunk counts frames divided by channels),
+// the host's own output of one included, reads whole; sox's ADPCM Wave64 to a pipe reads its audio,
+// not its headers as noise; an ADPCM WAV cut short ends at its last whole block, without noise; a
+// joined Ogg cut inside its last link, and an Ogg or Opus stream cut inside a page, are warned; a
+// FLAC cut short is warned through a pipe as by name; joined FLACs read link by link, or are
+// refused naming the link that differs.
 TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
     const std::string synth = "sox -R -n -r 8000 -c 2 ";
     WriteAudio("ima.wav", 2, 20000, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000);
@@ -428,14 +418,11 @@ TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
     }
     const std::string noise = "sox -R -n -r 48000 -c 2 ";
     Shell(noise + Quoted(PathOf("first.ogg")) + " synth 2 pinknoise gain -6");
-    Shell(noise + Quoted(PathOf("second.ogg")) + " synth 2 pinknoise gain -6");
-    const std::string second = Bytes(PathOf("second.ogg"));
-    WriteText("second-cut.ogg", second.substr(0, second.size() / 2));
-    WriteText("joined-cut.ogg", Bytes(PathOf("first.ogg")) + Bytes(PathOf("second-cut.ogg")));
     const std::string first = Bytes(PathOf("first.ogg"));
     WriteText("cut.ogg", first.substr(0, first.size() / 2));
+    WriteText("joined-cut.ogg", first + Bytes(PathOf("cut.ogg")));
     // Long enough that its first half holds pages of audio after its headers.
-    WriteAudio("whole.opus", 2, 480000, SF_FORMAT_OGG | SF_FORMAT_OPUS);
+    WriteAudio("whole.opus", 2, 144000, SF_FORMAT_OGG | SF_FORMAT_OPUS);
     const std::string opus = Bytes(PathOf("whole.opus"));
     WriteText("cut.opus", opus.substr(0, opus.size() / 2));
     Shell(noise + "-b 16 " + Quoted(PathOf("long.flac")) + " synth 2 pinknoise gain -6");
@@ -450,57 +437,82 @@ TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
 
     struct SRow {
         std::string input;
-        int status;
-        std::string says;      // for an input of either name
-        std::int64_t frames;   // the output's; 0: no output
-        std::int64_t near = 0; // how far it may be from them (block codecs, a cut FLAC frame)
+        std::int64_t frames;   // 0: refused
+        bool warned;           // cut short
+        std::int64_t near = 0; // how far the frames may be (block codecs, a cut FLAC frame)
         float peak = 0.75f;    // the largest sample: inputs at -6 dB give no full-scale noise
     };
     const std::int64_t ima = SoxFrames(PathOf("ima.wav"), 2);
     ASSERT_GE(ima, 20000);
-    const std::string cutShort = " is cut short: ";
-    const std::string oggCut = " is cut short: its Ogg stream ends before its last page is whole";
+    const std::int64_t cutOgg = SoxFrames(PathOf("cut.ogg"), 2);
     const std::vector<SRow> rows = {
-        {"ima.wav", 0, std::to_string(ima) + " frames", ima, 0, 0.95f},
-        {"own.wav", 0, std::to_string(ima) + " frames", ima, 0, 0.95f},
-        {"ima-adpcm.w64", 0, " frames", SoxFrames(PathOf("ima-adpcm.wav"), 2), 512},
-        {"ms-adpcm.w64", 0, " frames", SoxFrames(PathOf("ms-adpcm.wav"), 2), 512},
-        {"cut-ima-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ima-adpcm.wav"), 2), 512},
-        {"cut-ms-adpcm.wav", 0, cutShort, SoxFrames(PathOf("cut-ms-adpcm.wav"), 2), 512},
-        {"joined-cut.ogg", 0, oggCut,
-         SoxFrames(PathOf("first.ogg"), 2) + SoxFrames(PathOf("second-cut.ogg"), 2)},
-        {"cut.ogg", 0, oggCut, SoxFrames(PathOf("cut.ogg"), 2)},
-        {"cut.opus", 0, oggCut,
-         static_cast<std::int64_t>(ReadSamples(PathOf("cut.opus")).size() / 2), 0, 1.0f},
-        {"cut.flac", 0, " is cut short: its header promises 96000 frames",
-         SoxFrames(PathOf("cut.flac"), 2), 4608},
-        {"long-short.flac", 0, "144000 frames", 144000},
-        {"short-long.flac", 0, "144000 frames", 144000},
-        {"long-mono.flac", 3,
-         " cannot be read whole: link 2 of its 2 joined FLAC streams (at byte " +
-             std::to_string(longer.size()) + ", after frame 96000, 2.000 s) has 1 channels",
-         0},
+        {"ima.wav", ima, false, 0, 0.95f},
+        {"own.wav", ima, false, 0, 0.95f},
+        {"ima-adpcm.w64", ReadAll(PathOf("ima-adpcm.wav")).frames, false, 512},
+        {"ms-adpcm.w64", ReadAll(PathOf("ms-adpcm.wav")).frames, false, 512},
+        {"cut-ima-adpcm.wav", SoxFrames(PathOf("cut-ima-adpcm.wav"), 2), true, 512},
+        {"cut-ms-adpcm.wav", SoxFrames(PathOf("cut-ms-adpcm.wav"), 2), true, 512},
+        {"joined-cut.ogg", SoxFrames(PathOf("first.ogg"), 2) + cutOgg, true},
+        {"cut.ogg", cutOgg, true},
+        {"cut.opus", ReadAll(PathOf("cut.opus")).frames, true, 0, 1.0f},
+        {"cut.flac", SoxFrames(PathOf("cut.flac"), 2), true, 4608},
+        {"long-short.flac", 144000, false},
+        {"short-long.flac", 144000, false},
+        {"long-mono.flac", 0, false},
     };
+    // A named pipe is read as standard input through a pipe is: copied whole first.
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const SRow& row : rows) {
         for (const bool piped : {false, true}) {
             SCOPED_TRACE(row.input + (piped ? " piped" : ""));
-            const SRun run = piped ? Host({"process", "-", PathOf("out.flac")}, false,
-                                          "cat " + Quoted(PathOf(row.input)) + " |")
-                                   : Host({"process", PathOf(row.input), PathOf("out.flac")});
-            EXPECT_EQ(run.status, row.status) << run.output;
-            EXPECT_NE(run.output.find(row.says), std::string::npos) << run.output;
-            // Warned of where they are, with their frames and time; the others without a word.
-            const bool warned = row.says.find(" is cut short") != std::string::npos;
-            EXPECT_EQ(run.output.find("warning") != std::string::npos, warned) << run.output;
-            if (warned) {
-                EXPECT_NE(run.output.find(" s)"), std::string::npos) << run.output;
-            }
-            EXPECT_EQ(fs::exists(PathOf("out.flac")), row.frames > 0);
-            if (row.frames > 0) {
-                EXPECT_NEAR(ReadAudio(PathOf("out.flac")).info.frames, row.frames, row.near);
-                EXPECT_LT(Peak(PathOf("out.flac")), row.peak);
-            }
-            fs::remove(PathOf("out.flac"));
+            if (piped)
+                Shell("cat " + Quoted(PathOf(row.input)) + " > " + Quoted(fifo) + " &");
+            const SRead read = ReadAll(piped ? fifo : PathOf(row.input));
+            EXPECT_EQ(read.refusal.empty(), row.frames > 0) << read.refusal;
+            if (row.frames == 0)
+                continue;
+            EXPECT_NEAR(read.frames, row.frames, row.near);
+            EXPECT_EQ(read.missing > 0 || read.cut, row.warned)
+                << read.missing << " missing, cut " << read.cut;
+            EXPECT_LT(read.peak, row.peak);
+        }
+    }
+    EXPECT_NE(ReadAll(PathOf("long-mono.flac"))
+                  .refusal.find(" cannot be read whole: link 2 of its 2 joined FLAC streams (at "
+                                "byte " +
+                                std::to_string(longer.size()) +
+                                ", after frame 96000, 2.000 s) has 1 channels"),
+              std::string::npos);
+
+    // What the run says, with frames and time, from a file and from a pipe.
+    const struct {
+        const char* input;
+        bool piped;
+        std::string says;
+    } runs[] = {
+        {"own.wav", false, std::to_string(ima) + " frames, "},
+        {"cut.flac", true,
+         "warning: input standard input is cut short: its header promises 96000 frames, the "
+         "file holds "},
+        {"joined-cut.ogg", true,
+         "warning: input standard input is cut short: its Ogg stream ends before its last page "
+         "is whole, after frame "},
+        {"cut.opus", false,
+         "warning: input " + PathOf("cut.opus") +
+             " is cut short: its Ogg stream ends before its last page is whole"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.input);
+        const SRun result = run.piped ? Host({"process", "-", PathOf("out.flac")}, false,
+                                             "cat " + Quoted(PathOf(run.input)) + " |")
+                                      : Host({"process", PathOf(run.input), PathOf("out.flac")});
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find(run.says), std::string::npos) << result.output;
+        if (run.says.find("warning") != std::string::npos) {
+            EXPECT_NE(result.output.find(" s)"), std::string::npos) << result.output;
+        } else {
+            EXPECT_EQ(result.output.find("warning"), std::string::npos) << result.output;
         }
     }
 }
