@@ -417,7 +417,8 @@ TEST_F(HostUserCases, DamagedStreamedAndOtherInputsAreToldApart) {
 // that loses sync with frames after it is damaged whether or not its header promises a length,
 // one that loses it after its last frame ends there (a tag or padding after it noted, however
 // the reads line up against its end), one cut short ends at the cut; an Ogg stream with pages
-// lost in its middle is named for its gap, from a file or a pipe, where one cut short ends; a
+// lost in its middle is named for its gap, from a file or a pipe, where one cut short ends with a
+// warning; a
 // header that says the audio is empty while the audio follows it (sox's CAF to a pipe) is
 // refused; and sox's AIFF and WAV to a pipe, saved as files, hold their audio whole. An input of
 // unknown length gives a WAV that holds any length, on standard output too.
