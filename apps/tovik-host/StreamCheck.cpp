@@ -276,55 +276,14 @@ std::optional<SOggGap> FindOggGap(int descriptor, off_t offset) {
     return std::nullopt;
 }
 
-std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset) {
-    const CMappedFile file(descriptor, offset);
-    const unsigned char* bytes = file.Data();
-    const std::size_t size = file.Size();
-    std::vector<SOggLink> links;
-    // Pages are looked for in an Ogg file only: audio of other containers may spell "OggS".
-    if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0)
-        return links;
-    bool inLink = false; // a page that is no stream's first has come since the last link began
-    std::size_t at = 0;
-    while (at + 27 <= size) {
-        const unsigned char* page = bytes + at;
-        std::size_t length = 0;
-        if (std::memcmp(page, "OggS", 4) == 0 && at + 27 + page[26] <= size) {
-            length = 27 + page[26];
-            for (std::size_t i = 0; i < page[26]; ++i)
-                length += page[27 + i];
-        }
-        if (length == 0 || at + length > size) {
-            const void* next = memmem(bytes + at + 1, size - at - 1, "OggS", 4);
-            if (!next)
-                break;
-            at = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
-            continue;
-        }
-        // First pages one after another begin the streams of one link (grouped); a first page
-        // after others begins the next link.
-        const bool first = (page[5] & 0x02) != 0;
-        if (first && (links.empty() || inLink)) {
-            if (!links.empty())
-                links.back().end = at;
-            links.push_back({at, size});
-            inLink = false;
-        } else if (!first) {
-            inLink = true;
-        }
-        at += length;
-    }
-    return links;
-}
+namespace {
 
-bool OggEndsCut(int descriptor, off_t offset) {
-    const CMappedFile file(descriptor, offset);
-    const unsigned char* bytes = file.Data();
-    const std::size_t size = file.Size();
-    if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0)
-        return false;
-    bool ended = false;   // the last whole page ends its stream
-    bool partial = false; // a page begins after it that the file does not hold whole
+// Calls visit(at, length) for each whole page of an Ogg file's bytes (its capture pattern, then
+// as many bytes as its segment table counts), skipping bytes between pages; whether a page begins
+// after the last whole one that the bytes do not hold whole.
+template <class Visit>
+bool WalkOggPages(const unsigned char* bytes, std::size_t size, Visit&& visit) {
+    bool partial = false;
     std::size_t at = 0;
     while (at + 4 <= size) {
         const unsigned char* page = bytes + at;
@@ -345,9 +304,48 @@ bool OggEndsCut(int descriptor, off_t offset) {
             continue;
         }
         partial = false;
-        ended = (page[5] & 0x04) != 0;
+        visit(at, length);
         at += length;
     }
+    return partial;
+}
+
+} // namespace
+
+std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset) {
+    const CMappedFile file(descriptor, offset);
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    std::vector<SOggLink> links;
+    // Pages are looked for in an Ogg file only: audio of other containers may spell "OggS".
+    if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0)
+        return links;
+    bool inLink = false; // a page that is no stream's first has come since the last link began
+    WalkOggPages(bytes, size, [&](std::size_t at, std::size_t) {
+        // First pages one after another begin the streams of one link (grouped); a first page
+        // after others begins the next link.
+        const bool first = (bytes[at + 5] & 0x02) != 0;
+        if (first && (links.empty() || inLink)) {
+            if (!links.empty())
+                links.back().end = at;
+            links.push_back({at, size});
+            inLink = false;
+        } else if (!first) {
+            inLink = true;
+        }
+    });
+    return links;
+}
+
+bool OggEndsCut(int descriptor, off_t offset) {
+    const CMappedFile file(descriptor, offset);
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0)
+        return false;
+    bool ended = false; // the last whole page ends its stream
+    const bool partial = WalkOggPages(
+        bytes, size, [&](std::size_t at, std::size_t) { ended = (bytes[at + 5] & 0x04) != 0; });
     return partial || !ended;
 }
 
