@@ -472,9 +472,11 @@ bool CAudioFileReader::FindMpegLink() {
         return false;
     // A decoder that would start where this one did would stop there again.
     if (!resume->further && resume->begin <= m_linkBegin)
-        Refuse("cannot be read whole: its MPEG frames go on after frame " +
-               std::to_string(m_framesRead) + " (" + Seconds(m_framesRead) +
-               "), where the decoder stopped");
+        throw CHostError(EExitStatus::kInput,
+                         "input " + m_path +
+                             " cannot be read whole: its MPEG frames go on after frame " +
+                             std::to_string(m_framesRead) + " (" + Seconds(m_framesRead) +
+                             "), where the decoder stopped");
     struct stat status {};
     if (fstat(m_descriptor, &status) != 0 ||
         static_cast<std::uint64_t>(status.st_size - m_start) <= resume->begin)
@@ -516,8 +518,7 @@ bool CAudioFileReader::NextLink() {
                 ") a stream of " + std::to_string(info.channels) + " channels at " +
                 std::to_string(info.samplerate) + " Hz follows one of " +
                 std::to_string(m_format.channels) + " at " + std::to_string(m_format.sampleRate) +
-                " Hz; join streams of one "
-                "format only");
+                " Hz; join streams of one format only");
     // The frames of a stream read on from the middle that were read already.
     std::vector<float> skipped(4096 * static_cast<std::size_t>(m_format.channels));
     while (m_skip > 0) {

@@ -490,8 +490,9 @@ std::optional<SMpegResume> FindMpegResume(int descriptor, off_t offset, std::uin
     const auto stopped = static_cast<std::size_t>((decoded + frames.delay) / frames.samples);
     if (stopped + 3 >= frames.starts.size())
         return frames.next ? std::optional<SMpegResume>({*frames.next, 0, true}) : std::nullopt;
+    // Never from the first frame: a decoder that starts where this one did stops where it did.
     std::size_t from = stopped;
-    while (from > 0 && (stopped - from < kMpegPrerollFrames ||
+    while (from > 1 && (stopped - from < kMpegPrerollFrames ||
                         frames.starts[stopped] - frames.starts[from] < kMpegPrerollBytes))
         --from;
     return SMpegResume{frames.starts[from],
