@@ -310,15 +310,16 @@ TEST_F(InputTable, AnMP3ReadsOnWhereItsDecoderStopsEarly) {
         const auto frames = static_cast<std::int64_t>(seconds * info.samplerate);
         std::vector<float> samples(static_cast<std::size_t>(frames) * 2);
         // Loud noise, then a quiet tone: the first frames are the largest, and the decoder's
-        // estimate from them falls short.
+        // estimate from them falls far short (it stops a few frames in).
         std::uint32_t noise = 1;
         for (std::int64_t i = 0; i < frames; ++i) {
             for (int c = 0; c < 2; ++c) {
                 noise = noise * 1103515245u + 12345u;
-                const float loud = i < frames / 3 ? 0.5f : 0.005f;
+                const bool loud = i < 4000;
                 samples[static_cast<std::size_t>(i * 2 + c)] =
-                    loud * (static_cast<float>((noise >> 8) & 0xFFFF) / 32768.0f - 1.0f) +
-                    0.2f * Sample(i, c);
+                    (loud ? 0.5f : 0.0f) *
+                        (static_cast<float>((noise >> 8) & 0xFFFF) / 32768.0f - 1.0f) +
+                    (loud ? 0.2f : 0.01f) * Sample(i, c);
             }
         }
         ASSERT_EQ(sf_writef_float(file, samples.data(), frames), frames);
@@ -372,7 +373,7 @@ TEST_F(InputTable, AnMP3ReadsOnWhereItsDecoderStopsEarly) {
                                read.begin() + static_cast<std::ptrdiff_t>(2 * delay)));
     }
     // The decoder alone stops at its estimate.
-    EXPECT_LT(ReadAudio(PathOf("no-info.mp3")).info.frames, 5 * 44100);
+    EXPECT_LT(ReadAudio(PathOf("no-info.mp3")).info.frames, 44100);
 
     // Through the product, from a file and from a pipe.
     const std::int64_t noInfo =
