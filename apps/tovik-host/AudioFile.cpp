@@ -30,33 +30,42 @@ namespace Tovik::Host {
 
 namespace {
 
-// A stream (standard input, a pipe) as a descriptor that every decoder can seek in: a copy of
-// all it holds in an unnamed temporary file, so that a stream and a file read alike. The stream's
-// descriptor stays the caller's. Throws CHostError (EExitStatus::kInput) naming the input as given.
-int SeekableCopy(int stream, const std::string& name) {
+// An unnamed temporary file, open for reading and writing, and its folder. Throws CHostError
+// (EExitStatus::kInput) naming the input as given.
+int TemporaryFile(const std::string& name, std::filesystem::path& folder) {
     std::error_code error;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    folder = std::filesystem::temp_directory_path(error);
     if (error)
         folder = "/tmp";
     std::string path = (folder / "tovik-host-input-XXXXXX").string();
-    const int copy = mkstemp(path.data());
-    if (copy < 0)
+    const int file = mkstemp(path.data());
+    if (file < 0)
         throw CHostError(EExitStatus::kInput, name +
                                                   " cannot be read: no temporary file for it in " +
                                                   folder.string() + ": " + std::strerror(errno));
     unlink(path.c_str());
-    const auto writeAll = [copy](const char* at, ssize_t left) {
-        while (left > 0) {
-            const ssize_t written = ::write(copy, at, static_cast<std::size_t>(left));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            at += written;
-            left -= written;
-        }
-        return true;
-    };
+    return file;
+}
+
+bool WriteAll(int file, const char* at, ssize_t left) {
+    while (left > 0) {
+        const ssize_t written = ::write(file, at, static_cast<std::size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
+}
+
+// A stream (standard input, a pipe) as a descriptor that every decoder can seek in: a copy of
+// all it holds in an unnamed temporary file, so that a stream and a file read alike. The stream's
+// descriptor stays the caller's. Throws CHostError (EExitStatus::kInput) naming the input as given.
+int SeekableCopy(int stream, const std::string& name) {
+    std::filesystem::path folder;
+    const int copy = TemporaryFile(name, folder);
     std::vector<char> buffer(1 << 16);
     for (;;) {
         const ssize_t read = ::read(stream, buffer.data(), buffer.size());
@@ -64,7 +73,7 @@ int SeekableCopy(int stream, const std::string& name) {
             continue;
         if (read == 0)
             break;
-        if (read < 0 || !writeAll(buffer.data(), read)) {
+        if (read < 0 || !WriteAll(copy, buffer.data(), read)) {
             const int problem = read < 0 ? errno : (errno != 0 ? errno : ENOSPC);
             close(copy);
             throw CHostError(EExitStatus::kInput,
@@ -155,6 +164,24 @@ bool IsWholeNumberFormat(int format) {
     }
 }
 
+namespace {
+
+// libsndfile counts an unknown length (a stream it cannot measure) as its largest count.
+bool KnownFrames(std::int64_t frames) {
+    return frames >= 0 && frames != std::numeric_limits<sf_count_t>::max();
+}
+
+// The length of two parts one after the other: unknown when either is, and at most the largest
+// count.
+std::int64_t AddFrames(std::int64_t a, std::int64_t b) {
+    constexpr std::int64_t kUnknown = std::numeric_limits<sf_count_t>::max();
+    if (!KnownFrames(a) || !KnownFrames(b))
+        return kUnknown;
+    return a > kUnknown - b ? kUnknown : a + b;
+}
+
+} // namespace
+
 CAudioFileReader::CAudioFileReader(const std::string& path)
     : m_path(path == kStandardStream ? "standard input" : path) {
     SF_INFO info{};
@@ -164,12 +191,20 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
     const off_t start = std::max<off_t>(lseek(m_descriptor, 0, SEEK_CUR), 0);
     m_start = start;
     RefuseOggGap(start);
-    // The Ogg decoder reads the first link of a joined file only: each link is opened in turn.
+    m_oggCut = OggEndsCut(m_descriptor, start);
+    // The Ogg and FLAC decoders read the first link of a joined file only: each link is opened
+    // in turn.
     std::vector<SOggLink> links = FindOggLinks(m_descriptor, start);
+    m_linkKind = "Ogg";
+    if (links.empty()) {
+        links = FindFlacLinks(m_descriptor, start);
+        m_linkKind = "FLAC";
+    }
     if (links.size() > 1) {
         m_links.assign(links.begin() + 1, links.end());
         m_io = std::make_unique<CBufferedFile>(m_descriptor, start + links[0].begin);
         m_io->EndAt(static_cast<std::int64_t>(links[0].end - links[0].begin));
+        m_linkBegin = links[0].begin;
     } else {
         m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
     }
@@ -196,23 +231,37 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         ReopenAsRaw(*audio);
     else if (!m_links.empty())
         CheckLinks();
-    // A header's promise is checked against a file only: a stream's writer could not go back to
-    // keep it (sox writes its largest sizes to a pipe), and its copy holds all there was.
+    // A header's promise is held against a stream's copy as against a file: a size that a writer
+    // to a pipe leaves open promises nothing.
     if (m_links.empty() && m_raw == 0) {
         const std::int64_t promised =
-            input.stream ? -1 : PromisedFrames(m_descriptor, start, info.format, info.channels);
+            PromisedFrames(m_descriptor, start, info.format, info.channels);
         m_format.frames = std::max(info.frames, promised);
+        // Without an info frame that counts them, an MPEG file's frames are the decoder's
+        // estimate from its first frame's size.
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
+            !MpegFramesCounted(m_descriptor, start))
+            m_format.frames = std::numeric_limits<sf_count_t>::max();
         // An encoding without fixed sample bytes (ADPCM, GSM) pads its last block with silence
-        // that a WAV's fact chunk leaves out of its count of frames: the audio ends there. (An
-        // AIFC's count of IMA ADPCM is one of packets, which the decoder knows.)
+        // that a WAV's fact chunk leaves out of its count of frames: the audio ends there, or at
+        // the last whole block of a file cut short. (An AIFC's count of IMA ADPCM is one of
+        // packets, which the decoder knows.)
         const int major = info.format & SF_FORMAT_TYPEMASK;
-        if (promised >= 0 && BytesPerSample(info.format) == 0 &&
+        if (BytesPerSample(info.format) == 0 &&
             (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)) {
-            m_format.frames = promised;
-            m_lastFrame = promised;
+            if (promised >= 0) {
+                m_format.frames = promised;
+                m_lastFrame = promised;
+            }
+            const std::int64_t whole =
+                WholeBlockFrames(m_descriptor, start, info.format, info.channels);
+            if (whole >= 0 && (m_lastFrame < 0 || whole < m_lastFrame)) {
+                m_lastFrame = whole;
+                if (promised < 0)
+                    m_format.frames = whole;
+            }
         }
     }
-    m_fromStream = input.stream;
     m_audioStart = m_io->Tell();
 }
 
@@ -222,10 +271,12 @@ void CAudioFileReader::Refuse(const std::string& problem) {
     m_file = nullptr;
     if (m_descriptor != STDIN_FILENO)
         close(m_descriptor);
+    if (m_rebuilt >= 0)
+        close(m_rebuilt);
     throw CHostError(EExitStatus::kInput, "input " + m_path + " " + problem);
 }
 
-void CAudioFileReader::ReopenAsRaw(const SByteRange& audio) {
+void CAudioFileReader::ReopenAsRaw(const SWave64Audio& audio) {
     // The audio between the headers, as the header's own format reads it.
     sf_close(m_file);
     m_file = nullptr;
@@ -236,55 +287,157 @@ void CAudioFileReader::ReopenAsRaw(const SByteRange& audio) {
     raw.samplerate = m_format.sampleRate;
     raw.channels = m_format.channels;
     raw.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | (m_format.format & SF_FORMAT_SUBMASK);
-    if (sf_format_check(&raw))
+    if (sf_format_check(&raw)) {
         m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &raw, m_io.get());
+        m_format.frames = raw.frames;
+    } else {
+        RebuildWave64(audio);
+    }
     if (!m_file)
         Refuse("is a Wave64 file whose data chunk claims less than its own header (as sox writes "
                "it to a pipe), in an encoding that cannot be read without its size");
-    m_format.frames = raw.frames;
+}
+
+void CAudioFileReader::RebuildWave64(const SWave64Audio& audio) {
+    // An encoding of blocks (ADPCM) is read only with its header: the first one, with the sizes
+    // of the audio, before the audio alone, in a file of its own.
+    std::filesystem::path folder;
+    try {
+        m_rebuilt = TemporaryFile(m_path, folder);
+    } catch (const CHostError&) {
+        return;
+    }
+    std::vector<char> bytes(static_cast<std::size_t>(audio.headerEnd));
+    if (pread(m_descriptor, bytes.data(), bytes.size(), m_start) !=
+            static_cast<ssize_t>(bytes.size()) ||
+        bytes.size() < 40)
+        return;
+    const auto writeSize = [&bytes](std::size_t at, std::uint64_t size) {
+        for (int i = 0; i < 8; ++i)
+            bytes[at + i] = static_cast<char>(size >> (8 * i));
+    };
+    writeSize(16, audio.headerEnd + m_raw);     // the whole file's, after the riff identifier
+    writeSize(audio.headerEnd - 8, 24 + m_raw); // the data chunk's, with its header
+    if (!WriteAll(m_rebuilt, bytes.data(), static_cast<ssize_t>(bytes.size())))
+        return;
+    for (std::uint64_t at = audio.begin; at < audio.end;) {
+        bytes.resize(1 << 16);
+        const ssize_t read =
+            pread(m_descriptor, bytes.data(),
+                  static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), audio.end - at)),
+                  m_start + static_cast<off_t>(at));
+        if (read <= 0 || !WriteAll(m_rebuilt, bytes.data(), read))
+            return;
+        at += static_cast<std::uint64_t>(read);
+    }
+    m_io = std::make_unique<CBufferedFile>(m_rebuilt, 0);
+    SF_INFO info{};
+    m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
+    if (m_file && (info.channels != m_format.channels || info.samplerate != m_format.sampleRate)) {
+        sf_close(m_file);
+        m_file = nullptr;
+    }
+    m_format.frames = info.frames;
 }
 
 void CAudioFileReader::CheckLinks() {
     // Every link opens and matches the first before the run starts: none is found wanting half
     // way through.
-    std::int64_t frames = std::max<std::int64_t>(m_format.frames, 0);
+    std::int64_t frames = m_format.frames;
     for (std::size_t i = 0; i < m_links.size(); ++i) {
         CBufferedFile io(m_descriptor, m_start + static_cast<off_t>(m_links[i].begin));
         io.EndAt(static_cast<std::int64_t>(m_links[i].end - m_links[i].begin));
         SF_INFO info{};
         SNDFILE* link = sf_open_virtual(&BufferedIO(), SFM_READ, &info, &io);
         const std::string which = "link " + std::to_string(i + 2) + " of its " +
-                                  std::to_string(m_links.size() + 1) + " joined Ogg streams";
+                                  std::to_string(m_links.size() + 1) + " joined " + m_linkKind +
+                                  " streams";
+        // Where the links before it end, when each told its length.
+        const std::string after =
+            KnownFrames(frames) ? ", after frame " + std::to_string(frames) + ", " + Seconds(frames)
+                                : "";
         if (!link)
             Refuse("cannot be read whole: " + which + " (at byte " +
-                   std::to_string(m_links[i].begin) + ", after frame " + std::to_string(frames) +
-                   ", " + Seconds(frames) + ") cannot be read: " + sf_strerror(nullptr));
+                   std::to_string(m_links[i].begin) + after +
+                   ") cannot be read: " + sf_strerror(nullptr));
         sf_close(link);
         if (info.samplerate != m_format.sampleRate || info.channels != m_format.channels)
-            Refuse("cannot be read whole: " + which + " (after frame " + std::to_string(frames) +
-                   ", " + Seconds(frames) + ") has " + std::to_string(info.channels) +
-                   " channels at " + std::to_string(info.samplerate) + " Hz, the first " +
+            Refuse("cannot be read whole: " + which + " (at byte " +
+                   std::to_string(m_links[i].begin) + after + ") has " +
+                   std::to_string(info.channels) + " channels at " +
+                   std::to_string(info.samplerate) + " Hz, the first " +
                    std::to_string(m_format.channels) + " at " +
                    std::to_string(m_format.sampleRate) + " Hz; join streams of one format only");
-        frames += std::max<sf_count_t>(info.frames, 0);
+        frames = AddFrames(frames, info.frames);
     }
     m_format.frames = frames;
 }
 
+bool CAudioFileReader::FindMpegLink() {
+    if ((m_format.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
+        return false;
+    const std::optional<SMpegResume> resume =
+        FindMpegResume(m_descriptor, m_start, m_linkBegin, m_linkRead);
+    if (!resume)
+        return false;
+    // A decoder that would start where this one did would stop there again.
+    if (!resume->further && resume->begin <= m_linkBegin)
+        throw CHostError(EExitStatus::kInput,
+                         "input " + m_path +
+                             " cannot be read whole: its MPEG frames go on after frame " +
+                             std::to_string(m_framesRead) + " (" + Seconds(m_framesRead) +
+                             "), where the decoder stopped");
+    struct stat status {};
+    if (fstat(m_descriptor, &status) != 0 ||
+        static_cast<std::uint64_t>(status.st_size - m_start) <= resume->begin)
+        return false;
+    m_links.push_back({static_cast<std::size_t>(resume->begin),
+                       static_cast<std::size_t>(status.st_size - m_start)});
+    m_skip = resume->skip;
+    return true;
+}
+
+std::int64_t CAudioFileReader::ReadLink(float* interleaved, std::int64_t frames) {
+    const sf_count_t read = sf_readf_float(m_file, interleaved, frames);
+    m_linkRead += read;
+    return read;
+}
+
 bool CAudioFileReader::NextLink() {
-    if (m_nextLink >= m_links.size())
+    if (m_nextLink >= m_links.size() && !FindMpegLink())
         return false;
     const SOggLink& link = m_links[m_nextLink++];
     sf_close(m_file);
     m_file = nullptr;
     m_io = std::make_unique<CBufferedFile>(m_descriptor, m_start + static_cast<off_t>(link.begin));
     m_io->EndAt(static_cast<std::int64_t>(link.end - link.begin));
+    m_linkBegin = link.begin;
+    m_linkRead = 0;
     SF_INFO info{};
     m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
     if (!m_file)
         throw CHostError(EExitStatus::kInput, "input " + m_path + " cannot be read at frame " +
-                                                  std::to_string(m_framesRead) + ": " +
-                                                  sf_strerror(nullptr));
+                                                  std::to_string(m_framesRead) + " (" +
+                                                  Seconds(m_framesRead) +
+                                                  "): " + sf_strerror(nullptr));
+    if (info.samplerate != m_format.sampleRate || info.channels != m_format.channels)
+        throw CHostError(
+            EExitStatus::kInput,
+            "input " + m_path + " cannot be read whole: at byte " + std::to_string(link.begin) +
+                " (after frame " + std::to_string(m_framesRead) + ", " + Seconds(m_framesRead) +
+                ") a stream of " + std::to_string(info.channels) + " channels at " +
+                std::to_string(info.samplerate) + " Hz follows one of " +
+                std::to_string(m_format.channels) + " at " + std::to_string(m_format.sampleRate) +
+                " Hz; join streams of one format only");
+    // The frames of a stream read on from the middle that were read already.
+    std::vector<float> skipped(4096 * static_cast<std::size_t>(m_format.channels));
+    while (m_skip > 0) {
+        const std::int64_t read = ReadLink(skipped.data(), std::min<std::int64_t>(m_skip, 4096));
+        if (read <= 0)
+            break;
+        m_skip -= read;
+    }
+    m_skip = 0;
     return true;
 }
 
@@ -299,11 +452,13 @@ CAudioFileReader::~CAudioFileReader() {
     sf_close(m_file);
     if (m_descriptor != STDIN_FILENO)
         close(m_descriptor);
+    if (m_rebuilt >= 0)
+        close(m_rebuilt);
 }
 
 std::int64_t CAudioFileReader::MissingFrames() const {
     // libsndfile reports an unknown length of a stream as its largest count.
-    if (m_fromStream || m_format.frames == std::numeric_limits<sf_count_t>::max())
+    if (m_format.frames == std::numeric_limits<sf_count_t>::max())
         return 0;
     return std::max<std::int64_t>(m_format.frames - m_framesRead, 0);
 }
@@ -317,10 +472,10 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     std::optional<CSilencedStandardError> silence;
     if ((m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
         silence.emplace();
-    sf_count_t read = sf_readf_float(m_file, interleaved, frames);
-    // A joined Ogg file goes on in its next link.
+    sf_count_t read = ReadLink(interleaved, frames);
+    // A joined Ogg file goes on in its next link, an MPEG file where its decoder stopped early.
     while (read < frames && sf_error(m_file) == SF_ERR_NO_ERROR && m_io->Error() == 0 && NextLink())
-        read += sf_readf_float(m_file, interleaved + read * m_format.channels, frames - read);
+        read += ReadLink(interleaved + read * m_format.channels, frames - read);
     if (read < frames && m_io->Error() != 0)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path + " cannot be read: " + std::strerror(m_io->Error()));
@@ -342,6 +497,9 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
             m_ended = true;
             m_trailing = TrailingBytes(m_descriptor, m_start);
         }
+        // The Ogg decoders end at a page cut short without a word.
+        if (read < frames && m_oggCut)
+            m_cut = "its Ogg stream ends before its last page is whole";
         return static_cast<int>(read);
     }
     if (!flac) {
@@ -363,16 +521,18 @@ int CAudioFileReader::Read(float* interleaved, int frames) {
     // followed by bytes that are no audio (a tag, padding), which the run notes. Where frames
     // follow, the file is damaged before its end, promised length or not: the run would carry
     // the audio after the damage early, or silence where the audio was.
-    if (!FlacFramesFollow(m_descriptor, m_start, static_cast<std::uint64_t>(m_io->Tell()),
-                          m_framesRead)) {
+    // The checks look at the link read last, from its start.
+    const off_t link = m_start + static_cast<off_t>(m_linkBegin);
+    if (!FlacFramesFollow(m_descriptor, link, static_cast<std::uint64_t>(m_io->Tell()),
+                          m_linkRead)) {
         m_ended = true;
         const bool promised =
             m_format.frames > 0 && m_format.frames != std::numeric_limits<sf_count_t>::max();
         // A stream that ends properly ends on a frame boundary: one whose last frame starts
         // where the decoder stopped is cut inside it (an interrupted download or recording).
-        if (!promised && FlacFrameStartsAt(m_descriptor, m_start,
-                                           static_cast<std::uint64_t>(m_io->Tell()), m_framesRead))
-            m_cutInFrame = true;
+        if (!promised && FlacFrameStartsAt(m_descriptor, link,
+                                           static_cast<std::uint64_t>(m_io->Tell()), m_linkRead))
+            m_cut = "it ends inside a frame";
         else if (!promised || m_framesRead >= m_format.frames) {
             m_trailing = TrailingBytes(m_descriptor, m_start);
             if (m_trailing.empty() && promised)

@@ -46,16 +46,19 @@ int WholeNumberBits(int format);
 
 // Reads an audio file (WAV, or what else libsndfile reads; "-" reads standard input) as
 // interleaved 32-bit float frames. A stream (standard input, a named pipe) is read whole into a
-// temporary file first; a folder or a device is refused. The format's frames of a file are those
-// its header promises (WAV, extensible WAV, RF64, AIFF, AU, Wave64, FLAC): a file cut short
-// holds fewer, and a FLAC file cut short reads up to the cut; a stream's are those it held. A
-// FLAC stream damaged before its end is refused where the decoder lost it, promised length or
-// not; one that ends before its last bytes (a tag, padding) ends there. An Ogg stream with a gap
-// is refused before the first read, and so is, at the first read, a header that says the audio
-// is empty while much more follows it. A joined Ogg file (streams one after another) is read link
-// after link, all of one rate and channel count, or refused; a stereo 8SVX file (its channels one
-// after the other) is refused; a Wave64 file whose data chunk claims less than its own header (sox
-// writes it to a pipe) reads the audio between its headers.
+// temporary file first; a folder or a device is refused. The format's frames are those its
+// header promises (WAV, extensible WAV, RF64, AIFF, AU, Wave64, FLAC), a stream's as a file's: an
+// input cut short holds fewer, and a FLAC or Ogg input cut short reads up to the cut. A WAV's
+// fact chunk promises only a count inside its audio's last block, and a block codec cut short
+// ends at its last whole block. A FLAC stream damaged before its end is refused where the decoder
+// lost it, promised length or not; one that ends before its last bytes (a tag, padding) ends
+// there. An Ogg stream with a gap is refused before the first read, and so is, at the first read,
+// a header that says the audio is empty while much more follows it. A joined Ogg or FLAC file
+// (streams one after another) is read link after link, all of one rate and channel count, or
+// refused; an MP3 whose decoder stops while frames follow (joined MP3s; no info frame counting its
+// frames) reads on from there, or is refused; a stereo 8SVX file (its channels one after the
+// other) is refused; a Wave64 file whose data chunk claims less than its own header or more than
+// the file (sox writes it to a pipe) reads the audio between its headers.
 // Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
 // the writer's scaling gives them back unchanged.
 //
@@ -74,8 +77,8 @@ public:
     // Up to frames frames into interleaved (frames × channels floats); the number read, 0 at the
     // end.
     int Read(float* interleaved, int frames);
-    // After the last read: the frames a file's header promised beyond those it held (0 for a
-    // stream, or a file whole).
+    // After the last read: the frames a header promised beyond those the input held (0 for one
+    // whole, or one whose header left its length open).
     std::int64_t MissingFrames() const;
     std::int64_t FramesRead() const { return m_framesRead; }
     // The samples read so far that are not finite numbers (NaN or infinite).
@@ -85,9 +88,11 @@ public:
     // ("an ID3v1 tag", "zero padding", "bytes that are no audio"); empty when nothing does or
     // the reader cannot tell.
     const std::string& Trailing() const { return m_trailing; }
-    // After the last read: whether a stream of open length (a FLAC written to a pipe) ended inside
-    // its last frame, cut short where no header told its length.
-    bool CutInFrame() const { return m_cutInFrame; }
+    // After the last read: where an input whose length no header told was cut short ("it ends
+    // inside a frame": a FLAC written to a pipe; "its Ogg stream ends inside a page", or before
+    // its last page); empty when it ended whole.
+    const std::string& Cut() const { return m_cut; }
+    bool CutInFrame() const { return !m_cut.empty(); }
 
 private:
     // Throws when a read gives no audio at all while more than an empty file's tail follows
@@ -99,12 +104,21 @@ private:
     [[noreturn]] void Refuse(const std::string& problem);
     // Reads the audio between the headers of a Wave64 file whose data chunk claims less than its
     // own header, as the header's format reads it; refuses an encoding that needs its size.
-    void ReopenAsRaw(const SByteRange& audio);
+    void ReopenAsRaw(const SWave64Audio& audio);
+    // The same for an encoding of blocks, which reads only with its header (ADPCM): a copy of
+    // the first header with the audio's sizes and the audio; no file open when it fails.
+    void RebuildWave64(const SWave64Audio& audio);
     // Opens each further link of a joined Ogg file, refusing one that does not open or differs
     // from the first in rate or channels, and counts their frames.
     void CheckLinks();
-    // Goes on in the next link of a joined Ogg file; false after the last.
+    // Goes on in the next link of a joined Ogg file, or where an MPEG file's decoder stopped
+    // early (FindMpegLink); false after the last.
     bool NextLink();
+    // Adds the link where an MPEG file goes on, if it does; refuses one whose decoder stopped
+    // early where no further decoder would go on.
+    bool FindMpegLink();
+    // Reads from the current link's decoder.
+    std::int64_t ReadLink(float* interleaved, std::int64_t frames);
     std::string Seconds(std::int64_t frames) const;
 
     std::string m_path;
@@ -115,16 +129,21 @@ private:
     SAudioFormat m_format;
     std::int64_t m_framesRead = 0;
     std::int64_t m_nonFinite = 0;
-    bool m_fromStream = false;
     bool m_ended = false;          // at a cut that ends what can be read
     std::int64_t m_audioStart = 0; // where libsndfile's reads of the audio start
     std::string m_trailing;
-    bool m_cutInFrame = false;
+    std::string m_cut;
+    bool m_oggCut = false; // an Ogg file that ends cut short
     // The links of a joined Ogg file after the first, and the next to read.
     std::vector<SOggLink> m_links;
     std::size_t m_nextLink = 0;
+    const char* m_linkKind = "";   // the container whose streams are joined
+    std::uint64_t m_linkBegin = 0; // the byte where the current link begins
+    std::int64_t m_linkRead = 0;   // the frames its decoder gave
+    std::int64_t m_skip = 0;       // the frames of the next link read already
     std::int64_t m_lastFrame = -1; // where the header says the audio ends; -1: where it ends
     std::uint64_t m_raw = 0;       // the bytes of audio read as raw samples (a Wave64 from a pipe)
+    int m_rebuilt = -1;            // a Wave64 from a pipe rebuilt with its sizes
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number

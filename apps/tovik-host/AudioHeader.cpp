@@ -18,6 +18,10 @@ std::uint32_t ReadLE32(const unsigned char* bytes) {
            (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
+std::uint32_t ReadLE16(const unsigned char* bytes) {
+    return bytes[0] | (bytes[1] << 8);
+}
+
 std::uint64_t ReadLE64(const unsigned char* bytes) {
     return ReadLE32(bytes) | (static_cast<std::uint64_t>(ReadLE32(bytes + 4)) << 32);
 }
@@ -114,39 +118,86 @@ std::optional<bool> IsRF64(int descriptor, off_t offset) {
     return std::nullopt;
 }
 
-std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int channels) {
+// What a WAV file's chunks before its audio say of it.
+struct SWaveLayout {
+    bool rf64 = false;
+    std::uint64_t dataAt = 0; // where the audio starts, from offset
+    // The size of the audio as the header states it; nothing when a writer that could not go
+    // back to it (one writing to a pipe) left it open: 0, the largest count, or sox's.
+    std::optional<std::uint64_t> dataBytes;
+    std::optional<std::uint32_t> factFrames;
+    // An encoding of blocks (ADPCM, GSM): the bytes of a block and the frames it holds, where the
+    // format chunk tells them; 0 otherwise.
+    std::uint32_t blockBytes = 0;
+    std::uint32_t blockFrames = 0;
+};
+
+std::optional<SWaveLayout> ReadWaveLayout(int descriptor, off_t offset, int format, int channels) {
     const std::optional<bool> rf64 = IsRF64(descriptor, offset);
     if (!rf64)
-        return -1;
+        return std::nullopt;
+    SWaveLayout layout;
+    layout.rf64 = *rf64;
     std::optional<std::uint64_t> wideSize; // the ds64 chunk's size of the data
-    std::optional<std::uint32_t> factFrames;
-    std::int64_t frames = -1;
-    WalkChunks(descriptor, offset, kRiffChunks,
-               [&](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
-                   unsigned char sizes[16];
-                   if (*rf64 && Named(header, "ds64") && body >= sizeof sizes &&
-                       ReadAt(descriptor, sizes, sizeof sizes, bodyAt))
-                       wideSize = ReadLE64(sizes + 8);
-                   if (Named(header, "fact") && body >= 4 && ReadAt(descriptor, sizes, 4, bodyAt))
-                       factFrames = ReadLE32(sizes);
-                   if (!Named(header, "data"))
-                       return false;
-                   std::uint64_t size = body;
-                   if (*rf64 && body == 0xFFFFFFFFu)
-                       size = wideSize.value_or(0);
-                   // Writers that cannot seek back leave the size open: 0, the largest count, or
-                   // the one sox writes to a pipe.
-                   else if (body == 0xFFFFFFFFu || SoxOpenSize(body, 0x7FFFF000u, format, channels))
-                       size = 0;
-                   if (size != 0 && size != ~std::uint64_t{0})
-                       frames = FramesOfBytes(size, format, channels);
-                   // An encoding without fixed sample bytes (ADPCM, GSM) states its frames in
-                   // the fact chunk.
-                   if (size != 0 && frames < 0 && factFrames && *factFrames != 0xFFFFFFFFu)
-                       frames = *factFrames;
-                   return true;
-               });
-    return frames;
+    const bool found = WalkChunks(
+        descriptor, offset, kRiffChunks,
+        [&](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
+            unsigned char bytes[20];
+            if (*rf64 && Named(header, "ds64") && body >= 16 &&
+                ReadAt(descriptor, bytes, 16, bodyAt))
+                wideSize = ReadLE64(bytes + 8);
+            if (Named(header, "fact") && body >= 4 && ReadAt(descriptor, bytes, 4, bodyAt))
+                layout.factFrames = ReadLE32(bytes);
+            // The extension of a block codec's format chunk (its size, then its frames per
+            // block); the extensible format keeps other fields there.
+            if (Named(header, "fmt ") && body >= 20 && ReadAt(descriptor, bytes, 20, bodyAt) &&
+                ReadLE16(bytes) != 0xFFFE && BytesPerSample(format) == 0 &&
+                ReadLE16(bytes + 16) >= 2) {
+                layout.blockBytes = ReadLE16(bytes + 12);
+                layout.blockFrames = ReadLE16(bytes + 18);
+                if (layout.blockBytes == 0 || layout.blockFrames == 0)
+                    layout.blockBytes = layout.blockFrames = 0;
+            }
+            if (!Named(header, "data"))
+                return false;
+            layout.dataAt = bodyAt - static_cast<std::uint64_t>(offset);
+            std::uint64_t size = body;
+            if (*rf64 && body == 0xFFFFFFFFu)
+                size = wideSize.value_or(0);
+            else if (body == 0xFFFFFFFFu || SoxOpenSize(body, 0x7FFFF000u, format, channels))
+                size = 0;
+            if (size != 0 && size != ~std::uint64_t{0})
+                layout.dataBytes = size;
+            return true;
+        });
+    if (!found)
+        return std::nullopt;
+    return layout;
+}
+
+std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int channels) {
+    const std::optional<SWaveLayout> layout = ReadWaveLayout(descriptor, offset, format, channels);
+    if (!layout || !layout->dataBytes)
+        return -1;
+    const std::uint64_t bytes = *layout->dataBytes;
+    const std::int64_t frames = FramesOfBytes(bytes, format, channels);
+    if (frames >= 0)
+        return frames;
+    // An encoding without fixed sample bytes states its frames in the fact chunk. Some writers
+    // count there what no reading of the data gives (frames divided by channels): a count is a
+    // promise only where it lies inside the data's last block, else the blocks are.
+    const std::optional<std::uint32_t> fact =
+        layout->factFrames && *layout->factFrames != 0xFFFFFFFFu ? layout->factFrames
+                                                                 : std::nullopt;
+    if (layout->blockBytes == 0)
+        return fact ? static_cast<std::int64_t>(*fact) : -1;
+    // A last block may be short, or be a padding byte that a writer counted.
+    const std::uint64_t whole = bytes / layout->blockBytes * layout->blockFrames;
+    const std::uint64_t held =
+        (bytes + layout->blockBytes - 1) / layout->blockBytes * layout->blockFrames;
+    if (fact && *fact <= held && *fact + layout->blockFrames > whole)
+        return *fact;
+    return static_cast<std::int64_t>(held);
 }
 
 // The frames an AIFF file's COMM chunk promises; -1 when the header does not tell, or its sound
@@ -233,16 +284,21 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Wave64Data(int descriptor
 
 } // namespace
 
-std::optional<SByteRange> OpenWave64Audio(int descriptor, off_t offset) {
+std::optional<SWave64Audio> OpenWave64Audio(int descriptor, off_t offset) {
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || status.st_size <= offset)
         return std::nullopt;
     const auto length = static_cast<std::uint64_t>(status.st_size - offset);
     auto data = Wave64Data(descriptor, offset, 0);
-    // A size that leaves out its own header is none: sox writes it to a pipe.
-    if (!data || data->second >= 24)
+    if (!data)
         return std::nullopt;
-    SByteRange audio{data->first, length};
+    // A size that leaves out its own header is none: sox writes it to a pipe, and for a block
+    // codec one past any file's end, with its header again after it.
+    const bool open = data->second < 24 || (data->second - 24 > length - data->first &&
+                                            Wave64Data(descriptor, offset, data->first));
+    if (!open)
+        return std::nullopt;
+    SWave64Audio audio{{data->first, length}, data->first};
     // It writes its header again before the audio (with an empty data chunk) and after it (with
     // a size that counts nothing); neither is audio.
     for (int count = 0; count < 4; ++count) {
@@ -324,6 +380,22 @@ int BytesPerSample(int format) {
     default:
         return 0;
     }
+}
+
+std::int64_t WholeBlockFrames(int descriptor, off_t offset, int format, int channels) {
+    const std::optional<SWaveLayout> layout = ReadWaveLayout(descriptor, offset, format, channels);
+    struct stat status {};
+    if (!layout || layout->blockBytes == 0 || fstat(descriptor, &status) != 0)
+        return -1;
+    const auto end = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t audioAt = static_cast<std::uint64_t>(offset) + layout->dataAt;
+    if (end < audioAt)
+        return -1;
+    const std::uint64_t held = end - audioAt;
+    // A file whose audio is there as its header states it ends as the writer ended it.
+    if (layout->dataBytes && held >= *layout->dataBytes)
+        return -1;
+    return static_cast<std::int64_t>(held / layout->blockBytes * layout->blockFrames);
 }
 
 std::int64_t PromisedFrames(int descriptor, off_t offset, int format, int channels) {

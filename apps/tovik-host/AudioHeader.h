@@ -19,16 +19,29 @@ int BytesPerSample(int format);
 // promises (libsndfile reports those the file holds); -1 when it does not tell: another
 // container, a header that does not reach its audio, or a size left open by a writer that could
 // not go back to it (one writing to a pipe).
+// A WAV file's fact chunk counts frames only where the count lies inside the last block of the
+// audio its data chunk states (a writer may store frames divided by channels there); else the
+// blocks' frames are the promise.
 std::int64_t PromisedFrames(int descriptor, off_t offset, int format, int channels);
 
-// Where the audio of a Wave64 file lies whose data chunk claims less than its own header (sox's,
-// written to a pipe: its header comes again before the audio, with an empty data chunk, and after
-// it), in bytes from offset; nothing for other files. libsndfile would read the headers as audio.
+// The frames that the whole blocks of a WAV file's audio hold, for a block codec (ADPCM, GSM)
+// whose format chunk tells its frames per block, when the file holds less than its header states
+// or the header leaves the size open; -1 otherwise. A block cut short is left out: its decoding
+// would take stale bytes for the missing ones.
+std::int64_t WholeBlockFrames(int descriptor, off_t offset, int format, int channels);
+
+// Where the audio of a Wave64 file lies whose data chunk claims less than its own header, or past
+// the file's end with the header coming again after it (sox's, written to a pipe: its header
+// comes again before the audio, with an empty data chunk, and after it), in bytes from offset;
+// nothing for other files. libsndfile would read the headers as audio.
 struct SByteRange {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
 };
-std::optional<SByteRange> OpenWave64Audio(int descriptor, off_t offset);
+struct SWave64Audio : SByteRange {
+    std::uint64_t headerEnd = 0; // where the audio of the first header would start
+};
+std::optional<SWave64Audio> OpenWave64Audio(int descriptor, off_t offset);
 
 // libsndfile writes the format chunk of a floating-point WAV in 16 bytes, without the two-byte
 // extension size that every format but whole numbers carries, and readers (sox) warn about it.

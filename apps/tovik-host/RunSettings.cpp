@@ -148,9 +148,9 @@ void NoteInput(const CAudioFileReader& reader) {
     if (reader.CutInFrame()) {
         const long long held = reader.FramesRead();
         std::fprintf(stderr,
-                     "tovik-host: warning: input %s is cut short: it ends inside a frame, after "
-                     "frame %lld (%.3f s); the run took those %lld\n",
-                     reader.Name().c_str(), held,
+                     "tovik-host: warning: input %s is cut short: %s, after frame %lld (%.3f s); "
+                     "the run took those %lld\n",
+                     reader.Name().c_str(), reader.Cut().c_str(), held,
                      static_cast<double>(held) / std::max(reader.Format().sampleRate, 1), held);
     }
     if (!reader.Trailing().empty())

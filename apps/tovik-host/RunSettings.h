@@ -21,8 +21,9 @@ bool ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
                           const SHostCommand& command);
 
 // Says on standard error, after a run read its input through, what the user should know of the
-// input: a file cut short (its header promised more frames than it held) and samples that are
-// not finite numbers. Main thread.
+// input: an input cut short (its header promised more frames than it held, or it ends inside a
+// frame or an Ogg page), bytes after its audio that are no audio, and samples that are not finite
+// numbers. Main thread.
 void NoteInput(const CAudioFileReader& reader);
 
 // A remark on standard error: "tovik-host: note: TEXT".

@@ -276,6 +276,42 @@ std::optional<SOggGap> FindOggGap(int descriptor, off_t offset) {
     return std::nullopt;
 }
 
+namespace {
+
+// Calls visit(at, length) for each whole page of an Ogg file's bytes (its capture pattern, then
+// as many bytes as its segment table counts), skipping bytes between pages; whether a page begins
+// after the last whole one that the bytes do not hold whole.
+template <class Visit>
+bool WalkOggPages(const unsigned char* bytes, std::size_t size, Visit&& visit) {
+    bool partial = false;
+    std::size_t at = 0;
+    while (at + 4 <= size) {
+        const unsigned char* page = bytes + at;
+        std::size_t length = 0;
+        if (std::memcmp(page, "OggS", 4) == 0) {
+            partial = true;
+            if (at + 27 <= size && at + 27 + page[26] <= size) {
+                length = 27 + page[26];
+                for (std::size_t i = 0; i < page[26]; ++i)
+                    length += page[27 + i];
+            }
+        }
+        if (length == 0 || at + length > size) {
+            const void* next = memmem(bytes + at + 1, size - at - 1, "OggS", 4);
+            if (!next)
+                break;
+            at = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
+            continue;
+        }
+        partial = false;
+        visit(at, length);
+        at += length;
+    }
+    return partial;
+}
+
+} // namespace
+
 std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset) {
     const CMappedFile file(descriptor, offset);
     const unsigned char* bytes = file.Data();
@@ -285,25 +321,10 @@ std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset) {
     if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0)
         return links;
     bool inLink = false; // a page that is no stream's first has come since the last link began
-    std::size_t at = 0;
-    while (at + 27 <= size) {
-        const unsigned char* page = bytes + at;
-        std::size_t length = 0;
-        if (std::memcmp(page, "OggS", 4) == 0 && at + 27 + page[26] <= size) {
-            length = 27 + page[26];
-            for (std::size_t i = 0; i < page[26]; ++i)
-                length += page[27 + i];
-        }
-        if (length == 0 || at + length > size) {
-            const void* next = memmem(bytes + at + 1, size - at - 1, "OggS", 4);
-            if (!next)
-                break;
-            at = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
-            continue;
-        }
+    WalkOggPages(bytes, size, [&](std::size_t at, std::size_t) {
         // First pages one after another begin the streams of one link (grouped); a first page
         // after others begins the next link.
-        const bool first = (page[5] & 0x02) != 0;
+        const bool first = (bytes[at + 5] & 0x02) != 0;
         if (first && (links.empty() || inLink)) {
             if (!links.empty())
                 links.back().end = at;
@@ -312,7 +333,198 @@ std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset) {
         } else if (!first) {
             inLink = true;
         }
-        at += length;
+    });
+    return links;
+}
+
+bool OggEndsCut(int descriptor, off_t offset) {
+    const CMappedFile file(descriptor, offset);
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    if (size < 4 || std::memcmp(bytes, "OggS", 4) != 0)
+        return false;
+    bool ended = false; // the last whole page ends its stream
+    const bool partial = WalkOggPages(
+        bytes, size, [&](std::size_t at, std::size_t) { ended = (bytes[at + 5] & 0x04) != 0; });
+    return partial || !ended;
+}
+
+namespace {
+
+// An MPEG audio frame's header: its length in bytes, the samples it holds, and what frames of one
+// stream share (version, layer, rate); nothing for bytes that hold no valid header.
+struct SMpegHeader {
+    std::size_t length = 0;
+    unsigned samples = 0;
+    unsigned kind = 0;
+    std::size_t infoAt = 0; // where an info frame ("Xing", "Info") spells its name
+};
+
+std::optional<SMpegHeader> ReadMpegHeader(const unsigned char* bytes, std::size_t size) {
+    if (size < 4 || bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    const unsigned version = (bytes[1] >> 3) & 3; // 0: 2.5, 2: 2, 3: 1
+    const unsigned layer = (bytes[1] >> 1) & 3;   // 1: III, 2: II, 3: I
+    const unsigned rateCode = (bytes[2] >> 2) & 3;
+    const unsigned bitrateCode = bytes[2] >> 4;
+    if (version == 1 || layer == 0 || rateCode == 3 || bitrateCode == 0 || bitrateCode == 15)
+        return std::nullopt;
+    constexpr unsigned kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    constexpr unsigned kRates[3] = {44100, 48000, 32000};
+    const bool first = version == 3;
+    const unsigned rate = kRates[rateCode] >> (first ? 0 : version == 2 ? 1 : 2);
+    const unsigned bitrate = kBitrates[first ? 0 : 1][3 - layer][bitrateCode] * 1000;
+    const unsigned padding = (bytes[2] >> 1) & 1;
+    SMpegHeader header;
+    header.kind = (bytes[1] & 0x1E) << 2 | rateCode;
+    if (layer == 3) {
+        header.samples = 384;
+        header.length = (12 * bitrate / rate + padding) * 4;
+    } else {
+        header.samples = layer == 1 && !first ? 576 : 1152;
+        header.length = header.samples / 8 * bitrate / rate + padding;
+    }
+    const bool mono = (bytes[3] >> 6) == 3;
+    header.infoAt = 4 + (first ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    return header;
+}
+
+bool IsInfoFrame(const unsigned char* frame, const SMpegHeader& header) {
+    return header.infoAt + 4 <= header.length &&
+           (std::memcmp(frame + header.infoAt, "Xing", 4) == 0 ||
+            std::memcmp(frame + header.infoAt, "Info", 4) == 0);
+}
+
+// The audio frames of an MPEG stream from byte begin, up to where a further stream begins (its
+// tag or its info frame), with what the decoder leaves out at its start.
+struct SMpegFrames {
+    std::vector<std::size_t> starts;
+    unsigned samples = 0;   // per frame
+    std::int64_t delay = 0; // samples of the first frames that the decoder leaves out
+    bool counted = false;   // an info frame counts the stream's frames
+    std::optional<std::size_t> next;
+};
+
+SMpegFrames WalkMpegFrames(const unsigned char* bytes, std::size_t size, std::size_t begin) {
+    SMpegFrames frames;
+    std::size_t at = begin + Id3v2Length(bytes + begin, size - begin);
+    // A frame counts where another of its stream, a tag or the end follows it: two bytes that
+    // look like a header inside other bytes rarely do.
+    const auto followed = [&](std::size_t next, unsigned kind) {
+        if (next >= size)
+            return next == size;
+        const auto header = ReadMpegHeader(bytes + next, size - next);
+        return (header && header->kind == kind) || Id3v2Length(bytes + next, size - next) > 0 ||
+               (size - next >= 3 && std::memcmp(bytes + next, "TAG", 3) == 0);
+    };
+    bool any = false;
+    while (at + 4 <= size) {
+        const std::size_t tag = Id3v2Length(bytes + at, size - at);
+        if (tag > 0 && any) {
+            frames.next = at;
+            break;
+        }
+        const auto header = ReadMpegHeader(bytes + at, size - at);
+        if (!header || !followed(at + header->length, header->kind)) {
+            at += tag > 0 ? tag : 1;
+            continue;
+        }
+        if (IsInfoFrame(bytes + at, *header)) {
+            if (any) {
+                frames.next = at;
+                break;
+            }
+            // A count of frames with encoder's gaps (LAME's tag) has the decoder leave out the
+            // encoder's delay and its own.
+            const unsigned char* info = bytes + at + header->infoAt;
+            const std::size_t lame = header->infoAt + 120;
+            const bool counted = header->infoAt + 12 <= header->length && (info[7] & 1) != 0 &&
+                                 (info[8] | info[9] | info[10] | info[11]) != 0;
+            frames.counted = counted;
+            if (counted && lame + 24 <= header->length &&
+                std::memcmp(bytes + at + lame, "LAME", 4) == 0) {
+                constexpr std::int64_t kDecoderDelay = 529;
+                frames.delay =
+                    ((bytes[at + lame + 21] << 4) | (bytes[at + lame + 22] >> 4)) + kDecoderDelay;
+            }
+            any = true;
+            at += header->length;
+            continue;
+        }
+        any = true;
+        frames.samples = header->samples;
+        frames.starts.push_back(at);
+        at += header->length;
+    }
+    return frames;
+}
+
+// The frames of bytes before a frame that a decoder starting there reads first: a frame's data
+// may start up to 511 bytes before it (its reservoir), and the filters need a frame to settle.
+constexpr std::size_t kMpegPrerollBytes = 2048;
+constexpr std::size_t kMpegPrerollFrames = 3;
+
+} // namespace
+
+bool MpegFramesCounted(int descriptor, off_t offset) {
+    const CMappedFile file(descriptor, offset);
+    return file.Size() > 0 && WalkMpegFrames(file.Data(), file.Size(), 0).counted;
+}
+
+std::optional<SMpegResume> FindMpegResume(int descriptor, off_t offset, std::uint64_t begin,
+                                          std::int64_t decoded) {
+    const CMappedFile file(descriptor, offset);
+    if (begin >= file.Size())
+        return std::nullopt;
+    const SMpegFrames frames =
+        WalkMpegFrames(file.Data(), file.Size(), static_cast<std::size_t>(begin));
+    if (frames.samples == 0)
+        return frames.next ? std::optional<SMpegResume>({*frames.next, 0, true}) : std::nullopt;
+    // The frame the decoder stopped in; the encoder's padding fills less than two at the end.
+    const auto stopped = static_cast<std::size_t>((decoded + frames.delay) / frames.samples);
+    if (stopped + 3 >= frames.starts.size())
+        return frames.next ? std::optional<SMpegResume>({*frames.next, 0, true}) : std::nullopt;
+    // Never from the first frame: a decoder that starts where this one did stops where it did.
+    std::size_t from = stopped;
+    while (from > 1 && (stopped - from < kMpegPrerollFrames ||
+                        frames.starts[stopped] - frames.starts[from] < kMpegPrerollBytes))
+        --from;
+    return SMpegResume{frames.starts[from],
+                       decoded + frames.delay - static_cast<std::int64_t>(from) * frames.samples,
+                       false};
+}
+
+std::vector<SOggLink> FindFlacLinks(int descriptor, off_t offset) {
+    const CMappedFile file(descriptor, offset);
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    std::vector<SOggLink> links;
+    const std::size_t first = std::min(Id3v2Length(bytes, size), size);
+    // The marker, then the stream information block (of 34 bytes) that every stream begins with.
+    const auto starts = [&](std::size_t at) {
+        return at + 8 <= size && std::memcmp(bytes + at, "fLaC", 4) == 0 &&
+               (bytes[at + 4] & 0x7F) == 0 && bytes[at + 5] == 0 && bytes[at + 6] == 0 &&
+               bytes[at + 7] == 34;
+    };
+    if (!starts(first))
+        return links;
+    links.push_back({0, size});
+    for (std::size_t at = first + 4; at + 8 <= size;) {
+        const void* next = memmem(bytes + at, size - at, "fLaC", 4);
+        if (!next)
+            break;
+        at = static_cast<std::size_t>(static_cast<const unsigned char*>(next) - bytes);
+        if (starts(at)) {
+            links.back().end = at;
+            links.push_back({at, size});
+        }
+        at += 4;
     }
     return links;
 }

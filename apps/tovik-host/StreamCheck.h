@@ -57,4 +57,33 @@ struct SOggLink {
 };
 std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset);
 
+// The links of a FLAC file, in bytes from its start, alike: FLAC streams one after another, each
+// beginning with its marker ("fLaC") and its stream information. A file of one stream has one
+// link; what is no FLAC file, none.
+std::vector<SOggLink> FindFlacLinks(int descriptor, off_t offset);
+
+// Whether an Ogg file ends cut short: inside a page (a page begun that the file does not hold
+// whole), or after a last page that does not end its stream (a recording or a download stopped
+// between pages). False for what is no Ogg file.
+bool OggEndsCut(int descriptor, off_t offset);
+
+// Whether an MPEG audio file's first frame is an info frame that counts its frames: without one,
+// the decoder's length is an estimate from the first frame's size.
+bool MpegFramesCounted(int descriptor, off_t offset);
+
+// Where a decoder goes on in an MPEG audio file whose decoder stopped early: it stops where the
+// first header's count of frames (its info frame) or its estimate from the first frame's size
+// ends, though more frames follow (MP3s joined; a variable bitrate without its info frame).
+// begin: where the stream read so far begins (bytes from offset); decoded: the samples read
+// from it. A further stream (its tag or its info frame) is read from its start; frames of the
+// same stream from a few frames before the one the decoder stopped in, whose first `skip`
+// samples were read already. Nothing when the stream was read to its end and none follows.
+struct SMpegResume {
+    std::uint64_t begin = 0;
+    std::int64_t skip = 0;
+    bool further = false; // a further stream
+};
+std::optional<SMpegResume> FindMpegResume(int descriptor, off_t offset, std::uint64_t begin,
+                                          std::int64_t decoded);
+
 } // namespace Tovik::Host

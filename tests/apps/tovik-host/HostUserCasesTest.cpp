@@ -422,7 +422,8 @@ TEST_F(HostUserCases, DamagedStreamedAndOtherInputsAreToldApart) {
 // that loses sync with frames after it is damaged whether or not its header promises a length,
 // one that loses it after its last frame ends there (a tag or padding after it noted, however
 // the reads line up against its end), one cut short ends at the cut; an Ogg stream with pages
-// lost in its middle is named for its gap, from a file or a pipe, where one cut short ends; a
+// lost in its middle is named for its gap, from a file or a pipe, where one cut short ends with a
+// warning; a
 // header that says the audio is empty while the audio follows it (sox's CAF to a pipe) is
 // refused; and sox's AIFF and WAV to a pipe, saved as files, hold their audio whole. An input of
 // unknown length gives a WAV that holds any length, on standard output too.
@@ -514,7 +515,20 @@ TEST_F(HostUserCases, CompressedInputsEndWhereTheirFramesEndAndAreRefusedWhereDa
         {file("padded.flac"), 0, "has zero padding after its last frame", output(49152)},
         {file("damaged.ogg"), 3, "input " + PathOf("damaged.ogg") + oggGap, output(0)},
         {piped("damaged.ogg"), 3, "input standard input" + oggGap, output(0)},
-        {file("cut.ogg"), 0, " frames, ", output(-1)},
+        // Cut inside a page, it is warned of, from a file or a pipe; what it held is kept.
+        {file("cut.ogg"), 0,
+         "warning: input " + PathOf("cut.ogg") +
+             " is cut short: its Ogg stream ends before its last page is whole, after frame ",
+         [this](const SRun&) {
+             EXPECT_GT(ReadAudio(PathOf("out.wav")).info.frames, 96000 / 2);
+             EXPECT_LT(ReadAudio(PathOf("out.wav")).info.frames, 96000);
+             fs::remove(PathOf("out.wav"));
+         }},
+        {piped("cut.ogg"), 0,
+         "warning: input standard input is cut short: its Ogg stream ends before its last page",
+         [this](const SRun&) {
+             fs::remove(PathOf("out.wav"));
+         }},
         {file("piped.caf"), 3, "input " + PathOf("piped.caf") + noAudio, output(0)},
         {sox + "caf" + tone + host + "-" + tail, 3, "input standard input" + noAudio, output(0)},
         {file("piped.aiff"), 0, "96000 frames", output(96000)},

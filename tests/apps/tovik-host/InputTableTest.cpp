@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -50,13 +53,17 @@ protected:
         std::int64_t missing = 0;
         bool cut = false;
         std::string refusal;
+        float peak = 0.0f;
     };
     static SRead ReadAll(const std::string& path) {
         SRead result;
         try {
             CAudioFileReader reader(path);
-            std::vector<float> block(4096 * static_cast<std::size_t>(reader.Format().channels));
-            while (reader.Read(block.data(), 4096) > 0) {
+            const int channels = reader.Format().channels;
+            std::vector<float> block(4096 * static_cast<std::size_t>(channels));
+            while (const int read = reader.Read(block.data(), 4096)) {
+                for (int i = 0; i < read * channels; ++i)
+                    result.peak = std::max(result.peak, std::abs(block[i]));
             }
             result.frames = reader.FramesRead();
             result.missing = reader.MissingFrames();
@@ -270,3 +277,243 @@ TEST_F(InputTable, AnAIFFOutputIsAFormItsReadersTake) {
 }
 
 } // namespace
+
+namespace {
+
+// The samples the reader gives, as the run reads them.
+std::vector<float> ReadSamples(const std::string& path) {
+    CAudioFileReader reader(path);
+    const int channels = reader.Format().channels;
+    std::vector<float> samples;
+    std::vector<float> block(4096 * static_cast<std::size_t>(channels));
+    while (const int read = reader.Read(block.data(), 4096))
+        samples.insert(samples.end(), block.begin(), block.begin() + read * channels);
+    return samples;
+}
+
+} // namespace
+
+// An MP3 whose decoder stops early reads on: joined MP3s read whole, each as it reads alone, and a
+// variable-bitrate MP3 without its info frame (cut off, or with zero counts as an encoder writing
+// to a pipe leaves it) reads every frame, the same samples as with it, without a seam where the
+// decoder went on.
+TEST_F(InputTable, AnMP3ReadsOnWhereItsDecoderStopsEarly) {
+    const auto write = [this](const std::string& name, double seconds, bool variable) {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        SNDFILE* file = sf_open(PathOf(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        int mode = variable ? SF_BITRATE_MODE_VARIABLE : SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        const auto frames = static_cast<std::int64_t>(seconds * info.samplerate);
+        std::vector<float> samples(static_cast<std::size_t>(frames) * 2);
+        // Loud noise, then a quiet tone: the first frames are the largest, and the decoder's
+        // estimate from them falls far short (it stops a few frames in).
+        std::uint32_t noise = 1;
+        for (std::int64_t i = 0; i < frames; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                noise = noise * 1103515245u + 12345u;
+                const bool loud = i < 4000;
+                samples[static_cast<std::size_t>(i * 2 + c)] =
+                    (loud ? 0.5f : 0.0f) *
+                        (static_cast<float>((noise >> 8) & 0xFFFF) / 32768.0f - 1.0f) +
+                    (loud ? 0.2f : 0.01f) * Sample(i, c);
+            }
+        }
+        ASSERT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+        sf_close(file);
+    };
+    write("first.mp3", 1.5, false);
+    write("second.mp3", 1.0, true);
+    write("variable.mp3", 6.0, true);
+    Shell("cat " + Quoted(PathOf("first.mp3")) + " " + Quoted(PathOf("second.mp3")) + " > " +
+          Quoted(PathOf("joined.mp3")));
+    // The info frame is the first frame: its name lies in it, after the side information.
+    const std::string variable = Bytes(PathOf("variable.mp3"));
+    const std::size_t info = variable.find("Xing");
+    ASSERT_LT(info, 64u);
+    std::size_t second = 4;
+    while ((static_cast<unsigned char>(variable[second]) != 0xFF ||
+            (static_cast<unsigned char>(variable[second + 1]) & 0xE0) != 0xE0))
+        ++second;
+    WriteText("no-info.mp3", variable.substr(second));
+    std::string zero = variable;
+    std::fill(zero.begin() + static_cast<std::ptrdiff_t>(info) + 8,
+              zero.begin() + static_cast<std::ptrdiff_t>(info) + 16, '\0');
+    WriteText("zero-counts.mp3", zero);
+
+    const std::vector<float> first = ReadSamples(PathOf("first.mp3"));
+    const std::vector<float> joined = ReadSamples(PathOf("joined.mp3"));
+    std::vector<float> both = first;
+    const std::vector<float> secondSamples = ReadSamples(PathOf("second.mp3"));
+    both.insert(both.end(), secondSamples.begin(), secondSamples.end());
+    // The decoder alone stops after the first.
+    EXPECT_EQ(ReadAudio(PathOf("joined.mp3")).info.frames * 2,
+              static_cast<sf_count_t>(first.size()));
+    EXPECT_EQ(joined, both);
+
+    const std::vector<float> whole = ReadSamples(PathOf("variable.mp3"));
+    ASSERT_EQ(whole.size(), 6u * 44100 * 2);
+    for (const char* name : {"no-info.mp3", "zero-counts.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::vector<float> read = ReadSamples(PathOf(name));
+        // Without the info frame, the decoder keeps the encoder's delay and padding: less than
+        // two frames of 1152.
+        ASSERT_GE(read.size(), whole.size());
+        ASSERT_LT(read.size(), whole.size() + 2 * 2304);
+        std::size_t delay = 0;
+        while (delay < 2304 &&
+               !std::equal(whole.begin() + 100000, whole.begin() + 100100,
+                           read.begin() + 100000 + static_cast<std::ptrdiff_t>(2 * delay)))
+            ++delay;
+        ASSERT_LT(delay, 2304u);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(),
+                               read.begin() + static_cast<std::ptrdiff_t>(2 * delay)));
+    }
+    // The decoder alone stops at its estimate.
+    EXPECT_LT(ReadAudio(PathOf("no-info.mp3")).info.frames, 44100);
+
+    // Through the product, from a file and from a pipe.
+    const std::int64_t noInfo =
+        static_cast<std::int64_t>(ReadSamples(PathOf("no-info.mp3")).size() / 2);
+    const struct {
+        const char* input;
+        std::int64_t frames;
+        bool piped;
+    } rows[] = {{"joined.mp3", static_cast<std::int64_t>(both.size() / 2), false},
+                {"no-info.mp3", noInfo, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        const SRun run = row.piped ? Host({"process", "-", PathOf("out.flac")}, false,
+                                          "cat " + Quoted(PathOf(row.input)) + " |")
+                                   : Host({"process", PathOf(row.input), PathOf("out.flac")});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(std::to_string(row.frames) + " frames"), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+        EXPECT_EQ(ReadAudio(PathOf("out.flac")).info.frames, row.frames);
+    }
+}
+
+// From a file and from a pipe, the inputs whose promise or end the decoder alone takes wrongly: a
+// stereo IMA ADPCM WAV that libsndfile writes (its fact chunk counts frames divided by channels),
+// the host's own output of one included, reads whole; sox's ADPCM Wave64 to a pipe reads its audio,
+// not its headers as noise; an ADPCM WAV cut short ends at its last whole block, without noise; a
+// joined Ogg cut inside its last link, and an Ogg or Opus stream cut inside a page, are warned; a
+// FLAC cut short is warned through a pipe as by name; joined FLACs read link by link, or are
+// refused naming the link that differs.
+TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
+    const std::string synth = "sox -R -n -r 8000 -c 2 ";
+    WriteAudio("ima.wav", 2, 20000, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000);
+    ASSERT_EQ(Host({"process", PathOf("ima.wav"), PathOf("own.wav")}).status, 0);
+    for (const char* encoding : {"ima-adpcm", "ms-adpcm"}) {
+        const std::string name = std::string(encoding) + ".w64";
+        Shell(synth + "-e " + encoding + " -t w64 - synth 0.5 sine 440 gain -6 | cat > " +
+              Quoted(PathOf(name)));
+        Shell(synth + "-e " + encoding + " " + Quoted(PathOf(std::string(encoding) + ".wav")) +
+              " synth 0.5 sine 440 gain -6");
+        const std::string wav = Bytes(PathOf(std::string(encoding) + ".wav"));
+        WriteText(std::string("cut-") + encoding + ".wav", wav.substr(0, wav.size() * 3 / 4));
+    }
+    const std::string noise = "sox -R -n -r 48000 -c 2 ";
+    Shell(noise + Quoted(PathOf("first.ogg")) + " synth 2 pinknoise gain -6");
+    const std::string first = Bytes(PathOf("first.ogg"));
+    WriteText("cut.ogg", first.substr(0, first.size() / 2));
+    WriteText("joined-cut.ogg", first + Bytes(PathOf("cut.ogg")));
+    // Long enough that its first half holds pages of audio after its headers.
+    WriteAudio("whole.opus", 2, 144000, SF_FORMAT_OGG | SF_FORMAT_OPUS);
+    const std::string opus = Bytes(PathOf("whole.opus"));
+    WriteText("cut.opus", opus.substr(0, opus.size() / 2));
+    Shell(noise + "-b 16 " + Quoted(PathOf("long.flac")) + " synth 2 pinknoise gain -6");
+    Shell(noise + "-b 16 " + Quoted(PathOf("short.flac")) + " synth 1 sine 660 gain -6");
+    Shell("sox -R -n -r 44100 -c 1 -b 16 " + Quoted(PathOf("mono.flac")) + " synth 1 sine 660");
+    const std::string longer = Bytes(PathOf("long.flac"));
+    const std::string shorter = Bytes(PathOf("short.flac"));
+    WriteText("long-short.flac", longer + shorter);
+    WriteText("short-long.flac", shorter + longer);
+    WriteText("long-mono.flac", longer + Bytes(PathOf("mono.flac")));
+    WriteText("cut.flac", longer.substr(0, longer.size() / 2));
+
+    struct SRow {
+        std::string input;
+        std::int64_t frames;   // 0: refused
+        bool warned;           // cut short
+        std::int64_t near = 0; // how far the frames may be (block codecs, a cut FLAC frame)
+        float peak = 0.75f;    // the largest sample: inputs at -6 dB give no full-scale noise
+    };
+    const std::int64_t ima = SoxFrames(PathOf("ima.wav"), 2);
+    ASSERT_GE(ima, 20000);
+    const std::int64_t cutOgg = SoxFrames(PathOf("cut.ogg"), 2);
+    const std::vector<SRow> rows = {
+        {"ima.wav", ima, false, 0, 0.95f},
+        {"own.wav", ima, false, 0, 0.95f},
+        {"ima-adpcm.w64", ReadAll(PathOf("ima-adpcm.wav")).frames, false, 512},
+        {"ms-adpcm.w64", ReadAll(PathOf("ms-adpcm.wav")).frames, false, 512},
+        {"cut-ima-adpcm.wav", SoxFrames(PathOf("cut-ima-adpcm.wav"), 2), true, 512},
+        {"cut-ms-adpcm.wav", SoxFrames(PathOf("cut-ms-adpcm.wav"), 2), true, 512},
+        {"joined-cut.ogg", SoxFrames(PathOf("first.ogg"), 2) + cutOgg, true},
+        {"cut.ogg", cutOgg, true},
+        {"cut.opus", ReadAll(PathOf("cut.opus")).frames, true, 0, 1.0f},
+        {"cut.flac", SoxFrames(PathOf("cut.flac"), 2), true, 4608},
+        {"long-short.flac", 144000, false},
+        {"short-long.flac", 144000, false},
+        {"long-mono.flac", 0, false},
+    };
+    // A named pipe is read as standard input through a pipe is: copied whole first.
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const SRow& row : rows) {
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(row.input + (piped ? " piped" : ""));
+            if (piped)
+                Shell("cat " + Quoted(PathOf(row.input)) + " > " + Quoted(fifo) + " &");
+            const SRead read = ReadAll(piped ? fifo : PathOf(row.input));
+            EXPECT_EQ(read.refusal.empty(), row.frames > 0) << read.refusal;
+            if (row.frames == 0)
+                continue;
+            EXPECT_NEAR(read.frames, row.frames, row.near);
+            EXPECT_EQ(read.missing > 0 || read.cut, row.warned)
+                << read.missing << " missing, cut " << read.cut;
+            EXPECT_LT(read.peak, row.peak);
+        }
+    }
+    EXPECT_NE(ReadAll(PathOf("long-mono.flac"))
+                  .refusal.find(" cannot be read whole: link 2 of its 2 joined FLAC streams (at "
+                                "byte " +
+                                std::to_string(longer.size()) +
+                                ", after frame 96000, 2.000 s) has 1 channels"),
+              std::string::npos);
+
+    // What the run says, with frames and time, from a file and from a pipe.
+    const struct {
+        const char* input;
+        bool piped;
+        std::string says;
+    } runs[] = {
+        {"own.wav", false, std::to_string(ima) + " frames, "},
+        {"cut.flac", true,
+         "warning: input standard input is cut short: its header promises 96000 frames, the "
+         "file holds "},
+        {"joined-cut.ogg", true,
+         "warning: input standard input is cut short: its Ogg stream ends before its last page "
+         "is whole, after frame "},
+        {"cut.opus", false,
+         "warning: input " + PathOf("cut.opus") +
+             " is cut short: its Ogg stream ends before its last page is whole"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.input);
+        const SRun result = run.piped ? Host({"process", "-", PathOf("out.flac")}, false,
+                                             "cat " + Quoted(PathOf(run.input)) + " |")
+                                      : Host({"process", PathOf(run.input), PathOf("out.flac")});
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find(run.says), std::string::npos) << result.output;
+        if (run.says.find("warning") != std::string::npos) {
+            EXPECT_NE(result.output.find(" s)"), std::string::npos) << result.output;
+        } else {
+            EXPECT_EQ(result.output.find("warning"), std::string::npos) << result.output;
+        }
+    }
+}

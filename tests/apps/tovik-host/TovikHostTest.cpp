@@ -1145,8 +1145,9 @@ TEST_F(TovikHostTest, StandardInputReadsAlikeRedirectedOrPiped) {
         {host + " < " + Quoted(flac), Bytes(PathOf("named.wav")), ""},
         {"cat " + Quoted(flac) + " | " + host, Bytes(PathOf("named.wav")), ""},
         {host + " < " + Quoted(cut), "", "input standard input is cut short"},
-        // A pipe's writer cannot go back to correct its header: its promise is not held.
-        {"cat " + Quoted(cut) + " | " + host, "", ""},
+        // A stated length is held through a pipe as in a file (a writer that cannot go back to
+        // its header leaves the length open instead).
+        {"cat " + Quoted(cut) + " | " + host, "", "input standard input is cut short"},
         {Quoted(TOVIK_HOST_PROGRAM) + " process " + Quoted(cut) + " " + Quoted(PathOf("out.wav")) +
              " --plugin " + Quoted(TOVIK_TEST_PLUGIN),
          "", "is cut short: its header promises 4000 frames, the file holds 3000"},
