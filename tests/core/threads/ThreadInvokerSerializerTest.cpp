@@ -95,8 +95,9 @@ TEST_F(ThreadInvokerSerializerTest, CommandsQueuedDuringAFlushRunInTheNextFlush)
         // (A bound keeps a flush that ran them all from running for ever.)
         std::function<void()> requeue = [&] {
             log += "a";
-            if (log.size() < 20)
+            if (log.size() < 20) {
                 ASSERT_TRUE(serializer.InvokeAsync(new CLambdaCommand(requeue), true));
+            }
         };
         ASSERT_TRUE(serializer.InvokeAsync(new CLambdaCommand(requeue), true));
         Queue(serializer, "b");
