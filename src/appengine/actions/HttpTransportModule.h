@@ -28,7 +28,7 @@ struct SHttpGet {
     // The time to connect, shared among the addresses: each is given an even part of what is
     // left when it is tried.
     long connectTimeoutMilliseconds = 0;
-    long readTimeoutSeconds = 0;
+    long readTimeoutMilliseconds = 0; // the longest a read waits for a byte
 };
 
 // The header fields of a response, in the order received; valid during the call that passes them.
@@ -78,7 +78,7 @@ protected:
 };
 
 // What the two sides agree on; a change of any interface above changes the version.
-inline constexpr int kHttpTransportInterfaceVersion = 3;
+inline constexpr int kHttpTransportInterfaceVersion = 4;
 inline constexpr const char* kHttpTransportModuleName = "tovik-net.so";
 // The module's one exported function: answers the transport, or null when the version is not
 // the module's.

@@ -20,6 +20,11 @@ namespace {
 
 // The longest connection timeout the client is given (a day): larger texts are clamped.
 constexpr double kMaxTimeoutSeconds = 86400.0;
+// The whole request's bound, in its timeouts: a download that keeps receiving may take longer
+// than one timeout, and still ends.
+constexpr double kTotalTimeouts = 10.0;
+// The whole request's bound when the element gives no usable timeout.
+constexpr double kDefaultTotalSeconds = 300.0;
 // Replaces the response head's time bound (milliseconds) when it holds a positive number.
 constexpr char kHeadTimeoutVariable[] = "TOVIK_LOADURL_HEAD_TIMEOUT_MS";
 
@@ -102,11 +107,16 @@ CClientSettings CLoadURLAction::GetClientSettings() const {
     double timeout = m_settings.timeoutSeconds;
     if (!(timeout >= 0.0))
         timeout = 0.0;
-    client.connectTimeoutSeconds = static_cast<long>(std::min(timeout, kMaxTimeoutSeconds));
+    // Read in single precision: the milliseconds are rounded ("2.9" is 2900, not 2901).
+    timeout = std::min(timeout, kMaxTimeoutSeconds);
+    client.connectTimeoutSeconds = static_cast<long>(timeout);
+    if (timeout > 0.0)
+        client.readTimeoutMilliseconds = std::max(std::lround(timeout * 1000.0), 1L);
     // A request within Execute must end for Execute to return, and one on the worker would
     // otherwise run as long as the editor is open against a body without end.
-    const double total = timeout > 0.0 ? std::min(timeout, kMaxTimeoutSeconds) : 300.0;
-    client.totalTimeoutMilliseconds = static_cast<long>(std::ceil(total * 1000.0));
+    const double total = timeout > 0.0 ? std::min(timeout * kTotalTimeouts, kMaxTimeoutSeconds)
+                                       : kDefaultTotalSeconds;
+    client.totalTimeoutMilliseconds = std::max(std::lround(total * 1000.0), 1L);
     client.maxFileBytes = m_settings.maxFileBytes;
     if (const char* text = std::getenv(kHeadTimeoutVariable); text != nullptr && *text != '\0') {
         char* end = nullptr;

@@ -519,7 +519,17 @@ void CRequestState::Perform(IRequestListener& listener) {
     if (deadline.Finish())
         answered = false;
     if (file) {
-        const int error = answered ? file->Commit() : 0;
+        // An error page is no download: the file keeps what it held.
+        int answeredStatus = 0;
+        {
+            System::CScopedLock guard(lock);
+            answeredStatus = status;
+        }
+        const bool successful = answeredStatus >= 200 && answeredStatus < 300;
+        if (answered && !successful)
+            EndTransfer("the server answered " + std::to_string(answeredStatus) + "; " +
+                        outputPath + " was left as it was.");
+        const int error = answered && successful ? file->Commit() : 0;
         if (error != 0) {
             answered = false;
             EndTransfer("the download could not be written to " + outputPath + " (" +
@@ -567,7 +577,7 @@ bool CRequestState::PerformOne(Net::IHttpTransport& transport, IRequestListener&
     get.pathAndQuery = target.pathAndQuery.c_str();
     get.userAgent = "Tovik-HttpClient";
     get.connectTimeoutMilliseconds = client.connectTimeoutSeconds * 1000;
-    get.readTimeoutSeconds = client.readTimeoutSeconds;
+    get.readTimeoutMilliseconds = client.readTimeoutMilliseconds;
     CGetHandler handler(*this, listener, mayRedirect, file, head, location);
     return transport.Get(get, handler);
 }

@@ -46,7 +46,9 @@ constexpr std::uint64_t kDefaultMaxFileBytes = std::uint64_t{1} << 30;
 struct CClientSettings {
     bool followRedirects = true;
     long connectTimeoutSeconds = 300; // whole seconds, no microseconds
-    long readTimeoutSeconds = 5;
+    // The longest the server may send nothing while the response is read: a transfer that
+    // keeps receiving may take longer.
+    long readTimeoutMilliseconds = 5000;
     // The longest the response head may take from its first byte to its end, the heads of the
     // redirects before it included (one bound for them all): past it the request ends as one
     // that got no response (status 1), however steadily the head's bytes arrive. Reads end

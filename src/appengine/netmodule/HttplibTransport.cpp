@@ -152,7 +152,8 @@ private:
         http->set_follow_location(false);
         http->set_connection_timeout(connectTimeout.count() / 1000,
                                      (connectTimeout.count() % 1000) * 1000);
-        http->set_read_timeout(request.readTimeoutSeconds, 0);
+        http->set_read_timeout(request.readTimeoutMilliseconds / 1000,
+                               (request.readTimeoutMilliseconds % 1000) * 1000);
         http->set_socket_options([&handler](socket_t socket) { handler.OnSocketOpened(socket); });
         const httplib::Headers requestHeaders{{"User-Agent", request.userAgent}};
 

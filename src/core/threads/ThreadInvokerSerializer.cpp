@@ -2,7 +2,9 @@
 
 #include "core/ScopedLock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 
 namespace Tovik::System {
@@ -124,15 +126,26 @@ void CThreadInvokerSerializer::Flush() {
     // flush then ends without touching it again.
     const std::shared_ptr<CFlushTarget> target = m_flushTarget;
     CScopedLock run(target->runLock);
-    while (target->serializer.load() == this && m_running.load(std::memory_order_acquire)) {
-        Record record;
-        {
+    if (!m_running.load(std::memory_order_acquire))
+        return;
+    // Only what was queued when the flush began: what is queued meanwhile (by these commands or
+    // by a thread that queues without pause) waits for the next flush, so the thread that runs
+    // flushes always gets back to its other work.
+    std::deque<Record> batch;
+    {
+        CScopedLock lock(m_queueLock);
+        batch.swap(m_queue);
+    }
+    while (!batch.empty() && target->serializer.load() == this) {
+        if (!m_running.load(std::memory_order_acquire)) {
+            // Stopped by one of its commands: the rest waits, ahead of what came since.
             CScopedLock lock(m_queueLock);
-            if (m_queue.empty())
-                break;
-            record = std::move(m_queue.front());
-            m_queue.pop_front();
+            std::move(m_queue.begin(), m_queue.end(), std::back_inserter(batch));
+            m_queue.swap(batch);
+            break;
         }
+        Record record = std::move(batch.front());
+        batch.pop_front();
         if (ICommand* command = record->Get())
             command->Execute();
         record.reset(); // deletes an owned command, outside the queue lock

@@ -19,10 +19,11 @@ namespace Tovik::System {
 // arrives. Nothing is delivered until Start, nor after Stop (commands queue up meanwhile). It can
 // stop accepting, and flush or discard what is queued.
 //
-// InvokeAsync may be called from any thread. A flush runs the commands one at a time with no
-// lock but the run lock held, so a command may queue further commands (they run in the same
-// flush). Start, Stop, Clear and SetRefreshTime wait for a flush in progress. Lock order: run
-// lock, then queue lock. Not for the audio thread (locks, allocates).
+// InvokeAsync may be called from any thread. A flush runs the commands queued when it began,
+// one at a time with no lock but the run lock held, so a command may queue further commands
+// (they run in the next flush, as does whatever another thread queues meanwhile). Start, Stop,
+// Clear and SetRefreshTime wait for a flush in progress. Lock order: run lock, then queue lock. Not
+// for the audio thread (locks, allocates).
 //
 // Destruction stops the timer and discards the queue; a flush already posted to the wrapped
 // invoker then does nothing, and a flush whose command destroyed the serializer ends there.

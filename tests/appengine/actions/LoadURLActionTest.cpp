@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include <httplib.h>
 #include <sys/stat.h>
 
 namespace Tovik::AppEngine::Testing {
@@ -374,7 +375,7 @@ TEST(LoadURLAction, TheTransportTriesTheNextAddressWhenOneRefusesOrIsSilent) {
     get.pathAndQuery = "/";
     get.userAgent = "test";
     get.connectTimeoutMilliseconds = 1000;
-    get.readTimeoutSeconds = 60;
+    get.readTimeoutMilliseconds = 60000;
     for (const bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent" : "refusing");
         std::unique_ptr<CSilentListener> first;
@@ -476,9 +477,9 @@ TEST(LoadURLAction, HttpsTrustsOnlyTheSystemsCertificateStore) {
 
 // Each bound ends its request within seconds, with the reason in the log: a request against a
 // body without end, run within Execute (Execute returns) or on the worker (it completes while
-// the editor stays open), a download to a file without end (the partial download dropped), and a
-// chain of redirects whose heads each come just inside the head's time bound (one bound for all
-// the heads).
+// the editor stays open) at ten times its timeout, a download to a file without end (the partial
+// download dropped), and a chain of redirects whose heads each come just inside the head's time
+// bound (one bound for all the heads).
 TEST(LoadURLAction, EndlessBodiesDownloadsAndRedirectChainsStopAtTheirBounds) {
     const Tovik::Tests::CScopedEnvironment headBound("TOVIK_LOADURL_HEAD_TIMEOUT_MS", "400");
     const auto pause = std::chrono::milliseconds(5);
@@ -486,7 +487,8 @@ TEST(LoadURLAction, EndlessBodiesDownloadsAndRedirectChainsStopAtTheirBounds) {
         SCOPED_TRACE(threaded ? "an endless body on the worker" : "an endless body within Execute");
         Tovik::Testing::CEndlessServer server("HTTP/1.1 200 OK\r\n\r\n", std::string(1024, 'b'),
                                               pause);
-        CLoadURLFixture f(Overrides{{"threaded", threaded ? "1" : "0"}, {"timeout_seconds", "1"}});
+        CLoadURLFixture f(
+            Overrides{{"threaded", threaded ? "1" : "0"}, {"timeout_seconds", "0.2"}});
         const auto started = std::chrono::steady_clock::now();
         f.Start(server.Url("/endless"));
         ASSERT_TRUE(f.Settle());
@@ -497,7 +499,7 @@ TEST(LoadURLAction, EndlessBodiesDownloadsAndRedirectChainsStopAtTheirBounds) {
         EXPECT_GE(f.Value("progress"), 1024.0);
         const auto errors = MessagesOfType(f.log, 0);
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("took longer than its 1000 ms"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("took longer than its 2000 ms"), std::string::npos) << errors[0];
     }
     {
         SCOPED_TRACE("an endless download");
@@ -536,12 +538,12 @@ TEST(LoadURLAction, EndlessBodiesDownloadsAndRedirectChainsStopAtTheirBounds) {
     }
 }
 
-// Not threaded, Execute returns by the request's total bound whatever wait the bound ends: the
-// connect to a redirect's address that never answers after a first hop that took most of the
-// bound, a redirect's server that takes the request and never answers, a body that stops
-// coming. Each would wait longer past its bound than the margin allowed here on its own (its
-// connect or read time-out).
-TEST(LoadURLAction, TheTotalBoundCoversEveryConnectRedirectAndRead) {
+// Not threaded, Execute returns within the request's bounds whatever it waits for: the connect
+// to a redirect's address that never answers after a first hop that took most of the timeout, a
+// redirect's server that takes the request and never answers, a body that stops coming. Each
+// wait ends at the timeout (the connection's, or no byte for that long), well before the
+// request's total bound of ten timeouts.
+TEST(LoadURLAction, EveryConnectRedirectAndReadEndsAtTheTimeout) {
     const CSilentListener unanswered("127.0.0.1", 0);
     const CSilentListener silent;
     const auto redirectTo = [](int port) {
@@ -549,7 +551,7 @@ TEST(LoadURLAction, TheTotalBoundCoversEveryConnectRedirectAndRead) {
                "/\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     };
     CRawServer slowRedirect([&](const std::string&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
         return redirectTo(unanswered.GetPort());
     });
     CRawServer redirect([&](const std::string&) { return redirectTo(silent.GetPort()); });
@@ -558,30 +560,55 @@ TEST(LoadURLAction, TheTotalBoundCoversEveryConnectRedirectAndRead) {
     const struct {
         const char* what;
         std::string url;
-        int seconds;
     } cases[] = {
-        {"a late redirect to an address that never answers", slowRedirect.Url("/"), 4},
-        {"a redirect to a server that never answers", redirect.Url("/"), 1},
-        {"a body that stops coming", stalled.Url("/"), 1},
+        {"a late redirect to an address that never answers", slowRedirect.Url("/")},
+        {"a redirect to a server that never answers", redirect.Url("/")},
+        {"a body that stops coming", stalled.Url("/")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CLoadURLFixture f(
-            Overrides{{"threaded", "0"}, {"timeout_seconds", std::to_string(c.seconds)}});
+        CLoadURLFixture f(Overrides{{"threaded", "0"}, {"timeout_seconds", "1"}});
         const auto started = std::chrono::steady_clock::now();
         f.Start(c.url);
-        EXPECT_LT(std::chrono::steady_clock::now() - started,
-                  std::chrono::seconds(c.seconds) + std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
         EXPECT_FALSE(f.wrapper->IsExecuting());
         EXPECT_EQ(f.Value("status"), 1);
         EXPECT_EQ(f.begins, f.ends);
-        const auto errors = MessagesOfType(f.log, 0);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(
-            errors[0].find("took longer than its " + std::to_string(c.seconds * 1000) + " ms"),
-            std::string::npos)
-            << errors[0];
+        EXPECT_TRUE(MessagesOfType(f.log, 0).empty());
     }
+}
+
+// A download that keeps receiving is not cut at its timeout: the timeout bounds the connection
+// and the time without a byte, not the transfer.
+TEST(LoadURLAction, ASlowButSteadyDownloadOutlastsItsTimeout) {
+    constexpr int kPieces = 6;
+    httplib::Server server;
+    server.Get("/slow", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "application/octet-stream", [piece = 0](std::size_t, httplib::DataSink& sink) mutable {
+                if (piece == kPieces) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                const std::string bytes = "piece" + std::to_string(piece++);
+                return sink.write(bytes.data(), bytes.size());
+            });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    CLoadURLFixture f(Overrides{{"threaded", "0"}, {"timeout_seconds", "1"}});
+    const std::string file = f.documents.Write("slow.bin", "earlier");
+    f.String("file").SetValue(file.c_str());
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(f.Run("http://127.0.0.1:" + std::to_string(port) + "/slow"));
+    const auto took = std::chrono::steady_clock::now() - started;
+    server.stop();
+    serving.join();
+    EXPECT_GT(took, std::chrono::seconds(1));
+    EXPECT_EQ(f.Value("status"), 200);
+    EXPECT_EQ(ReadFile(file), "piece0piece1piece2piece3piece4piece5");
+    EXPECT_TRUE(MessagesOfType(f.log, 0).empty());
 }
 
 } // namespace

@@ -100,6 +100,46 @@ TEST(LoadURLDownload, AFailedRequestLeavesTheEarlierFileAsItWas) {
     }
 }
 
+// Only a successful answer's body is a download: an error page (or a redirect that is not
+// followed) leaves the earlier file as it was, with the status published and the reason logged.
+TEST(LoadURLDownload, OnlyASuccessfulAnswerReplacesTheFile) {
+    const struct {
+        const char* statusLine;
+        int status;
+        bool replaces;
+    } cases[] = {
+        {"200 OK", 200, true},         {"203 Non-Authoritative Information", 203, true},
+        {"404 Not Found", 404, false}, {"500 Internal Server Error", 500, false},
+        {"302 Found", 302, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statusLine);
+        const std::string page = "the page";
+        CRawServer server([&](const std::string&) {
+            return std::string("HTTP/1.1 ") + c.statusLine +
+                   "\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
+        });
+        CLoadURLFixture f(Overrides{{"follow_redirects", "0"}});
+        const std::string folder = f.documents.Path("out");
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        const std::string file = f.documents.Write("out/earlier.bin", "earlier");
+        f.String("file").SetValue(file.c_str());
+        ASSERT_TRUE(f.Run(server.Url("/download")));
+        EXPECT_EQ(f.Value("status"), c.status);
+        EXPECT_EQ(f.Text("body"), page);
+        EXPECT_EQ(ReadFile(file), c.replaces ? page : "earlier");
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"earlier.bin"});
+        const auto errors = MessagesOfType(f.log, 0);
+        if (c.replaces) {
+            EXPECT_TRUE(errors.empty());
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("answered " + std::to_string(c.status)), std::string::npos)
+                << errors[0];
+        }
+    }
+}
+
 // A complete download takes the earlier file's place with that file's permissions, and through
 // a link at the path: the link stays a link to the file that now holds the download.
 TEST(LoadURLDownload, ACompleteDownloadReplacesTheFileThroughItsLink) {

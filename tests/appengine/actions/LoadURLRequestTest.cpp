@@ -101,8 +101,11 @@ TEST(LoadURLRequest, FactoryReadsFlagsAndTimeoutAndRefusesAMissingUrl) {
     attributes.SetAttribute("follow_redirects", "0");
     attributes.SetAttribute("threaded", "false");
     std::unique_ptr<CLoadURLAction> set(factory.DoCreateAction(attributes));
+    // The connection and each wait for a byte are bounded by the timeout, the whole request by
+    // ten of them.
     EXPECT_EQ(set->GetClientSettings().connectTimeoutSeconds, 2);
-    EXPECT_EQ(set->GetClientSettings().readTimeoutSeconds, 5);
+    EXPECT_EQ(set->GetClientSettings().readTimeoutMilliseconds, 2900);
+    EXPECT_EQ(set->GetClientSettings().totalTimeoutMilliseconds, 29000);
     EXPECT_FALSE(set->GetClientSettings().followRedirects);
     EXPECT_EQ(set->GetCompletionEvent(), nullptr);
 

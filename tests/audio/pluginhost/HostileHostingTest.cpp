@@ -9,6 +9,7 @@
 
 #include "audio/dsp/filter/AudioProcessData.h"
 #include "audio/dsp/io/ProcessInfo.h"
+#include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/mapping/ParamsMappingTable.h"
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
 #include "audio/pluginhost/vst/VSTPluginPropertyValue.h"
@@ -711,8 +712,9 @@ TEST(HostileHosting, ARecordOfTheOtherFormIsRefusedAndChangesNothing) {
 }
 
 // A thread of the plug-in that calls the host back after effClose returned, once its adapter is
-// gone, gets the answers every plug-in gets without an adapter (the adapter's would be the
-// prepared rate and block size).
+// gone, with the effect the plug-in freed as it closed, gets the answers every plug-in gets
+// without an adapter (the adapter's would be the prepared rate and block size), and the host
+// reads nothing of the freed effect to give them (AddressSanitizer sees any read).
 TEST(HostileHosting, AThreadCallingBackAfterTheEffectClosedFindsNoAdapter) {
     using Tovik::Audio::VSTHost::CVSTPluginAdapter;
     CHostileLibrary library(TOVIK_TEST_VST2_GAIN);
@@ -731,6 +733,34 @@ TEST(HostileHosting, AThreadCallingBackAfterTheEffectClosedFindsNoAdapter) {
         EXPECT_EQ(library.control(nullptr, Vst2::kControlReleaseLateCall, 0, 0, nullptr),
                   CVSTPluginAdapter::HostCallback(nullptr, opcode, 0, 0, nullptr, 0));
     }
+}
+
+// Each save that fails is told, not only an instance's first: the user sees every save that
+// kept the slot's earlier state.
+TEST(HostileHosting, EachFailingSaveIsTold) {
+    namespace Vst3 = Tovik::Testing::Vst3;
+    std::unique_ptr<Tovik::Audio::Plugin::IAudioPlugin> created(
+        Tovik::Audio::VST3Host::CVST3PluginAdapter::Create(
+            TOVIK_TEST_VST3_GAIN, Steinberg::FUID(Vst3::kGainComponentClassId)));
+    auto* plugin = dynamic_cast<Tovik::Audio::VST3Host::CVST3PluginAdapter*>(created.get());
+    ASSERT_NE(plugin, nullptr);
+    void* module = dlopen(TOVIK_TEST_VST3_GAIN, RTLD_NOW | RTLD_NOLOAD);
+    auto control = reinterpret_cast<Vst3::ControlProc>(dlsym(module, Vst3::kControlProcName));
+    ASSERT_NE(control, nullptr);
+    control(Vst3::kControlFailComponentState, 1, nullptr);
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        Tovik::Serialization::CMemDataObject record;
+        EXPECT_FALSE(plugin->Serialize(record));
+        CHostileMessages messages;
+        plugin->TakeHostedPluginMessages(messages);
+        EXPECT_EQ(messages.texts,
+                  std::vector<std::string>{Tovik::Audio::PluginHost::HostedSaveFailureMessage(
+                      plugin->GetProductInfo()->GetName())});
+    }
+    control(Vst3::kControlFailComponentState, 0, nullptr);
+    created.reset();
+    dlclose(module);
 }
 
 // A VST3 plug-in that raises its parameter and bus counts right after the host checked them is

@@ -7,6 +7,7 @@
 #include "audio/pluginhost/ListenerTestInvoker.h"
 #include "core/MTEventProvider.h"
 #include "core/threads/ThreadInvoker.h"
+#include "core/threads/ThreadInvokerSerializer.h"
 #include "datamodel/capture/CaptureCustomProperty.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "support/AllocationCounter.h"
@@ -164,6 +165,55 @@ TEST(MappedParameter, GesturesFromAnotherThreadReachTheControlOnTheInvokersThrea
     EXPECT_DOUBLE_EQ(params.control.GetValue(), 10.0);
     EXPECT_EQ(params.controlBegins, 20);
     EXPECT_EQ(params.controlEnds, 20);
+}
+
+// A plug-in thread that reports changes without pause queues one value follow-up, not one per
+// change: the control still ends at the last value, a change after the follow-up ran is posted
+// again, a gesture's end is never merged away, and a follow-up dropped unrun (its queue cleared)
+// does not keep later changes from being posted.
+TEST(MappedParameter, ChangesReportedWithoutPauseQueueOneFollowUp) {
+    Tovik::Testing::CListenerTestInvoker invoker;
+    SListenerTestParams params;
+    CMappedParameter mapped(&invoker, &params.hosted, &params.control, 0.0, 1.0);
+    params.hosted.BeginCapture();
+    invoker.RunQueue();
+    std::thread plugin([&] {
+        for (int i = 1; i <= 10000; ++i)
+            params.hosted.SetValue(i / 10000.0);
+    });
+    plugin.join();
+    EXPECT_EQ(invoker.GetQueuedCount(), 1u);
+    invoker.RunQueue();
+    EXPECT_DOUBLE_EQ(params.control.GetValue(), 10.0);
+
+    params.hosted.SetValue(0.5);
+    params.hosted.EndCapture();
+    params.hosted.BeginCapture();
+    params.hosted.SetValue(0.25);
+    EXPECT_EQ(invoker.GetQueuedCount(), 4u);
+    invoker.RunQueue();
+    EXPECT_DOUBLE_EQ(params.control.GetValue(), 2.5);
+    EXPECT_EQ(params.controlEnds, 1);
+    EXPECT_TRUE(params.control.IsCapturing());
+
+    params.hosted.EndCapture();
+    invoker.RunQueue();
+
+    SListenerTestParams dropped;
+    Tovik::System::CThreadInvokerSerializer serializer(&invoker, nullptr, 0);
+    CMappedParameter cleared(&serializer, &dropped.hosted, &dropped.control, 0.0, 1.0);
+    serializer.Start();
+    dropped.hosted.BeginCapture();
+    invoker.RunQueue();
+    serializer.Stop();
+    dropped.hosted.SetValue(0.75);
+    serializer.Clear();
+    dropped.hosted.SetValue(0.8);
+    serializer.Start();
+    invoker.RunQueue();
+    EXPECT_DOUBLE_EQ(dropped.control.GetValue(), 8.0);
+    dropped.hosted.EndCapture();
+    invoker.RunQueue();
 }
 
 TEST(MappedParameter, AnAudioThreadGestureIsCountedWithoutPostingAndDeliveredWhole) {

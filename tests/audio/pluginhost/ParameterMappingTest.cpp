@@ -270,6 +270,16 @@ TEST_F(ParameterMappingTest, MappingStopsAtTheTablesBoundAndSaysSo) {
                                          " assignments. / Parameter Mapping Failed");
     EXPECT_EQ(Stored(), stored);
 
+    // A touch in learn mode gives the same reason.
+    mapping.ToggleLearnMode();
+    ASSERT_TRUE(mapping.GetLearner(bound).IsArmed());
+    hosted[bound]->SetValue(0.3);
+    invoker.RunQueue();
+    EXPECT_EQ(std::string(message.GetValue()), "Mapping failed: the mapping table holds at most " +
+                                                   std::to_string(bound) + " assignments.");
+    EXPECT_EQ(Stored(), stored);
+    mapping.ToggleLearnMode();
+
     const auto* table = static_cast<const CParamsMappingTable*>(
         property.GetValue().GetConstInterface(CParamsMappingTable::ClassGUID));
     ASSERT_NE(table, nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -81,16 +82,34 @@ TEST_F(ThreadInvokerSerializerTest, WithTimerCommandsRunAtTheNextTick) {
     EXPECT_EQ(log, "abc"); // stopped: queued, not delivered
 }
 
-TEST_F(ThreadInvokerSerializerTest, CommandsQueuedDuringAFlushRunInTheSameFlush) {
-    CThreadInvokerSerializer serializer(&invoker, nullptr, 0);
-    serializer.Start();
-    ASSERT_TRUE(serializer.InvokeAsync(new CLambdaCommand([&] {
-                                           log += "a";
-                                           Queue(serializer, "b");
-                                       }),
-                                       true));
-    invoker.RunAll();
-    EXPECT_EQ(log, "ab");
+// A flush runs what was queued when it began: a command queued meanwhile, by a command of the
+// flush or by a thread that queues without pause, runs in the next one, so the invoker's thread
+// gets back to its other work however fast commands come.
+TEST_F(ThreadInvokerSerializerTest, CommandsQueuedDuringAFlushRunInTheNextFlush) {
+    for (const int refreshMs : {0, 100}) {
+        SCOPED_TRACE(refreshMs == 0 ? "posted flush" : "timer flush");
+        log.clear();
+        CThreadInvokerSerializer serializer(&invoker, &provider, refreshMs);
+        serializer.Start();
+        // Each command queues the next, as a listener notified again while it runs would.
+        // (A bound keeps a flush that ran them all from running for ever.)
+        std::function<void()> requeue = [&] {
+            log += "a";
+            if (log.size() < 20) {
+                ASSERT_TRUE(serializer.InvokeAsync(new CLambdaCommand(requeue), true));
+            }
+        };
+        ASSERT_TRUE(serializer.InvokeAsync(new CLambdaCommand(requeue), true));
+        Queue(serializer, "b");
+        serializer.Flush();
+        EXPECT_EQ(log, "ab");
+        serializer.Flush();
+        EXPECT_EQ(log, "aba");
+        serializer.Stop();
+        serializer.Clear();
+        invoker.RunAll(); // posted flushes of a stopped serializer run nothing
+        EXPECT_EQ(log, "aba");
+    }
 }
 
 TEST_F(ThreadInvokerSerializerTest, FlushAndClearWhileStoppedDeletesWithoutRunning) {

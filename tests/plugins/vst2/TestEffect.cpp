@@ -36,18 +36,19 @@ bool g_nextAtOpen = false;
 int g_nextThrow = -1;
 std::atomic<int> g_thrown{0}; // kControlThrowOn's throws since kControlThrownCount
 
-// kControlCallBackAfterClose: the opcode the late call makes (0: none armed), the copy of the
-// closed effect it makes it with, and the thread waiting to make it.
+// kControlCallBackAfterClose: the opcode the late call makes (0: none armed), the closed effect
+// it makes it with (freed by then, as plug-ins on the usual base class free theirs), and the
+// thread waiting to make it.
 std::mutex g_lateMutex;
 std::condition_variable g_lateRelease;
 VstInt32 g_lateOpcode = 0;
 bool g_lateReleased = false;
-AEffect g_lateEffect{};
+AEffect* g_lateEffect = nullptr;
 VstIntPtr g_lateAnswer = -1;
 std::thread g_lateThread;
 
 // Leaves the late caller behind the effect that closes now, when one is armed.
-void LeaveLateCaller(const AEffect& effect, audioMasterCallback host) {
+void LeaveLateCaller(AEffect* effect, audioMasterCallback host) {
     const std::lock_guard lock(g_lateMutex);
     if (g_lateOpcode == 0 || g_lateThread.joinable())
         return;
@@ -58,7 +59,7 @@ void LeaveLateCaller(const AEffect& effect, audioMasterCallback host) {
         std::unique_lock lock(g_lateMutex);
         g_lateRelease.wait(lock, [] { return g_lateReleased; });
         lock.unlock();
-        const VstIntPtr answer = host(&g_lateEffect, opcode, 0, 0, nullptr, 0.0f);
+        const VstIntPtr answer = host(g_lateEffect, opcode, 0, 0, nullptr, 0.0f);
         lock.lock();
         g_lateAnswer = answer;
     });
@@ -530,7 +531,7 @@ VstIntPtr CTestEffect::DispatcherProc(AEffect* effect, VstInt32 opcode, VstInt32
         self->LogDispatch(opcode, index, value, ptr, opt);
     if (opcode == effClose) {
         const bool throws = self->ThrowsOn(effClose);
-        LeaveLateCaller(*effect, self->m_host);
+        LeaveLateCaller(effect, self->m_host);
         delete self;
         if (throws) {
             ++g_thrown;

@@ -125,8 +125,8 @@ enum EControl : VstInt32 {
     kControlClearInCall = 30,
     // value: a host opcode. The next effect of the library that receives effClose leaves a
     // thread of its own behind that, once kControlReleaseLateCall lets it, calls the host back
-    // with that opcode and a copy of the effect as it was (a plug-in whose thread outlives its
-    // closing). The effect may be null.
+    // with that opcode and the effect it closed, freed by then (a plug-in whose thread outlives
+    // its closing). The effect may be null.
     kControlCallBackAfterClose = 31,
     // Lets that thread call and joins it. Answer: the host's answer (-1 without such a thread).
     kControlReleaseLateCall = 32,

@@ -8,6 +8,37 @@
 
 namespace Tovik::Audio::PluginHost {
 
+namespace {} // namespace
+
+// The follow-up of value changes, one at a time per listener: changes that come while it waits
+// in the queue are merged into it (it reads the value as it is when it runs), so that a thread
+// reporting changes without pause queues no more than one. It is owned by the queue: one
+// dropped unrun (the queue cleared) lets the next change post again.
+class CParameterListener::CValueFollowUp : public Core::ICommand {
+public:
+    CValueFollowUp(CParameterListener& listener, std::shared_ptr<std::atomic<bool>> pending)
+        : m_listener(listener)
+        , m_pending(std::move(pending)) {}
+    ~CValueFollowUp() override {
+        if (!m_ran)
+            m_pending->store(false);
+    }
+    CValueFollowUp(const CValueFollowUp&) = delete;
+    CValueFollowUp& operator=(const CValueFollowUp&) = delete;
+
+    void Execute() override {
+        m_ran = true;
+        // Cleared first: a change made while the value is read posts again.
+        m_pending->store(false);
+        m_listener.RunValueChanged();
+    }
+
+private:
+    CParameterListener& m_listener;
+    const std::shared_ptr<std::atomic<bool>> m_pending;
+    bool m_ran = false;
+};
+
 namespace {
 
 class CDeleteParameterListenerCommand : public Core::ICommand {
@@ -29,7 +60,6 @@ CParameterListener::CParameterListener(System::IThreadInvoker* invoker,
     , m_valueChangedEvent(this, &CParameterListener::OnValueChangedEvent)
     , m_endCaptureEvent(this, &CParameterListener::OnEndCaptureEvent)
     , m_beginCapture(this, &CParameterListener::RunBeginCapture)
-    , m_valueChanged(this, &CParameterListener::RunValueChanged)
     , m_endCapture(this, &CParameterListener::RunEndCapture)
     , m_invoker(invoker) {
     if (!m_parameter)
@@ -53,26 +83,37 @@ void CParameterListener::Disconnect() {
 }
 
 void CParameterListener::OnBeginCaptureEvent() {
-    OnEvent(EEvent::kBeginCapture, m_beginCapture);
+    OnEvent(EEvent::kBeginCapture, &m_beginCapture);
 }
 
 void CParameterListener::OnValueChangedEvent() {
-    OnEvent(EEvent::kValueChanged, m_valueChanged);
+    OnEvent(EEvent::kValueChanged, nullptr);
 }
 
 void CParameterListener::OnEndCaptureEvent() {
-    OnEvent(EEvent::kEndCapture, m_endCapture);
+    OnEvent(EEvent::kEndCapture, &m_endCapture);
 }
 
-void CParameterListener::OnEvent(EEvent event, Core::ICommand& followUp) {
+void CParameterListener::OnEvent(EEvent event, Core::ICommand* gestureFollowUp) {
     if (!m_enabled.load())
         return;
     if (System::CMTEventProvider::CNeverWaitScope::IsActive()) {
         RecordUnposted(event);
         return;
     }
-    if (m_invoker)
-        m_invoker->InvokeAsync(&followUp, false);
+    if (!m_invoker)
+        return;
+    if (gestureFollowUp != nullptr) {
+        // A change after a gesture's edge is not merged into one queued before it.
+        m_valuePending->store(false);
+        m_invoker->InvokeAsync(gestureFollowUp, false);
+        return;
+    }
+    if (m_valuePending->exchange(true))
+        return;
+    auto* followUp = new CValueFollowUp(*this, m_valuePending);
+    if (!m_invoker->InvokeAsync(followUp, true))
+        delete followUp;
 }
 
 void CParameterListener::RunBeginCapture() {

@@ -15,6 +15,7 @@ namespace Tovik::Audio::PluginHost {
 // Watches one hosted parameter and moves its gestures and value changes to the GUI thread: the
 // three event operations run on whatever thread fired the event (the audio thread among them)
 // and post the matching follow-up (OnBeginCapture, OnValueChanged, OnEndCapture) to the invoker.
+// Value changes that come while their follow-up is still queued are merged into it.
 //
 // Threads: construct, Disconnect and SetEnabled on the invoker's thread. A thread inside a
 // never-wait scope (the audio thread) posts nothing, because a post locks and allocates: it hands
@@ -51,7 +52,9 @@ protected:
     virtual void RecordUnposted(EEvent /*event*/) {}
 
 private:
-    void OnEvent(EEvent event, Core::ICommand& followUp);
+    class CValueFollowUp;
+    // gestureFollowUp: the follow-up of a gesture's edge; null for a value change.
+    void OnEvent(EEvent event, Core::ICommand* gestureFollowUp);
     void RunBeginCapture();
     void RunValueChanged();
     void RunEndCapture();
@@ -62,7 +65,9 @@ private:
     Core::TCommand<CParameterListener> m_valueChangedEvent;
     Core::TCommand<CParameterListener> m_endCaptureEvent;
     Core::TCommand<CParameterListener> m_beginCapture;
-    Core::TCommand<CParameterListener> m_valueChanged;
+    // Whether a value change's follow-up is queued; shared with it, which may outlive the listener.
+    const std::shared_ptr<std::atomic<bool>> m_valuePending =
+        std::make_shared<std::atomic<bool>>(false);
     Core::TCommand<CParameterListener> m_endCapture;
     System::IThreadInvoker* m_invoker;
 };

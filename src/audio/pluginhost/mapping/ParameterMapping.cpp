@@ -263,10 +263,13 @@ void CParameterMapping::DeleteLearners() {
 
 bool CParameterMapping::LearnParameter(int parameterIndex) {
     m_owner.OpenChangeBracket();
+    m_tableFull = false;
     const bool result = MapParameter(parameterIndex);
+    // A table at its bound says so: free controls may well be left.
     if (!result && m_objects.messageString)
         SetParameterMappingGesture(*m_objects.messageString,
-                                   "Mapping failed: no control available.");
+                                   m_tableFull ? MappingFailure("Mapping failed").c_str()
+                                               : "Mapping failed: no control available.");
     m_owner.CloseChangeBracket();
     return result;
 }

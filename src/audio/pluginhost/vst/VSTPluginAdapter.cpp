@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <forward_list>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -139,7 +138,6 @@ std::string VstParamEntry(int index) {
 // Sends effOpen before the adapter exists: the plug-in's calls back get the answers every
 // plug-in gets before its adapter is there.
 void OpenVstEffect(AEffect* effect) {
-    effect->resvd1 = 0;
     effect->resvd2 = 0;
     DispatchTo(effect, effOpen);
 }
@@ -155,7 +153,6 @@ const char* VstRefusal(const AEffect& effect) {
 // while it closes changes nothing of that.
 void ReleaseVstEffect(AEffect* effect, PluginHost::ModuleHandle module) {
     if (effect != nullptr) {
-        effect->resvd1 = 0;
         std::string ignored;
         PluginHost::CallPluginGuarded([effect] { DispatchTo(effect, effClose); }, ignored);
     }
@@ -191,19 +188,78 @@ bool CVSTPreset::Load() {
 
 // ---- CVSTPluginAdapter
 
+// The host finds the adapter of a plug-in's call back by the effect's address alone: a plug-in
+// may free its effect in effClose while a thread of its own still calls back with it, so the
+// effect is never read to answer a call. Targets are never freed (a late caller may be walking
+// them); a released one is used again for the next adapter, so there are only as many as
+// adapters were open at once. The audio thread calls back too: finding a target takes no lock.
 struct CVSTPluginAdapter::SCallbackTarget {
+    std::atomic<const AEffect*> effect{nullptr};
     std::atomic<CVSTPluginAdapter*> adapter{nullptr};
     std::atomic<int> calls{0}; // calls between taking the adapter and leaving it
+    bool used = false;         // under Mutex()
+    SCallbackTarget* next = nullptr;
 
-    // Targets are never freed: a plug-in's thread may call back with its effect at any time,
-    // even once its adapter is gone. The list stays reachable, so no leak check counts them.
-    static SCallbackTarget* Make(CVSTPluginAdapter* adapter) {
-        static std::mutex mutex;
-        static auto* targets = new std::forward_list<SCallbackTarget>;
-        const std::lock_guard lock(mutex);
-        SCallbackTarget& target = targets->emplace_front();
-        target.adapter = adapter;
-        return &target;
+    static std::mutex& Mutex() {
+        static auto* mutex = new std::mutex;
+        return *mutex;
+    }
+    static std::atomic<SCallbackTarget*>& First() {
+        static std::atomic<SCallbackTarget*> first{nullptr};
+        return first;
+    }
+
+    static SCallbackTarget* Make(const AEffect* effect, CVSTPluginAdapter* adapter) {
+        const std::lock_guard lock(Mutex());
+        SCallbackTarget* target = First().load();
+        while (target != nullptr && target->used)
+            target = target->next;
+        if (target == nullptr) {
+            target = new SCallbackTarget;
+            target->next = First().load();
+            First().store(target);
+        }
+        target->used = true;
+        // The adapter before the key: whoever finds the key finds the adapter.
+        target->adapter = adapter;
+        target->effect = effect;
+        return target;
+    }
+
+    // Stops the calls back reaching the adapter; returns once no call that reached it is still in
+    // it.
+    void Release() noexcept {
+        effect = nullptr;
+        adapter = nullptr;
+        // A call that took the adapter before it left finishes first; one that comes later finds
+        // none. (Both sides are sequentially consistent: one of them sees the other.)
+        while (calls.load() != 0)
+            std::this_thread::yield();
+        const std::lock_guard lock(Mutex());
+        used = false;
+    }
+
+    // Answers a call back of effect through its adapter; false when it has none.
+    template <typename TAnswer>
+    static bool Answer(const AEffect* effect, VstIntPtr& answer, TAnswer&& answerWith) {
+        for (SCallbackTarget* target = First().load(); target != nullptr; target = target->next) {
+            if (target->effect.load() != effect)
+                continue;
+            target->calls.fetch_add(1);
+            // The target may have been released (and taken again) since its key was read.
+            CVSTPluginAdapter* adapter =
+                target->effect.load() == effect ? target->adapter.load() : nullptr;
+            if (adapter != nullptr) {
+                struct SLeave {
+                    std::atomic<int>& calls;
+                    ~SLeave() { calls.fetch_sub(1); }
+                } leave{target->calls};
+                answer = answerWith(*adapter);
+                return true;
+            }
+            target->calls.fetch_sub(1);
+        }
+        return false;
     }
 };
 
@@ -276,8 +332,7 @@ CVSTPluginAdapter::CVSTPluginAdapter(AEffect* effect, PluginHost::ModuleHandle m
     , m_effect(BindGuard(effect, m_guard))
     , m_processor(effect, &HostCallback, counts.params)
     , m_presetFile(effect, counts) {
-    m_callbackTarget = SCallbackTarget::Make(this);
-    m_effect->resvd1 = reinterpret_cast<VstIntPtr>(m_callbackTarget);
+    m_callbackTarget = SCallbackTarget::Make(m_effect, this);
     // A constructor that throws runs no destructor: the calls back leave the adapter here.
     try {
         Describe(fallbackName, counts);
@@ -326,11 +381,7 @@ CVSTPluginAdapter::~CVSTPluginAdapter() {
 }
 
 void CVSTPluginAdapter::DetachCallbacks() noexcept {
-    m_callbackTarget->adapter = nullptr;
-    // A call that took the adapter before it left finishes first; one that comes later finds
-    // none. (Both sides are sequentially consistent: one of them sees the other.)
-    while (m_callbackTarget->calls.load() != 0)
-        std::this_thread::yield();
+    m_callbackTarget->Release();
 }
 
 AEffect* CVSTPluginAdapter::BindGuard(AEffect* effect, PluginHost::CHostedPluginGuard& guard) {
@@ -384,22 +435,12 @@ void CVSTPluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
 
 VstIntPtr CVSTPluginAdapter::HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                           VstIntPtr value, void* ptr, float /*opt*/) {
-    if (auto* target =
-            effect != nullptr ? reinterpret_cast<SCallbackTarget*>(effect->resvd1) : nullptr) {
-        struct SCallScope {
-            explicit SCallScope(SCallbackTarget& t)
-                : target(t) {
-                target.calls.fetch_add(1);
-            }
-            ~SCallScope() { target.calls.fetch_sub(1); }
-            SCallScope(const SCallScope&) = delete;
-            SCallScope& operator=(const SCallScope&) = delete;
-            SCallbackTarget& target;
-        };
-        const SCallScope scope(*target);
-        if (CVSTPluginAdapter* adapter = target->adapter.load())
-            return adapter->Answer(opcode, index, value, ptr);
-    }
+    VstIntPtr answer = 0;
+    if (effect != nullptr &&
+        SCallbackTarget::Answer(effect, answer, [&](CVSTPluginAdapter& adapter) {
+            return adapter.Answer(opcode, index, value, ptr);
+        }))
+        return answer;
 
     switch (opcode) {
     case audioMasterSizeWindow:
@@ -528,7 +569,7 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
     // A throw during the save leaves fallback answers (an empty chunk, zeros) in the record.
     if (m_guard.HasFailed())
         return false;
-    if (!ok && !m_saveFailureTold.exchange(true))
+    if (!ok)
         m_saveFailureDue = true;
     return ok;
 }
@@ -671,7 +712,6 @@ void CVSTPluginAdapter::CVSTShellIterator::First() {
         m_failure = kVstNoEffect;
         return;
     }
-    m_effect->resvd1 = 0;
     m_effect->resvd2 = 0;
     const bool listed = PluginHost::CallPluginGuarded(
         [this] {

@@ -166,9 +166,9 @@ private:
     // returns once no call that reached the adapter is still in it.
     void DetachCallbacks() noexcept;
 
-    // What the effect's calls back reach (its first host field points to it): this adapter
-    // until it is let go, then nothing. It outlives the adapter, since a thread of the plug-in
-    // may still call back after effClose returned.
+    // What the effect's calls back reach, found by the effect's address: this adapter until it
+    // is let go, then nothing. It outlives the adapter, since a thread of the plug-in may still
+    // call back after effClose returned (and freed the effect).
     struct SCallbackTarget;
     SCallbackTarget* m_callbackTarget = nullptr;
     DSP::CFilterProductInfo m_productInfo;
@@ -184,10 +184,9 @@ private:
     // GUI thread takes it.
     std::string m_formRefusal;
     PluginHost::CHostedRecordRefusal m_recordRefusal;
-    // A save that failed without a throw is told once (the guard tells a throw); any thread may
-    // save, the GUI thread tells.
+    // A save that failed without a throw, until the GUI thread tells it (each failing save is
+    // told; the guard tells a throw); any thread may save.
     mutable std::atomic<bool> m_saveFailureDue{false};
-    mutable std::atomic<bool> m_saveFailureTold{false};
 };
 
 // A hosted VST2 plug-in's state record kept as data while the plug-in is not loaded: read from a

@@ -650,7 +650,7 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
     }
     if (m_guard.HasFailed())
         return false;
-    if (!ok && !m_saveFailureTold.exchange(true))
+    if (!ok)
         m_saveFailureDue = true;
     return ok;
 }

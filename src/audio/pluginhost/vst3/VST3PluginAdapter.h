@@ -199,10 +199,9 @@ private:
     CPresets m_presets;
     CVST3PresetFile m_presetFile;
     PluginHost::CHostedRecordRefusal m_recordRefusal;
-    // A save that failed without a throw is told once (the guard tells a throw); any thread may
-    // save, the GUI thread tells.
+    // A save that failed without a throw, until the GUI thread tells it (each failing save is
+    // told; the guard tells a throw); any thread may save.
     mutable std::atomic<bool> m_saveFailureDue{false};
-    mutable std::atomic<bool> m_saveFailureTold{false};
 };
 
 } // namespace Tovik::Audio::VST3Host
