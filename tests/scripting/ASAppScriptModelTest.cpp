@@ -6,6 +6,7 @@
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
 #include "scripting/app/ASAppScriptEngine.h"
+#include "scripting/engine/RunBudget.h"
 #include "support/DefaultScriptEngineFactory.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ struct CScriptModelScene : AppEngine::Testing::CLoaderFixture {
     }
     ~CScriptModelScene() { Unload(); }
 
-    bool Load(const std::string& modelAttributes) {
+    bool Load(const std::string& modelAttributes, const std::string& extra = {}) {
         model.AddEvent("ev", &ev, nullptr, false);
         factory = std::make_unique<AppEngine::CSkinModelFactory>(&log, &reader, &model, nullptr);
         const std::string document =
@@ -47,8 +48,8 @@ struct CScriptModelScene : AppEngine::Testing::CLoaderFixture {
             "<REQUIRED_OBJECTS object_ids='run'/>"
             "<ACTION type='Script' id='run' script='Bump(); Twice(); Dsp@ d = @dsp; "
             "if (grp !is null) d.in1 = d.in1 + 0.5;'/>"
-            "<ACTION_TRIGGER script='total = total + 10;' event_id='ev'/>"
-            "</MODEL>";
+            "<ACTION_TRIGGER script='total = total + 10;' event_id='ev'/>" +
+            extra + "</MODEL>";
         return factory->ParseModel(documents.Write("m.xml", document).c_str(), true);
     }
     void Unload() {
@@ -91,6 +92,40 @@ TEST(ASAppScriptModel, ScriptsOfAModelDocumentReachItsObjects) {
             scene.Unload();
         }
     }
+}
+
+// A sound skin with the product's defaults whose timer makes garbage on every tick: a thousand
+// small objects, and a parsed document whose nodes hold their parents. What its scripts hold
+// stays flat, and every tick runs (without the collection after runs the skin grew by about
+// 0.06 MiB a tick until its runs were stopped for good).
+TEST(ASAppScriptModel, ASkinsGarbageIsCollectedWithTheDefaults) {
+    CScriptModelScene scene;
+    ASSERT_TRUE(scene.Load("",
+                           "<PARAM id='ticks' max='100000' exposed='1'/>"
+                           "<SCRIPT script='class Item { Item@ next; double value; }\n"
+                           "void Churn() {\n"
+                           "  array&lt;Item@&gt; items;\n"
+                           "  for (int i = 0; i &lt; 1000; ++i) { Item item; item.value = i; "
+                           "items.insertLast(item); }\n"
+                           "  XmlNode@ doc = XmlParse(\"&lt;a "
+                           "x=\\\"1\\\"&gt;&lt;b&gt;&lt;c/&gt;&lt;/b&gt;&lt;d/&gt;&lt;/a&gt;\");\n"
+                           "  if (doc !is null) ticks = ticks + 1;\n"
+                           "}'/>"
+                           "<ACTION_TRIGGER script='Churn();' event_id='ev'/>"))
+        << ::testing::PrintToString(scene.log.messages);
+    auto* engine = dynamic_cast<CASAppScriptEngine*>(scene.model.GetScriptEngine());
+    ASSERT_NE(engine, nullptr);
+    const auto& heap = engine->GetWrapper().GetEngineHeap();
+    constexpr int kTicks = 100;
+    long long settled = 0;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        scene.ev.Notify();
+        if (tick == 20)
+            settled = heap->Held();
+    }
+    EXPECT_DOUBLE_EQ(scene.Value("ticks"), kTicks);
+    EXPECT_LT(heap->Held() - settled, 1ll << 20);
+    EXPECT_EQ(scene.Messages(0), std::vector<std::string>());
 }
 
 } // namespace Tovik::AppEngineAngelScript

@@ -12,6 +12,7 @@
 #include "datamodel/info/Action.h"
 #include "scripting/ScriptTestSupport.h"
 #include "scripting/app/ASAppScriptEngine.h"
+#include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "scripting/model/ASModelProxies.h"
@@ -535,6 +536,23 @@ TEST(ASModelEvents, CallbacksAddedRemovedToldApartAndRunNestedOrFresh) {
     EXPECT_EQ(scene.Out("hits = 0; a = a + 1; result = \"\" + hits;"), "1")
         << ::testing::PrintToString(scene.Lines(0)) << ::testing::PrintToString(scene.Lines(1));
     a.GetValueChangedEvent().RemoveListener(&relay);
+}
+
+// An event keeps a bounded number of callbacks (each holds its function, whose count the script
+// library stops the process at a million): the one past the bound raises an exception the script
+// catches, and the event keeps those it took.
+TEST(ASModelEvents, CallbacksPastTheBoundAreRefused) {
+    CGroupsDictionaryScene scene(kGroupsEventScripts);
+    scene.Build();
+    AngelScriptEngine::SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    scene.engine.GetWrapper().SetScriptLimits(limits);
+    EXPECT_EQ(scene.Out("uint added = 0;"
+                        "try { for (; added < 1000000; ++added) ev += Count; }"
+                        " catch { result = getExceptionInfo() + \" \" + added; }"),
+              "too many callbacks on one event " +
+                  std::to_string(AngelScriptEngine::kMaxEventCallbacks));
+    EXPECT_TRUE(scene.ev.connected);
 }
 
 TEST(ASModelEvents, ACallbackRemovingItselfAndTheNextDuringTheNotification) {

@@ -776,8 +776,10 @@ TEST_P(ASModelProxiesTest, ModelTypesWithLargeArgumentsEndInTimeAndCountWhatThey
         return m_wrapper.GetEngineHeap()->Held();
     };
     // Callbacks registered without end are weighed as they are kept: the budget ends the loop,
-    // which no deadline stops first.
+    // which no deadline stops first, before the event's bound on its callbacks.
     limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    limits.heapBudgetBytes = 4ll << 20;
+    limits.engineHeapBudgetBytes = held() + (4ll << 20);
     m_wrapper.SetScriptLimits(limits);
     EXPECT_EQ(Run("int n = 0; try { while (n < 4000000) { ev += Tick; ++n; } } catch {"
                   " return getExceptionInfo(); } return 'all';"),

@@ -370,11 +370,61 @@ namespace {
 
 // Compiling is not interrupted by the guard: a text longer than a skin file may be is refused by
 // every compiling operation, with an error naming its section.
+// The counts that the script library stops the process at (a million references to one of its
+// objects) are bounded before it: a fill of handles to one object or one function, and the
+// instances of one class or one array type past the bound, raise an exception that the script
+// catches; the engine goes on, and a fill below the bound is made.
+TEST(ScriptLimits, TheLibrarysOwnCountsAreBoundedBeforeItStops) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    // Their subject is a count: the runs get room that no loaded machine reaches.
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    engine.SetScriptLimits(limits);
+    ASSERT_TRUE(engine.AddScriptCode("types",
+                                     "class N { N@ next; }\n"
+                                     "class M { int value; }\n"
+                                     "funcdef void F();\n"
+                                     "void Nothing() {}\n",
+                                     nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    const struct {
+        const char* name;
+        const char* body;
+        const char* answer;
+    } cases[] = {
+        {"a fill of handles to one object", "N n; array<N@> g(1000001, n);",
+         "too many references to one object"},
+        {"a fill of handles to one function", "array<F@> g(1000001, @Nothing);",
+         "too many references to one object"},
+        {"the instances of one array type",
+         "array<array<int>@> all(1000001);"
+         " for (uint i = 0; i < all.length(); ++i) @all[i] = array<int>();",
+         "too many objects of one type"},
+        {"a fill below the bound", "N n; array<N@> g(100000, n);", "made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = std::string("try { ") + c.body +
+                                 " } catch { return getExceptionInfo(); } return \"made\";";
+        EXPECT_EQ(Evaluate(engine, code.c_str()), c.answer);
+    }
+    EXPECT_EQ(Evaluate(engine, "N n; return \"ran\";"), "ran");
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+}
+
 TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {
     CASEngine engine;
     CRecordingLog log;
     ASSERT_TRUE(engine.Init(&log, true, false));
     engine.SetMessageLog(&log);
+    // Its subject is the compile's refusal, not the run's deadline: the doubling of the text waits
+    // for memory on a loaded machine, which no discount of the run's time covers.
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    engine.SetScriptLimits(limits);
     const std::string longText = "int x = 0;" + std::string(9u << 20, ' ');
     EXPECT_FALSE(engine.AddScriptCode("big", longText.c_str(), nullptr, 0));
     EXPECT_EQ(

@@ -14,12 +14,14 @@
 #include "scripting/model/ASModelTypes.h"
 #include "scripting/model/ASObjectsHolder.h"
 #include "scripting/model/ASValueProxies.h"
+#include "support/UnhurriedRuns.h"
 #include "system/HeapBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <angelscript.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -388,6 +390,37 @@ TEST(ScriptMemory, WhatOpenGLKeepsForAScriptIsCounted) {
     provider.ReleaseCurrent();
     provider.DeleteContext(std::move(context));
     engine.reset();
+}
+
+// A skin holding a list of 100,000 links, each held by the one made after it (a list built front
+// first, which the library's collector ends one link per sweep of all it holds), unloads in
+// seconds, with the skin's heap free and with it full, and nothing stays held.
+TEST(ScriptMemory, AnEngineHoldingALongChainOfObjectsEndsInSeconds) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        CRecordingLog log;
+        auto engine = MakeEngine(log, kSkinBudget);
+        SScriptLimits limits = engine->GetScriptLimits();
+        limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+        engine->SetScriptLimits(limits);
+        ASSERT_TRUE(engine->AddScriptCode("helpers", Script(kHelpers).c_str(), nullptr, 0));
+        ASSERT_TRUE(engine->AddScriptCode("chain",
+                                          "class Link { Link@ next; }\n"
+                                          "Link@ g_head;\n"
+                                          "void Make(int links) { for (int i = 0; i < links; ++i)"
+                                          " { Link l; @l.next = g_head; @g_head = l; } }",
+                                          nullptr, 0));
+        ASSERT_TRUE(engine->Build(nullptr));
+        ASSERT_EQ(Evaluate(*engine, "Make(100000); return \"made\";"), "made");
+        if (full) {
+            ASSERT_EQ(Evaluate(*engine, "Take(0); return \"taken\";"), "taken");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        engine->Shutdown();
+        // Linear work, which no loaded machine stretches this far; the sweeps took minutes.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_LT(engine->GetEngineHeap()->Held(), 1ll << 20);
+    }
 }
 
 } // namespace ScriptMemoryTests

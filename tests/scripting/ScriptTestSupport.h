@@ -2,6 +2,8 @@
 
 #include "core/log/MessageLog.h"
 #include "scripting/engine/ASEngine.h"
+#include "scripting/engine/ScriptLimits.h"
+#include "support/UnhurriedRuns.h"
 #include "system/HeapBytes.h"
 
 #include <atomic>
@@ -36,8 +38,44 @@ public:
     }
 };
 
-// The string a script body returns, or "<failed>".
+// While it lives, an engine that runs with the default deadline, which its test inherited
+// rather than set, gives its runs unhurried room: a helper's run is not the subject of a
+// deadline, and a loaded machine waiting for memory or a program gets no discount of the run's
+// time for it. A test that set a deadline of its own keeps it.
+class CUnhurriedInheritedDeadline {
+public:
+    explicit CUnhurriedInheritedDeadline(CASEngine& engine)
+        : m_engine(engine)
+        , m_limits(engine.GetScriptLimits())
+        , m_inherited(m_limits.timeBudgetMs == SScriptLimits().timeBudgetMs) {
+        if (!m_inherited)
+            return;
+        SScriptLimits unhurried = m_limits;
+        unhurried.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+        engine.SetScriptLimits(unhurried);
+    }
+    ~CUnhurriedInheritedDeadline() {
+        // Limits the run changed (a script that set them through native code) stay.
+        if (m_inherited &&
+            m_engine.GetScriptLimits().timeBudgetMs == Tovik::Testing::kUnhurriedRunMs) {
+            SScriptLimits restored = m_engine.GetScriptLimits();
+            restored.timeBudgetMs = m_limits.timeBudgetMs;
+            m_engine.SetScriptLimits(restored);
+        }
+    }
+    CUnhurriedInheritedDeadline(const CUnhurriedInheritedDeadline&) = delete;
+    CUnhurriedInheritedDeadline& operator=(const CUnhurriedInheritedDeadline&) = delete;
+
+private:
+    CASEngine& m_engine;
+    SScriptLimits m_limits;
+    bool m_inherited;
+};
+
+// The string a script body returns, or "<failed>". Its run has unhurried room unless the test
+// set a deadline of its own.
 inline std::string Evaluate(CASEngine& engine, const char* code, Core::IMessageLog* log = nullptr) {
+    const CUnhurriedInheritedDeadline unhurried(engine);
     char* result = nullptr;
     if (!engine.EvaluateString(code, &result, log))
         return "<failed>";

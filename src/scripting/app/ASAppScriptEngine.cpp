@@ -196,8 +196,9 @@ bool CASAppScriptEngine::Init(const AppEngine::ScriptEngineOptions* options) {
     m_wrapper.Shutdown();
     const AppEngine::ScriptEngineOptions chosen =
         options ? *options : AppEngine::ScriptEngineOptions{};
-    m_gcEnabled = chosen.gcEnabled;
-    m_wrapper.SetCollectAfterRuns(!m_gcEnabled);
+    // The library's automatic collection only keeps up with objects that die without cycles (a
+    // parsed document's nodes hold their parents): the runs' ends collect whatever the option.
+    m_wrapper.SetCollectAfterRuns(true);
     if (!m_wrapper.Init(nullptr, chosen.gcEnabled, chosen.jitEnabled))
         return false;
     asIScriptEngine* engine = m_wrapper.GetScriptEngine();
@@ -239,10 +240,10 @@ void CASAppScriptEngine::Disconnect() {
     ClearClassMaps();
     m_globalDeclarations.clear();
     m_elementCounts.clear();
-    // Nobody else collects: the cycles the skin's scripts made go now, unless a script still runs
-    // (a collection under a run could end what it stands on; the next outermost run's step and the
-    // engine's end take them).
-    if (!m_gcEnabled && AppEngine::CScriptRunCount::OnThisThread() == 0)
+    // The cycles the skin's scripts made go now, unless a script still runs (a collection under a
+    // run could end what it stands on; the next outermost run's step and the engine's end take
+    // them).
+    if (AppEngine::CScriptRunCount::OnThisThread() == 0)
         m_wrapper.CollectGarbage();
 }
 

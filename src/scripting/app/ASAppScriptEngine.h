@@ -38,9 +38,10 @@ struct SASMissedNotifications;
 // files, texts, commands and class requests while the skin is read, then prepares the types,
 // builds the objects and compiles the scripts; Disconnect leaves scripts only dead objects.
 //
-// One thread (the one that loads and runs the model) uses an engine; it has no lock. With
-// automatic garbage collection off, the engine collects one step after each outermost run it
-// starts and a full cycle when it disconnects, so that a skin's cycles cannot pile up.
+// One thread (the one that loads and runs the model) uses an engine; it has no lock. Whether the
+// library's automatic garbage collection is on or off, the engine collects after each outermost
+// run it starts (CASEngine::SetCollectAfterRuns) and a full cycle when it disconnects, so that a
+// skin's cycles cannot pile up.
 class CASAppScriptEngine final : public virtual AppEngine::IAppScriptEngine {
 public:
     // The log becomes the wrapper's standing log (null: none).
@@ -188,7 +189,6 @@ private:
     int m_pendingChanges = 0;
     std::shared_ptr<SASMissedNotifications> m_missedNotifications;
     bool m_moduleBuilt = false;
-    bool m_gcEnabled = true;
 };
 
 // The process-wide factory of application script engines, registered as the default one when the

@@ -44,6 +44,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace Tovik::AngelScriptEngine {
@@ -1013,13 +1014,17 @@ void CASEngine::Shutdown() {
         if (m_engine) {
             // The library lets go of the context callbacks, and so of the guard, as it is
             // released: the modules' globals and the garbage go first, here.
+            // With automatic collection on, the library runs a full cycle as each module is
+            // discarded, quadratic in a chain that the module's globals held: the bounded
+            // collection below takes the garbage instead.
+            m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, 0);
             std::vector<asIScriptModule*> modules;
             for (asUINT i = 0; i < m_engine->GetModuleCount(); ++i)
                 modules.push_back(m_engine->GetModuleByIndex(i));
             for (asIScriptModule* module : modules)
                 module->Discard();
             m_mainModule = nullptr;
-            m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+            CollectAtEnd();
             m_engine->Release();
             m_engine = nullptr;
             g_liveScriptEngines.fetch_sub(1);
@@ -1087,6 +1092,7 @@ void CASEngine::CollectGarbageStep() {
     if (!m_engine)
         return;
     const CLibraryWork work(*this);
+    const CCountedCollection blocks;
     m_engine->GarbageCollect(asGC_ONE_STEP, 1);
 }
 
@@ -1094,6 +1100,73 @@ void CASEngine::CollectGarbage() {
     if (!m_engine)
         return;
     const CLibraryWork work(*this);
+    const CCountedCollection blocks;
+    m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+}
+
+namespace {
+
+// Lets go of every handle that the script objects in the engine's collector hold: each object is
+// then held by the collector alone (or by native code), and one sweep ends them all, whatever
+// the order of their chains. Their destructors run after it, as they do for cycles that the
+// collector breaks.
+void ReleaseCollectedHandles(asIScriptEngine& engine) {
+    asUINT size = 0;
+    engine.GetGCStatistics(&size);
+    for (asUINT index = 0; index < size; ++index) {
+        void* object = nullptr;
+        asITypeInfo* type = nullptr;
+        if (engine.GetObjectInGC(index, nullptr, &object, &type) < 0 || !object || !type ||
+            !(type->GetFlags() & asOBJ_SCRIPT_OBJECT))
+            continue;
+        auto& scriptObject = *static_cast<asIScriptObject*>(object);
+        for (asUINT property = 0; property < scriptObject.GetPropertyCount(); ++property) {
+            const int typeId = scriptObject.GetPropertyTypeId(property);
+            if (!(typeId & asTYPEID_OBJHANDLE))
+                continue;
+            auto* slot = static_cast<void**>(scriptObject.GetAddressOfProperty(property));
+            if (!slot || !*slot)
+                continue;
+            // An object held by nothing else ends here (a class that forms no cycles is not in
+            // the collector): its destructor may add objects to the collector, after this index.
+            engine.ReleaseScriptObject(std::exchange(*slot, nullptr),
+                                       engine.GetTypeInfoById(typeId));
+        }
+    }
+}
+
+} // namespace
+
+void CASEngine::CollectAtEnd() {
+    const CCountedCollection blocks;
+    // Steps of the library's collector end a sound skin's garbage with its destructors as they
+    // would run in its runs. A chain of objects that the collector holds each link of ends one
+    // link per sweep of all it holds (quadratic in the chain's length): once the steps stop
+    // ending objects, or the engine's run time is spent, the chains are cut and one sweep ends
+    // what is left.
+    const System::IClock& clock = System::GetSteadyClock();
+    // Outside the engine's thread no run's time bounds it: the bound alone does.
+    const long long runLeftMs = GetRunTimeLeftMs();
+    const long long leftMs = runLeftMs < 0 ? kCollectAtEndMs : runLeftMs;
+    const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
+    const long long deadline = clock.GetCounter() + std::min(leftMs, kCollectAtEndMs) * perMs;
+    constexpr asUINT kStepsPerLook = 64;
+    asUINT size = 0;
+    asUINT ended = 0;
+    asUINT detected = 0;
+    m_engine->GetGCStatistics(&size, &ended, &detected);
+    unsigned long long idleSteps = 0;
+    while (size > 0 && clock.GetCounter() < deadline) {
+        const asUINT endedBefore = ended + detected;
+        m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
+        m_engine->GetGCStatistics(&size, &ended, &detected);
+        idleSteps = ended + detected == endedBefore ? idleSteps + kStepsPerLook : 0;
+        // A sweep and a detection of all the collector holds found nothing more.
+        if (idleSteps > 8ull * size + kStepsPerLook)
+            break;
+    }
+    if (size > 0 && clock.GetCounter() >= deadline)
+        ReleaseCollectedHandles(*m_engine);
     m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
 }
 

@@ -368,6 +368,11 @@ private:
     int RunLocalScript(const char* code, void* result, int typeId);
     // The collection at the end of an outermost run (SetCollectAfterRuns).
     void CollectAfterRun();
+    // The collection as the engine goes (its modules discarded): steps within the time of a run
+    // (kCollectAtEndMs at most), then the chains of script objects left are cut so that one
+    // sweep ends them.
+    void CollectAtEnd();
+    static constexpr long long kCollectAtEndMs = 1000;
     // Makes every fragment dead and releases its function.
     void ReleaseFragments();
     bool RegisterBuiltIns(AngelScript::asIScriptEngine& engine, bool generic);

@@ -1,5 +1,6 @@
 #include "scripting/engine/RaisedReturns.h"
 
+#include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 
@@ -40,19 +41,32 @@ void* ReleaseIfRaised(void* object, const asITypeInfo* type) {
 
 namespace {
 
+// Each array holds its type, counted by the library as a class's instances are.
 CScriptArray* MakeEmptyArray(asITypeInfo* type) {
+    if (RefusesMoreInstances(type, 1))
+        return nullptr;
     return UnlessRaised(CScriptArray::Create(type));
 }
 
 CScriptArray* MakeSizedArray(asITypeInfo* type, asUINT length) {
+    if (RefusesMoreInstances(type, 1))
+        return nullptr;
     return UnlessRaised(CScriptArray::Create(type, length));
 }
 
+// A fill with a handle takes a reference to its target for every element.
 CScriptArray* MakeFilledArray(asITypeInfo* type, asUINT length, void* value) {
+    if (RefusesMoreInstances(type, 1))
+        return nullptr;
+    if (type && value && (type->GetSubTypeId() & asTYPEID_OBJHANDLE) &&
+        RefusesMoreReferences(*static_cast<void**>(value), type->GetSubType(), length))
+        return nullptr;
     return UnlessRaised(CScriptArray::Create(type, length, value));
 }
 
 CScriptArray* MakeListedArray(asITypeInfo* type, void* list) {
+    if (RefusesMoreInstances(type, 1))
+        return nullptr;
     return UnlessRaised(CScriptArray::Create(type, list));
 }
 

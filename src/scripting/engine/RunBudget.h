@@ -138,6 +138,11 @@ private:
     const void* m_context;
 };
 
+// The garbage collector's blocks are the compiler's kind: it does not survive a block refused
+// midway (its map of objects), so a collection the engine starts takes them even with the skin's
+// heap full. The script destructors it runs are weighed as any run's.
+using CCountedCollection = CCountedCompile;
+
 // What compiling this many bytes of script text may take at most: weighed before a compile starts
 // (RefusesScriptRequest), so that one the budget cannot hold is refused before the library's
 // compiler takes anything.

@@ -12,6 +12,7 @@
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
 #include "scripting/model/ASValueProxies.h"
@@ -382,13 +383,33 @@ SCallbackIdentity IdentifyCallback(asIScriptFunction& callback) {
     return identity;
 }
 
+// An event's callbacks past their bound, or one that would take the library's count of its
+// function (or of the delegate's object and method) past its bound, raise instead: each holds
+// them.
+bool RefusesCallback(asIScriptFunction& callback, std::size_t callbacks) {
+    if (static_cast<long long>(callbacks) >= AngelScriptEngine::kMaxEventCallbacks) {
+        if (asIScriptContext* context = asGetActiveContext())
+            context->SetException("too many callbacks on one event");
+        return true;
+    }
+    if (callback.GetFuncType() == asFUNC_DELEGATE) {
+        asIScriptFunction* method = callback.GetDelegateFunction();
+        if (method && AngelScriptEngine::RefusesMoreReferences(*method, 1))
+            return true;
+        return AngelScriptEngine::RefusesMoreReferences(callback.GetDelegateObject(),
+                                                        callback.GetDelegateObjectType(), 1);
+    }
+    return AngelScriptEngine::RefusesMoreReferences(callback, 1);
+}
+
 } // namespace
 
 CASEventProviderProxy& CASEventProviderProxy::AddCallback(asIScriptFunction* callback) {
     if (IsOnHolderThread()) {
         if (!provider) {
             RaiseDeadObject();
-        } else if (callback && kept.MayHold(CallbacksBytes(callbacks.size() + 1))) {
+        } else if (callback && !RefusesCallback(*callback, callbacks.size()) &&
+                   kept.MayHold(CallbacksBytes(callbacks.size() + 1))) {
             const bool wasEmpty = callbacks.empty();
             callbacks.push_back(std::make_shared<SCallback>(callback));
             kept.Held(CallbacksBytes(callbacks.size()));

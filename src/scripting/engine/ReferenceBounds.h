@@ -1,0 +1,33 @@
+#pragma once
+
+namespace AngelScript {
+class asITypeInfo;
+class asIScriptFunction;
+} // namespace AngelScript
+
+namespace Tovik::AngelScriptEngine {
+
+// How many references the script library may count on one of its objects: a script object's
+// handles, a function's (its handles, delegates and callbacks), a type's (each instance of a
+// script class or an array holds its type). The library stops the process once such a count
+// reaches a million (an assertion that the distributions' builds keep), so what would take one
+// past this bound is refused with a script exception first; a skin's real data (a list of
+// 100,000 nodes) stays far below it.
+inline constexpr long long kMaxScriptReferences = 500000;
+
+// How many callbacks one model event keeps: each is a reference to its function.
+inline constexpr long long kMaxEventCallbacks = 100000;
+
+// Whether `more` references to the object of the type (a handle's target: a script object or a
+// function; anything else counts its own references, which the library never asserts on) would
+// take the library's count past kMaxScriptReferences. A refusal raises "too many references to
+// one object" in the script that runs on the calling thread.
+bool RefusesMoreReferences(void* object, const AngelScript::asITypeInfo* type, long long more);
+
+// The same for a function (a callback, or the function a delegate calls).
+bool RefusesMoreReferences(AngelScript::asIScriptFunction& function, long long more);
+
+// The same for `more` instances of the type (a script class, an array type).
+bool RefusesMoreInstances(const AngelScript::asITypeInfo* type, long long more);
+
+} // namespace Tovik::AngelScriptEngine
