@@ -481,6 +481,14 @@ private:
 
 namespace {
 
+// Writes ", stopped after <milliseconds on the clock since the run began> ms" without
+// allocating; answers as snprintf.
+int WriteRanFor(char* text, std::size_t size, const SRunBudget& budget, long long now) {
+    const long long perMs = std::max(System::GetSteadyClock().GetFrequency() / 1000, 1ll);
+    return std::snprintf(text, size, ", stopped after %lld ms",
+                         std::max(now - budget.started, 0ll) / perMs);
+}
+
 // Fills a budget that starts now with the engine's limits; a script thread's has no deadline.
 void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThread) {
     const System::IClock& clock = System::GetSteadyClock();
@@ -491,6 +499,8 @@ void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThre
     const long long time = limits.timeBudgetMs * (frequency / 1000);
     budget.owner = &engine;
     budget.scriptThread = scriptThread;
+    budget.started = now;
+    budget.allowedMs = limits.timeBudgetMs;
     budget.deadline = scriptThread ? SRunBudget::kNoDeadline : now + time;
     budget.backstop = scriptThread || time > (SRunBudget::kNoDeadline - now) / kRunBackstopFactor
                           ? budget.deadline
@@ -519,6 +529,19 @@ public:
         StartRunBudget(m_budget, engine, false);
         m_heap = engine.m_engineHeap;
         m_budget.previous = CurrentRunBudget();
+        // A run of another engine nested in this thread's run (a sub-skin's trigger) ends with
+        // the run it is nested in: a chain of engines never adds their budgets up.
+        if (const SRunBudget* outer = m_budget.previous; outer && !outer->scriptThread) {
+            const long long now = System::GetSteadyClock().GetCounter();
+            if (const long long left = RunTimeLeft(*outer, now);
+                left != SRunBudget::kNoDeadline && now + left < m_budget.deadline) {
+                m_budget.deadline = now + left;
+                m_budget.backstop = std::min(m_budget.backstop, outer->backstop);
+                const long long perMs =
+                    std::max(System::GetSteadyClock().GetFrequency() / 1000, 1ll);
+                m_budget.allowedMs = (left + perMs - 1) / perMs;
+            }
+        }
         SetCurrentRunBudget(&m_budget);
         m_outermost = true;
         // The engine's own context looks at the new budget at its first stop.
@@ -641,7 +664,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
                                 budget->engineHeap->GetBudget() >> 20);
     else
         written = std::snprintf(text + length, sizeof text - length, "it ran longer than %lld ms",
-                                limits.timeBudgetMs);
+                                budget->allowedMs);
     length += static_cast<std::size_t>(std::max(written, 0));
     // A stop in code the compiler made (a constructor's member initialisation) has no section:
     // the script frame below it names where the script was.
@@ -651,8 +674,15 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const asUINT frames = context.GetCallstackSize();
     for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
         row = context.GetLineNumber(frame, &column, &section);
-    if (section && *section && length < sizeof text)
-        std::snprintf(text + length, sizeof text - length, " in %s(%d:%d)", section, row, column);
+    if (section && *section && length < sizeof text) {
+        written = std::snprintf(text + length, sizeof text - length, " in %s(%d:%d)", section, row,
+                                column);
+        length = std::min(sizeof text, length + static_cast<std::size_t>(std::max(written, 0)));
+    }
+    // A loaded machine lets a run go on past its deadline by the time it kept the run waiting:
+    // the stop says how long the run took on the clock.
+    if (reason == EReason::Time && length < sizeof text)
+        WriteRanFor(text + length, sizeof text - length, *budget, now);
     try {
         if (budget->scriptThread)
             const_cast<CASEngine*>(this)->LogFromAnyThread(0, text, false);
@@ -1314,8 +1344,10 @@ bool CASEngine::RunWentPastItsBudget() {
     // Past its deadline in a last native call, with no suspension point left to stop it.
     budget->stopped = true;
     if (m_messageLog) {
+        char ranFor[64];
+        WriteRanFor(ranFor, sizeof ranFor, *budget, System::GetSteadyClock().GetCounter());
         const std::string text = "Error: script stopped: it ran longer than " +
-                                 std::to_string(m_limits.timeBudgetMs) + " ms";
+                                 std::to_string(budget->allowedMs) + " ms" + ranFor;
         m_messageLog->LogMessage(0, text.c_str(), 0);
     }
     return true;
@@ -1513,6 +1545,16 @@ long long NearestRunDeadline() {
 }
 
 } // namespace
+
+long long CASEngine::ActiveRunTimeLeftMs() {
+    const long long deadline = NearestRunDeadline();
+    if (deadline == SRunBudget::kNoDeadline)
+        return -1;
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
+    const long long left = deadline - clock.GetCounter();
+    return left <= 0 ? 0 : (left + perMs - 1) / perMs;
+}
 
 std::function<bool()> CASEngine::CommandMayGoOn() const {
     return [this, deadline = NearestRunDeadline()] {

@@ -68,6 +68,10 @@ struct SRunBudget {
     // clock, which no load moves. RunTimeLeft moves the deadline on by that wait as it finds it.
     mutable long long deadline = 0;
     long long backstop = 0;
+    // When the run began, and the milliseconds it was given (a nested run of another engine gets
+    // what the run around it had left), for the message that tells a stop.
+    long long started = 0;
+    long long allowedMs = 0;
     // The thread's time in the run queue when the deadline last moved (-1: the system does not
     // tell, and the deadline stays where it was set).
     mutable long long queuedSeen = -1;
