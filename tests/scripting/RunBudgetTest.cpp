@@ -117,6 +117,34 @@ TEST(RunBudget, ARunNestedInAnotherEnginesEndsWithIt) {
     EXPECT_GE(std::stoll(found[2]) + 1, std::stoll(found[1]));
 }
 
+// A compile is weighed by the entries of its lists as well as its bytes: a dense table, which
+// the compiler holds at over 500 bytes a text byte, is refused before the compiler takes
+// anything, while a table of a thousand entries is compiled and run.
+TEST(RunBudget, ACompileIsWeighedByTheEntriesOfItsLists) {
+    CRecordingLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    limits.heapBudgetBytes = 64ll << 20;
+    limits.engineHeapBudgetBytes = 64ll << 20;
+    engine.SetScriptLimits(limits);
+    engine.SetMessageLog(&log);
+    ASSERT_TRUE(
+        engine.AddScriptCode("table",
+                             "string Table(int n) { string t = \"array<int> a = {\";"
+                             " for (int i = 0; i < n; ++i) t += \"1,\"; return t + \"1};\"; }",
+                             nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    EXPECT_EQ(Evaluate(engine, "return \"\" + exec(Table(1000)) + \",\" + exec(Table(131072));"),
+              "true,false");
+    const std::string all = AllLines(log);
+    EXPECT_NE(all.find("compiling 257 KiB of script text needs more memory than the skin's "
+                       "scripts have left: not compiled"),
+              std::string::npos)
+        << all;
+}
+
 // Eight skins' engines on eight threads, each holding 100 MB at once within its 256 MiB: what
 // the others hold is not any one's, so every run ends as it should.
 TEST(RunBudget, EnginesOnThreadsAreEachBoundedByWhatTheyHold) {

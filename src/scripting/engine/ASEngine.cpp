@@ -117,8 +117,9 @@ bool RefusesLongText(asIScriptEngine& engine, const char* section, const char* c
 
 // A compile of this much text that the budgets of the runs under way on this thread cannot hold is
 // refused before the library's compiler starts, reported as an error of its section.
-bool RefusesCompileOfText(asIScriptEngine& engine, const char* section, std::size_t textBytes) {
-    if (!RefusesScriptRequest(static_cast<std::size_t>(CompileBytesForText(textBytes))))
+bool RefusesCompileOfText(asIScriptEngine& engine, const char* section, std::size_t textBytes,
+                          long long compileBytes) {
+    if (!RefusesScriptRequest(static_cast<std::size_t>(compileBytes)))
         return false;
     const std::string text = "compiling " + std::to_string((textBytes + 1023) >> 10) +
                              " KiB of script text needs more memory than the skin's scripts have "
@@ -171,7 +172,7 @@ asIScriptFunction* CompileLocalScript(CASEngine& wrapper, asIScriptEngine& engin
         return nullptr;
     if (!wrapper.MayCompileFragment(section, text, line - 1))
         return nullptr;
-    if (RefusesCompileOfText(engine, section, text.size()))
+    if (RefusesCompileOfText(engine, section, text.size(), CompileBytesForText(text)))
         return nullptr;
     asIScriptFunction* function = nullptr;
     int compiled = 0;
@@ -398,11 +399,13 @@ struct CASEngine::SCheckRecord {
     // The files of the module being made, by their real paths, and what its sections hold.
     std::set<std::string> moduleFiles;
     std::size_t moduleBytes = 0;
+    long long moduleCompileBytes = 0;
     unsigned moduleIncludes = 0;
 
     void StartModule() {
         moduleFiles.clear();
         moduleBytes = 0;
+        moduleCompileBytes = 0;
         moduleIncludes = 0;
     }
 };
@@ -1196,6 +1199,7 @@ bool CASEngine::MayAddModuleText(const char* section, const char* code) {
         const std::lock_guard lock(m_checkMutex);
         if (m_check->moduleBytes + bytes <= kMaxModuleTextBytes) {
             m_check->moduleBytes += bytes;
+            m_check->moduleCompileBytes += CompileBytesForText(std::string_view(code, bytes));
             return true;
         }
     }
@@ -1298,15 +1302,17 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     record.built = std::move(record.pending);
     record.pending = {};
     const std::size_t moduleBytes = record.moduleBytes;
+    const long long moduleCompileBytes = record.moduleCompileBytes;
     // The build compiles the sections added since the last: the next build's are counted anew.
     record.moduleBytes = 0;
+    record.moduleCompileBytes = 0;
     record.moduleIncludes = 0;
     record.builtHash = sectionsHash;
     record.hasBuilt = true;
     // The build's global initialisers may compile texts of their own.
     lock.unlock();
     const CRunScope run(*this);
-    if (RefusesCompileOfText(*m_engine, section.c_str(), moduleBytes)) {
+    if (RefusesCompileOfText(*m_engine, section.c_str(), moduleBytes, moduleCompileBytes)) {
         DiscardMainModule();
         return false;
     }

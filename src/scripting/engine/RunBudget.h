@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Tovik::AngelScriptEngine {
 
@@ -142,10 +143,12 @@ private:
     const void* m_context;
 };
 
-// What compiling this many bytes of script text may take at most: weighed before a compile starts
+// What compiling the script text may take at most: weighed before a compile starts
 // (RefusesScriptRequest), so that one the budget cannot hold is refused before the library's
-// compiler takes anything.
-long long CompileBytesForText(std::size_t textBytes);
+// compiler takes anything. The compiler's peak grows with the text's bytes and, far more, with
+// the entries of its lists (a table of numbers, arguments): each comma weighs as much as a
+// kilobyte of text does.
+long long CompileBytesForText(std::string_view text);
 
 // Whether a run under way on the calling thread, or its skin's scripts together, hold more than
 // their budget.
