@@ -330,13 +330,66 @@ int SpawnKept(const std::vector<std::string>& arguments, int outputEnd, pid_t& k
     return 0;
 }
 
+// Kills every process of the keeper's session (the shell's group and what it started there)
+// until none is left: what the keeper would have ended, had it lived to.
+void KillSession(pid_t keeper) {
+    for (int round = 0; round < 64; ++round) {
+        DIR* folder = opendir("/proc");
+        if (folder == nullptr)
+            return;
+        bool found = false;
+        while (const dirent* entry = readdir(folder)) {
+            const long pid = ParseNumber(entry->d_name);
+            if (pid <= 0 || pid == keeper)
+                continue;
+            if (getsid(static_cast<pid_t>(pid)) == keeper) {
+                found = true;
+                kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+        }
+        closedir(folder);
+        if (!found)
+            return;
+        usleep(1000);
+    }
+}
+
+// How long the keeper has to end the command once asked (it kills and reaps, no more): past it,
+// a keeper that the command stopped or holds is killed, and its work done here.
+constexpr int kKeeperEndMs = 2000;
+
+// Reaps the keeper, which has ended or been asked to end; one that a signal ended (the command
+// killed it) or that does not end in time (the command stopped it) leaves the command's session
+// to be killed here. The keeper is found ended before it is reaped, so that its id, which names
+// the session, is not yet free for another process.
+int ReapKeeper(pid_t keeper, bool asked) {
+    if (asked) {
+        // A stopped keeper cannot read its control pipe.
+        kill(keeper, SIGCONT);
+        for (int waited = 0; !HasEnded(keeper) && waited < kKeeperEndMs; waited += kGoOnLookMs)
+            usleep(kGoOnLookMs * 1000);
+    }
+    siginfo_t info{};
+    const bool ended =
+        waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == keeper;
+    if (!ended || info.si_code != CLD_EXITED) {
+        kill(keeper, SIGKILL);
+        KillSession(keeper);
+    }
+    int status = 0;
+    pid_t done;
+    do {
+        done = waitpid(keeper, &status, 0);
+    } while (done < 0 && errno == EINTR);
+    return done == keeper ? ExitCode(status) : 0;
+}
+
 // Has the keeper end the command and everything it started, then reaps the keeper.
 void EndKept(pid_t keeper, int& control) {
     CloseQuietly(control);
     control = -1;
-    int status = 0;
-    while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
-    }
+    ReapKeeper(keeper, true);
 }
 
 } // namespace
@@ -432,6 +485,10 @@ bool RunShellCommand(const char* command, std::string* output, int& result,
     }
     // The keeper has ended the command's processes and answers the shell's status as its own.
     CloseQuietly(control);
+    if (mayGoOn) {
+        result = ReapKeeper(child, false);
+        return true;
+    }
     int status = 0;
     pid_t done;
     do {

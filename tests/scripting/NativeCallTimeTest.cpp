@@ -270,6 +270,20 @@ TEST(NativeCallTime, LongNativeCallsEndWithinTheirRun) {
     const Tovik::Tests::CTempFolder folder;
     const std::string large = WriteNestedUses(folder / "large.svg", 500, 5);
     const std::string slow = WriteNestedUses(folder / "slow.svg", 256, 4);
+    const std::string kernel = folder / "kernel.svg";
+    const std::string octaves = folder / "octaves.svg";
+    {
+        std::ofstream file(kernel);
+        file << "<svg xmlns='http://www.w3.org/2000/svg' width='64' height='64'><filter id='f'>"
+                "<feConvolveMatrix order='21' kernelMatrix='";
+        for (int i = 0; i < 21 * 21; ++i)
+            file << "1 ";
+        file << "'/></filter><rect width='64' height='64' filter='url(#f)'/></svg>";
+        std::ofstream(octaves)
+            << "<svg xmlns='http://www.w3.org/2000/svg' width='400' height='400'><filter "
+               "id='f'><feTurbulence baseFrequency='0.05' numOctaves='1000'/></filter><rect "
+               "width='400' height='400' filter='url(#f)'/></svg>";
+    }
     struct SRow {
         const char* name;
         std::string body;
@@ -303,9 +317,19 @@ TEST(NativeCallTime, LongNativeCallsEndWithinTheirRun) {
          " return '' + t.findLastOf(set) + ',' + t.findLastNotOf(t) + ',' +"
          " ('c' + t).findLastNotOf(t);",
          "-1,-1,0"},
+        {"split by a long delimiter",
+         "string t = Repeat('a', 2 << 20); string d = Repeat('a', 1 << 20) + 'b';"
+         " return '' + t.split(d).length() + ',' + (t + 'b' + t).split(d).length();",
+         "1,2"},
         // Refused as it is parsed: what its uses draw would take minutes at any deadline.
         {"image of nested uses",
          "return Tv::Graphics::LoadImageFile('" + large + "') is null ? 'null' : 'made';", "null"},
+        // The renderer would abort the process on the kernel, and draw the octaves for minutes.
+        {"image of a kernel the renderer cannot parse",
+         "return Tv::Graphics::LoadImageFile('" + kernel + "') is null ? 'null' : 'made';", "null"},
+        {"image of a thousand octaves",
+         "return Tv::Graphics::LoadImageFile('" + octaves + "') is null ? 'null' : 'made';",
+         "null"},
     };
     CRecordingLog log;
     constexpr long long kRowsRunMs = 10000;
@@ -394,6 +418,31 @@ TEST(NativeCallTime, SortsKeepTheAddOnsOrder) {
         for (const SLogLine& line : log.lines)
             ADD_FAILURE() << line.text.substr(0, 300);
     }
+}
+
+// A sort by a native opCmp (the date add-on's) has no suspension point for the run's guard: it
+// looks at the run's deadline itself, and a sort stopped there leaves the array as it was.
+TEST(NativeCallTime, ASortByANativeComparisonEndsWithItsRun) {
+    CRecordingLog log;
+    std::unique_ptr<CASEngine> engine = MakeEngine(log, Tovik::Testing::kUnhurriedRunMs);
+    ASSERT_NE(engine, nullptr);
+    ASSERT_TRUE(engine->AddScriptCode("dates", "array<datetime> g_dates;", nullptr, 0));
+    ASSERT_TRUE(engine->Build(nullptr));
+    ASSERT_EQ(Evaluate(*engine, "datetime base(2000, 1, 1, 0, 0, 0); g_dates.resize(1 << 19);"
+                                " for (uint i = 0; i < g_dates.length(); ++i)"
+                                " g_dates[i] = base + int64(g_dates.length() - i);"
+                                " return \"\" + (g_dates[0] > g_dates[1]);"),
+              "true");
+    SScriptLimits limits = engine->GetScriptLimits();
+    limits.timeBudgetMs = 30;
+    engine->SetScriptLimits(limits);
+    EXPECT_EQ(Evaluate(*engine, "g_dates.sortAsc(); return \"sorted\";"), "<failed>");
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    engine->SetScriptLimits(limits);
+    EXPECT_EQ(Evaluate(*engine, "return \"\" + (g_dates[0] > g_dates[1]);"), "true");
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines[0].text.find("script stopped: it ran"), std::string::npos)
+        << log.lines[0].text;
 }
 
 // The searches answer as the standard library's own, over texts and patterns of few letters,

@@ -4,6 +4,8 @@
 
 #include "ScriptTestSupport.h"
 
+#include "appengine/skin/model/ScriptEngine.h"
+
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "support/UnhurriedRuns.h"
@@ -53,6 +55,94 @@ void HoldTogether() {
     g_meeting.arrived.notify_all();
     g_meeting.arrived.wait_for(lock, std::chrono::seconds(5),
                                [] { return g_meeting.holding >= g_meeting.expected; });
+}
+
+CASEngine* g_innerEngine = nullptr;
+AngelScript::asIScriptFunction* g_innerFunction = nullptr;
+int g_innerResult = 0;
+long long g_timeLeftSeen = -2;
+
+void RunInnerEngine() {
+    g_timeLeftSeen = Tovik::AppEngine::GetRunningScriptTimeLeftMs();
+    g_innerResult = g_innerEngine->RunCallback(*g_innerFunction);
+}
+
+// A run of another engine nested in a run (a sub-skin's trigger in its skin's action) ends with
+// the run it is nested in, whatever its own engine's deadline: a chain of engines never adds up
+// their budgets. Native code that waits within the run is told the time it has left.
+TEST(RunBudget, ARunNestedInAnotherEnginesEndsWithIt) {
+    CRecordingLog outerLog;
+    CRecordingLog innerLog;
+    CASEngine outer;
+    CASEngine inner;
+    ASSERT_TRUE(outer.Init(&outerLog, true, false));
+    ASSERT_TRUE(inner.Init(&innerLog, true, false));
+    inner.SetMessageLog(&innerLog);
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    outer.SetScriptLimits(limits);
+    inner.SetScriptLimits(limits);
+    ASSERT_GE(outer.GetScriptEngine()->RegisterGlobalFunction(
+                  "void runInner()", asFunctionPtr(RunInnerEngine), asCALL_CDECL),
+              0);
+    ASSERT_TRUE(outer.AddScriptCode("outer", "void go() { runInner(); }", nullptr, 0));
+    ASSERT_TRUE(outer.Build(nullptr));
+    ASSERT_TRUE(inner.AddScriptCode("inner", "void spin() { while (true) {} }", nullptr, 0));
+    ASSERT_TRUE(inner.Build(nullptr));
+    AngelScript::asIScriptFunction* go =
+        outer.GetScriptEngine()->GetModuleByIndex(0)->GetFunctionByName("go");
+    g_innerFunction = inner.GetScriptEngine()->GetModuleByIndex(0)->GetFunctionByName("spin");
+    ASSERT_NE(go, nullptr);
+    ASSERT_NE(g_innerFunction, nullptr);
+    g_innerEngine = &inner;
+    limits.timeBudgetMs = 200;
+    outer.SetScriptLimits(limits);
+    EXPECT_EQ(Tovik::AppEngine::GetRunningScriptTimeLeftMs(), -1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(outer.RunCallback(*go), AngelScript::asEXECUTION_FINISHED);
+    EXPECT_EQ(g_innerResult, AngelScript::asEXECUTION_ABORTED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
+    EXPECT_GE(g_timeLeftSeen, 0);
+    EXPECT_LE(g_timeLeftSeen, 200);
+    g_innerEngine = nullptr;
+    // The stop names the time the inner run had, and how long it took on the clock.
+    ASSERT_FALSE(innerLog.lines.empty());
+    const std::string& line = innerLog.lines[0].text;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(
+        line, found, std::regex(R"(it ran longer than (\d+) ms.*, stopped after (\d+) ms$)")))
+        << line;
+    EXPECT_LE(std::stoll(found[1]), 200);
+    EXPECT_GE(std::stoll(found[2]) + 1, std::stoll(found[1]));
+}
+
+// A compile is weighed by the entries of its lists as well as its bytes: a dense table, which
+// the compiler holds at over 500 bytes a text byte, is refused before the compiler takes
+// anything, while a table of a thousand entries is compiled and run.
+TEST(RunBudget, ACompileIsWeighedByTheEntriesOfItsLists) {
+    CRecordingLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    limits.heapBudgetBytes = 64ll << 20;
+    limits.engineHeapBudgetBytes = 64ll << 20;
+    engine.SetScriptLimits(limits);
+    engine.SetMessageLog(&log);
+    ASSERT_TRUE(
+        engine.AddScriptCode("table",
+                             "string Table(int n) { string t = \"array<int> a = {\";"
+                             " for (int i = 0; i < n; ++i) t += \"1,\"; return t + \"1};\"; }",
+                             nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    EXPECT_EQ(Evaluate(engine, "return \"\" + exec(Table(1000)) + \",\" + exec(Table(131072));"),
+              "true,false");
+    const std::string all = AllLines(log);
+    EXPECT_NE(all.find("compiling 257 KiB of script text needs more memory than the skin's "
+                       "scripts have left: not compiled"),
+              std::string::npos)
+        << all;
 }
 
 // Eight skins' engines on eight threads, each holding 100 MB at once within its 256 MiB: what
@@ -185,7 +275,7 @@ TEST(RunBudget, BitmapsAreWeighedBeforeTheyAreMadeAndCountWhileHeld) {
          " Tv::Graphics::CreateBitmap(800, 800); }",
          ""},
     };
-    const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)$)");
+    const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)(, stopped after \d+ ms)?$)");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CASEngine engine;

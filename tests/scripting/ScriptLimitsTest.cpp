@@ -253,7 +253,7 @@ std::string Substituted(std::string text, const std::string& mark, const std::st
 // its section and row, the heap stays within twice its budget, and the engine runs the next
 // script.
 TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
-    const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)$)");
+    const std::regex located(R"(.* in [^ ]+\(\d+:\d+\)(, stopped after \d+ ms)?$)");
     const Tovik::Tests::CTempFolder folder;
     const std::string big = MakeSparseFile(folder / "big", 64ll << 20);
     const std::string full = folder / "full";

@@ -1,6 +1,7 @@
 #include "ScriptTestSupport.h"
 #include "gl/GlFunctions.h"
 #include "gl/OsMesaContextProvider.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,37 @@ TEST_F(ScriptOpenGL, TextureImagesAreWeighedBeforeTheyAreMade) {
         EXPECT_EQ(log.lines[0].text.rfind("Exception: Out of memory in _LocalScript_(1:", 0), 0u)
             << log.lines[0].text;
     }
+}
+
+// A recording the budget refuses makes no list and leaves none open, whether the script catches
+// the refusal or stops on it: an open list would record everything drawn after it, repaint after
+// repaint, past every count.
+TEST_F(ScriptOpenGL, ARefusedRecordingMakesNoList) {
+    as::SScriptLimits limits;
+    limits.heapBudgetBytes = 4ll << 20;
+    limits.engineHeapBudgetBytes = 4ll << 20;
+    engine.SetScriptLimits(limits);
+    engine.SetMessageLog(&log);
+    const std::string record = "l = glGenLists(1); glNewList(l, GL_COMPILE);"
+                               " for (int i = 0; i < 1000000; ++i) glVertex3f(0, 0, 0);";
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        SCOPED_TRACE(repaint);
+        EXPECT_EQ(Run("GLuint l; " + record + " glEndList(); return \"made\";"), "<failed>");
+        GLint open = -1;
+        ScriptGl::GlFunctions().glGetIntegerv(GL_LIST_INDEX, &open);
+        EXPECT_EQ(open, 0);
+        EXPECT_EQ(Run("GLuint l; try { " + record +
+                      " } catch { return (glIsList(l) != 0 ? \"list,\" : \"none,\") +"
+                      " getExceptionInfo(); } return \"made\";"),
+                  "none,Out of memory");
+        ScriptGl::GlFunctions().glGetIntegerv(GL_LIST_INDEX, &open);
+        EXPECT_EQ(open, 0);
+        EXPECT_LE(engine.GetEngineHeap()->Held(), limits.engineHeapBudgetBytes);
+    }
+    // A list within the budget is made as before.
+    EXPECT_EQ(Run("GLuint l = glGenLists(1); glNewList(l, GL_COMPILE); glVertex3f(0, 0, 0);"
+                  " glEndList(); return glIsList(l) != 0 ? \"list\" : \"none\";"),
+              "list");
 }
 
 // A library without native calls gets the types and constants and no function.

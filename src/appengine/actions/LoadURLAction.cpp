@@ -1,5 +1,7 @@
 #include "appengine/actions/LoadURLAction.h"
 
+#include "appengine/skin/model/ScriptEngine.h"
+
 #include "core/ScopedLock.h"
 #include "core/log/MessageLog.h"
 #include "core/text/NamedAttributes.h"
@@ -9,6 +11,7 @@
 #include "datamodel/info/Action.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -127,6 +130,19 @@ CClientSettings CLoadURLAction::GetClientSettings() const {
     return client;
 }
 
+namespace {
+
+void BoundByRunTime(CClientSettings& client, long long runMs) {
+    // 0 would mean no bound at all.
+    const long ms = static_cast<long>(std::clamp(runMs, 1ll, static_cast<long long>(LONG_MAX)));
+    client.totalTimeoutMilliseconds =
+        client.totalTimeoutMilliseconds > 0 ? std::min(client.totalTimeoutMilliseconds, ms) : ms;
+    client.headTimeoutMilliseconds = std::min(client.headTimeoutMilliseconds, ms);
+    client.connectTimeoutSeconds = std::min(client.connectTimeoutSeconds, ms / 1000 + 1);
+}
+
+} // namespace
+
 bool CLoadURLAction::Link(IAppModelConnect& model) {
     Unlink();
     if (m_settings.trackUndo) {
@@ -215,8 +231,12 @@ bool CLoadURLAction::StartRequest() {
     BeginCaptures();
     const char* output = m_outputPath ? m_outputPath->GetValue() : nullptr;
     m_bodyText.Clear();
-    m_state->Begin(url, output ? output : "", GetClientSettings(), m_body != nullptr,
-                   m_headers != nullptr);
+    CClientSettings client = GetClientSettings();
+    // A request made within Execute holds the thread of the script run that executed it, if any:
+    // it ends with that run's time.
+    if (const long long runMs = AppEngine::GetRunningScriptTimeLeftMs(); !m_invoker && runMs >= 0)
+        BoundByRunTime(client, runMs);
+    m_state->Begin(url, output ? output : "", client, m_body != nullptr, m_headers != nullptr);
     const std::uint64_t request = m_activeRequest = m_transferRequest = ++m_requestCount;
 
     // Results cross to the model's thread through its invoker; a model without one gets them

@@ -173,12 +173,15 @@ bool WeighImageFile(const char* path, SImageFileWeight& weight,
             return false;
         weight.pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
         // Every element is drawn over the image at most, as often as the <use> elements
-        // instantiate it (read as the parser reads the text); the filters' passes cost many fills.
+        // instantiate it (read as the parser reads the text); the filters' passes cost many fills,
+        // and the effects (octaves, kernels, markers) what they ask.
         BoundEmbeddedImages(content);
         SSVGInstances counted;
         if (!CountSVGInstances(content, counted))
             return false;
-        const std::uint64_t filters = (kSVGFilterElements - 1) * CountOf(content, "<fe");
+        const std::uint64_t filters =
+            std::min((kSVGFilterElements - 1) * CountOf(content, "<fe"), UINT64_MAX / 2) +
+            std::min(counted.effects, UINT64_MAX / 2);
         const std::uint64_t elements = counted.instances >= UINT64_MAX - 1 - filters
                                            ? UINT64_MAX
                                            : 1 + counted.instances + filters;

@@ -57,10 +57,12 @@ IConstSVGImage* Parse(std::string document, const Core::CColor& currentColor) {
     rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(css),
                                static_cast<gsize>(cssLength), nullptr);
     auto image = std::make_unique<CRsvgSVGImage>(handle);
-    // What the <use> elements instantiate is drawn over the whole image at most.
+    // What the <use> elements instantiate, and what the effects ask, is drawn over the whole
+    // image at most.
     const double pixels = std::round(image->GetWidth()) * std::round(image->GetHeight());
-    if (pixels > 0 && static_cast<double>(counted.instances - counted.written) * pixels >
-                          static_cast<double>(kMaxSVGUseDrawWork))
+    const double added = static_cast<double>(counted.instances - counted.written) +
+                         static_cast<double>(counted.effects);
+    if (pixels > 0 && added * pixels > static_cast<double>(kMaxSVGUseDrawWork))
         return nullptr;
     return image.release();
 }

@@ -1,9 +1,12 @@
 #include "graphics/drawing/SVGInstances.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Tovik::Graphics {
@@ -42,6 +45,105 @@ std::string_view LocalName(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return a > kMostInstances - b ? kMostInstances : a + b;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Where the number that starts at `at` ends (a sign, digits, a fraction, an exponent), or `at`
+// when none starts there. ".5.5" is two numbers, as the renderer reads it.
+std::size_t NumberEnd(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    if (end < text.size() && (text[end] == '+' || text[end] == '-'))
+        ++end;
+    const std::size_t digits = end;
+    while (end < text.size() && IsDigit(text[end]))
+        ++end;
+    if (end + 1 < text.size() && text[end] == '.' && IsDigit(text[end + 1])) {
+        end += 2;
+        while (end < text.size() && IsDigit(text[end]))
+            ++end;
+    }
+    if (end == digits)
+        return at;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        std::size_t exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+            ++exponent;
+        if (exponent < text.size() && IsDigit(text[exponent])) {
+            end = exponent;
+            while (end < text.size() && IsDigit(text[end]))
+                ++end;
+        }
+    }
+    return end;
+}
+
+// The numbers of a list (a kernel, a path's data, a shape's points), and how many other letters
+// it holds (a path's commands); the first two numbers' values, saturated, when asked for.
+struct SNumbers {
+    std::uint64_t count = 0;
+    std::uint64_t letters = 0;
+    double first[2] = {0, 0};
+};
+SNumbers ReadNumbers(std::string_view text) {
+    SNumbers numbers;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = NumberEnd(text, at);
+        if (end == at) {
+            const char c = text[at];
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                ++numbers.letters;
+            ++at;
+            continue;
+        }
+        if (numbers.count < 2) {
+            const std::size_t from = text[at] == '+' ? at + 1 : at;
+            double value = 0;
+            std::from_chars(text.data() + from, text.data() + end, value);
+            numbers.first[numbers.count] = value;
+        }
+        ++numbers.count;
+        at = end;
+    }
+    return numbers;
+}
+
+// A count read from a document: whole, at least 0, saturated far below overflow.
+std::uint64_t WholeCount(double value) {
+    constexpr double kMost = 1e9;
+    return value > 0 ? static_cast<std::uint64_t>(std::min(value, kMost)) : 0;
+}
+
+std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > kMostInstances / b ? kMostInstances : a * b;
+}
+
+// What the scan finds that asks the renderer for more than one fill per element.
+struct SEffects {
+    // Each filter's primitives' fills per pixel; [0] holds those outside every filter.
+    std::vector<std::uint64_t> filterFills{0};
+    // Elements that name a filter; a style sheet that does names it for every element.
+    std::uint64_t filterUsers = 0;
+    bool styleSheetFilters = false;
+    std::vector<std::uint32_t> markers;
+    std::uint64_t vertices = 0;
+    // A kernel the renderer cannot parse safely.
+    bool unsafe = false;
+};
+
+// The attributes of one element that decide its effects.
+struct SEffectAttributes {
+    std::string_view order;
+    std::string_view kernel;
+    std::string_view octaves;
+    std::string_view points;
+    bool namesFilter = false;
+};
+
 class CScanner {
 public:
     explicit CScanner(std::string_view text)
@@ -49,8 +151,11 @@ public:
 
     // Reads every element; false when the document ends inside markup.
     bool Scan(std::vector<SElement>& elements, std::vector<std::uint32_t>& roots,
-              std::unordered_map<std::string_view, std::uint32_t>& ids, std::vector<SUse>& uses) {
+              std::unordered_map<std::string_view, std::uint32_t>& ids, std::vector<SUse>& uses,
+              SEffects& effects) {
         std::vector<std::uint32_t> open;
+        // The filters open around the element, each with its index in effects.filterFills.
+        std::vector<std::pair<std::uint32_t, std::size_t>> filters;
         while (true) {
             const std::size_t at = m_text.find('<', m_at);
             if (at == std::string_view::npos)
@@ -71,8 +176,11 @@ public:
                 continue;
             }
             if (Starts("</")) {
-                if (!open.empty())
+                if (!open.empty()) {
+                    if (!filters.empty() && filters.back().first == open.back())
+                        filters.pop_back();
                     open.pop_back();
+                }
                 if (!SkipPast(">"))
                     return false;
                 continue;
@@ -93,7 +201,9 @@ public:
                     elements[parent.lastChild].nextSibling = index;
                 parent.lastChild = index;
             }
-            const bool use = LocalName(name) == "use";
+            const std::string_view local = LocalName(name);
+            const bool use = local == "use";
+            SEffectAttributes read;
             bool closed = false;
             while (true) {
                 SkipSpaces();
@@ -134,6 +244,20 @@ public:
                     ids.emplace(value, index);
                 else if (use && LocalName(attribute) == "href")
                     uses.push_back({index, value});
+                else
+                    ReadEffectAttribute(attribute, value, read);
+            }
+            AddEffects(local, index, read, filters.empty() ? 0 : filters.back().second, effects);
+            if (local == "filter" && !closed) {
+                filters.emplace_back(index, effects.filterFills.size());
+                effects.filterFills.push_back(0);
+            }
+            if (local == "style" && !closed) {
+                // A style sheet that sets a filter may set it for every element.
+                const std::size_t end = m_text.find("</", m_at);
+                if (m_text.substr(m_at, end == std::string_view::npos ? end : end - m_at)
+                        .find("filter") != std::string_view::npos)
+                    effects.styleSheetFilters = true;
             }
             if (!closed)
                 open.push_back(index);
@@ -141,6 +265,54 @@ public:
     }
 
 private:
+    static void ReadEffectAttribute(std::string_view attribute, std::string_view value,
+                                    SEffectAttributes& read) {
+        if (attribute == "order")
+            read.order = value;
+        else if (attribute == "kernelMatrix")
+            read.kernel = value;
+        else if (attribute == "numOctaves")
+            read.octaves = value;
+        else if (attribute == "d" || attribute == "points")
+            read.points = value;
+        else if ((attribute == "filter" && value != "none") ||
+                 (attribute == "style" && value.find("filter") != std::string_view::npos))
+            read.namesFilter = true;
+    }
+
+    static void AddEffects(std::string_view local, std::uint32_t index,
+                           const SEffectAttributes& read, std::size_t filter, SEffects& effects) {
+        if (read.namesFilter)
+            ++effects.filterUsers;
+        std::uint64_t& fills = effects.filterFills[filter];
+        if (local == "feTurbulence") {
+            const std::uint64_t octaves =
+                read.octaves.empty() ? 1 : WholeCount(ReadNumbers(read.octaves).first[0]);
+            fills = SaturatingAdd(fills, SaturatingMultiply(octaves, kSVGTurbulenceOctaveFills));
+        } else if (local == "feConvolveMatrix") {
+            const SNumbers kernel = ReadNumbers(read.kernel);
+            if (kernel.count > kMostSVGKernelNumbers)
+                effects.unsafe = true;
+            SNumbers order = ReadNumbers(read.order);
+            if (order.count == 0)
+                order.first[0] = 3;
+            if (order.count < 2)
+                order.first[1] = order.first[0];
+            const std::uint64_t numbers =
+                std::max(kernel.count, SaturatingMultiply(WholeCount(order.first[0]),
+                                                          WholeCount(order.first[1])));
+            fills = SaturatingAdd(fills, SaturatingMultiply(numbers, kSVGKernelNumberFills));
+        } else if (local == "marker") {
+            effects.markers.push_back(index);
+        } else if (local == "line") {
+            effects.vertices = SaturatingAdd(effects.vertices, 2);
+        } else if (local == "path" || local == "polyline" || local == "polygon") {
+            const SNumbers points = ReadNumbers(read.points);
+            effects.vertices =
+                SaturatingAdd(effects.vertices, SaturatingAdd(points.count, points.letters));
+        }
+    }
+
     bool Starts(std::string_view prefix) const {
         return m_text.substr(m_at, prefix.size()) == prefix;
     }
@@ -171,10 +343,6 @@ private:
     std::string_view m_text;
     std::size_t m_at = 0;
 };
-
-std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
-    return a > kMostInstances - b ? kMostInstances : a + b;
-}
 
 // Each element's instances: itself, its children's and its target's, found depth first on a
 // stack of our own. An element met again while its own count is under way closes a cycle.
@@ -238,8 +406,11 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted) {
     std::vector<std::uint32_t> roots;
     std::unordered_map<std::string_view, std::uint32_t> ids;
     std::vector<SUse> uses;
+    SEffects effects;
     // A document cut short inside its markup is counted as far as it goes: the parser refuses it.
-    CScanner(document).Scan(elements, roots, ids, uses);
+    CScanner(document).Scan(elements, roots, ids, uses, effects);
+    if (effects.unsafe)
+        return false;
     for (const SUse& use : uses) {
         std::string_view href = use.href;
         while (!href.empty() && IsSpace(href.front()))
@@ -258,6 +429,20 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted) {
     counted.written = elements.size();
     for (const std::uint32_t root : roots)
         counted.instances = SaturatingAdd(counted.instances, counts[root]);
+    // A marker is drawn at each vertex as its start, middle or end marker at most.
+    std::uint64_t marker = 0;
+    for (const std::uint32_t each : effects.markers)
+        marker = std::max(marker, counts[each]);
+    const std::uint64_t markers =
+        SaturatingMultiply(SaturatingMultiply(3, effects.vertices), marker);
+    const std::uint64_t filter =
+        *std::max_element(effects.filterFills.begin(), effects.filterFills.end());
+    // Each instance a <use> adds may be of an element that names a filter.
+    const std::uint64_t filterUsers =
+        effects.styleSheetFilters
+            ? counted.instances
+            : SaturatingAdd(effects.filterUsers, counted.instances - counted.written);
+    counted.effects = SaturatingAdd(markers, SaturatingMultiply(filterUsers, filter));
     return true;
 }
 

@@ -10,17 +10,34 @@ namespace Tovik::Graphics {
 // counted the same way), so that a few nested <use> elements that draw a shape 100,000 times
 // weigh 100,000 and not a few. An upper bound: what is never drawn (<defs>) counts as well.
 // Counted without recursion, whatever the nesting. Instances saturate at the largest count.
+//
+// Effects are the fills' worth of drawing, each over the whole image at most, that what a few
+// bytes ask of the renderer adds: a turbulence's octaves, a convolution's kernel at every pixel,
+// the content of a marker drawn at every vertex of the shapes. Also an upper bound: a filter is
+// taken as applied by every element that names one (by every element when a style sheet does),
+// and markers at every vertex of every shape once the document has one.
 struct SSVGInstances {
     std::uint64_t written = 0;
     std::uint64_t instances = 0;
+    std::uint64_t effects = 0;
 };
 // The most drawing work (pixels at the natural size times elements drawn) that a document's <use>
-// elements may add to what it writes: past it, the renderer would hold its thread for seconds
-// on a file of a few lines, and the document is refused.
+// elements and effects may add to what it writes: past it, the renderer would hold its thread
+// for seconds on a file of a few lines, and the document is refused.
 inline constexpr std::uint64_t kMaxSVGUseDrawWork = 4000000000;
 
+// What one octave of a turbulence, and one number of a convolution's kernel, cost at a pixel, in
+// fills of a pixel (as measured with the renderer).
+inline constexpr std::uint64_t kSVGTurbulenceOctaveFills = 64;
+inline constexpr std::uint64_t kSVGKernelNumberFills = 4;
+// The renderer aborts the process while it parses a convolution's kernel of this many numbers or
+// more that does not match its order: a document with such a kernel is never handed to it.
+// Sound documents' kernels are 3 by 3 or 5 by 5.
+inline constexpr std::uint64_t kMostSVGKernelNumbers = 399;
+
 // False for a document whose references form a cycle (a <use> that reaches itself), which has
-// no count: callers refuse it.
+// no count, or that holds what the renderer cannot parse safely (a kernel past
+// kMostSVGKernelNumbers): callers refuse it.
 bool CountSVGInstances(std::string_view document, SSVGInstances& counted);
 
 } // namespace Tovik::Graphics

@@ -206,6 +206,18 @@ bool RecordingAList() {
     return t_recording.active;
 }
 
+// Moves the charges of the objects of the kind named from `first` to `last` out of the table.
+void TakeGlObjects(Platform::Gl::HGLRC context, EGlObject kind, unsigned long long first,
+                   unsigned long long last, std::vector<CScriptCharge>& gone) {
+    auto& objects = GlObjects();
+    for (auto it = objects.lower_bound({context, kind, static_cast<GLuint>(first)});
+         it != objects.end() && it->first.context == context && it->first.kind == kind &&
+         it->first.name <= last;) {
+        gone.push_back(std::move(it->second));
+        it = objects.erase(it);
+    }
+}
+
 bool RecordCall() {
     SGlRecording& recording = t_recording;
     if (recording.calls++ % kCallsPerCharge != 0)
@@ -224,21 +236,21 @@ bool RecordCall() {
     }
     if (taken)
         return true;
-    --recording.calls;
+    // A refused recording makes no list: what it recorded goes now, and later calls are made
+    // as calls (a script that stops here never ends the list, which would record all that the
+    // context draws after it).
+    const SGlObject list = recording.list;
+    recording = {};
+    const SGlFunctions& gl = GlFunctions();
+    gl.glEndList();
+    gl.glDeleteLists(list.name, 1);
+    {
+        std::vector<CScriptCharge> gone;
+        const std::lock_guard lock(TextureImagesMutex());
+        TakeGlObjects(list.context, EGlObject::ListCalls, list.name, list.name, gone);
+    }
     RaiseGlScriptException("Out of memory");
     return false;
-}
-
-// Moves the charges of the objects of the kind named from `first` to `last` out of the table.
-void TakeGlObjects(Platform::Gl::HGLRC context, EGlObject kind, unsigned long long first,
-                   unsigned long long last, std::vector<CScriptCharge>& gone) {
-    auto& objects = GlObjects();
-    for (auto it = objects.lower_bound({context, kind, static_cast<GLuint>(first)});
-         it != objects.end() && it->first.context == context && it->first.kind == kind &&
-         it->first.name <= last;) {
-        gone.push_back(std::move(it->second));
-        it = objects.erase(it);
-    }
 }
 
 GLuint ScriptGLGenLists(GLsizei range) {
@@ -272,7 +284,13 @@ void ScriptGLDeleteLists(GLuint list, GLsizei range) {
 }
 
 void ScriptGLNewList(GLuint list, GLenum mode) {
+    // Inside another list OpenGL refuses the call (an error for the script to query): what is
+    // recorded still goes to the open list, and counts to it.
+    GLint open = 0;
+    GlFunctions().glGetIntegerv(GL_LIST_INDEX, &open);
     GlFunctions().glNewList(list, mode);
+    if (open != 0 && t_recording.active)
+        return;
     const SGlObject key{Platform::Gl::wglGetCurrentContext(), EGlObject::ListCalls, list};
     // What the list held goes as it is recorded anew.
     std::vector<CScriptCharge> gone;

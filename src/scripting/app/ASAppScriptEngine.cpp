@@ -468,6 +468,8 @@ struct SAppScriptEngineFactoryRegistration {
     SAppScriptEngineFactoryRegistration() {
         AppEngine::SetDefaultAppScriptEngineFactory(&g_appScriptEngineFactory);
         AppEngine::SetRunningScriptLocator(&AngelScriptEngine::CASEngine::LocateActiveScript);
+        // A request made within a script's call ends with the script's run.
+        AppEngine::SetRunningScriptTimeLeft(&AngelScriptEngine::CASEngine::ActiveRunTimeLeftMs);
         // A skin load keeps one check program for the texts of its scripts.
         AppEngine::SetScriptLoadHooks(&AngelScriptEngine::BeginScriptCheckSession,
                                       &AngelScriptEngine::EndScriptCheckSession);

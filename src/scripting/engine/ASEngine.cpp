@@ -118,8 +118,9 @@ bool RefusesLongText(asIScriptEngine& engine, const char* section, const char* c
 
 // A compile of this much text that the budgets of the runs under way on this thread cannot hold is
 // refused before the library's compiler starts, reported as an error of its section.
-bool RefusesCompileOfText(asIScriptEngine& engine, const char* section, std::size_t textBytes) {
-    if (!RefusesScriptRequest(static_cast<std::size_t>(CompileBytesForText(textBytes))))
+bool RefusesCompileOfText(asIScriptEngine& engine, const char* section, std::size_t textBytes,
+                          long long compileBytes) {
+    if (!RefusesScriptRequest(static_cast<std::size_t>(compileBytes)))
         return false;
     const std::string text = "compiling " + std::to_string((textBytes + 1023) >> 10) +
                              " KiB of script text needs more memory than the skin's scripts have "
@@ -172,7 +173,7 @@ asIScriptFunction* CompileLocalScript(CASEngine& wrapper, asIScriptEngine& engin
         return nullptr;
     if (!wrapper.MayCompileFragment(section, text, line - 1))
         return nullptr;
-    if (RefusesCompileOfText(engine, section, text.size()))
+    if (RefusesCompileOfText(engine, section, text.size(), CompileBytesForText(text)))
         return nullptr;
     asIScriptFunction* function = nullptr;
     int compiled = 0;
@@ -399,11 +400,13 @@ struct CASEngine::SCheckRecord {
     // The files of the module being made, by their real paths, and what its sections hold.
     std::set<std::string> moduleFiles;
     std::size_t moduleBytes = 0;
+    long long moduleCompileBytes = 0;
     unsigned moduleIncludes = 0;
 
     void StartModule() {
         moduleFiles.clear();
         moduleBytes = 0;
+        moduleCompileBytes = 0;
         moduleIncludes = 0;
     }
 };
@@ -482,6 +485,14 @@ private:
 
 namespace {
 
+// Writes ", stopped after <milliseconds on the clock since the run began> ms" without
+// allocating; answers as snprintf.
+int WriteRanFor(char* text, std::size_t size, const SRunBudget& budget, long long now) {
+    const long long perMs = std::max(System::GetSteadyClock().GetFrequency() / 1000, 1ll);
+    return std::snprintf(text, size, ", stopped after %lld ms",
+                         std::max(now - budget.started, 0ll) / perMs);
+}
+
 // Fills a budget that starts now with the engine's limits; a script thread's has no deadline.
 void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThread) {
     const System::IClock& clock = System::GetSteadyClock();
@@ -492,6 +503,8 @@ void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThre
     const long long time = limits.timeBudgetMs * (frequency / 1000);
     budget.owner = &engine;
     budget.scriptThread = scriptThread;
+    budget.started = now;
+    budget.allowedMs = limits.timeBudgetMs;
     budget.deadline = scriptThread ? SRunBudget::kNoDeadline : now + time;
     budget.backstop = scriptThread || time > (SRunBudget::kNoDeadline - now) / kRunBackstopFactor
                           ? budget.deadline
@@ -520,6 +533,19 @@ public:
         StartRunBudget(m_budget, engine, false);
         m_heap = engine.m_engineHeap;
         m_budget.previous = CurrentRunBudget();
+        // A run of another engine nested in this thread's run (a sub-skin's trigger) ends with
+        // the run it is nested in: a chain of engines never adds their budgets up.
+        if (const SRunBudget* outer = m_budget.previous; outer && !outer->scriptThread) {
+            const long long now = System::GetSteadyClock().GetCounter();
+            if (const long long left = RunTimeLeft(*outer, now);
+                left != SRunBudget::kNoDeadline && now + left < m_budget.deadline) {
+                m_budget.deadline = now + left;
+                m_budget.backstop = std::min(m_budget.backstop, outer->backstop);
+                const long long perMs =
+                    std::max(System::GetSteadyClock().GetFrequency() / 1000, 1ll);
+                m_budget.allowedMs = (left + perMs - 1) / perMs;
+            }
+        }
         SetCurrentRunBudget(&m_budget);
         m_outermost = true;
         // The engine's own context looks at the new budget at its first stop.
@@ -642,7 +668,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
                                 budget->engineHeap->GetBudget() >> 20);
     else
         written = std::snprintf(text + length, sizeof text - length, "it ran longer than %lld ms",
-                                limits.timeBudgetMs);
+                                budget->allowedMs);
     length += static_cast<std::size_t>(std::max(written, 0));
     // A stop in code the compiler made (a constructor's member initialisation) has no section:
     // the script frame below it names where the script was.
@@ -652,8 +678,15 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const asUINT frames = context.GetCallstackSize();
     for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
         row = context.GetLineNumber(frame, &column, &section);
-    if (section && *section && length < sizeof text)
-        std::snprintf(text + length, sizeof text - length, " in %s(%d:%d)", section, row, column);
+    if (section && *section && length < sizeof text) {
+        written = std::snprintf(text + length, sizeof text - length, " in %s(%d:%d)", section, row,
+                                column);
+        length = std::min(sizeof text, length + static_cast<std::size_t>(std::max(written, 0)));
+    }
+    // A loaded machine lets a run go on past its deadline by the time it kept the run waiting:
+    // the stop says how long the run took on the clock.
+    if (reason == EReason::Time && length < sizeof text)
+        WriteRanFor(text + length, sizeof text - length, *budget, now);
     try {
         if (budget->scriptThread)
             const_cast<CASEngine*>(this)->LogFromAnyThread(0, text, false);
@@ -1239,6 +1272,7 @@ bool CASEngine::MayAddModuleText(const char* section, const char* code) {
         const std::lock_guard lock(m_checkMutex);
         if (m_check->moduleBytes + bytes <= kMaxModuleTextBytes) {
             m_check->moduleBytes += bytes;
+            m_check->moduleCompileBytes += CompileBytesForText(std::string_view(code, bytes));
             return true;
         }
     }
@@ -1341,15 +1375,17 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     record.built = std::move(record.pending);
     record.pending = {};
     const std::size_t moduleBytes = record.moduleBytes;
+    const long long moduleCompileBytes = record.moduleCompileBytes;
     // The build compiles the sections added since the last: the next build's are counted anew.
     record.moduleBytes = 0;
+    record.moduleCompileBytes = 0;
     record.moduleIncludes = 0;
     record.builtHash = sectionsHash;
     record.hasBuilt = true;
     // The build's global initialisers may compile texts of their own.
     lock.unlock();
     const CRunScope run(*this);
-    if (RefusesCompileOfText(*m_engine, section.c_str(), moduleBytes)) {
+    if (RefusesCompileOfText(*m_engine, section.c_str(), moduleBytes, moduleCompileBytes)) {
         DiscardMainModule();
         return false;
     }
@@ -1387,8 +1423,10 @@ bool CASEngine::RunWentPastItsBudget() {
     // Past its deadline in a last native call, with no suspension point left to stop it.
     budget->stopped = true;
     if (m_messageLog) {
+        char ranFor[64];
+        WriteRanFor(ranFor, sizeof ranFor, *budget, System::GetSteadyClock().GetCounter());
         const std::string text = "Error: script stopped: it ran longer than " +
-                                 std::to_string(m_limits.timeBudgetMs) + " ms";
+                                 std::to_string(budget->allowedMs) + " ms" + ranFor;
         m_messageLog->LogMessage(0, text.c_str(), 0);
     }
     return true;
@@ -1586,6 +1624,16 @@ long long NearestRunDeadline() {
 }
 
 } // namespace
+
+long long CASEngine::ActiveRunTimeLeftMs() {
+    const long long deadline = NearestRunDeadline();
+    if (deadline == SRunBudget::kNoDeadline)
+        return -1;
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
+    const long long left = deadline - clock.GetCounter();
+    return left <= 0 ? 0 : (left + perMs - 1) / perMs;
+}
 
 std::function<bool()> CASEngine::CommandMayGoOn() const {
     return [this, deadline = NearestRunDeadline()] {

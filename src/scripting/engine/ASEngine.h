@@ -283,6 +283,9 @@ public:
     // Where the innermost script context that runs on the calling thread stands, as the engine's
     // messages name it (" in <section>(<line>:<column>)"); empty when none runs.
     static std::string LocateActiveScript();
+    // The milliseconds (rounded up) left to the nearest deadline of the runs under way on the
+    // calling thread, of any engine; -1 when none has one (none runs, a script thread's).
+    static long long ActiveRunTimeLeftMs();
     // Lets the next exception raised in the context be logged again (a run starts in it).
     static void ForgetLoggedException(AngelScript::asIScriptContext& context);
     // Puts the guard of the runs' limits on a context of this engine (every context it runs

@@ -175,10 +175,15 @@ std::string Join(const CScriptArray& parts, const std::string& delimiter) {
                                                                                     delimiter);
 }
 
+bool MayKeepSearchTable(std::size_t bytes) {
+    return MayTake(bytes);
+}
+
 // The parts of the text between the delimiters, in one pass: the add-on's split grows its array
 // by one element per part, each time copying all before it, so that a text of separators keeps
 // its thread in one native call for minutes. Every part keeps its bytes (a NUL too); an empty
 // delimiter, which the add-on's search would find at the same place for ever, splits nothing.
+// The delimiter is found by the linear search, as every search of a script's is.
 CScriptArray* Split(const std::string& delimiter, const std::string& self) {
     return Contained("split", static_cast<CScriptArray*>(nullptr), [&]() -> CScriptArray* {
         asIScriptContext* context = asGetActiveContext();
@@ -188,8 +193,9 @@ CScriptArray* Split(const std::string& delimiter, const std::string& self) {
             return nullptr;
         std::size_t parts = 1;
         if (!delimiter.empty()) {
-            for (std::size_t at = self.find(delimiter); at != std::string::npos;
-                 at = self.find(delimiter, at + delimiter.size()))
+            for (std::size_t at = LinearFind(self, delimiter, 0, MayKeepSearchTable);
+                 at != std::string::npos;
+                 at = LinearFind(self, delimiter, at + delimiter.size(), MayKeepSearchTable))
                 ++parts;
         }
         if (parts > std::numeric_limits<asUINT>::max()) {
@@ -211,8 +217,9 @@ CScriptArray* Split(const std::string& delimiter, const std::string& self) {
             return nullptr;
         std::size_t start = 0;
         for (asUINT part = 0; part < parts; ++part) {
-            const std::size_t end =
-                part + 1 < parts ? self.find(delimiter, start) : std::string::npos;
+            const std::size_t end = part + 1 < parts
+                                        ? LinearFind(self, delimiter, start, MayKeepSearchTable)
+                                        : std::string::npos;
             auto* text = static_cast<std::string*>(array->At(part));
             text->assign(self, start, end == std::string::npos ? std::string::npos : end - start);
             CountScriptString(*text);
@@ -226,9 +233,6 @@ CScriptArray* Split(const std::string& delimiter, const std::string& self) {
 // standard library's, compare the whole pattern at every place (LinearStringSearch.h).
 std::size_t FromStart(int start) {
     return start < 0 ? std::string::npos : static_cast<std::size_t>(start);
-}
-bool MayKeepSearchTable(std::size_t bytes) {
-    return MayTake(bytes);
 }
 int FindFirst(const std::string& pattern, asUINT start, const std::string& self) {
     return static_cast<int>(LinearFind(self, pattern, start, MayKeepSearchTable));

@@ -1,5 +1,6 @@
 #include "scripting/engine/RaisedReturns.h"
 
+#include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -287,8 +288,15 @@ public:
     CScriptArray& Array() { return m_array; }
     bool Failed() const { return m_failed; }
 
-    // Runs the prepared comparison; its answer, or false once it (or one before it) failed.
+    // Runs the prepared comparison; its answer, or false once it (or one before it) failed, or
+    // the run is past its deadline: a native opCmp has no suspension point at which the run's
+    // guard could stop the sort.
     bool Run() {
+        if (++m_comparisons % kComparisonsBetweenLooks == 0 && Overdue()) {
+            m_failed = true;
+            m_overdue = true;
+            return false;
+        }
         const int result = m_context.Execute();
         if (result == asEXECUTION_FINISHED)
             return true;
@@ -326,6 +334,8 @@ public:
         m_context.PopState();
         if (state == asEXECUTION_ABORTED)
             m_context.Abort();
+        else if (m_overdue)
+            CASEngine::FromScriptEngine(m_context.GetEngine())->StopOverdueRun(m_context);
         else if (m_failed && !m_message.empty() && m_context.GetState() == asEXECUTION_ACTIVE)
             m_context.SetException(m_message.c_str());
         if (!m_failed && m_array.GetSize() == m_size)
@@ -335,6 +345,17 @@ public:
     }
 
 private:
+    static constexpr unsigned kComparisonsBetweenLooks = 256;
+
+    // Past the run's deadline, or, on a script thread (no deadline), at the engine's stop.
+    bool Overdue() const {
+        const CASEngine* wrapper = CASEngine::FromScriptEngine(m_context.GetEngine());
+        if (!wrapper)
+            return false;
+        const long long left = wrapper->GetRunTimeLeftMs();
+        return left == 0 || (left < 0 && wrapper->StoppingThreads());
+    }
+
     void MergeSort(asUINT* items, asUINT* spare, std::size_t count, CLess less) {
         if (count < 2 || m_failed)
             return;
@@ -380,7 +401,9 @@ private:
     CScriptArray& m_array;
     asIScriptContext& m_context;
     asUINT m_size;
+    unsigned m_comparisons = 0;
     bool m_failed = false;
+    bool m_overdue = false;
     std::string m_message;
 };
 

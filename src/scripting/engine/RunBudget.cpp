@@ -168,12 +168,15 @@ CCountedCompile::~CCountedCompile() {
     t_compileContext = m_context;
 }
 
-long long CompileBytesForText(std::size_t textBytes) {
-    // The library's compiler holds a few hundred bytes of nodes, tokens and bytecode for each
-    // byte of a dense text (a table of numbers) at its peak; this weighs the least of that.
+long long CompileBytesForText(std::string_view text) {
+    // The library's compiler holds some tens of bytes for each byte of a text, and about a
+    // kilobyte of nodes, tokens and bytecode for each entry of a list at its peak: a dense table
+    // of numbers takes over 500 bytes a text byte.
     constexpr long long kBytesPerTextByte = 64;
-    return static_cast<long long>(std::min<std::size_t>(textBytes, LLONG_MAX / 256)) *
-           kBytesPerTextByte;
+    constexpr long long kBytesPerListEntry = 1024;
+    const auto entries = static_cast<long long>(std::count(text.begin(), text.end(), ','));
+    const auto bytes = static_cast<long long>(std::min<std::size_t>(text.size(), LLONG_MAX / 2048));
+    return bytes * kBytesPerTextByte + entries * kBytesPerListEntry;
 }
 
 bool RunsPastTheirBudget() {

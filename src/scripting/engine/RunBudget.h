@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Tovik::AngelScriptEngine {
 
@@ -68,6 +69,10 @@ struct SRunBudget {
     // clock, which no load moves. RunTimeLeft moves the deadline on by that wait as it finds it.
     mutable long long deadline = 0;
     long long backstop = 0;
+    // When the run began, and the milliseconds it was given (a nested run of another engine gets
+    // what the run around it had left), for the message that tells a stop.
+    long long started = 0;
+    long long allowedMs = 0;
     // The thread's time in the run queue when the deadline last moved (-1: the system does not
     // tell, and the deadline stays where it was set).
     mutable long long queuedSeen = -1;
@@ -143,10 +148,12 @@ private:
 // heap full. The script destructors it runs are weighed as any run's.
 using CCountedCollection = CCountedCompile;
 
-// What compiling this many bytes of script text may take at most: weighed before a compile starts
+// What compiling the script text may take at most: weighed before a compile starts
 // (RefusesScriptRequest), so that one the budget cannot hold is refused before the library's
-// compiler takes anything.
-long long CompileBytesForText(std::size_t textBytes);
+// compiler takes anything. The compiler's peak grows with the text's bytes and, far more, with
+// the entries of its lists (a table of numbers, arguments): each comma weighs as much as a
+// kilobyte of text does.
+long long CompileBytesForText(std::string_view text);
 
 // Whether a run under way on the calling thread, or its skin's scripts together, hold more than
 // their budget.

@@ -5,6 +5,7 @@
 #include "LoadURLFixture.h"
 #include "appengine/actions/HttpTransportLoader.h"
 #include "appengine/actions/HttpTransportModule.h"
+#include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/TempFolder.h"
 
 #include <chrono>
@@ -609,6 +610,23 @@ TEST(LoadURLAction, ASlowButSteadyDownloadOutlastsItsTimeout) {
     EXPECT_EQ(f.Value("status"), 200);
     EXPECT_EQ(ReadFile(file), "piece0piece1piece2piece3piece4piece5");
     EXPECT_TRUE(MessagesOfType(f.log, 0).empty());
+}
+
+// A request made within a script's call holds the script's thread: it ends with the script's
+// run, whatever the action's own timeout.
+TEST(LoadURLAction, AnUnthreadedRequestWithinAScriptsRunEndsWithTheRun) {
+    const CSilentListener silent;
+    const RunningScriptTimeLeft previous =
+        SetRunningScriptTimeLeft([]() -> long long { return 300; });
+    CLoadURLFixture f(Overrides{{"threaded", "0"}});
+    const auto started = std::chrono::steady_clock::now();
+    f.Start("http://127.0.0.1:" + std::to_string(silent.GetPort()) + "/");
+    SetRunningScriptTimeLeft(previous);
+    // A hang guard: the action's own timeout is 300 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+    EXPECT_FALSE(f.wrapper->IsExecuting());
+    EXPECT_EQ(f.Value("status"), 1);
+    EXPECT_EQ(f.begins, f.ends);
 }
 
 } // namespace

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Tovik::System;
@@ -75,6 +80,52 @@ TEST(ExecuteCommand, EndsTheCommandsGroupOnceTheCallerMayNotGoOn) {
             EXPECT_GT(asked, 0);
         }
     }
+}
+
+// Whether the process runs (a zombie that no one reaps has ended).
+bool IsRunning(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
+}
+
+// A command that turns on the keeper which ends it (stops it, kills it) neither holds the caller
+// past its deadline nor leaves what it started running.
+TEST(ExecuteCommand, ACommandThatStopsOrKillsItsKeeperIsEndedAllTheSame) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a keeper forked from a process of several threads, under ThreadSanitizer";
+#endif
+    const std::string pids = testing::TempDir() + "shell-keeper-" + std::to_string(getpid());
+    const struct {
+        std::string command;
+        bool output;
+    } cases[] = {
+        {"kill -STOP $PPID", false},
+        {"kill -STOP $PPID; echo stopped", true},
+        {"sleep 600 & echo $! > '" + pids + "'; kill -9 $PPID", false},
+        {"sleep 600 & echo $! > '" + pids + "'; kill -9 $PPID", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + (c.output ? " (output)" : ""));
+        std::filesystem::remove(pids);
+        const auto start = std::chrono::steady_clock::now();
+        const auto mayGoOn = [&] {
+            return std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
+        };
+        std::string output;
+        ExecuteCommand(c.command.c_str(), c.output ? &output : nullptr, {}, mayGoOn);
+        // A hang guard: a stopped keeper would hold the wait for ever.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+        long pid = 0;
+        if (std::ifstream(pids) >> pid) {
+            EXPECT_FALSE(IsRunning(pid)) << "what the command started outlived it";
+            if (IsRunning(pid))
+                kill(static_cast<pid_t>(pid), SIGKILL);
+        }
+    }
+    std::filesystem::remove(pids);
 }
 
 TEST(ShellOpen, BuildsTheProgramAndItsArguments) {

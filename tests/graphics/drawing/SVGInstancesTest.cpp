@@ -30,6 +30,34 @@ std::string NestedUses(int side, int levels) {
     return text + "</defs><use href='#g" + std::to_string(levels) + "'/></svg>";
 }
 
+// A square document of the side with one filter of the primitive, applied to a rect over it.
+std::string Filtered(int side, const std::string& primitive) {
+    const std::string size = std::to_string(side);
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='" + size + "' height='" + size +
+           "'><filter id='f'>" + primitive + "</filter><rect width='" + size + "' height='" + size +
+           "' filter='url(#f)'/></svg>";
+}
+
+// A convolution of the order with that many numbers in its kernel.
+std::string Convolution(const std::string& order, int numbers, const char* number = "1 ") {
+    std::string kernel;
+    for (int i = 0; i < numbers; ++i)
+        kernel += number;
+    return "<feConvolveMatrix order='" + order + "' kernelMatrix='" + kernel + "'/>";
+}
+
+// A path of that many vertices, each drawn with a marker of one circle.
+std::string Marked(int side, int vertices) {
+    const std::string size = std::to_string(side);
+    std::string path = "M0 0";
+    for (int i = 1; i < vertices; ++i)
+        path += " L" + std::to_string(i % side) + " " + std::to_string(i * 7 % side);
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='" + size + "' height='" + size +
+           "'><marker id='m' markerWidth='4' markerHeight='4'><circle cx='2' cy='2' r='2'/>"
+           "</marker><path d='" +
+           path + "' fill='none' stroke='black' marker-mid='url(#m)'/></svg>";
+}
+
 TEST(SVGInstances, CountWhatTheUseElementsInstantiate) {
     struct SCase {
         const char* name;
@@ -109,6 +137,96 @@ TEST(SVGInstances, ADocumentWhoseUsesDrawTooMuchIsRefusedAsItIsParsed) {
                   ParseSVGImage("<svg width='10' height='10'><g id='a'><use href='#a'/></g></svg>",
                                 Tovik::Core::CColor{})),
               nullptr);
+}
+
+// The renderer aborts the process on a kernel of 400 numbers or more that does not match its
+// order (a 1 KB document): such a document never reaches it, wherever it comes from, while
+// kernels of the usual sizes are drawn.
+TEST(SVGInstances, AKernelTheRendererCannotParseIsRefusedBeforeItSeesIt) {
+    const struct {
+        const char* name;
+        std::string primitive;
+        bool refused;
+    } cases[] = {
+        {"order 21, whole", Convolution("21", 441), true},
+        {"order 3, too long", Convolution("3", 400), true},
+        {"numbers written together", Convolution("3 3", 400, ".5"), true},
+        {"numbers with exponents and commas", Convolution("1", 1000, "1e0,"), true},
+        {"order 3", Convolution("3", 9), false},
+        {"order 5 by 3", Convolution("5 3", 15), false},
+        {"order 19 by 21, whole", Convolution("19 21", 399), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string document = Filtered(20, c.primitive);
+        SSVGInstances counted;
+        EXPECT_EQ(CountSVGInstances(document, counted), !c.refused);
+        const std::unique_ptr<IConstSVGImage> image(
+            ParseSVGImage(document.c_str(), Tovik::Core::CColor{}));
+        EXPECT_EQ(image == nullptr, c.refused);
+        if (image != nullptr) {
+            bool transparent = false;
+            EXPECT_NE(RasterizeSVGImage(*image, 1, &transparent), nullptr);
+        }
+    }
+}
+
+// What a few bytes ask of the renderer beyond one fill per element is weighed: octaves and
+// kernel numbers at every pixel of every element that names a filter, a marker's content at
+// every vertex of the shapes.
+TEST(SVGInstances, EffectsWeighWhatTheyAsk) {
+    const struct {
+        const char* name;
+        std::string document;
+        std::uint64_t effects;
+    } cases[] = {
+        {"plain", "<svg><rect/><path d='M0 0 L5 5'/></svg>", 0},
+        {"octaves", Filtered(10, "<feTurbulence numOctaves='1000'/>"),
+         1000 * kSVGTurbulenceOctaveFills},
+        {"one octave by default", Filtered(10, "<feTurbulence/>"), kSVGTurbulenceOctaveFills},
+        {"a kernel", Filtered(10, Convolution("5", 25)), 25 * kSVGKernelNumberFills},
+        {"a filter two elements name",
+         "<svg><filter id='f'><feTurbulence numOctaves='2'/></filter><rect filter='url(#f)'/>"
+         "<rect style='filter: url(#f)'/><rect/></svg>",
+         2 * 2 * kSVGTurbulenceOctaveFills},
+        {"a style sheet's filter",
+         "<svg><style>rect { filter: url(#f) }</style><filter id='f'><feTurbulence/></filter>"
+         "<rect/><rect/></svg>",
+         6 * kSVGTurbulenceOctaveFills},
+        // Three vertices (six numbers, three commands), a marker and its circle, three kinds.
+        {"markers", "<svg><marker id='m'><circle/></marker><path d='M0 0 L1 1 L2 2'/></svg>",
+         3 * 9 * 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SSVGInstances counted;
+        ASSERT_TRUE(CountSVGInstances(c.document, counted));
+        EXPECT_EQ(counted.effects, c.effects);
+    }
+}
+
+// A turbulence of a thousand octaves in 250 bytes, a marker at each of 50,000 vertices: each
+// held the renderer for half a minute, and is refused as it is parsed; the same at sizes that
+// sound images use is drawn.
+TEST(SVGInstances, EffectsThatDrawTooMuchAreRefusedAsTheyAreParsed) {
+    const struct {
+        const char* name;
+        std::string document;
+        bool refused;
+    } cases[] = {
+        {"a thousand octaves",
+         Filtered(300, "<feTurbulence baseFrequency='0.05' numOctaves='1000'/>"), true},
+        {"four octaves", Filtered(300, "<feTurbulence baseFrequency='0.05' numOctaves='4'/>"),
+         false},
+        {"markers at 50,000 vertices", Marked(400, 50000), true},
+        {"markers at 100 vertices", Marked(400, 100), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<IConstSVGImage> image(
+            ParseSVGImage(c.document.c_str(), Tovik::Core::CColor{}));
+        EXPECT_EQ(image == nullptr, c.refused);
+    }
 }
 
 } // namespace

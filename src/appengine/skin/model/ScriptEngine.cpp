@@ -41,6 +41,19 @@ void SetRunningScriptLocator(RunningScriptLocator locator) {
 }
 
 namespace {
+std::atomic<RunningScriptTimeLeft> g_timeLeft{nullptr};
+} // namespace
+
+long long GetRunningScriptTimeLeftMs() {
+    const RunningScriptTimeLeft timeLeft = g_timeLeft.load(std::memory_order_acquire);
+    return timeLeft ? timeLeft() : -1;
+}
+
+RunningScriptTimeLeft SetRunningScriptTimeLeft(RunningScriptTimeLeft timeLeft) {
+    return g_timeLeft.exchange(timeLeft, std::memory_order_acq_rel);
+}
+
+namespace {
 std::atomic<ScriptLoadHook> g_scriptLoadBegin{nullptr};
 std::atomic<ScriptLoadHook> g_scriptLoadEnd{nullptr};
 } // namespace

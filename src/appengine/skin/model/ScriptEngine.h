@@ -111,6 +111,14 @@ using RunningScriptLocator = std::string (*)();
 std::string LocateRunningScript();
 void SetRunningScriptLocator(RunningScriptLocator locator);
 
+// The milliseconds that the innermost script run with a deadline on the calling thread has left
+// (0 once it is over), for native code that a script called and that waits (a request made within
+// the call): -1 when no such run is under way. The script engine registers its answer when its
+// library loads (-1 until then); the one it replaces is returned.
+using RunningScriptTimeLeft = long long (*)();
+long long GetRunningScriptTimeLeftMs();
+RunningScriptTimeLeft SetRunningScriptTimeLeft(RunningScriptTimeLeft timeLeft);
+
 // One skin load under way (its pre-parse included), for as long as the object lives: the script
 // engine keeps what serves the load's scripts (the program that checks their texts) until the
 // last scope of the process ends. Scopes nest and may live on any thread.
