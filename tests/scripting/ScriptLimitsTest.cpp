@@ -292,7 +292,10 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             if (isBuild) {
                 CASEngine harmless;
                 ASSERT_TRUE(harmless.Init(nullptr, true, false));
-                harmless.SetScriptLimits(limits);
+                // Its build measures memory, not time: a loaded machine gets all the room it needs.
+                SScriptLimits unhurried = limits;
+                unhurried.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+                harmless.SetScriptLimits(unhurried);
                 ASSERT_TRUE(harmless.RegisterAPI("Tv::Graphics"));
                 ASSERT_TRUE(harmless.AddScriptCode("helpers", kHelpers, nullptr, 0));
                 CHeapHighWater build;
