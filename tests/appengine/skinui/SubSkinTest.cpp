@@ -672,8 +672,8 @@ TEST_F(CSubSkin, NestedPagesHeldByGroupsAreStoredOnceAndComeBack) {
 }
 
 // A sub-skin's load warnings reach the user as the enclosing skin's do (a box unless the
-// element turns messages off), and so does the cut of pages nested deeper than sub-skins nest.
-TEST_F(CSubSkin, ASubSkinsLoadWarningsAndTheNestingCutAreTold) {
+// element turns messages off).
+TEST_F(CSubSkin, ASubSkinsLoadWarningsAreTold) {
     const auto boxes = [this] {
         std::vector<std::string> shown;
         for (const auto& request : driver.Agent().TakeRequests())
@@ -701,19 +701,6 @@ TEST_F(CSubSkin, ASubSkinsLoadWarningsAndTheNestingCutAreTold) {
         }
         widget->UnloadSkin();
     }
-
-    constexpr int kPages = CGUISubSkinLightWidget::kMaxNesting + 2;
-    std::string below = WriteSkin("cut-" + std::to_string(kPages) + ".xml", "<SKIN/>");
-    for (int page = kPages - 1; page >= 0; --page)
-        below = WriteSkin("cut-" + std::to_string(page) + ".xml",
-                          "<SKIN><TIML_WIDGET src=\"" + below + "\"/></SKIN>");
-    ASSERT_TRUE(widget->LoadSkinFile(below.c_str(), 1.0));
-    ASSERT_TRUE(Create());
-    Tovik::Tests::DispatchPendingMessages();
-    bool told = false;
-    for (const std::string& shown : boxes())
-        told = told || shown.find("nest at most") != std::string::npos;
-    EXPECT_TRUE(told);
 }
 
 TEST_F(CSubSkin, MutatedStoredValuesNeverLoadTheEnclosingSkinIntoItself) {

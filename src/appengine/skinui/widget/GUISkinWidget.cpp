@@ -151,9 +151,9 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     if (DeferWhileBusy({false, source, isFile, zoom}))
         return true;
     // A skin loaded over another replaces it whole, as after UnloadSkin: the objects the old one
-    // published (its windows' among them) would refuse the new one's. A pre-parse made for this
-    // load holds its start.
-    if (!m_preParseScripts) {
+    // published (its windows' among them) would refuse the new one's. What an owner added after
+    // an unload, and a pre-parse made for this load, are this load's start.
+    if (m_built && !m_preParseScripts) {
         Close();
         StopAndUnload();
     }
@@ -179,6 +179,7 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     m_parser.GetContext().budget = std::make_shared<CLoadBudget>();
     const bool built = isFile ? m_loader.LoadFromFile(source.c_str(), m_savedState.get())
                               : m_loader.LoadFromString(source.c_str(), m_savedState.get());
+    m_built = true;
     const unsigned errors = m_log.GetMessagesCount(0);
     model.SetEnabled(true);
     if (!Report(isFile ? source.c_str() : nullptr))
@@ -282,6 +283,7 @@ void CGUISkinWidget::StopSkin() {
 
 void CGUISkinWidget::StopAndUnload() {
     StopSkin();
+    m_built = false;
     m_skinData.Unload();
     m_modelThread.Clear();
     // The widgets are gone: the skin's images (SVG documents included) leave this skin's caches
