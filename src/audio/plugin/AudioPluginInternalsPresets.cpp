@@ -10,6 +10,7 @@
 #include "core/text/StringUtils.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace Tovik::Audio::Plugin {
@@ -114,8 +115,14 @@ void CAudioPluginInternalsBase::SetCurrentPresetFilePath(const char* path) {
 }
 
 bool CAudioPluginInternalsBase::SavePresetFile(const char* path, const char* context) {
-    return CPresetFileOperations(*this, m_presets)
-        .SavePresetFile(path, context, m_options.stateEnabled, UserPresetsFolder());
+    std::string reason;
+    if (CPresetFileOperations(*this, m_presets)
+            .SavePresetFile(path, context, m_options.stateEnabled, UserPresetsFolder(), &reason))
+        return true;
+    // The editor's box after a failed save tells it.
+    System::CScopedLock lock(m_inputsLock);
+    m_presetsLog.LogMessage(0, reason.c_str(), 0);
+    return false;
 }
 
 bool CAudioPluginInternalsBase::LoadPresetFile(const char* path, const char* context, int row) {

@@ -308,8 +308,10 @@ bool CAudioPluginInternalsBase::Serialize(IWriteDataStream& stream) const {
         outputs && outputs->GetCount() > 0)
         ok = stream.WriteObject("outputParams", COutputParamsMetadataSerializer(outputs)) && ok;
     ok = stream.WriteObject("model", m_model) && ok;
+    // The editor's part is the skin's: whatever it answers, the state of the instance above is
+    // the host's to keep (the editor leaves out what it cannot write whole, and says so).
     if (m_editor)
-        ok = stream.WriteObject("GUI", *m_editor) && ok;
+        stream.WriteObject("GUI", *m_editor);
     return ok;
 }
 

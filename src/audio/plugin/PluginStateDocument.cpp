@@ -14,8 +14,10 @@
 #include "system/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -223,7 +225,7 @@ bool CInputParamsSerializer::DeSerialize(const Serialization::IReadDataStream& s
 }
 
 bool CPresetFileOperations::SavePresetFile(const char* path, const char* context, bool stateEnabled,
-                                           const char* userPresetsFolder) {
+                                           const char* userPresetsFolder, std::string* reason) {
     System::CPath normalized(path);
     normalized.Normalize();
     if (!context) {
@@ -243,8 +245,16 @@ bool CPresetFileOperations::SavePresetFile(const char* path, const char* context
     CPluginStateDocument document(context ? context : StateDocument::kPresetContext);
     document.GetContext().SetAttribute(StateDocument::kSavedNameAttribute, name);
     document.GetContext().SetAttribute(StateDocument::kSavedPathAttribute, path);
-    const bool saved = (!stateEnabled || m_state.Serialize(document)) &&
-                       StateDocument::SaveFileAtomically(document, path);
+    const bool written = !stateEnabled || m_state.Serialize(document);
+    errno = 0;
+    const bool saved = written && StateDocument::SaveFileAtomically(document, path);
+    if (!saved && reason != nullptr) {
+        const int error = errno;
+        *reason = !written ? "The plug-in's state could not be written whole."
+                  : error != 0
+                      ? std::string("The file could not be written: ") + std::strerror(error) + "."
+                      : std::string("The file could not be written.");
+    }
     if (saved) {
         m_presets.SetProgramName(name);
         m_presets.SetCurrentPresetFilePath(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "audio/plugin/AudioPlugin.h"
 #include "core/text/NamedAttributes.h"
 #include "serialization/xml/XmlDataObject.h"
@@ -127,8 +129,9 @@ public:
     // context null: "Init" for the user's default preset (userPresetsFolder + "Default.preset")
     // or the file last loaded as "Init", else "Preset". With the state disabled an empty
     // "Preset" document is saved. Rescans the user presets (always) and notifies.
+    // A failed save puts its reason (the state, or the file and the system's word) in reason.
     bool SavePresetFile(const char* path, const char* context, bool stateEnabled,
-                        const char* userPresetsFolder);
+                        const char* userPresetsFolder, std::string* reason = nullptr);
     // False, changing nothing, when the file is no document. Row: the preset's combined index,
     // or -1 to find it by path.
     bool LoadPresetFile(const char* path, const char* context, int row);

@@ -3,6 +3,7 @@
 // closes, and the published properties written by the model.
 
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "appengine/skinui/widget/GUISkinData.h"
 #include "appengine/skinui/widget/GUISkinWidget.h"
 #include "appengine/skinui/windows/WindowController.h"
 
@@ -10,6 +11,8 @@
 #include "HandlerFixture.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
+#include "appengine/skinui/windows/SkinWindowBudget.h"
+#include "core/RunScope.h"
 #include "datamodel/capture/Forward.h"
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
@@ -245,6 +248,91 @@ TEST_F(CSkinWindows, ShownWindowsStayWithinTheSkinsScreenBudget) {
     Write("w.visible", 1);
     EXPECT_FALSE(Win::IsWindowVisible(a));
     EXPECT_EQ(Value("w.visible"), 0.0);
+}
+
+// What a skin's windows count is given back when it is unloaded, even while a run still on the
+// stack keeps their controllers: every load, into the bare widget or as a reload inside a run
+// (a zoom change, a menu's reload), is counted alone and keeps every window, each listing its
+// window's own ".visible" as required.
+TEST_F(CSkinWindows, EveryWindowOfASkinIsKeptAcrossReloads) {
+    ASSERT_TRUE(Create());
+    for (const int count : {17, 32}) {
+        std::string skin = "<SKIN>";
+        std::string required;
+        for (int k = 0; k < count; ++k) {
+            const std::string id = "w" + std::to_string(k);
+            skin += "<WINDOW id=\"" + id + "\" title=\"" + id + "\" width=\"40\" height=\"30\"/>";
+            required += id + ".visible;";
+        }
+        skin += "<MODEL><REQUIRED_OBJECTS object_ids=\"" + required + "\"/></MODEL></SKIN>";
+        const auto expectEveryWindow = [&](const std::string& load) {
+            for (int k = 0; k < count; ++k)
+                EXPECT_NE(Param(("w" + std::to_string(k) + ".visible").c_str()), nullptr)
+                    << count << " " << load << " w" << k;
+            EXPECT_EQ(widget->GetSkinData().GetWindowBudget()->GetWindowCount(), count)
+                << count << " " << load;
+        };
+        const auto told = [this] {
+            std::string text;
+            for (const auto& request : driver.Agent().TakeRequests())
+                text += request.messageBox.text + "\n";
+            return text;
+        };
+        widget->SetShowMessages(true);
+        for (int load = 0; load < 3; ++load) {
+            ASSERT_TRUE(widget->LoadSkinText(skin.c_str(), 1.0))
+                << count << " load " << load << ": " << told();
+            driver.Pump();
+            expectEveryWindow("load " + std::to_string(load));
+        }
+        {
+            const Tovik::Core::CRunScope run;
+            for (int reload = 0; reload < 4; ++reload) {
+                widget->UnloadSkin();
+                ASSERT_TRUE(widget->LoadSkinText(skin.c_str(), 1.0 + 0.25 * (reload % 2)))
+                    << count << " reload " << reload << ": " << told();
+                expectEveryWindow("reload " + std::to_string(reload));
+            }
+        }
+        driver.Pump();
+        expectEveryWindow("after the run");
+        widget->UnloadSkin();
+        driver.Pump();
+    }
+}
+
+// A window refused for its pixels is told once the window's turn is over; a widget deleted before
+// then tells nothing from inside its deletion (its window's invoker runs what waits as the window
+// goes), and the log keeps the warning.
+TEST_F(CSkinWindows, AWindowRefusedForItsPixelsIsNeverToldFromInsideTheWidgetsDeletion) {
+    widget->SetShowMessages(true);
+    const std::string skin =
+        "<WINDOW id=\"w\" title=\"A\" visible=\"true\" width=\"3840\" height=\"2160\"/>"
+        "<WINDOW id=\"x\" title=\"B\" visible=\"true\" width=\"3840\" height=\"2160\"/>"
+        "<MODEL><REQUIRED_OBJECTS object_ids=\"x.visible\"/></MODEL>";
+    const auto boxes = [this] {
+        std::size_t shown = 0;
+        for (const auto& request : driver.Agent().TakeRequests())
+            shown += request.messageBox.text.find("pixels") != std::string::npos ? 1 : 0;
+        return shown;
+    };
+    for (const bool deleted : {false, true}) {
+        ASSERT_TRUE(Load(skin)) << deleted;
+        driver.Agent().TakeRequests();
+        parent.SetSize({300, 200});
+        parent.CreateSystemObject(*Tovik::GUI::GetWidgetOrAdapter(top));
+        ASSERT_TRUE(widget->CreateInParentWidget(parent)) << deleted;
+        EXPECT_EQ(Value("x.visible"), 0.0) << deleted;
+        if (deleted)
+            widget.reset();
+        driver.Pump();
+        EXPECT_EQ(boxes(), deleted ? 0u : 1u) << deleted;
+        if (!deleted) {
+            widget->UnloadSkin();
+            widget->DestroySystemObject();
+            parent.DestroySystemObject();
+        }
+    }
 }
 
 TEST_F(CSkinWindows, OneSetPositionKeepsTheOtherCentredAndOffScreenIsMovedBack) {

@@ -13,6 +13,7 @@
 #include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/Forward.h"
 #include "datamodel/capture/ObjectsGroup.h"
+#include "datamodel/capture/persistence/ObjectInterfaces.h"
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
 #include "layout/GroupLayoutCell.h"
@@ -569,6 +570,136 @@ TEST_F(CSubSkin, NestedPagesWithDeepGroupsAreSavedWholeAndComeBack) {
         }
         ASSERT_NE(param(*pages[kPages], "p"), nullptr) << mode;
         EXPECT_EQ(param(*pages[kPages], "p")->GetValue(), 42.0) << mode;
+    }
+}
+
+// Pages inside pages, each page's state held by a persistent group in its parent as well: the
+// page's state is stored once, where the parent stores its own values, not again inside the
+// group (which doubled it per level and passed what a document holds from twelve pages on), and
+// every level comes back.
+TEST_F(CSubSkin, NestedPagesHeldByGroupsAreStoredOnceAndComeBack) {
+    constexpr int kPages = 13;
+    std::string below = WriteSkin("held-" + std::to_string(kPages) + ".xml",
+                                  "<SKIN><MODEL><PARAM id=\"p\" max=\"100\" "
+                                  "persistent=\"true\"/></MODEL></SKIN>");
+    for (int page = kPages - 1; page >= 0; --page) {
+        const std::string id = std::to_string(page);
+        below =
+            WriteSkin("held-" + id + ".xml",
+                      "<SKIN><MODEL><PARAM id=\"v" + id +
+                          "\" max=\"100\" persistent=\"true\"/></MODEL><TIML_WIDGET id=\"sub" + id +
+                          "\" persistent=\"true\" src=\"" + below + "\"/><MODEL><GROUP id=\"hold" +
+                          id + "\" object_ids=\"sub" + id + ".persistent_data;v" + id +
+                          "\" persistent=\"true\"/></MODEL></SKIN>");
+    }
+    const std::string top = below;
+    const auto levels = [this] {
+        std::vector<Tovik::AppEngine::CGUISkinData*> found{&widget->GetSkinData()};
+        for (bool more = true; more;) {
+            more = false;
+            for (Tovik::GUI::ILightWidget* light : found.back()->GetLightWidgets())
+                if (auto* sub = dynamic_cast<CGUISubSkinLightWidget*>(light)) {
+                    found.push_back(&sub->GetSkinData());
+                    more = true;
+                    break;
+                }
+        }
+        return found;
+    };
+    const auto param = [](Tovik::AppEngine::CGUISkinData& data, const std::string& id) {
+        return data.GetModel().GetObjects().GetTypedObject<ICaptureParam>(id.c_str(), false);
+    };
+    widget->SetShowMessages(true);
+    const bool loaded = widget->LoadSkinFile(top.c_str(), 1.0);
+    std::string told;
+    for (const auto& request : driver.Agent().TakeRequests())
+        told += request.messageBox.text + "\n";
+    ASSERT_TRUE(loaded) << told;
+    ASSERT_TRUE(Create());
+    Tovik::Tests::DispatchPendingMessages();
+    std::vector<Tovik::AppEngine::CGUISkinData*> pages = levels();
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages + 1));
+    for (int page = 0; page < kPages; ++page) {
+        const std::string id = std::to_string(page);
+        const Tovik::Runtime::IDynamicObject* holder =
+            pages[page]->GetModel().GetObjects().GetObject(("hold" + id).c_str());
+        ASSERT_NE(holder, nullptr) << page;
+        const auto* hold =
+            Tovik::DataModel::Persistence::GetConst<Tovik::DataModel::IObjectsGroup>(*holder);
+        ASSERT_NE(hold, nullptr) << page;
+        // The group holds the page's state: without it, nothing would be stored twice.
+        ASSERT_NE(
+            static_cast<const Tovik::DataModel::IConstObjectsGroup&>(*hold).GetObjects().GetObject(
+                ("sub" + id + ".persistent_data").c_str()),
+            nullptr)
+            << page;
+        ASSERT_NE(param(*pages[page], "v" + id), nullptr) << page;
+        param(*pages[page], "v" + id)->SetValue(10.0 + page);
+    }
+    ASSERT_NE(param(*pages[kPages], "p"), nullptr);
+    param(*pages[kPages], "p")->SetValue(42.0);
+
+    using Tovik::Serialization::CXmlBaseDataObject;
+    using Tovik::Serialization::CXmlDataObject;
+    CXmlDataObject saved("Preset", CXmlBaseDataObject::kAttributeMode);
+    ASSERT_TRUE(widget->Serialize(saved));
+    char* text = nullptr;
+    ASSERT_TRUE(saved.ToString(text));
+    const std::string stored = text;
+    delete[] text;
+    std::size_t states = 0;
+    for (std::size_t at = stored.find("srcType"); at != std::string::npos;
+         at = stored.find("srcType", at + 1))
+        ++states;
+    EXPECT_EQ(states, static_cast<std::size_t>(kPages));
+
+    widget->UnloadSkin();
+    ASSERT_TRUE(widget->LoadSkinFile(top.c_str(), 1.0));
+    Tovik::Tests::DispatchPendingMessages();
+    CXmlDataObject read("Preset", CXmlBaseDataObject::kAttributeMode);
+    ASSERT_TRUE(read.Parse(stored.c_str()));
+    EXPECT_TRUE(widget->DeSerialize(read));
+    Tovik::Tests::DispatchPendingMessages();
+    pages = levels();
+    ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages + 1));
+    for (int page = 0; page < kPages; ++page) {
+        const std::string id = "v" + std::to_string(page);
+        ASSERT_NE(param(*pages[page], id), nullptr) << page;
+        EXPECT_EQ(param(*pages[page], id)->GetValue(), 10.0 + page) << page;
+    }
+    ASSERT_NE(param(*pages[kPages], "p"), nullptr);
+    EXPECT_EQ(param(*pages[kPages], "p")->GetValue(), 42.0);
+}
+
+// A sub-skin's load warnings reach the user as the enclosing skin's do (a box unless the
+// element turns messages off).
+TEST_F(CSubSkin, ASubSkinsLoadWarningsAreTold) {
+    const auto boxes = [this] {
+        std::vector<std::string> shown;
+        for (const auto& request : driver.Agent().TakeRequests())
+            shown.push_back(request.messageBox.caption + ": " + request.messageBox.text);
+        return shown;
+    };
+    const std::string warned = WriteSkin("warned.xml", "<SKIN><COLUMN scaling=\"-1\"/></SKIN>");
+    for (const bool quiet : {false, true}) {
+        const std::string outer = WriteSkin(
+            "warning-outer.xml", Enclosing(std::string(quiet ? "show_messages=\"false\" " : "") +
+                                           "src=\"" + warned + "\""));
+        ASSERT_TRUE(widget->LoadSkinFile(outer.c_str(), 1.0)) << quiet;
+        ASSERT_TRUE(Create()) << quiet;
+        Tovik::Tests::DispatchPendingMessages();
+        const std::vector<std::string> shown = boxes();
+        if (quiet) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].rfind("TIML Warning: There were warnings while loading", 0), 0u)
+                << shown[0];
+            EXPECT_NE(shown[0].find(std::filesystem::path(warned).filename().string()),
+                      std::string::npos)
+                << shown[0];
+        }
+        widget->UnloadSkin();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "datamodel/capture/ConstActionMTProxy.h"
 #include "datamodel/capture/MTCaptureParam.h"
 #include "serialization/MemDataObject.h"
+#include "serialization/xml/XmlDataObject.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,62 @@ TEST_F(CStateLoadTest, SettingsFromAnotherThreadReturnAtOnceThenReloadAndRestore
     EXPECT_TRUE(Model().IsEnabled());
     // Restoring is not the user's change.
     EXPECT_EQ(editor->GetSkinWidget().GetChangeCounter(), changes);
+}
+
+// A skin state that the document cannot hold whole (the editor's settings written as deep as the
+// document allows) is left out of it: the settings around it are written, the write answers
+// true, and the user is told which skin, once the window's turn is over. A state that fits is
+// written whole, without a box.
+TEST_F(CStateLoadTest, ASkinStateTheDocumentCannotHoldIsLeftOutAndTheUserTold) {
+    ASSERT_TRUE(editor->Open(top));
+    Param("gain")->SetValue(0.75);
+    driver.Pump();
+    driver.Agent().TakeRequests();
+    // The object nested that many levels below the root.
+    struct SDeeper : Tovik::Serialization::ISerialize {
+        SDeeper(int levels, const Tovik::Serialization::ISerialize& inner, bool& answer)
+            : levels(levels)
+            , inner(inner)
+            , answer(answer) {}
+        bool Serialize(Tovik::Serialization::IWriteDataStream& stream) const override {
+            if (levels == 0) {
+                answer = inner.Serialize(stream);
+                return true;
+            }
+            return stream.WriteObject("n", SDeeper(levels - 1, inner, answer));
+        }
+        int levels;
+        const Tovik::Serialization::ISerialize& inner;
+        bool& answer;
+    };
+    using Tovik::Serialization::CXmlBaseDataObject;
+    // The skin's entry and its state fit at the deep level, their content does not.
+    constexpr int kDeep = CXmlBaseDataObject::kMaxElementDepth - 3;
+    for (const int levels : {1, kDeep}) {
+        Tovik::Serialization::CXmlDataObject document("Root", CXmlBaseDataObject::kAttributeMode);
+        bool answer = false;
+        ASSERT_TRUE(SDeeper(levels, *editor, answer).Serialize(document)) << levels;
+        EXPECT_TRUE(answer) << levels;
+        char* text = nullptr;
+        ASSERT_TRUE(document.ToString(text));
+        const std::string written = text;
+        delete[] text;
+        EXPECT_NE(written.find("<skin"), std::string::npos) << levels;
+        EXPECT_EQ(written.find("<state") != std::string::npos, levels == 1) << written;
+        EXPECT_NE(written.find("changedSincePresetLoaded="), std::string::npos) << written;
+        driver.Pump();
+        std::vector<std::string> boxes;
+        for (const auto& request : driver.Agent().TakeRequests())
+            boxes.push_back(request.messageBox.text);
+        if (levels == 1) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find(std::filesystem::path(first).filename().string()),
+                      std::string::npos)
+                << boxes[0];
+        }
+    }
 }
 
 // Without a window every call acts at once, on whichever thread makes it: the model is disabled

@@ -285,7 +285,9 @@ TEST_F(EditorPresetCommands, FailuresKeepTheEditsMarkedAndSayWhatFailed) {
     EXPECT_TRUE(editor->IsModified());
     std::vector<SAgentRequest> boxes = Requests(SAgentRequest::EKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].messageBox.text, "Could not save preset file.");
+    // With the reason: the file, and the system's word for it.
+    EXPECT_EQ(boxes[0].messageBox.text,
+              "Could not save preset file.\nThe file could not be written: Not a directory.");
     EXPECT_EQ(boxes[0].messageBox.caption, "Save Preset Error");
     EXPECT_EQ(editor->GetCurrentPresetFile(), User("U1.preset"));
     EXPECT_TRUE(Enabled(EAction::kSave));

@@ -383,7 +383,8 @@ bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
         return false;
     }
     const bool failed = !result || m_log.GetMessagesCount(0) != 0;
-    if (report && failed)
+    // Warnings of a load that succeeded reach the user as the enclosing skin's do.
+    if (report && (failed || m_log.GetMessagesCount(1) != 0))
         ReportLoad(m_log, nullptr, reportName.c_str());
     m_log.Clear();
 
@@ -392,7 +393,8 @@ bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
         m_parent.AddCaptureSource(&m_skinData);
         bool fallbackReport = false;
         result = Build(m_defaultSource, kSourceFile, state, fallbackReport);
-        if (!report && fallbackReport && (!result || m_log.GetMessagesCount(0) != 0))
+        if (!report && fallbackReport &&
+            (!result || m_log.GetMessagesCount(0) != 0 || m_log.GetMessagesCount(1) != 0))
             ReportLoad(m_log, nullptr, m_defaultSource.c_str());
         m_log.Clear();
     }

@@ -135,6 +135,7 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
     , m_disconnectAllCommand(this, &CGUISkinData::DisconnectAll)
     , m_cachedPixelsTotal(parent ? parent->GetCachedPixelsTotal() : std::make_shared<long long>(0))
     , m_windowBudget(parent ? parent->GetWindowBudget() : std::make_shared<CSkinWindowBudget>())
+    , m_outermost(parent == nullptr)
     , m_fontFileTotal(parent ? parent->GetFontFileTotal() : std::make_shared<int>(0))
     , m_scriptBudget(parent ? parent->GetScriptBudget()
                             : std::make_shared<std::shared_ptr<ISharedScriptBudget>>())
@@ -367,6 +368,10 @@ void CGUISkinData::Unload() {
     Disconnect();
     DeleteOwnedObjects();
     RemoveFontFiles();
+    // Given back now, not when the window controllers go: a run still on the stack keeps them,
+    // and the skin loaded next would be counted with them. The outermost skin gives back its
+    // sub-skins' too, which it may keep the same way.
+    m_windowBudget->ReleaseWindows(m_outermost ? nullptr : static_cast<const ISkinUI*>(this));
 }
 
 void CGUISkinData::ClearModel() {

@@ -156,6 +156,9 @@ private:
     Core::TCommand<CGUISkinData> m_disconnectAllCommand;
     std::shared_ptr<long long> m_cachedPixelsTotal;
     std::shared_ptr<CSkinWindowBudget> m_windowBudget;
+    // Made with no parent: the budget is this skin's own (the parent goes before a sub-skin's
+    // last unload).
+    bool m_outermost;
     std::shared_ptr<int> m_fontFileTotal;
     SharedScriptBudgetSlot m_scriptBudget;
     ISkinUI* m_parent;

@@ -77,6 +77,7 @@ CGUISkinWidget::CGUISkinWidget(ISkinModel::PropertyCreatedCommand* propertyCreat
 }
 
 CGUISkinWidget::~CGUISkinWidget() {
+    m_going = true;
     *m_alive = false;
     // Its window's invoker goes with the widget.
     ForgetScriptRunCommands(GetThreadInvoker());
@@ -95,6 +96,7 @@ void CGUISkinWidget::Delete(CGUISkinWidget* widget) {
         delete widget;
         return;
     }
+    widget->m_going = true;
     widget->DestroySystemObject();
     widget->DisconnectSkin();
     widget->m_deferred.clear();
@@ -148,6 +150,13 @@ bool CGUISkinWidget::LoadSkinText(const char* text, double zoom) {
 bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     if (DeferWhileBusy({false, source, isFile, zoom}))
         return true;
+    // A skin loaded over another replaces it whole, as after UnloadSkin: the objects the old one
+    // published (its windows' among them) would refuse the new one's. What an owner added after
+    // an unload, and a pre-parse made for this load, are this load's start.
+    if (m_built && !m_preParseScripts) {
+        Close();
+        StopAndUnload();
+    }
     const CScriptLoadScope scripts;
     m_preParseScripts.reset();
     m_log.BeginLoad();
@@ -170,6 +179,7 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     m_parser.GetContext().budget = std::make_shared<CLoadBudget>();
     const bool built = isFile ? m_loader.LoadFromFile(source.c_str(), m_savedState.get())
                               : m_loader.LoadFromString(source.c_str(), m_savedState.get());
+    m_built = true;
     const unsigned errors = m_log.GetMessagesCount(0);
     model.SetEnabled(true);
     if (!Report(isFile ? source.c_str() : nullptr))
@@ -273,6 +283,7 @@ void CGUISkinWidget::StopSkin() {
 
 void CGUISkinWidget::StopAndUnload() {
     StopSkin();
+    m_built = false;
     m_skinData.Unload();
     m_modelThread.Clear();
     // The widgets are gone: the skin's images (SVG documents included) leave this skin's caches
@@ -366,7 +377,7 @@ bool CGUISkinWidget::RunDeferred() {
 }
 
 void CGUISkinWidget::OnRunWarning(const char* text) {
-    if (std::exchange(m_runWarningTold, true))
+    if (m_going || std::exchange(m_runWarningTold, true))
         return;
     CDeferred warning;
     warning.warning = true;
@@ -382,6 +393,8 @@ void CGUISkinWidget::OnRunWarning(const char* text) {
 }
 
 bool CGUISkinWidget::ReportRunWarning(const CDeferred& warning) {
+    if (m_going)
+        return *m_alive;
     // Inside another command's modal loop: after it.
     if (DeferWhileBusy(warning))
         return true;

@@ -270,6 +270,11 @@ private:
     // A run of the deferred operations is kept for the end of the scripts under way.
     bool m_deferredAfterScripts = false;
     bool m_runWarningTold = false;
+    // Being deleted: its window's invoker runs what waits as the window goes, and no box comes
+    // up from inside that (the log keeps the warning).
+    bool m_going = false;
+    // A load built (some of) a skin that no unload has taken down since.
+    bool m_built = false;
     // Cleared when the widget goes, for the message handler that outlives it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     ModalRunner m_modalRunner;

@@ -41,21 +41,21 @@ CWindowController::CWindowController(GUI::IWindow* window)
 CWindowController::~CWindowController() {
     Disconnect();
     if (m_budget)
-        m_budget->RemoveWindow();
+        m_budget->RemoveWindow(m_windowTicket);
 }
 
 void CWindowController::SetBudget(std::shared_ptr<CSkinWindowBudget> budget, Core::IMessageLog* log,
                                   std::string place, ISkinUI* skin) {
     if (m_budget) {
         m_budget->Hide(this);
-        m_budget->RemoveWindow();
+        m_budget->RemoveWindow(m_windowTicket);
     }
     m_budget = std::move(budget);
     m_log = log;
     m_skin = skin;
     m_place = std::move(place);
     if (m_budget)
-        m_budget->AddWindow();
+        m_windowTicket = m_budget->AddWindow(skin);
 }
 
 bool CWindowController::AdmitShow() {

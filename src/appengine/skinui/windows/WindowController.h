@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appengine/skinui/widget/SkinWidgetOpenList.h"
+#include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/Command.h"
 #include "core/Disconnect.h"
 #include "core/EventProvider.h"
@@ -100,6 +101,7 @@ private:
     bool m_shown = false;
     bool m_notifyVisibility = true;
     std::shared_ptr<CSkinWindowBudget> m_budget;
+    CSkinWindowBudget::STicket m_windowTicket;
     Core::IMessageLog* m_log = nullptr;
     ISkinUI* m_skin = nullptr;
     std::string m_place;

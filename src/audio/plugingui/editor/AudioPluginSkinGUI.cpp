@@ -14,6 +14,7 @@
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/info/Action.h"
 #include "gui/GUIUtilities.h"
+#include "gui/windows/MessageBoxes.h"
 #include "gui/windows/WindowGeometry.h"
 #include "serialization/DataStream.h"
 #include "serialization/MemDataObject.h"
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <string>
 
 namespace Tovik::Audio::Plugin {
 
@@ -121,6 +123,12 @@ public:
 
 private:
     const AppEngine::CModelState& m_state;
+};
+
+// The object "skin" of a state left out: no state entry, which reads as the skin's defaults.
+class CAudioPluginSkinGUI::CSkinStateLeftOut : public Serialization::ISerialize {
+public:
+    bool Serialize(Serialization::IWriteDataStream&) const override { return true; }
 };
 
 // A host's save of an open editor, from another thread: the skin's state taken on the window's
@@ -602,13 +610,51 @@ bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& 
     if (Document::CarriesZoom(stream.GetMetadata()))
         stream.WriteDouble(Document::kSkinZoomEntry, m_skinZoom);
     stream.WriteBool(Document::kChangedEntry, m_modified.load());
-    if (m_skinStateForSave)
-        return stream.WriteObject(Document::kSkinEntry, CSkinStateWriter(*m_skinStateForSave));
-    if (m_skinWidget)
-        return stream.WriteObject(Document::kSkinEntry, *m_skinWidget);
     const AppEngine::CModelState none;
-    return stream.WriteObject(Document::kSkinEntry,
-                              CSkinStateWriter(m_skinState ? *m_skinState : none));
+    bool written = false;
+    if (m_skinStateForSave)
+        written = stream.WriteObject(Document::kSkinEntry, CSkinStateWriter(*m_skinStateForSave));
+    else if (m_skinWidget)
+        written = stream.WriteObject(Document::kSkinEntry, *m_skinWidget);
+    else
+        written = stream.WriteObject(Document::kSkinEntry,
+                                     CSkinStateWriter(m_skinState ? *m_skinState : none));
+    if (written)
+        return true;
+    // Cut short (a state nested deeper than the document holds): what was written of it would
+    // restore a part, so the skin's state is left out whole, the settings around it kept, and the
+    // user told which skin lost it.
+    const bool leftOut = stream.WriteObject(Document::kSkinEntry, CSkinStateLeftOut());
+    TellSkinStateLeftOut();
+    return leftOut;
+}
+
+void CAudioPluginSkinGUI::TellSkinStateLeftOut() {
+    System::CScopedLock lock(m_lock);
+    m_skinStateLeftOut = m_skinFile;
+    // Never from inside the save: a host's save comes on any thread, and the editor's own inside
+    // a command; the box comes on the window's thread once that turn is over.
+    if (!m_skinStateLeftOutPending)
+        m_skinStateLeftOutPending = PostEditorJob(&CAudioPluginSkinGUI::ShowSkinStateLeftOut);
+}
+
+void CAudioPluginSkinGUI::ShowSkinStateLeftOut() {
+    std::string text;
+    {
+        System::CScopedLock lock(m_lock);
+        m_skinStateLeftOutPending = false;
+        const std::string path = static_cast<const char*>(m_skinStateLeftOut);
+        const std::size_t slash = path.find_last_of("/\\");
+        text = "The settings of the skin '" +
+               (slash == std::string::npos ? path : path.substr(slash + 1)) +
+               "' are nested deeper than a saved state holds: they were left out of the saved "
+               "state, the plug-in's own settings were saved.";
+    }
+    CModalLock lock(*this);
+    Platform::Win::HWND__* owner = GetWindowHandle();
+    lock.RunModal([owner, &text] {
+        GUI::ShowWarningMessage(owner, text.c_str(), "Save Skin State Warning");
+    });
 }
 
 bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stream) {

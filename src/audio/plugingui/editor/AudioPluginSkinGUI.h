@@ -152,8 +152,9 @@ public:
     bool AddCustomWidgetFactory(const char* tag, const AppEngine::ICustomWidgetFactory* factory,
                                 bool owned) override;
 
-    // Writes the editor's settings: the skin's own state as the object "skin"; the result of
-    // writing it.
+    // Writes the editor's settings: the skin's own state as the object "skin"; a state that the
+    // stream cannot hold whole is left out of it (the object then holds no state) and told on
+    // the window's thread. The result of writing the object.
     virtual bool SerializeGUISettings(Serialization::IWriteDataStream& stream);
     // Reads the settings (ReadGUISettings), reloads the skin when they ask for it, then reads
     // the object "skin" into the skin widget; the result of reading that object. On the window's
@@ -321,6 +322,7 @@ private:
     class CSettingsJob;
     class CSkinStateReader;
     class CSkinStateWriter;
+    class CSkinStateLeftOut;
     class CSkinStateCapture;
 
     // Settings read on another thread for the window's: whether they ask for a reload, and the
@@ -366,6 +368,9 @@ private:
     // gesture is under way, whose end asks again). Window thread.
     void RequestSkinStateRefresh();
     void RunSkinStateRefresh();
+    // A skin's state left out of a save, told once the window's turn is over.
+    void TellSkinStateLeftOut();
+    void ShowSkinStateLeftOut();
     // The skin state of the last restore still waiting for the window's thread, or null; valid
     // while the editor's lock is held.
     const AppEngine::CModelState* PendingRestoredSkinState() const;
@@ -488,6 +493,9 @@ private:
     std::unique_ptr<AppEngine::CModelState> m_lastKnownSkinState;
     // The state Serialize took for SerializeGUISettings to write, set under the lock.
     const AppEngine::CModelState* m_skinStateForSave = nullptr;
+    // The skin whose state the last save left out, and whether its box is posted (the lock).
+    Core::CCharString m_skinStateLeftOut;
+    bool m_skinStateLeftOutPending = false;
     double m_hostScaleFactor = 1.0;
     Core::CCharString m_dataFolder;
     Core::TCommand<CAudioPluginSkinGUI> m_sizeChangedCommand;

@@ -253,10 +253,20 @@ bool CAudioPluginSkinGUI::SavePresetTo(const char* path) {
         return false;
     const bool wasModified = m_modified;
     SetModified(false);
+    IPresetsMessages* messages = m_connections.GetTable().presetsMessages;
+    DropEarlierPresetsMessages(messages);
     if (manager->SavePresetFile(path, nullptr))
         return true;
     SetModified(wasModified);
-    ShowPresetError("Could not save preset file.", "Save Preset Error");
+    // The save's reason follows the plain words.
+    std::string text = "Could not save preset file.";
+    if (messages != nullptr) {
+        CoreUtilities::CMemMessageLog log;
+        messages->TakePresetsMessages(log);
+        for (const auto& message : log.GetMessages())
+            text += std::string("\n") + static_cast<const char*>(message.text);
+    }
+    ShowPresetError(text.c_str(), "Save Preset Error");
     return false;
 }
 

@@ -61,15 +61,17 @@ public:
     // Fills the state from the dictionary's objects that the persistency policy lets persist in
     // the context (null: none), as a partial state when incremental is set. A group that several
     // groups hold (or that holds itself) is captured once, where the walk first meets it; its
-    // other places get no entry. Groups nest at most DataModel::kMaxGroupNesting deep in the
-    // state: one met deeper gets no entry there.
+    // other places get no entry. So is a custom property: at the outermost level that holds it,
+    // the dictionary's own before any group's. Groups nest at most DataModel::kMaxGroupNesting
+    // deep in the state: one met deeper gets no entry there.
     void Capture(const Runtime::IConstDynamicObjectsDictionary& objects,
                  const Containers::IConstNamedAttributes* context, bool incremental);
     // Sets the dictionary's objects from the state: collection counts first, then metadata,
     // groups and values; a complete state also resets every restorable object it does not
     // mention to its default. The state's context is the policy's context. Each group is
     // restored once, from the first entry that holds it (older states hold it at every place),
-    // and an object that any place of the state sets is never reset.
+    // each custom property once, from the outermost level storing it, and an object that any
+    // place of the state sets is never reset.
     void Restore(Runtime::IConstDynamicObjectsDictionary& objects);
     // Gives every stored property value a fresh init (here and in the nested states), so that
     // the next Restore prepares the stored values again (into newly loaded objects, say).

@@ -64,13 +64,20 @@ IDynamicObject* FindObject(const Runtime::IConstDynamicObjectsDictionary& object
 // none of those (a group that holds members of a group stored elsewhere mentions them nowhere).
 // A capture enters no group below kMaxGroupNesting others (no stored state would hold it); one
 // met that deep is captured where a shorter path reaches it, if any does.
+// A custom property's value may be a whole state of its own (a page's): it is captured, and
+// restored, once in the walk, at the outermost place that holds it. Stored again inside every
+// group holding it, a page held by a group in each of its parents doubled per level.
 struct CModelState::SGroupWalk {
     std::unordered_set<const DataModel::IConstObjectsGroup*> entered;
     std::unordered_set<const IDynamicObject*> mentioned;
+    std::unordered_set<const IDynamicObject*> properties; // those taken by some place already
     int depth = 0;                           // the groups being captured around the current one
     int limit = DataModel::kMaxGroupNesting; // the groups a capture may nest
 
     bool Enter(const DataModel::IConstObjectsGroup& group) { return entered.insert(&group).second; }
+    bool TakeProperty(const IDynamicObject* property) {
+        return property != nullptr && properties.insert(property).second;
+    }
 };
 
 namespace {
@@ -109,6 +116,16 @@ void CModelState::CaptureObjects(const Runtime::IConstDynamicObjectsDictionary& 
     const IDataModelPersistencyPolicy& policy =
         *DataModel::CDataModelPersistencyPolicy::GetDefault();
 
+    // This level's properties are taken before any group below it is entered, so that the groups
+    // leave them to it.
+    std::unordered_set<const IDynamicObject*> ownProperties;
+    DataModel::Persistence::ForEachObject(objects, [&](const char*, const IDynamicObject& object) {
+        if (const auto* property = GetConst<DataModel::IConstCaptureCustomProperty>(object);
+            property && policy.ShouldSaveObject(context, &property->GetInfo()) &&
+            walk.TakeProperty(&object))
+            ownProperties.insert(&object);
+    });
+
     // Counts first and without a policy check: a restore must rebuild the items before it can
     // set their values.
     DataModel::Persistence::ForEachObject(
@@ -146,7 +163,10 @@ void CModelState::CaptureObjects(const Runtime::IConstDynamicObjectsDictionary& 
                 m_strings.emplace_back(name, Core::CCharString(value ? value : ""));
             }
             if (const auto* property = GetConst<DataModel::IConstCaptureCustomProperty>(object);
-                property && policy.ShouldSaveObject(context, &property->GetInfo())) {
+                property && ownProperties.count(&object) != 0) {
+                // A value holding a state of its own lies as much deeper in the document as the
+                // groups around it here: its groups get that much less room.
+                const CNestedStateScope groupsAbove(walk.depth);
                 const DataModel::Objects::IDynamicPropertyValue& value = property->GetValue();
                 PropertyEntry& entry = m_properties.emplace_back(name, value.Clone());
                 // Prepared for the values a later read creates; not run on the captured clone.
@@ -215,6 +235,16 @@ void CModelState::RestoreObjects(Runtime::IConstDynamicObjectsDictionary& object
     auto restorable = [&](const DataModel::IConstObjectInfo* info) {
         return policy.ShouldLoadObject(context, info);
     };
+
+    // Each property is set once, from the outermost place storing it: a page's value set again
+    // by every group holding it loaded the page as many times (a stored state may come from an
+    // older capture that held it in each group).
+    std::vector<IDynamicObject*> ownProperties;
+    ownProperties.reserve(m_properties.size());
+    for (const PropertyEntry& entry : m_properties) {
+        IDynamicObject* object = FindObject(objects, entry.GetName());
+        ownProperties.push_back(walk.TakeProperty(object) ? object : nullptr);
+    }
 
     // Collection counts: after every count set, the scan starts over from the first entry (a
     // collection may follow another's count), and each entry is set a bounded number of times,
@@ -303,8 +333,9 @@ void CModelState::RestoreObjects(Runtime::IConstDynamicObjectsDictionary& object
         if (text && restorable(&text->GetInfo()))
             text->SetValue(entry.GetValue());
     }
+    auto owned = ownProperties.begin();
     for (PropertyEntry& entry : m_properties) {
-        IDynamicObject* object = FindObject(objects, entry.GetName());
+        IDynamicObject* object = *owned++;
         auto* property = object ? Get<DataModel::ICaptureCustomProperty>(*object) : nullptr;
         if (!property)
             continue;

@@ -6,6 +6,10 @@
 
 #include "WahEditorHost.h"
 
+#include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
+#include "appengine/skinui/widget/GUISkinData.h"
+#include "datamodel/capture/CaptureObjectInterfaces.h"
+
 #include "audio/plugin/AudioPluginDataPath.h"
 #include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "core/clipboard/Clipboard.h"
@@ -329,6 +333,84 @@ TEST_F(WahEditorHostileData, HostileDocumentsLeaveTheEditorWithASkinAtAUsableSca
             EXPECT_EQ(TakeRequestsAsked(), std::vector<std::string>());
         }
     }
+}
+
+// Pages inside pages, each page's state also held by a persistent group in its parent: the host's
+// chunk holds the instance's whole state and the skin's, each page's once, and a restore brings
+// every page's value back at once, without a box.
+TEST_F(WahEditorHostileData, NestedPagesHeldByGroupsKeepTheHostsChunkWhole) {
+    constexpr int kPages = 13;
+    const auto write = [this](const std::string& name, const std::string& text) {
+        const std::string path = (places.root / name).string();
+        std::ofstream(path) << text;
+        return path;
+    };
+    std::string top =
+        write("held-" + std::to_string(kPages) + ".xml", "<SKIN><MODEL><PARAM id=\"p\" max=\"100\" "
+                                                         "persistent=\"true\"/></MODEL></SKIN>");
+    for (int page = kPages - 1; page >= 0; --page) {
+        const std::string id = std::to_string(page);
+        top = write("held-" + id + ".xml",
+                    "<SKIN width=\"200\" height=\"100\"><MODEL><PARAM id=\"v" + id +
+                        "\" max=\"100\" persistent=\"true\"/></MODEL><TIML_WIDGET id=\"sub" + id +
+                        "\" persistent=\"true\" src=\"" + top + "\"/><MODEL><GROUP id=\"hold" + id +
+                        "\" object_ids=\"sub" + id +
+                        ".persistent_data\" persistent=\"true\"/></MODEL></SKIN>");
+    }
+    CWahInstance wah;
+    ASSERT_EQ(wah.OpenView(hostWindow), AAX_SUCCESS);
+    driver.Pump();
+    CAudioPluginSkinGUI& editor = *wah.Editor();
+    ASSERT_EQ(HostileSetState(wah, HostileWithSkinFile(HostileStateText(wah), top)), AAX_SUCCESS);
+    driver.Pump();
+    ASSERT_EQ(std::string(editor.GetSkinFile()), top);
+    const auto pageValues = [&editor] {
+        std::vector<Tovik::DataModel::ICaptureParam*> values;
+        Tovik::AppEngine::CGUISkinData* data = &editor.GetSkinWidget().GetSkinData();
+        for (int page = 0; data != nullptr && page < kPages; ++page) {
+            values.push_back(
+                data->GetModel().GetObjects().GetTypedObject<Tovik::DataModel::ICaptureParam>(
+                    ("v" + std::to_string(page)).c_str(), false));
+            Tovik::AppEngine::CGUISkinData* below = nullptr;
+            for (Tovik::GUI::ILightWidget* light : data->GetLightWidgets())
+                if (auto* sub = dynamic_cast<Tovik::AppEngine::CGUISubSkinLightWidget*>(light))
+                    below = &sub->GetSkinData();
+            data = below;
+        }
+        return values;
+    };
+    std::vector<Tovik::DataModel::ICaptureParam*> values = pageValues();
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kPages));
+    for (int page = 0; page < kPages; ++page) {
+        ASSERT_NE(values[page], nullptr) << page;
+        values[page]->SetValue(10.0 + page);
+    }
+    driver.Pump();
+    TakeMessages();
+
+    const std::string saved = HostileStateText(wah);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_NE(saved.find("inputParams"), std::string::npos);
+    EXPECT_NE(saved.find("MIDIInputDefault"), std::string::npos);
+    std::size_t states = 0;
+    for (std::size_t at = saved.find("srcType"); at != std::string::npos;
+         at = saved.find("srcType", at + 1))
+        ++states;
+    EXPECT_EQ(states, static_cast<std::size_t>(kPages));
+
+    for (Tovik::DataModel::ICaptureParam* value : values)
+        value->SetValue(0.0);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(HostileSetState(wah, saved), AAX_SUCCESS);
+    driver.Pump();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kHostileBound);
+    values = pageValues();
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kPages));
+    for (int page = 0; page < kPages; ++page) {
+        ASSERT_NE(values[page], nullptr) << page;
+        EXPECT_EQ(values[page]->GetValue(), 10.0 + page) << page;
+    }
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>());
 }
 
 // A zoom far past what a window holds builds the skin at the bounded scale.
