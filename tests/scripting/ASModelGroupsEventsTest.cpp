@@ -306,6 +306,37 @@ TEST(ASModelGroups, ScriptMembersLeaveWithTheModelAndScriptChainsKeepTheNestingB
     })) << ::testing::PrintToString(scene.log.messages);
 }
 
+// A script that puts a group member in and takes it out again, over and over: what was noted for
+// the member (its holder in the skin's shared group holders, the watches that let it go with the
+// model) goes as it leaves, so the notes stay those of the members present and the model's end
+// lets go of each once.
+TEST(ASModelGroups, AMemberAddedAndRemovedInALoopLeavesNoNotesBehind) {
+    CScriptGroupsScene scene("<GROUP id='inner' object_ids='c' exposed='1'/>");
+    ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
+    const auto* inner = scene.Set<DataModel::IConstObjectsGroup>("inner");
+    const auto* grp = scene.Set<DataModel::IConstObjectsGroup>("grp");
+    ASSERT_TRUE(inner && grp);
+    const auto holdersOfInner = [&]() -> std::vector<const DataModel::IConstObjectsGroup*> {
+        const auto& holders = scene.model.GetGroupHolders()->holders;
+        const auto found = holders.find(inner);
+        return found == holders.end() ? std::vector<const DataModel::IConstObjectsGroup*>()
+                                      : found->second;
+    };
+    EXPECT_EQ(scene.Out("for (int i = 0; i < 1000; ++i) {"
+                        "  grp.add(\"inner\", \"m\"); empty.add(\"inner\", \"\");"
+                        "  grp.remove(\"m\"); empty.remove(\"inner\");"
+                        "}"
+                        "text = \"\" + grp.add(\"inner\", \"m\");"),
+              "true");
+    EXPECT_EQ(holdersOfInner(), std::vector<const DataModel::IConstObjectsGroup*>{grp});
+    ASSERT_TRUE(scene.Run("grp.remove(\"m\");"));
+    EXPECT_TRUE(holdersOfInner().empty());
+    EXPECT_EQ(grp->GetObjects().GetObject("m"), nullptr);
+    // Joined again, the member still leaves with the model's end.
+    EXPECT_EQ(scene.Out("text = \"\" + wide.add(\"inner\", \"\");"), "true");
+    EXPECT_EQ(holdersOfInner().size(), 1u);
+}
+
 TEST(ASModelActions, CalledLikeFunctionsDisabledOnesDoNothing) {
     CScriptGroupsScene scene;
     ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);

@@ -22,9 +22,17 @@ bool CTargetWatcher::Watch(const char* name, DropCallback drop) {
     return true;
 }
 
-void CTargetWatcher::WatchObject(const IDynamicObject& object, DropCallback drop) {
-    m_watched.emplace(&object, std::move(drop));
+CTargetWatcher::WatchEntry CTargetWatcher::WatchObject(const IDynamicObject& object,
+                                                       DropCallback drop) {
+    const WatchEntry watch = m_watched.emplace(&object, std::move(drop));
     Listen(true);
+    return watch;
+}
+
+void CTargetWatcher::Unwatch(WatchEntry watch) {
+    m_watched.erase(watch);
+    if (m_watched.empty())
+        Listen(false);
 }
 
 bool CTargetWatcher::IsWatching(const IDynamicObject& object) const {

@@ -36,8 +36,13 @@ public:
 
     // Watches the object stored under the name; false, watching nothing, when there is none.
     bool Watch(const char* name, DropCallback drop);
+    // One watch of an object, for Unwatch: good until its callback starts, Unwatch or Disconnect.
+    using WatchEntry = std::multimap<const IDynamicObject*, DropCallback>::iterator;
+
     // Watches the object, which must be stored in the dictionary (under any name).
-    void WatchObject(const IDynamicObject& object, DropCallback drop);
+    WatchEntry WatchObject(const IDynamicObject& object, DropCallback drop);
+    // Forgets the one watch without calling back (its holder let go of the object first).
+    void Unwatch(WatchEntry watch);
     bool IsWatching(const IDynamicObject& object) const;
     bool IsWatchingAny() const { return !m_watched.empty(); }
 

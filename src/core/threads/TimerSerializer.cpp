@@ -3,6 +3,7 @@
 #include "core/CallFrame.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace Tovik::System {
@@ -46,20 +47,25 @@ void CTimerSerializer::Tick() {
 
 void CTimerSerializer::AddTimer(int periodMs, Tovik::Core::ICommand* command) {
     const int period = RoundPeriod(periodMs);
-    m_entries.push_back(CEntry{command, 0, period});
+    m_entries.push_back(CEntry{command, 0, period, m_periods.Add(period)});
+    if (command)
+        m_byCommand[command].push_back(std::prev(m_entries.end()));
     const int previous = m_basePeriod;
-    m_basePeriod = previous == -1 ? period : std::gcd(previous, period);
+    m_basePeriod = m_periods.Gcd();
     OnBasePeriodChanged(previous);
 }
 
 void CTimerSerializer::RemoveTimer(Tovik::Core::ICommand* command, bool deleteCommand) {
     if (!command)
         return;
-    auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                           [&](const CEntry& entry) { return entry.command == command; });
-    if (it != m_entries.end()) {
+    if (const auto found = m_byCommand.find(command); found != m_byCommand.end()) {
+        const Entries::iterator it = found->second.front();
+        found->second.erase(found->second.begin());
+        if (found->second.empty())
+            m_byCommand.erase(found);
         if (m_cursor == it)
             ++m_cursor;
+        m_periods.Remove(it->slot);
         m_entries.erase(it);
     }
     if (deleteCommand)
@@ -72,11 +78,43 @@ void CTimerSerializer::RemoveTimer(Tovik::Core::ICommand* command, bool deleteCo
         return;
     }
     const int previous = m_basePeriod;
-    int base = 0;
-    for (const CEntry& entry : m_entries)
-        base = std::gcd(base, entry.period);
-    m_basePeriod = base;
+    m_basePeriod = m_periods.Gcd();
     OnBasePeriodChanged(previous);
+}
+
+std::size_t CTimerSerializer::CPeriodTree::Add(int period) {
+    std::size_t slot = 0;
+    if (!m_free.empty()) {
+        slot = m_free.back();
+        m_free.pop_back();
+    } else {
+        slot = m_used++;
+        if (slot >= m_leaves) {
+            // Twice the leaves, the periods kept: the tree is built again once per doubling.
+            std::vector<int> periods(m_nodes.begin() + static_cast<std::ptrdiff_t>(m_leaves),
+                                     m_nodes.end());
+            m_leaves = std::max<std::size_t>(m_leaves * 2, 16);
+            m_nodes.assign(2 * m_leaves, 0);
+            std::copy(periods.begin(), periods.end(),
+                      m_nodes.begin() + static_cast<std::ptrdiff_t>(m_leaves));
+            for (std::size_t node = m_leaves - 1; node > 0; --node)
+                m_nodes[node] = std::gcd(m_nodes[2 * node], m_nodes[2 * node + 1]);
+        }
+    }
+    Set(slot, period);
+    return slot;
+}
+
+void CTimerSerializer::CPeriodTree::Remove(std::size_t slot) {
+    Set(slot, 0);
+    m_free.push_back(slot);
+}
+
+void CTimerSerializer::CPeriodTree::Set(std::size_t slot, int period) {
+    std::size_t node = m_leaves + slot;
+    m_nodes[node] = period;
+    for (node /= 2; node > 0; node /= 2)
+        m_nodes[node] = std::gcd(m_nodes[2 * node], m_nodes[2 * node + 1]);
 }
 
 void CTimerSerializer::OnBasePeriodChanged(int previous) {

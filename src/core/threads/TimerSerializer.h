@@ -6,6 +6,8 @@
 #include "core/threads/TimerProvider.h"
 
 #include <list>
+#include <unordered_map>
+#include <vector>
 
 namespace Tovik::System {
 
@@ -60,12 +62,36 @@ private:
         Tovik::Core::ICommand* command;
         int counter; // ms since the entry last ran
         int period;
+        std::size_t slot; // its place in m_periods
     };
     using Entries = std::list<CEntry>;
+
+    // The periods of the entries, each in a slot of its own, kept as a tree whose every node holds
+    // the greatest common divisor of the two below it: the root is the base period, and adding
+    // or removing an entry changes one path (logarithmic in the entries), however many remain.
+    class CPeriodTree {
+    public:
+        // A free slot holding the period.
+        std::size_t Add(int period);
+        void Remove(std::size_t slot);
+        // 0 when there is no period.
+        int Gcd() const { return m_nodes.empty() ? 0 : m_nodes[1]; }
+
+    private:
+        void Set(std::size_t slot, int period);
+
+        std::vector<int> m_nodes; // 1 the root; the leaves from m_leaves on; 0 stands for none
+        std::size_t m_leaves = 0;
+        std::size_t m_used = 0; // the slots ever given out
+        std::vector<std::size_t> m_free;
+    };
 
     void OnBasePeriodChanged(int previous);
 
     Entries m_entries;
+    // Each command's entries, oldest first: RemoveTimer takes out the oldest at once.
+    std::unordered_map<const Tovik::Core::ICommand*, std::vector<Entries::iterator>> m_byCommand;
+    CPeriodTree m_periods;
     Entries::iterator m_cursor; // the entry the running tick visits next
     int m_basePeriod = -1;
     ITimerProvider* m_provider;

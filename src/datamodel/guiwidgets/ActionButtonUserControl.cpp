@@ -36,6 +36,10 @@ Controls::CActionControl* CActionButtonUserControl::ControlOf(int which) const {
     return nullptr;
 }
 
+bool CActionButtonUserControl::HasEnabledAction() const {
+    return m_action.IsEnabled() || m_rightClickAction.IsEnabled();
+}
+
 void CActionButtonUserControl::BeginBoth() {
     m_action.BeginCapture();
     m_rightClickAction.BeginCapture();
@@ -65,6 +69,10 @@ void CActionButtonUserControl::Press(bool down, bool execute, int which) {
 }
 
 void CActionButtonUserControl::ButtonDown(int which) {
+    // A button of the other action alone: its widget is enabled for that one.
+    if (const Controls::CActionControl* control = ControlOf(which);
+        !control || !control->GetAction())
+        return;
     Press(true, true, which);
 }
 

@@ -10,9 +10,10 @@ namespace Tovik::DataModel::GUIWidgets {
 
 // The mouse and keyboard input of an action button: a left click or Enter runs the main action,
 // a right click the right-click action, on the release over the widget (or on the press, when
-// switched so). Leaving the widget with a button held cancels the click; coming back pushes
-// again. Each press is a gesture of both action controls, from the press to the release or the
-// leave; the state's pushed flag follows it.
+// switched so). A button is not pushed for an action it does not have.
+// Leaving the widget with a button held cancels the click; coming back pushes again. Each press is
+// a gesture of both action controls, from the press to the release or the leave; the state's pushed
+// flag follows it.
 //
 // A release ends the gesture of its press whatever the widget's state became meanwhile (the
 // state's own pushed flag is read, not its value, which is "disabled" on a disabled widget).
@@ -39,6 +40,9 @@ public:
     void OnKeyDown(const GUI::IKeyEvent& event) override;
     void OnKeyUp(const GUI::IKeyEvent& event) override;
     bool WantsKey(const GUI::IKeyEvent& event) override;
+
+    // Whether either action can run: the button's widget is enabled while one can.
+    bool HasEnabledAction() const;
 
     void SetExecuteOnMouseDown(bool onDown) { m_executeOnMouseDown = onDown; }
     bool GetExecuteOnMouseDown() const { return m_executeOnMouseDown; }

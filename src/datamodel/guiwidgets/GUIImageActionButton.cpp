@@ -14,11 +14,13 @@ CGUIImageActionButton::CGUIImageActionButton(Objects::IConstAction* action,
     ConnectGraphics();
     SetAutoFocus(true);
     m_actionControl.GetEnabledChangedEvent().AddListener(&m_enabledCommand);
+    m_rightClickActionControl.GetEnabledChangedEvent().AddListener(&m_enabledCommand);
     FollowActionEnabled();
 }
 
 CGUIImageActionButton::~CGUIImageActionButton() {
     m_actionControl.GetEnabledChangedEvent().RemoveListener(&m_enabledCommand);
+    m_rightClickActionControl.GetEnabledChangedEvent().RemoveListener(&m_enabledCommand);
     DisconnectGraphics();
 }
 

@@ -10,8 +10,8 @@
 namespace Tovik::DataModel::GUIWidgets {
 
 // The widget of a skin's IMAGE_ACTION_BUTTON: a click runs an action of the model, a right click
-// an optional second one; it shows the image of its visual state and is enabled exactly while its
-// main action is (disabled without one). Owns its controls, state, graphics and user control;
+// an optional second one; it shows the image of its visual state and is enabled while either of
+// its actions is (disabled without one). Owns its controls, state, graphics and user control;
 // borrows the actions, which must outlive the controls' connections. GUI thread of its window
 // only, never audio.
 class CGUIImageActionButton : public GUI::CLightWidget {
@@ -32,7 +32,7 @@ public:
     CActionButtonUserControl& GetUserControl() { return m_userControl; }
 
 private:
-    void FollowActionEnabled() { SetEnabled(m_actionControl.IsEnabled()); }
+    void FollowActionEnabled() { SetEnabled(m_userControl.HasEnabledAction()); }
 
     Controls::CActionControl m_actionControl;
     Controls::CActionControl m_rightClickActionControl;

@@ -10,11 +10,13 @@ CGUIInvisibleActionButton::CGUIInvisibleActionButton(Objects::IConstAction* acti
                     *this, m_actionControl, m_rightClickActionControl, GetWidgetState())
     , m_enabledCommand(this, &CGUIInvisibleActionButton::FollowActionEnabled) {
     m_actionControl.GetEnabledChangedEvent().AddListener(&m_enabledCommand);
+    m_rightClickActionControl.GetEnabledChangedEvent().AddListener(&m_enabledCommand);
     FollowActionEnabled();
 }
 
 CGUIInvisibleActionButton::~CGUIInvisibleActionButton() {
     m_actionControl.GetEnabledChangedEvent().RemoveListener(&m_enabledCommand);
+    m_rightClickActionControl.GetEnabledChangedEvent().RemoveListener(&m_enabledCommand);
 }
 
 CGUIInvisibleParamDropDownList::CGUIInvisibleParamDropDownList(

@@ -12,7 +12,7 @@ namespace Tovik::DataModel::GUIWidgets {
 
 // The widget of a skin's INVISIBLE_ACTION_BUTTON: a zone that draws nothing where a click runs an
 // action of the model and a right click an optional second one, with the input of the image
-// action button; it is enabled exactly while its main action is (disabled without one). Owns its
+// action button; it is enabled while either of its actions is (disabled without one). Owns its
 // controls and user control; borrows the actions, which must outlive the controls' connections.
 // GUI thread of its window only, never audio.
 class CGUIInvisibleActionButton : public CGUIInvisibleWidget {
@@ -29,7 +29,7 @@ public:
     CActionButtonUserControl& GetUserControl() { return m_userControl; }
 
 private:
-    void FollowActionEnabled() { SetEnabled(m_actionControl.IsEnabled()); }
+    void FollowActionEnabled() { SetEnabled(m_userControl.HasEnabledAction()); }
 
     Controls::CActionControl m_actionControl;
     Controls::CActionControl m_rightClickActionControl;

@@ -110,7 +110,7 @@ void CASAppScriptEngine::ShareGroupHolders(
     const std::shared_ptr<AppEngine::CGroupHolders>& holders) {
     if (!holders)
         return;
-    m_groupWatcher.reset();
+    ForgetScriptJoins();
     m_groupNesting = std::make_unique<AppEngine::CGroupNesting>(holders);
 }
 
@@ -172,21 +172,48 @@ bool CASAppScriptEngine::AddGroupMember(Runtime::IDynamicObject& groupObject, co
             const_cast<Runtime::IConstDynamicObjectsDictionary&>(*m_objects));
     // The member leaves the group when it leaves the model; when the group leaves first, its
     // member is left alone (the group lets go of its members as it goes).
-    const auto joined = std::make_shared<bool>(true);
-    CGroupNesting* nesting = m_groupNesting.get();
-    m_groupWatcher->WatchObject(*member, [=] {
-        if (!std::exchange(*joined, false))
-            return;
-        if (memberGroup)
-            nesting->Left(*group, *memberGroup);
-        if (group->GetObjects().GetObject(entry.c_str()) == member)
-            group->RemoveObject(entry.c_str());
+    const ScriptJoinKey key(group, entry);
+    // A note left from a member that left the group by other means goes first.
+    ForgetScriptJoin(key, EWatchGone::kNone);
+    SScriptJoin noted{member, memberGroup, {}, {}};
+    noted.memberWatch = m_groupWatcher->WatchObject(*member, [this, key, group, member] {
+        if (ForgetScriptJoin(key, EWatchGone::kMember) &&
+            group->GetObjects().GetObject(key.second.c_str()) == member)
+            group->RemoveObject(key.second.c_str());
     });
-    m_groupWatcher->WatchObject(groupObject, [=] {
-        if (std::exchange(*joined, false) && memberGroup)
-            nesting->Left(*group, *memberGroup);
-    });
+    noted.groupWatch = m_groupWatcher->WatchObject(
+        groupObject, [this, key] { ForgetScriptJoin(key, EWatchGone::kGroup); });
+    m_scriptJoins.insert_or_assign(key, noted);
     return true;
+}
+
+void CASAppScriptEngine::RemoveGroupMember(Runtime::IDynamicObject& groupObject,
+                                           const std::string& name) {
+    auto* group = Runtime::QueryInterface<DataModel::IObjectsGroup>(groupObject);
+    if (!group || name.empty() || !group->GetObjects().GetObject(name.c_str()))
+        return;
+    ForgetScriptJoin(ScriptJoinKey(group, name), EWatchGone::kNone);
+    group->RemoveObject(name.c_str());
+}
+
+bool CASAppScriptEngine::ForgetScriptJoin(const ScriptJoinKey& key, EWatchGone gone) {
+    const auto found = m_scriptJoins.find(key);
+    if (found == m_scriptJoins.end())
+        return false;
+    const SScriptJoin join = found->second;
+    m_scriptJoins.erase(found);
+    if (gone != EWatchGone::kMember)
+        m_groupWatcher->Unwatch(join.memberWatch);
+    if (gone != EWatchGone::kGroup)
+        m_groupWatcher->Unwatch(join.groupWatch);
+    if (join.memberGroup)
+        m_groupNesting->Left(*key.first, *join.memberGroup);
+    return true;
+}
+
+void CASAppScriptEngine::ForgetScriptJoins() {
+    m_scriptJoins.clear();
+    m_groupWatcher.reset();
 }
 
 bool CASAppScriptEngine::Init(const AppEngine::ScriptEngineOptions* options) {
@@ -231,7 +258,7 @@ void CASAppScriptEngine::Disconnect() {
         m_rootHolder->InvalidateAll();
     // What scripts added to groups stays there, no longer followed: the model that goes takes
     // its groups with it.
-    m_groupWatcher.reset();
+    ForgetScriptJoins();
     m_groupNesting->Disconnect();
     if (m_objects) {
         m_objectCount = 0;
@@ -339,7 +366,7 @@ bool CASAppScriptEngine::PrepareObjectTypes(const Runtime::IConstDynamicObjectsD
 bool CASAppScriptEngine::BuildObjects(const Runtime::IConstDynamicObjectsDictionary& objects,
                                       Core::IMessageLog* log) {
     if (m_objects != &objects)
-        m_groupWatcher.reset();
+        ForgetScriptJoins();
     m_objects = &objects;
     // The identifiers left out were reported when the types were prepared.
     const std::unique_ptr<CASObjectNode> root = BuildTree(objects, nullptr);

@@ -7,9 +7,11 @@
 #include "scripting/engine/ASEngine.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace AngelScript {
@@ -89,6 +91,12 @@ public:
     // group kept another member under the name.
     bool AddGroupMember(Runtime::IDynamicObject& groupObject, const std::string& id,
                         const std::string& name);
+    // A script's Group.remove: the member of that name leaves the group, and what the engine
+    // noted when a script put it there (its place in the skin's group nesting, the watches that
+    // let it go with the model) goes with it. Nothing when the group has no such member.
+    void RemoveGroupMember(Runtime::IDynamicObject& groupObject, const std::string& name);
+    // What the engine keeps for each member a script put in a group, for the scripts' budget.
+    static constexpr long long kScriptJoinBytes = 512;
 
     // The script object that scripts reach under the identifier (element keys match nothing);
     // a null ref when there is none, or before any module exists.
@@ -178,9 +186,25 @@ private:
     std::vector<CASObjectsHolder*> m_retiredHolders;
     std::int64_t m_objectCount = 0;
     const Runtime::IConstDynamicObjectsDictionary* m_objects = nullptr;
+    // A member that a script put in a group: what was noted for it, taken back as it leaves
+    // (removed by a script, or either of the two leaving the model).
+    struct SScriptJoin {
+        Runtime::IDynamicObject* member;
+        const DataModel::IConstObjectsGroup* memberGroup; // null: the member is no group
+        Runtime::CTargetWatcher::WatchEntry memberWatch;
+        Runtime::CTargetWatcher::WatchEntry groupWatch;
+    };
+    using ScriptJoinKey = std::pair<const DataModel::IObjectsGroup*, std::string>; // group, name
+    // Takes back what was noted for the join; true when there was a note. The watch whose
+    // callback runs is gone already (gone, or none).
+    enum class EWatchGone { kNone, kMember, kGroup };
+    bool ForgetScriptJoin(const ScriptJoinKey& key, EWatchGone gone);
+    void ForgetScriptJoins();
+
     // The joins that scripts made, and what lets their members go with the model's objects.
     std::unique_ptr<AppEngine::CGroupNesting> m_groupNesting;
     std::unique_ptr<Runtime::CTargetWatcher> m_groupWatcher;
+    std::map<ScriptJoinKey, SScriptJoin> m_scriptJoins;
     std::vector<SPendingCommand> m_pendingCommands;
     Core::TCommand<CASAppScriptEngine> m_beginUpdateCommand{
         this, &CASAppScriptEngine::OnCollectionChangeBegin};

@@ -38,9 +38,10 @@ using namespace AngelScript;
 
 namespace {
 
-// What the group keeps for a member's name: its text and the entry that holds it.
+// What the group keeps for a member's name: its text and the entry that holds it; and what the
+// engine notes for the member until it leaves.
 long long NameBytes(const std::string& name) {
-    return static_cast<long long>(name.size()) + 64;
+    return static_cast<long long>(name.size()) + 64 + CASAppScriptEngine::kScriptJoinBytes;
 }
 
 } // namespace
@@ -257,7 +258,10 @@ void CASObjectsGroupProxy::Remove(const std::string& alias) {
     auto* group = object ? Runtime::QueryInterface<DataModel::IObjectsGroup>(*object) : nullptr;
     if (!group || alias.empty() || !group->GetObjects().GetObject(alias.c_str()))
         return;
-    group->RemoveObject(alias.c_str());
+    if (appEngine)
+        appEngine->RemoveGroupMember(*object, alias);
+    else
+        group->RemoveObject(alias.c_str());
     names.Held(std::max(0ll, names.Bytes() - NameBytes(alias)));
 }
 

@@ -1,6 +1,7 @@
 // Embedded skins loaded inside a skin widget on the window system: sources, the enclosing
 // model's objects, deferred loading, reloads, and the refusal of skins that embed themselves.
 
+#include "appengine/skinui/collections/SkinUICollectionItem.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 #include "appengine/skinui/subskin/SubSkinPersistentData.h"
 #include "appengine/skinui/widget/GUISkinData.h"
@@ -11,6 +12,7 @@
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "appengine/skin/model/SkinModelInterface.h"
 #include "core/threads/ThreadInvoker.h"
+#include "datamodel/capture/Collection.h"
 #include "datamodel/capture/Forward.h"
 #include "datamodel/capture/ObjectsGroup.h"
 #include "datamodel/capture/persistence/ObjectInterfaces.h"
@@ -701,6 +703,43 @@ TEST_F(CSubSkin, ASubSkinsLoadWarningsAreTold) {
         }
         widget->UnloadSkin();
     }
+}
+
+// Pages inside collection items as deep as sub-skins nest, one item per collection: each level
+// loads its page once, for its one item. A collection's prototype item, which only declares what
+// the items hold, loaded its page too, and with it every level below once more: the load took
+// twice as long per level (a minute at the deepest).
+TEST_F(CSubSkin, PagesInsideCollectionItemsLoadOncePerItemAtEveryLevel) {
+    constexpr int kPages = CGUISubSkinLightWidget::kMaxNesting;
+    std::string below = WriteSkin("item-page-" + std::to_string(kPages) + ".xml",
+                                  "<SKIN><MODEL><PARAM id=\"deepest\" max=\"1\"/><REQUIRED_OBJECTS "
+                                  "object_ids=\"deepest\"/></MODEL><TEXT value=\"end\"/></SKIN>");
+    for (int page = kPages - 1; page >= 0; --page)
+        below = WriteSkin("item-page-" + std::to_string(page) + ".xml",
+                          "<SKIN><COLLECTION id=\"list\" count=\"1\"><TIML_WIDGET src=\"" + below +
+                              "\"/></COLLECTION></SKIN>");
+    ASSERT_TRUE(widget->LoadSkinFile(below.c_str(), 1.0));
+    ASSERT_TRUE(Create());
+    Tovik::Tests::DispatchPendingMessages();
+    // Down through each level's one item to its page.
+    Tovik::AppEngine::CGUISkinData* data = &widget->GetSkinData();
+    for (int page = 0; page < kPages; ++page) {
+        SCOPED_TRACE(page);
+        auto* list = data->GetModel().GetObjects().GetTypedObject<Tovik::DataModel::ICollection>(
+            "list", false);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetCount(), 1);
+        auto* item = dynamic_cast<Tovik::AppEngine::CSkinUICollectionItem*>(list->GetItem(0));
+        ASSERT_NE(item, nullptr);
+        CGUISubSkinLightWidget* sub = nullptr;
+        for (Tovik::GUI::ILightWidget* light : item->GetSkinData().GetLightWidgets())
+            if (auto* found = dynamic_cast<CGUISubSkinLightWidget*>(light))
+                sub = found;
+        ASSERT_NE(sub, nullptr);
+        ASSERT_TRUE(sub->IsSkinAlive());
+        data = &sub->GetSkinData();
+    }
+    EXPECT_NE(data->GetModel().GetObjects().GetObject("deepest"), nullptr);
 }
 
 TEST_F(CSubSkin, MutatedStoredValuesNeverLoadTheEnclosingSkinIntoItself) {

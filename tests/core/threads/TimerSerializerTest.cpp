@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 using Tovik::Core::ICommand;
 using Tovik::System::CTimerSerializer;
@@ -155,4 +157,47 @@ TEST_F(TimerSerializerTest, RemoveTimerDeletesTheCommandWhenAsked) {
     serializer.RemoveTimer(command, true);
     EXPECT_EQ(destroyed, 2);
     serializer.RemoveTimer(nullptr, true);
+}
+
+// Many timers of one command and of many, removed in an order that is neither the order they came
+// in nor its reverse: each removal takes out the command's oldest entry and leaves the base period
+// at the divisor of what remains. Twenty thousand removals run in a moment; finding each entry by a
+// walk and recomputing the divisor over every remaining period takes minutes.
+TEST_F(TimerSerializerTest, ManyTimersGoOneByOneKeepingTheBasePeriodOfTheRest) {
+    ICommand* shared = Recorder("s");
+    ICommand* other = Recorder("o");
+    // The shared command's entries, oldest first: 30, then 70 (its oldest goes first).
+    serializer.AddTimer(30, shared);
+    serializer.AddTimer(70, shared);
+    serializer.AddTimer(140, other);
+    EXPECT_EQ(RegisteredPeriod(), 10);
+    serializer.RemoveTimer(shared, false);
+    EXPECT_EQ(RegisteredPeriod(), 70);
+    serializer.RemoveTimer(shared, false);
+    EXPECT_EQ(RegisteredPeriod(), 140);
+    serializer.RemoveTimer(other, false);
+    EXPECT_EQ(RegisteredPeriod(), -1);
+
+    // Periods 60 * k for k up to n, over n commands: the divisor stays 60 until only periods of a
+    // wider common divisor remain.
+    constexpr int n = 20000;
+    std::vector<std::unique_ptr<CLambdaCommand>> many;
+    for (int k = 1; k <= n; ++k) {
+        many.push_back(std::make_unique<CLambdaCommand>([] {}));
+        serializer.AddTimer(60 * k, many.back().get());
+    }
+    serializer.AddTimer(60, shared);
+    EXPECT_EQ(RegisteredPeriod(), 60);
+    // Every odd k first, from the middle out, then the even ones but the last.
+    for (int k = n / 2 + 1; k <= n; k += 2)
+        serializer.RemoveTimer(many[k - 1].get(), false);
+    for (int k = n / 2 - 1; k >= 1; k -= 2)
+        serializer.RemoveTimer(many[k - 1].get(), false);
+    serializer.RemoveTimer(shared, false);
+    EXPECT_EQ(RegisteredPeriod(), 120);
+    for (int k = 2; k < n; k += 2)
+        serializer.RemoveTimer(many[k - 1].get(), false);
+    EXPECT_EQ(RegisteredPeriod(), 60 * n);
+    serializer.RemoveTimer(many[n - 1].get(), false);
+    EXPECT_EQ(RegisteredPeriod(), -1);
 }

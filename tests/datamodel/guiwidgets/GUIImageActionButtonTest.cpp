@@ -144,6 +144,28 @@ TEST(ImageActionButton, FollowsItsActionsEnabledStateAndKeysSwitchedOff) {
     EXPECT_FALSE(none.IsEnabled());
 }
 
+// A button with a right-click action alone is enabled while that action is, and a right click
+// runs it; a left click or Enter pushes nothing, as there is nothing for them to run.
+TEST(ImageActionButton, AButtonWithOnlyARightClickActionRunsItOnARightClick) {
+    Log log;
+    CGUIImageActionButton* seen = nullptr;
+    CLoggingAction right(log, "right", seen);
+    CGUIImageActionButton button(nullptr, &right.action);
+    seen = &button;
+    CButtonDriver driver(button);
+    EXPECT_TRUE(button.IsEnabled());
+    driver.Click();
+    driver.Key(CKey(Keys::kEnter));
+    EXPECT_FALSE(button.GetWidgetState().GetPushed());
+    EXPECT_TRUE(log.empty());
+    driver.RightClick();
+    EXPECT_EQ(log, Log{"right (pushed)"});
+    right.action.SetEnabled(false);
+    EXPECT_FALSE(button.IsEnabled());
+    right.action.SetEnabled(true);
+    EXPECT_TRUE(button.IsEnabled());
+}
+
 // The state's value reads "disabled" while the widget is disabled: a release still ends the
 // gestures of its press.
 TEST(ImageActionButton, APressOnADisabledButtonOrOneDisabledWhileHeldEndsItsGestures) {

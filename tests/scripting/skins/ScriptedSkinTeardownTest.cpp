@@ -3,11 +3,15 @@
 // returns into stays alive until it has returned, and no thread of the skin outlives it.
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
+#include "appengine/skin/AppObjectsDictionary.h"
+#include "appengine/skin/loader/SkinModelFactory.h"
 #include "appengine/skinui/subskin/GUISubSkinLightWidget.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
+#include "datamodel/info/GenericPropertyValueWrapper.h"
+#include "math/functions/UnaryFunctions.h"
 #include "support/FunctionCommand.h"
 #include "support/HeapBytes.h"
 #include "support/ModalBox.h"
@@ -26,7 +30,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -823,6 +829,165 @@ TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
             driver.Agent().Reset();
         }
     }
+}
+
+// How the teardown rows of the link kinds declare and move the objects a link joins, by the kind
+// of value: the objects "src" and "bye" of a kind declared alike, and "src" written with the value
+// of "other", which differs from their defaults.
+using FLinkWrite = std::function<void(Tovik::AppEngine::IConstAppObjectsDictionary&)>;
+using FLinkEvent =
+    std::function<Tovik::Core::IEventProvider*(Tovik::AppEngine::IConstAppObjectsDictionary&)>;
+struct SLinkedValueKind {
+    const char* word;        // the element prefix of the kind
+    const char* declaration; // '@' stands for the id
+    const char* other;
+    FLinkWrite write;
+    FLinkEvent event;
+};
+
+template <class I>
+SLinkedValueKind LinkedValueKind(const char* word, const char* declaration, const char* other) {
+    return {
+        word, declaration, other,
+        [](Tovik::AppEngine::IConstAppObjectsDictionary& objects) {
+            I* source = objects.GetTypedObject<I>("src", false);
+            I* from = objects.GetTypedObject<I>("other", false);
+            ASSERT_TRUE(source && from);
+            if constexpr (std::is_same_v<I, Tovik::DataModel::ICaptureCustomProperty>) {
+                // Property values are equal only when they share what they hold.
+                source->SetValue(
+                    Tovik::DataModel::Objects::GenericPropertyValueWrapper<Tovik::Math::IFunction>(
+                        &Tovik::Math::GetIdentityFunction()));
+            } else {
+                source->SetValue(from->GetValue());
+            }
+        },
+        [](Tovik::AppEngine::IConstAppObjectsDictionary& objects) -> Tovik::Core::IEventProvider* {
+            I* target = objects.GetTypedObject<I>("bye", false);
+            return target ? &target->GetValueChangedEvent() : nullptr;
+        }};
+}
+
+std::string Declared(const char* declaration, const char* id) {
+    std::string text = declaration;
+    text.replace(text.find('@'), 1, id);
+    return text;
+}
+
+// Every link kind the model loader registers (the element kinds named "..._LINK" and
+// "..._CONNECTION"), written from outside any message, its target's listener deleting the skin
+// as a host closes its editor: the link goes on with itself after the write (the value it
+// remembers, the next target) and is freed only once its frame has returned, whatever deletes.
+TEST_F(ScriptedSkinTeardown, EveryLinkKindIsDeletedFromItsOwnWriteWithoutAScript) {
+    namespace DM = Tovik::DataModel;
+    using Tovik::AppEngine::CGUISkinWidget;
+    using Editor = Tovik::Audio::Plugin::CAudioPluginSkinGUI;
+    const SLinkedValueKind kinds[] = {
+        LinkedValueKind<DM::ICaptureParam>("PARAM", "<PARAM id='@' max='1'/>",
+                                           "<PARAM id='other' max='1' default='1'/>"),
+        LinkedValueKind<DM::ICaptureString>("STRING", "<STRING id='@'/>",
+                                            "<STRING id='other' default='moved'/>"),
+        LinkedValueKind<DM::ICaptureCurve>("CURVE", "<CURVE id='@' y_max='1'/>",
+                                           "<CURVE id='other' y_max='1' y_default='0.5'/>"),
+        LinkedValueKind<DM::ICaptureSurface>("SURFACE", "<SURFACE id='@' z_max='5'/>",
+                                             "<SURFACE id='other' z_max='5' z_default='2'/>"),
+        LinkedValueKind<DM::ICaptureCustomProperty>("PROPERTY", "<PROPERTY id='@'/>",
+                                                    "<PROPERTY id='other'/>"),
+    };
+    const auto kindOf = [&](const std::string& word) -> const SLinkedValueKind* {
+        for (const SLinkedValueKind& kind : kinds)
+            if (word == kind.word)
+                return &kind;
+        return nullptr;
+    };
+
+    std::unique_ptr<Editor> editor;
+    const auto objects = [&]() -> Tovik::AppEngine::IConstAppObjectsDictionary& {
+        CGUISkinWidget& skin = editor ? editor->GetSkinWidget() : *widget;
+        return skin.GetSkinData().GetModel().GetObjects();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> remove;
+    } deleters[] = {
+        {"the editor closed",
+         [&] {
+             editor.reset();
+         }},
+        {"the product's deleter",
+         [&] {
+             CGUISkinWidget::Delete(widget.release());
+         }},
+        {"a plain delete",
+         [&] {
+             widget.reset();
+         }},
+    };
+
+    std::size_t linkKinds = 0;
+    for (const std::string& tag : Tovik::AppEngine::CSkinModelFactory::RegisteredElementTags()) {
+        const bool connection = tag.ends_with("_CONNECTION");
+        if (!connection && !tag.ends_with("_LINK"))
+            continue;
+        ++linkKinds;
+        SCOPED_TRACE(tag);
+        // "A_..." links values of kind A; "A_TO_B_LINK" a value of kind A to one of kind B.
+        const std::string sourceWord = tag.substr(0, tag.find('_'));
+        const std::size_t to = tag.find("_TO_");
+        const std::string targetWord = to == std::string::npos
+                                           ? sourceWord
+                                           : tag.substr(to + 4, tag.find('_', to + 4) - to - 4);
+        const SLinkedValueKind* source = kindOf(sourceWord);
+        const SLinkedValueKind* target = kindOf(targetWord);
+        ASSERT_TRUE(source && target) << "a link kind of values the table does not declare";
+        const std::string path = WriteSkin(
+            "links.xml", "<SKIN width='300' height='200'><MODEL>" +
+                             Declared(source->declaration, "src") + source->other +
+                             Declared(target->declaration, "bye") + "<" + tag +
+                             (connection ? " id1='src' id2='bye'" : " from='src' to='bye'") +
+                             (tag.find("ANIMATED") != std::string::npos ? " duration_ms='0'" : "") +
+                             "/><REQUIRED_OBJECTS object_ids='src;other;bye'/></MODEL>"
+                             "<TEXT value='after'/></SKIN>");
+        for (const auto& deleter : deleters) {
+            SCOPED_TRACE(deleter.name);
+            if (&deleter == &deleters[0]) {
+                widget.reset();
+                editor = std::make_unique<Editor>();
+                editor->ChangeSkinFile(path.c_str());
+                ASSERT_TRUE(editor->Open(top));
+            } else {
+                widget = std::make_unique<CGUISkinWidget>();
+                widget->SetSize({300, 200});
+                ASSERT_TRUE(Create());
+                ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+            }
+            driver.Pump();
+            ExpectNoBoxes();
+            Tovik::Core::IEventProvider* event = target->event(objects());
+            ASSERT_NE(event, nullptr);
+            bool deleted = false;
+            Tovik::Testing::CFunctionCommand listener([&] {
+                if (!std::exchange(deleted, true))
+                    deleter.remove();
+            });
+            event->AddListener(&listener);
+            source->write(objects());
+            driver.AdvanceTime(10);
+            driver.Pump();
+            EXPECT_TRUE(deleted);
+            if (!deleted)
+                event->RemoveListener(&listener);
+            editor.reset();
+            widget.reset();
+            driver.AdvanceTime(10);
+            driver.Pump();
+            ExpectNoBoxes();
+            driver.Agent().Reset();
+        }
+    }
+    // The parameter, multiple, connection, text, animated, curve, string, surface and property
+    // kinds at least.
+    EXPECT_GE(linkKinds, 11u);
 }
 
 } // namespace

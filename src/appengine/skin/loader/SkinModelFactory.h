@@ -143,6 +143,9 @@ public:
     // that run scripts): every id is required and exposed.
     bool PreParseRequiredIds(const Containers::IConstNamedAttributes& attributes);
     void RegisterBuildHandlers();
+    // The model elements the build pass registers, in registration order (for tests that walk
+    // every element kind).
+    static std::vector<std::string> RegisteredElementTags();
 
     // ICustomAppModel
     bool AddCustomActionFactory(const char* name, ICustomActionFactory* factory,

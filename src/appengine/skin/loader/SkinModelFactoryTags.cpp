@@ -4,6 +4,8 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace Tovik::AppEngine {
 
@@ -121,6 +123,14 @@ void CSkinModelFactory::RegisterPreParseHandlers() {
         if (row.preParseEnd)
             RegisterTagHandler(*m_reader, row.tag, this, row.preParseEnd);
     }
+}
+
+std::vector<std::string> CSkinModelFactory::RegisteredElementTags() {
+    std::vector<std::string> tags;
+    for (const CElementHandlers& row : kElementHandlers)
+        if (row.buildBegin || row.buildEnd)
+            tags.emplace_back(row.tag);
+    return tags;
 }
 
 void CSkinModelFactory::RegisterBuildHandlers() {

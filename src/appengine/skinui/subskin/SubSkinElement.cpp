@@ -159,7 +159,11 @@ bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes)
             widget->SetInitialSource(text, CGUISubSkinLightWidget::kSourceText);
         }
         widget->SetLoadEnabled(!attributes.IsAttributeFalse("load_enabled"));
-        handler.AddPostOpenCommand(new COpenCommand(*widget));
+        // A collection's prototype item only declares what its items hold and goes unopened:
+        // loading its sub-skin too would play every collection nested below it once more per
+        // level, the time doubling with each.
+        if (!handler.GetModelLoader().IsPreCompileOnly())
+            handler.AddPostOpenCommand(new COpenCommand(*widget));
     }
     // Disconnected by the model before it lets go of its objects (the imported ones included).
     handler.GetModelLoader().GetTargetModel().AddDisconnectableObject(widget, false);

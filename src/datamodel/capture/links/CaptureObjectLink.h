@@ -200,12 +200,10 @@ private:
     }
 
     bool m_targetCaptureBegun = false;
-    Core::TCommand<TBaseCaptureObjectLink> m_valueChangedCommand{
-        this, &TBaseCaptureObjectLink::OnValueChanged};
-    Core::TCommand<TBaseCaptureObjectLink> m_beginCaptureCommand{
-        this, &TBaseCaptureObjectLink::OnBeginCapture};
-    Core::TCommand<TBaseCaptureObjectLink> m_endCaptureCommand{
-        this, &TBaseCaptureObjectLink::OnEndCapture};
+    using CListener = TLinkListener<Core::TCommand<TBaseCaptureObjectLink>>;
+    CListener m_valueChangedCommand{this, &TBaseCaptureObjectLink::OnValueChanged};
+    CListener m_beginCaptureCommand{this, &TBaseCaptureObjectLink::OnBeginCapture};
+    CListener m_endCaptureCommand{this, &TBaseCaptureObjectLink::OnEndCapture};
     mutable Core::CEventProvider m_enabledChangedEvent;
 };
 

@@ -78,20 +78,16 @@ private:
     double Map(double value, const ICaptureParam& from, const ICaptureParam& to,
                bool forward) const;
 
+    using CListener = TLinkListener<Core::TCommand<CCaptureParamConnection>>;
+
     ICaptureParam* m_first = nullptr;
     ICaptureParam* m_second = nullptr;
-    Core::TCommand<CCaptureParamConnection> m_firstValueCommand{
-        this, &CCaptureParamConnection::OnFirstValueChanged};
-    Core::TCommand<CCaptureParamConnection> m_firstBeginCommand{
-        this, &CCaptureParamConnection::OnFirstBeginCapture};
-    Core::TCommand<CCaptureParamConnection> m_firstEndCommand{
-        this, &CCaptureParamConnection::OnFirstEndCapture};
-    Core::TCommand<CCaptureParamConnection> m_secondValueCommand{
-        this, &CCaptureParamConnection::OnSecondValueChanged};
-    Core::TCommand<CCaptureParamConnection> m_secondBeginCommand{
-        this, &CCaptureParamConnection::OnSecondBeginCapture};
-    Core::TCommand<CCaptureParamConnection> m_secondEndCommand{
-        this, &CCaptureParamConnection::OnSecondEndCapture};
+    CListener m_firstValueCommand{this, &CCaptureParamConnection::OnFirstValueChanged};
+    CListener m_firstBeginCommand{this, &CCaptureParamConnection::OnFirstBeginCapture};
+    CListener m_firstEndCommand{this, &CCaptureParamConnection::OnFirstEndCapture};
+    CListener m_secondValueCommand{this, &CCaptureParamConnection::OnSecondValueChanged};
+    CListener m_secondBeginCommand{this, &CCaptureParamConnection::OnSecondBeginCapture};
+    CListener m_secondEndCommand{this, &CCaptureParamConnection::OnSecondEndCapture};
     bool m_attached = false;
     bool m_enabled = false;
     const Math::IFunction* m_function;

@@ -1,6 +1,5 @@
 #include "datamodel/capture/links/CaptureParamLink.h"
 
-#include "core/RunScope.h"
 #include "datamodel/capture/ValueEquality.h"
 #include "datamodel/info/ParamInfo.h"
 #include "math/functions/UnaryFunctions.h"
@@ -84,9 +83,6 @@ void CCaptureParamLink::SetDiffMode(bool diffMode) {
 void CCaptureParamLink::Update() {
     if (!m_source)
         return;
-    // Written from outside any message (host automation), the target's listeners may tear down
-    // what owns the link: it is touched after them.
-    const Core::CRunScope scope;
     const double value = m_source->GetValue();
     const bool changed = !ParamFloatEquals()(value, m_lastSourceValue);
     // The source's movements while the link was inactive are not the link's to apply.

@@ -90,8 +90,8 @@ private:
 
     bool m_diffMode = false;
     double m_lastSourceValue = 0.0;
-    Core::TCommand<CCaptureParamLink> m_infoChangedCommand{this,
-                                                           &CCaptureParamLink::OnTargetInfoChanged};
+    TLinkListener<Core::TCommand<CCaptureParamLink>> m_infoChangedCommand{
+        this, &CCaptureParamLink::OnTargetInfoChanged};
 };
 
 } // namespace Tovik::DataModel::Objects

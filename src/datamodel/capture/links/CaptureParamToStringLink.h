@@ -32,9 +32,9 @@ protected:
 private:
     void OnSettingsChanged();
 
-    Core::TCommand<CCaptureParamToStringLink> m_converterChangedCommand{
+    TLinkListener<Core::TCommand<CCaptureParamToStringLink>> m_converterChangedCommand{
         this, &CCaptureParamToStringLink::OnSettingsChanged};
-    Core::TCommand<CCaptureParamToStringLink> m_sourceInfoCommand{
+    TLinkListener<Core::TCommand<CCaptureParamToStringLink>> m_sourceInfoCommand{
         this, &CCaptureParamToStringLink::OnSettingsChanged};
 };
 

@@ -55,9 +55,10 @@ void CMultipleCaptureCurveLink::Update(IConstCaptureCurve* changed) {
     int index = 0;
     for (const CItem& item : m_sources)
         m_combination->SetFunction(index++, item.m_source->GetValue().Clone());
-    for (const CTarget& target : m_targets)
+    ForEachTarget([this, changed](const CTarget& target) {
         if (!IsSameObject(target.m_target, changed))
             target.m_target->SetValue(*m_combination);
+    });
     m_combination->SetCount(0);
 }
 

@@ -30,8 +30,8 @@ public:
     // A source with the three listeners the link attaches to it.
     class CItem {
     public:
-        using CCommand =
-            Core::TArgCommandWrapper<Core::TArgCommand<TMultipleCaptureObjectLink, TSource*>>;
+        using CCommand = TLinkListener<
+            Core::TArgCommandWrapper<Core::TArgCommand<TMultipleCaptureObjectLink, TSource*>>>;
 
         CItem(TMultipleCaptureObjectLink* link, TSource* source)
             : m_source(source)
@@ -102,6 +102,7 @@ public:
             if (entry->m_captureBegun)
                 target->EndCapture();
             entry = m_targets.erase(entry);
+            ++m_targetsCut;
         }
     }
     void RemoveAllSources() {
@@ -119,6 +120,7 @@ public:
     void Disconnect() override {
         EndTargetCaptures();
         m_targets.clear();
+        ++m_targetsCut;
         RemoveAllSources();
     }
 
@@ -179,6 +181,20 @@ protected:
         m_updating = wasUpdating;
     }
 
+    // Calls visit(entry) for each target in turn. A call may cut targets away (a write whose
+    // listeners tear down the link's owner disconnects the link): the walk ends there, as the
+    // list it walked is gone.
+    template <class FVisit>
+    void ForEachTarget(FVisit visit) {
+        const unsigned cut = m_targetsCut;
+        for (auto entry = m_targets.begin(); entry != m_targets.end();) {
+            CTarget& current = *entry++;
+            visit(current);
+            if (cut != m_targetsCut)
+                return;
+        }
+    }
+
     static bool IsSameObject(const TTarget* target, const TSource* source) {
         return static_cast<const TSource*>(target) == source;
     }
@@ -190,6 +206,9 @@ protected:
     bool m_updating = false;
 
 private:
+    // Counts the removals of targets, for ForEachTarget.
+    unsigned m_targetsCut = 0;
+
     void OnSourceValueChanged(TSource* source) {
         if (m_paused || !m_enabled || m_updating)
             return;
@@ -203,13 +222,13 @@ private:
         if (!m_forwardCapture || m_forwardingInProgress)
             return;
         m_forwardingInProgress = true;
-        for (CTarget& target : m_targets) {
+        ForEachTarget([source](CTarget& target) {
             if (IsSameObject(target.m_target, source) || target.m_captureBegun ||
                 target.m_target->IsCapturing())
-                continue;
+                return;
             target.m_captureBegun = true;
             target.m_target->BeginCapture();
-        }
+        });
         m_forwardingInProgress = false;
     }
     // Ends the gestures the link began on every other target.
@@ -218,21 +237,21 @@ private:
         if (m_paused || !m_enabled || m_forwardingInProgress)
             return;
         m_forwardingInProgress = true;
-        for (CTarget& target : m_targets) {
+        ForEachTarget([source](CTarget& target) {
             if (IsSameObject(target.m_target, source) || !target.m_captureBegun)
-                continue;
+                return;
             target.m_captureBegun = false;
             target.m_target->EndCapture();
-        }
+        });
         m_forwardingInProgress = false;
     }
     void EndTargetCaptures() {
-        for (CTarget& target : m_targets) {
+        ForEachTarget([](CTarget& target) {
             if (!target.m_captureBegun)
-                continue;
+                return;
             target.m_captureBegun = false;
             target.m_target->EndCapture();
-        }
+        });
     }
 
     mutable Core::CEventProvider m_enabledChangedEvent;

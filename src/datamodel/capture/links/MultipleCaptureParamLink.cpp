@@ -160,18 +160,18 @@ void CMultipleCaptureParamLink::Update(IConstCaptureParam* changed) {
         return;
     const double combined = CombinedValue(true);
     const bool fullUpdateWithTrigger = !changed && (m_triggerMinSet || m_triggerMaxSet);
-    for (const CTarget& entry : m_targets) {
+    ForEachTarget([&](const CTarget& entry) {
         ICaptureParam* target = entry.m_target;
         if (IsSameObject(target, changed))
-            continue;
+            return;
         // A source within the trigger range keeps its value in a full update.
         IConstCaptureParam* asSource = nullptr;
         if (fullUpdateWithTrigger && IsSource(target, asSource) && PassesTrigger(asSource))
-            continue;
+            return;
         target->SetValue(m_normalized
                              ? target->GetInfo().GetPositionMapper()->PositionToValue(combined)
                              : combined);
-    }
+    });
 }
 
 double CMultipleCaptureParamLink::CombinedValue(bool withMapping) const {

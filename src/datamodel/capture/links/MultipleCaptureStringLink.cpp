@@ -21,8 +21,7 @@ void CMultipleCaptureStringLink::Update(IConstCaptureString*) {
         joined.Append(item.m_source->GetValue());
         first = false;
     }
-    for (const CTarget& target : m_targets)
-        target.m_target->SetValue(joined);
+    ForEachTarget([&joined](const CTarget& target) { target.m_target->SetValue(joined); });
 }
 
 } // namespace Tovik::DataModel::Objects

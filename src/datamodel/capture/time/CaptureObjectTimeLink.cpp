@@ -4,6 +4,7 @@
 #include "datamodel/capture/ValueEquality.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Tovik::DataModel {
 
@@ -19,6 +20,14 @@ template <class TSource, class TTarget>
 TCaptureObjectTimeLink<TSource, TTarget>::~TCaptureObjectTimeLink() {
     if (m_timers)
         m_timers->RemoveTimer(&m_timerCommand, false);
+}
+
+template <class TSource, class TTarget>
+void TCaptureObjectTimeLink<TSource, TTarget>::Disconnect() {
+    TBaseCaptureObjectLink<TSource, TTarget>::Disconnect();
+    m_transitionRunning = false;
+    if (m_timers)
+        std::exchange(m_timers, nullptr)->RemoveTimer(&m_timerCommand, false);
 }
 
 template <class TSource, class TTarget>
@@ -135,7 +144,8 @@ bool CCaptureParamTimeLink::StepTransition(double progress) {
     const double value =
         progress >= 1.0 ? m_goalValue : (m_goalValue - m_startValue) * progress + m_startValue;
     m_target->SetValue(value);
-    return !ParamFloatEquals()(m_target->GetValue(), m_goalValue);
+    // The write may have cut the link (its owner torn down by a listener): nothing left to move.
+    return m_target && !ParamFloatEquals()(m_target->GetValue(), m_goalValue);
 }
 
 } // namespace Tovik::DataModel::Objects

@@ -21,8 +21,10 @@ namespace Tovik::DataModel {
 // The derived class says how a transition starts and what one step does. Time is measured on
 // the process clock (system/Clock.h) from the last source change.
 //
-// Ownership: as TBaseCaptureObjectLink; the timer provider is borrowed and outlives the link,
-// which keeps its timer registered from construction to destruction.
+// Ownership: as TBaseCaptureObjectLink; the timer provider is borrowed and outlives the link's
+// connection: the link keeps its timer registered from construction until Disconnect (its owner
+// cuts it as it goes, and may keep the link for a run still on the stack after the timers went)
+// or destruction.
 // Threads: no lock; the timer's thread is the one that changes the source. Not for the audio
 // thread.
 template <class TSource, class TTarget>
@@ -50,6 +52,9 @@ public:
     // One timer step, as the timer runs it.
     void Tick();
 
+    // Leaves source and target as every link does, and the timer provider too.
+    void Disconnect() override;
+
 protected:
     // Captures start and goal of a new transition; false when there is nothing to move.
     virtual bool StartTransition() = 0;
@@ -71,7 +76,8 @@ private:
     System::ITimerProvider* m_timers;
     double m_duration = 250.0;
     int m_refreshTime = 0;
-    Core::TCommand<TCaptureObjectTimeLink> m_timerCommand{this, &TCaptureObjectTimeLink::Tick};
+    TLinkListener<Core::TCommand<TCaptureObjectTimeLink>> m_timerCommand{
+        this, &TCaptureObjectTimeLink::Tick};
 };
 
 extern template class TCaptureObjectTimeLink<IConstCaptureParam, ICaptureParam>;

@@ -20,7 +20,7 @@ CCaptureParamAnimation::~CCaptureParamAnimation() {
 }
 
 void CCaptureParamAnimation::Connect(ICaptureParam* target) {
-    Disconnect();
+    LeaveTarget();
     if (!target)
         return;
     m_target = target;
@@ -33,12 +33,19 @@ void CCaptureParamAnimation::Connect(ICaptureParam* target) {
     target->GetInfo().GetInfoChangedEvent().AddListener(&m_copyInfoCommand);
 }
 
-void CCaptureParamAnimation::Disconnect() {
+void CCaptureParamAnimation::LeaveTarget() {
     if (m_target) {
         m_target->GetValueChangedEvent().RemoveListener(&m_followTargetCommand);
         m_target->GetInfo().GetInfoChangedEvent().RemoveListener(&m_copyInfoCommand);
         m_target = nullptr;
     }
+    m_link.SetTarget(nullptr);
+    m_link.SetSource(nullptr);
+}
+
+void CCaptureParamAnimation::Disconnect() {
+    LeaveTarget();
+    // The link's timers go with it: the animation is not connected again.
     m_link.Disconnect();
 }
 

@@ -38,6 +38,7 @@ public:
     // Takes on the target's description and value, then glides it on every change; null
     // disconnects.
     void Connect(ICaptureParam* target) override;
+    // Leaves the target and lets go of the timers for good (the skin cuts it as it goes).
     void Disconnect() override;
 
     double GetValue() const override { return m_value; }
@@ -71,6 +72,8 @@ public:
     int m_typeOverride = -1;
 
 private:
+    // Leaves the target, the link kept on its timers for the next one.
+    void LeaveTarget();
     void CopyTargetInfo();
     void FollowTarget();
 

@@ -523,13 +523,6 @@ protected:
 TEST_P(WahEditorSkinActionsHostStepsWalk,
        EveryElementThatFiresAnActionEndsCleanlyWhateverTheHostDoes) {
     const SWalkCase& c = GetParam();
-    // Open: an action button's right-click action does not run in a skin window (neither on the
-    // release nor with execute_on_mouse_down), while the same button runs it in the main widget
-    // and a trigger on the window's right button runs: nothing is shown, so there is no host step
-    // to walk until that is traced.
-    if (c.row && c.inWindow && std::string(c.row->name) == "InvisibleActionButtonRightClick") {
-        GTEST_SKIP() << "a right-click action of a button in a skin window does not run";
-    }
     if (c.step == EHostStep::kRestoresAnotherSkin) {
         ASSERT_NO_FATAL_FAILURE(SaveStateWithAnotherSkin());
     }
@@ -564,9 +557,12 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
         driver.Agent().QueueMenuLabel("Reset");
 
     bool stepped = false;
+    // The action's own box is a window of its own, up when the step runs.
+    bool boxUp = false;
     const auto armed = Arm(
         [&] {
             stepped = true;
+            boxUp = driver.FindWindowByTitle("Wait") != nullptr;
             Step(wah, c.step);
         },
         viaMenu ? 1 : 0);
@@ -586,11 +582,40 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
     *armed = false;
     EXPECT_TRUE(stepped);
 
-    // Nothing told but the action's own box.
+    // What the row's action shows came, not something else up in its place (the editor's own
+    // menu on a right click that reached no element); nothing told but the action's own box. A
+    // menu whose owner the step took away never reaches the user: any that did is the row's.
+    bool ownCame = c.shown == EShown::kMessageBox && boxUp;
+    bool otherMenu = false;
+    std::string seen; // what came, for the failure's message
     for (const auto& request : driver.Agent().TakeRequests()) {
-        if (request.kind == Win::SAgentRequest::EKind::MessageBox) {
+        seen += " " + std::to_string(static_cast<int>(request.kind));
+        for (const auto& item : request.menu.Items())
+            seen += ":" + item.label;
+        switch (request.kind) {
+        case Win::SAgentRequest::EKind::MessageBox:
             EXPECT_EQ(request.messageBox.text, "Hold on") << request.messageBox.caption;
+            ownCame =
+                ownCame || (c.shown == EShown::kMessageBox && request.messageBox.text == "Hold on");
+            break;
+        case Win::SAgentRequest::EKind::File:
+            ownCame = ownCame || c.shown == EShown::kFileDialog;
+            break;
+        case Win::SAgentRequest::EKind::Menu:
+            otherMenu = otherMenu ||
+                        (request.menu.PathOf("Reset").empty() && request.menu.PathOf("Go").empty());
+            break;
+        default:
+            break;
         }
+    }
+    // Open: the popup menu row's menu reaches the user empty, or not at all, so its item's action
+    // never shows anything; only the host step inside the menu's loop is walked there until that
+    // is traced.
+    if (c.row && c.row->firing != EFiring::kMenuItem) {
+        EXPECT_FALSE(otherMenu) << "a menu of no row came";
+        EXPECT_TRUE(ownCame || (c.shown == EShown::kMenu && stepped && !otherMenu))
+            << "the row's own " << ShownName(c.shown) << " never came; came:" << seen;
     }
 
     const bool stays =
