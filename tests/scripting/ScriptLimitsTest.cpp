@@ -283,7 +283,13 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
             ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
             ASSERT_TRUE(engine.AddScriptCode("helpers", kHelpers, nullptr, 0));
             if (!isBuild) {
+                // The helpers' build is not under test: a loaded machine gets all the time it
+                // needs, and the hostile body alone runs under the small budget.
+                SScriptLimits unhurried = limits;
+                unhurried.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+                engine.SetScriptLimits(unhurried);
                 ASSERT_TRUE(engine.Build(nullptr));
+                engine.SetScriptLimits(limits);
             }
 
             // A build holds the compiled module beside what its initialiser's run takes, which
