@@ -87,6 +87,61 @@ protected:
         for (const auto& request : driver.Agent().TakeRequests())
             ADD_FAILURE() << request.messageBox.caption << ": " << request.messageBox.text;
     }
+
+    // The ways a host lets a skin go: its editor closed, the product's deleter on a bare widget,
+    // and a plain delete of one (which no run inside a message may meet).
+    struct SSkinDeleter {
+        const char* name;
+        bool inEditor;
+        bool plain;
+        std::function<void()> remove;
+    };
+    std::vector<SSkinDeleter> SkinDeleters() {
+        return {
+            {"the editor closed", true, false,
+             [this] {
+                 editor.reset();
+             }},
+            {"the product's deleter", false, false,
+             [this] {
+                 Tovik::AppEngine::CGUISkinWidget::Delete(widget.release());
+             }},
+            {"a plain delete", false, true,
+             [this] {
+                 widget.reset();
+             }},
+        };
+    }
+    Tovik::AppEngine::CGUISkinWidget* SkinWidget() {
+        return editor ? &editor->GetSkinWidget() : widget.get();
+    }
+    // Opens the skin file where the deleter finds it.
+    void OpenSkinFor(const SSkinDeleter& deleter, const std::string& path) {
+        if (deleter.inEditor) {
+            widget.reset();
+            editor = std::make_unique<Tovik::Audio::Plugin::CAudioPluginSkinGUI>();
+            editor->ChangeSkinFile(path.c_str());
+            ASSERT_TRUE(editor->Open(top));
+        } else {
+            widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
+            widget->SetSize({300, 200});
+            ASSERT_TRUE(Create());
+            ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+        }
+        driver.Pump();
+        ExpectNoBoxes();
+    }
+    // Lets go of whatever is left of the skin, and checks that nothing was told on the way.
+    void CloseSkin() {
+        editor.reset();
+        widget.reset();
+        driver.AdvanceTime(10);
+        driver.Pump();
+        ExpectNoBoxes();
+        driver.Agent().Reset();
+    }
+
+    std::unique_ptr<Tovik::Audio::Plugin::CAudioPluginSkinGUI> editor;
 };
 
 // How a test tears the skin down: the skin text it loads again for a reload.
@@ -684,21 +739,15 @@ TEST_F(ScriptedSkinTeardown, TheEditorClosedFromItsSkinsTimerScriptGoesCleanly) 
 // only after its own frame has returned.
 TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
     namespace Win = Tovik::Platform::Win;
-    using Tovik::AppEngine::CGUISkinWidget;
-    using Editor = Tovik::Audio::Plugin::CAudioPluginSkinGUI;
-    std::unique_ptr<Editor> editor;
-    const auto skinWidget = [&]() -> CGUISkinWidget* {
-        return editor ? &editor->GetSkinWidget() : widget.get();
-    };
     const auto objects = [&]() -> auto& {
-        return skinWidget()->GetSkinData().GetModel().GetObjects();
+        return SkinWidget()->GetSkinData().GetModel().GetObjects();
     };
     const auto param = [&](const char* id) {
         return objects().template GetTypedObject<Tovik::DataModel::ICaptureParam>(id, false);
     };
     // The skin's one native button, clicked.
     const auto clickButton = [&] {
-        Win::HWND window = skinWidget()->GetHandle();
+        Win::HWND window = SkinWidget()->GetHandle();
         Win::HWND button = driver.FindWindow([window](Win::HWND candidate) {
             char name[16] = {};
             Win::GetClassNameA(candidate, name, sizeof name);
@@ -735,7 +784,7 @@ TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
          "<WIDGET id='dst' width='150' height='180' drop_target_ids='c'/></ROW>",
          true,
          [&] {
-             driver.Drag(skinWidget()->GetHandle(), {75, 90}, {225, 90}, 4);
+             driver.Drag(SkinWidget()->GetHandle(), {75, 90}, {225, 90}, 4);
          }},
         {"a menu item", "<REQUIRED_OBJECTS object_ids='m.Popup'/>",
          "<POPUP_MENU id='m'><MENU_ITEM action_id='bye.ResetValue'/></POPUP_MENU>", false,
@@ -764,24 +813,6 @@ TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
              driver.Drag(window, {50, 80}, {50, 20}, 4);
          }},
     };
-    const struct {
-        const char* name;
-        bool plain;
-        std::function<void()> remove;
-    } deleters[] = {
-        {"the editor closed", false,
-         [&] {
-             editor.reset();
-         }},
-        {"the product's deleter", false,
-         [&] {
-             CGUISkinWidget::Delete(widget.release());
-         }},
-        {"a plain delete", true,
-         [&] {
-             widget.reset();
-         }},
-    };
     for (const auto& run : runs) {
         const std::string path = WriteSkin(
             "no-script.xml", std::string("<SKIN width='300' height='200'><MODEL>"
@@ -789,23 +820,11 @@ TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
                                          "<REQUIRED_OBJECTS object_ids='bye.ResetValue'/>") +
                                  run.model + "</MODEL><COLUMN>" + run.layout +
                                  "<TEXT value='after'/></COLUMN></SKIN>");
-        for (const auto& deleter : deleters) {
+        for (const auto& deleter : SkinDeleters()) {
             if (run.inMessage && deleter.plain)
                 continue;
             SCOPED_TRACE(std::string(run.name) + ", " + deleter.name);
-            if (&deleter == &deleters[0]) {
-                widget.reset();
-                editor = std::make_unique<Editor>();
-                editor->ChangeSkinFile(path.c_str());
-                ASSERT_TRUE(editor->Open(top));
-            } else {
-                widget = std::make_unique<CGUISkinWidget>();
-                widget->SetSize({300, 200});
-                ASSERT_TRUE(Create());
-                ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
-            }
-            driver.Pump();
-            ExpectNoBoxes();
+            ASSERT_NO_FATAL_FAILURE(OpenSkinFor(deleter, path));
             ASSERT_NE(param("bye"), nullptr);
             driver.AdvanceTime(1000); // no double-click with the last row's clicks
             driver.Pump();
@@ -819,14 +838,9 @@ TEST_F(ScriptedSkinTeardown, ASkinIsDeletedFromEveryRunWithoutAScript) {
             run.start();
             driver.Pump();
             EXPECT_TRUE(deleted);
-            if (skinWidget())
+            if (SkinWidget())
                 param("bye")->GetValueChangedEvent().RemoveListener(&listener);
-            editor.reset();
-            widget.reset();
-            driver.AdvanceTime(10);
-            driver.Pump();
-            ExpectNoBoxes();
-            driver.Agent().Reset();
+            CloseSkin();
         }
     }
 }
@@ -880,8 +894,6 @@ std::string Declared(const char* declaration, const char* id) {
 // remembers, the next target) and is freed only once its frame has returned, whatever deletes.
 TEST_F(ScriptedSkinTeardown, EveryLinkKindIsDeletedFromItsOwnWriteWithoutAScript) {
     namespace DM = Tovik::DataModel;
-    using Tovik::AppEngine::CGUISkinWidget;
-    using Editor = Tovik::Audio::Plugin::CAudioPluginSkinGUI;
     const SLinkedValueKind kinds[] = {
         LinkedValueKind<DM::ICaptureParam>("PARAM", "<PARAM id='@' max='1'/>",
                                            "<PARAM id='other' max='1' default='1'/>"),
@@ -901,27 +913,8 @@ TEST_F(ScriptedSkinTeardown, EveryLinkKindIsDeletedFromItsOwnWriteWithoutAScript
         return nullptr;
     };
 
-    std::unique_ptr<Editor> editor;
     const auto objects = [&]() -> Tovik::AppEngine::IConstAppObjectsDictionary& {
-        CGUISkinWidget& skin = editor ? editor->GetSkinWidget() : *widget;
-        return skin.GetSkinData().GetModel().GetObjects();
-    };
-    const struct {
-        const char* name;
-        std::function<void()> remove;
-    } deleters[] = {
-        {"the editor closed",
-         [&] {
-             editor.reset();
-         }},
-        {"the product's deleter",
-         [&] {
-             CGUISkinWidget::Delete(widget.release());
-         }},
-        {"a plain delete",
-         [&] {
-             widget.reset();
-         }},
+        return SkinWidget()->GetSkinData().GetModel().GetObjects();
     };
 
     std::size_t linkKinds = 0;
@@ -948,21 +941,9 @@ TEST_F(ScriptedSkinTeardown, EveryLinkKindIsDeletedFromItsOwnWriteWithoutAScript
                              (tag.find("ANIMATED") != std::string::npos ? " duration_ms='0'" : "") +
                              "/><REQUIRED_OBJECTS object_ids='src;other;bye'/></MODEL>"
                              "<TEXT value='after'/></SKIN>");
-        for (const auto& deleter : deleters) {
+        for (const auto& deleter : SkinDeleters()) {
             SCOPED_TRACE(deleter.name);
-            if (&deleter == &deleters[0]) {
-                widget.reset();
-                editor = std::make_unique<Editor>();
-                editor->ChangeSkinFile(path.c_str());
-                ASSERT_TRUE(editor->Open(top));
-            } else {
-                widget = std::make_unique<CGUISkinWidget>();
-                widget->SetSize({300, 200});
-                ASSERT_TRUE(Create());
-                ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
-            }
-            driver.Pump();
-            ExpectNoBoxes();
+            ASSERT_NO_FATAL_FAILURE(OpenSkinFor(deleter, path));
             Tovik::Core::IEventProvider* event = target->event(objects());
             ASSERT_NE(event, nullptr);
             bool deleted = false;
@@ -977,12 +958,7 @@ TEST_F(ScriptedSkinTeardown, EveryLinkKindIsDeletedFromItsOwnWriteWithoutAScript
             EXPECT_TRUE(deleted);
             if (!deleted)
                 event->RemoveListener(&listener);
-            editor.reset();
-            widget.reset();
-            driver.AdvanceTime(10);
-            driver.Pump();
-            ExpectNoBoxes();
-            driver.Agent().Reset();
+            CloseSkin();
         }
     }
     // The parameter, multiple, connection, text, animated, curve, string, surface and property
