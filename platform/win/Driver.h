@@ -133,6 +133,10 @@ public:
     // agent answers, as what the user does meanwhile in another window; earlier requests pass
     // it by.
     void OnRequest(int index, std::function<void()> step);
+    // The popup menu shown on the calling thread while the steps of its request run (a request
+    // step or an idle step inside it), as the agent would be asked it: what a step sees of a
+    // menu that never reaches the agent when the step takes its owner away. None outside one.
+    std::optional<SAgentRequest> OpenMenu() const;
     // Default: report a failure with the dump.
     void SetStallHandler(StallHandler handler);
     // Real time a blocking call waits for a post, or a cross-thread send for its reply, before

@@ -357,6 +357,18 @@ void CTestDriver::OnRequest(int index, std::function<void()> step) {
     m_state->AddRequestStep(index, std::move(step));
 }
 
+std::optional<SAgentRequest> CTestDriver::OpenMenu() const {
+    const Impl::SOpenMenu* open = Impl::OpenMenuOfThisThread();
+    if (!open)
+        return std::nullopt;
+    SAgentRequest request;
+    request.kind = SAgentRequest::EKind::Menu;
+    request.owner = open->owner;
+    request.menu = *open->view;
+    request.screen = open->screen;
+    return request;
+}
+
 void CTestDriver::SetStallHandler(StallHandler handler) {
     m_state->SetStallHandler(std::move(handler));
 }

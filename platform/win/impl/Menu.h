@@ -2,6 +2,7 @@
 
 // Menu records, kept in the desktop's handle table and guarded by the desktop mutex.
 
+#include "win/UserAgent.h"
 #include "win/impl/Internal.h"
 
 #include <string>
@@ -37,5 +38,14 @@ SMenuRecord* FindMenuLocked(HMENU menu) noexcept;
 // With the desktop mutex held: removes a menu and its sub-menus (each once).
 void DestroyMenuLocked(SMenuRecord& menu);
 std::string DescribeMenuLocked(const SMenuRecord& menu);
+
+// The popup menu this thread shows while the steps of its request run (the innermost when one
+// opens inside another); null when none is open.
+struct SOpenMenu {
+    const CMenuView* view = nullptr;
+    HWND owner = nullptr;
+    POINT screen{};
+};
+const SOpenMenu* OpenMenuOfThisThread() noexcept;
 
 } // namespace Tovik::Platform::Win::Impl

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace Tovik::Platform::Win {
 
@@ -388,6 +389,29 @@ BOOL GetMenuInfo(HMENU menu, MENUINFO* info) noexcept {
     });
 }
 
+namespace {
+
+thread_local const Impl::SOpenMenu* t_openMenu = nullptr;
+
+// RunWhileRequestOpen, with the menu known as this thread's open one meanwhile.
+bool RunWhileMenuOpen(const CMenuView& view, HWND owner, POINT screen) {
+    const Impl::SOpenMenu open{&view, owner, screen};
+    const Impl::SOpenMenu* const outer = std::exchange(t_openMenu, &open);
+    const bool ownerStays = RunWhileRequestOpen(owner);
+    t_openMenu = outer;
+    return ownerStays;
+}
+
+} // namespace
+
+namespace Impl {
+
+const SOpenMenu* OpenMenuOfThisThread() noexcept {
+    return t_openMenu;
+}
+
+} // namespace Impl
+
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND owner,
                     const RECT* /*rect*/) noexcept {
     if (flags != TPM_LEFTBUTTON && flags != TPM_RIGHTBUTTON) {
@@ -402,7 +426,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int /*reserved*/, HWND
             return FALSE;
         view = CMenuView(ViewOfMenuLocked(menu, 0));
     }
-    if (!RunWhileRequestOpen(owner))
+    if (!RunWhileMenuOpen(view, owner, POINT{x, y}))
         return TRUE; // the owner went while the menu was open: closed with nothing chosen
     const std::vector<int> path = CurrentUserAgent().ChooseMenuItem(view, POINT{x, y}, owner);
     SChoice choice;

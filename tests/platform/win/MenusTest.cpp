@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace Tovik::Platform::Win;
 using WinTest::MakeWindow;
@@ -297,10 +298,45 @@ TEST_F(Menus, AMenuWhoseOwnerIsDestroyedWhileOpenClosesWithNothingChosen) {
     const HWND owner = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
     const HMENU menu = CreatePopupMenu();
     AddItem(menu, "Item", 9);
-    driver.OnIdle([&] { DestroyWindow(owner); });
+    // The step still sees the menu it takes the owner from.
+    std::optional<SAgentRequest> seen;
+    driver.OnIdle([&] {
+        seen = driver.OpenMenu();
+        DestroyWindow(owner);
+    });
     EXPECT_TRUE(TrackPopupMenu(menu, 0, 0, 0, 0, owner, nullptr));
     EXPECT_TRUE(driver.Agent().TakeRequests().empty()); // the agent was never asked
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->owner, owner);
+    EXPECT_EQ(seen->menu.PathOf("Item"), std::vector<int>{0});
+    EXPECT_FALSE(driver.OpenMenu().has_value());
     DestroyMenu(menu);
+}
+
+// A menu opened by a step of another is the open one until it closes, then the outer one again.
+TEST_F(Menus, StepsSeeTheInnermostMenuOpen) {
+    const HWND owner = MakeWindow(nullptr, WS_POPUP | WS_VISIBLE);
+    const HMENU outer = CreatePopupMenu();
+    AddItem(outer, "Outer", 1);
+    const HMENU inner = CreatePopupMenu();
+    AddItem(inner, "Inner", 2);
+    std::vector<std::string> seen;
+    const auto see = [&] {
+        const std::optional<SAgentRequest> open = driver.OpenMenu();
+        seen.push_back(open ? open->menu.Items().at(0).label : "none");
+    };
+    driver.OnRequest(0, [&] {
+        driver.OnRequest(0, see);
+        EXPECT_TRUE(TrackPopupMenu(inner, 0, 5, 6, 0, owner, nullptr));
+        see();
+    });
+    EXPECT_TRUE(TrackPopupMenu(outer, 0, 0, 0, 0, owner, nullptr));
+    see();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Inner", "Outer", "none"}));
+    EXPECT_EQ(driver.Agent().TakeRequests().size(), 2u);
+    DestroyMenu(inner);
+    DestroyMenu(outer);
+    DestroyWindow(owner);
 }
 
 } // namespace

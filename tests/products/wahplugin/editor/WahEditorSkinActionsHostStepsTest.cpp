@@ -9,9 +9,12 @@
 
 #include "WahEditorHost.h"
 
+#include "appengine/skin/AppObjectsDictionary.h"
 #include "appengine/skin/loader/ModelTags.h"
 #include "appengine/skin/loader/SkinModelFactory.h"
+#include "appengine/skin/model/SkinModelInterface.h"
 #include "appengine/skinui/handler/SkinUIElementsHandler.h"
+#include "appengine/skinui/widget/GUISkinData.h"
 #include "audio/plugin/AudioPluginDataPath.h"
 #include "datamodel/guiwidgets/GUIInvisibleActionButtons.h"
 #include "datamodel/guiwidgets/GUIParamTextWidget.h"
@@ -35,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace SkinActionsHostSteps {
@@ -343,7 +347,7 @@ const SFiringRow kFiringRows[] = {
      "<MODEL><ACTION_TRIGGER event_id='p.value_changed' action_id='$A$'/></MODEL>"},
     {"PopupMenuItem", "POPUP_MENU;MENU_ITEM", EFiring::kMenuItem,
      "<INVISIBLE_ACTION_BUTTON action_id='pm.Popup' width='200' height='100'/>"
-     "<POPUP_MENU id='pm'><MENU_ITEM name='Go' action_id='$A$'/></POPUP_MENU>"},
+     "<POPUP_MENU id='pm'><MENU_ITEM action_id='$A$'/></POPUP_MENU>"},
     {"ActionTriggerRightClick", "ACTION_TRIGGER", EFiring::kRightClick,
      "<TEXT id='e' value='Learn' width='200' height='100' mouse_sensitive='true'/>"
      "<MODEL><ACTION_TRIGGER event_id='e.mouse_down.value_changed' "
@@ -377,6 +381,20 @@ const char* ShownAction(EShown shown) {
         return "box";
     case EShown::kMenu:
         return "m2.Popup";
+    }
+    return "";
+}
+
+// The name the action shows where it is an item of a menu (a menu item shows its action's own
+// name): the walk skin names each action so.
+const char* ShownActionName(EShown shown) {
+    switch (shown) {
+    case EShown::kFileDialog:
+        return "Open File";
+    case EShown::kMessageBox:
+        return "Show Box";
+    case EShown::kMenu:
+        return "Show Menu";
     }
     return "";
 }
@@ -455,6 +473,42 @@ std::string FactoryButtonImage(Editor& editor) {
     return {};
 }
 
+// Runs a function once, when an action begins.
+class COnceWhenExecuting final : public Tovik::Core::ICommand {
+public:
+    // The action's event keeps the listener until it runs, or until the action goes.
+    void Listen(const Tovik::DataModel::Objects::IConstAction& action, std::function<void()> run) {
+        m_action = &action;
+        m_run = std::move(run);
+        action.GetExecutingChangedEvent().AppendListener(this);
+    }
+    void Execute() override {
+        if (!m_action || !m_action->IsExecuting())
+            return;
+        std::exchange(m_action, nullptr)->GetExecutingChangedEvent().RemoveListener(this);
+        std::exchange(m_run, {})();
+    }
+
+private:
+    const Tovik::DataModel::Objects::IConstAction* m_action = nullptr;
+    std::function<void()> m_run;
+};
+
+// A window and its descendants.
+std::vector<Win::HWND> WindowsOf(const Win::CTestDriver& driver, Win::HWND top) {
+    std::vector<Win::HWND> windows;
+    driver.FindWindow([&](Win::HWND hwnd) {
+        if (hwnd == top || Win::IsChild(top, hwnd))
+            windows.push_back(hwnd);
+        return false;
+    });
+    return windows;
+}
+
+bool Holds(const std::vector<Win::HWND>& windows, Win::HWND hwnd) {
+    return std::find(windows.begin(), windows.end(), hwnd) != windows.end();
+}
+
 class WahEditorSkinActionsHostStepsWalk : public WahEditorSkinActionsHostSteps,
                                           public ::testing::WithParamInterface<SWalkCase> {
 protected:
@@ -472,15 +526,20 @@ protected:
         std::ofstream(m_skin)
             << "<SKIN><MODEL><PARAM id='p' max='1'/><PARAM id='q' max='1' default='0.5'/>"
                "<STRING id='path'/>"
-               "<ACTION type='DisplayFileOpenDialog' id='file' file_path_string_id='path'/>"
-               "<ACTION type='DisplayMessageBox' id='box' title='Wait' message='Hold on'/>"
+               "<ACTION type='DisplayFileOpenDialog' id='file' name='"
+            << ShownActionName(EShown::kFileDialog)
+            << "' file_path_string_id='path'/>"
+               "<ACTION type='DisplayMessageBox' id='box' name='"
+            << ShownActionName(EShown::kMessageBox)
+            << "' title='Wait' message='Hold on'/>"
                "</MODEL>"
             << (c.inWindow ? "<TEXT value='Main' width='200' height='100'/>"
                              "<WINDOW id='tool' visible='true' title='Tool' width='200' "
                              "height='100'>" +
                                  elements + "</WINDOW>"
                            : elements)
-            << "<POPUP_MENU id='m2'><MENU_ITEM name='Reset' action_id='q.ResetValue'/>"
+            << "<POPUP_MENU id='m2' name='" << ShownActionName(EShown::kMenu)
+            << "'><MENU_ITEM action_id='q.ResetValue'/>"
                "</POPUP_MENU></SKIN>";
         return m_skin;
     }
@@ -527,6 +586,8 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
         ASSERT_NO_FATAL_FAILURE(SaveStateWithAnotherSkin());
     }
 
+    // Outlives the instance, whose action may hold it.
+    COnceWhenExecuting whenTheItemRuns;
     auto wah = std::make_unique<CWahInstance>();
     ASSERT_EQ(wah->OpenView(hostWindow), AAX_SUCCESS);
     driver.Pump();
@@ -550,22 +611,44 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
     // The answers: the row's menu item first, then what the action shows.
     const bool viaMenu = c.row && c.row->firing == EFiring::kMenuItem;
     if (viaMenu)
-        driver.Agent().QueueMenuLabel("Go");
+        driver.Agent().QueueMenuLabel(ShownActionName(c.shown));
     if (c.row && c.shown == EShown::kFileDialog)
         driver.Agent().QueueFile(m_skin);
     if (c.row && c.shown == EShown::kMenu)
         driver.Agent().QueueMenuLabel("Reset");
 
+    // Where the menus come from, while their windows are there.
+    const std::vector<Win::HWND> mainWindows = WindowsOf(driver, editor.GetWindowHandle());
+    const std::vector<Win::HWND> rowWindows =
+        c.row && c.inWindow ? WindowsOf(driver, Target(editor, true)) : mainWindows;
+
     bool stepped = false;
-    // The action's own box is a window of its own, up when the step runs.
+    // The action's own box is a window of its own, up when the step runs; a menu up then is
+    // seen as well, as it never reaches the user when the step takes its owner away.
     bool boxUp = false;
-    const auto armed = Arm(
-        [&] {
-            stepped = true;
-            boxUp = driver.FindWindowByTitle("Wait") != nullptr;
-            Step(wah, c.step);
-        },
-        viaMenu ? 1 : 0);
+    std::vector<Win::SAgentRequest> came;
+    const auto step = [&] {
+        stepped = true;
+        boxUp = driver.FindWindowByTitle("Wait") != nullptr;
+        if (auto menu = driver.OpenMenu())
+            came.push_back(std::move(*menu));
+        Step(wah, c.step);
+    };
+    // Through a menu item, the step waits for the item's action: the row's menu is answered
+    // first, and the step runs inside what the action shows.
+    std::shared_ptr<bool> armed;
+    if (viaMenu) {
+        const auto* action = editor.GetSkinWidget()
+                                 .GetSkinData()
+                                 .GetModel()
+                                 .GetObjects()
+                                 .GetTypedObject<Tovik::DataModel::Objects::IConstAction>(
+                                     ShownAction(c.shown), false);
+        ASSERT_NE(action, nullptr);
+        whenTheItemRuns.Listen(*action, [&] { armed = Arm(step); });
+    } else {
+        armed = Arm(step);
+    }
     if (!c.row) {
         driver.AdvanceTime(1000);
         driver.Click(editor.GetWindowHandle(), MiddleOf(*learnText),
@@ -579,19 +662,24 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
                                                            : Win::CTestDriver::EButton::Left);
     }
     driver.Pump();
-    *armed = false;
+    if (armed)
+        *armed = false;
     EXPECT_TRUE(stepped);
 
     // What the row's action shows came, not something else up in its place (the editor's own
-    // menu on a right click that reached no element); nothing told but the action's own box. A
-    // menu whose owner the step took away never reaches the user: any that did is the row's.
+    // menu on a right click that reached no element); nothing told but the action's own box.
+    // Each menu comes from the window its popup stands in: the row's from the row's window, the
+    // action's from the main widget.
     bool ownCame = c.shown == EShown::kMessageBox && boxUp;
-    bool otherMenu = false;
     std::string seen; // what came, for the failure's message
-    for (const auto& request : driver.Agent().TakeRequests()) {
+    for (auto& request : driver.Agent().TakeRequests())
+        came.push_back(std::move(request));
+    for (const auto& request : came) {
         seen += " " + std::to_string(static_cast<int>(request.kind));
         for (const auto& item : request.menu.Items())
             seen += ":" + item.label;
+        if (!c.row)
+            continue;
         switch (request.kind) {
         case Win::SAgentRequest::EKind::MessageBox:
             EXPECT_EQ(request.messageBox.text, "Hold on") << request.messageBox.caption;
@@ -601,21 +689,30 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
         case Win::SAgentRequest::EKind::File:
             ownCame = ownCame || c.shown == EShown::kFileDialog;
             break;
-        case Win::SAgentRequest::EKind::Menu:
-            otherMenu = otherMenu ||
-                        (request.menu.PathOf("Reset").empty() && request.menu.PathOf("Go").empty());
+        case Win::SAgentRequest::EKind::Menu: {
+            const bool rowMenu = viaMenu && !request.menu.PathOf(ShownActionName(c.shown)).empty();
+            const bool resetMenu =
+                c.shown == EShown::kMenu && !request.menu.PathOf("Reset").empty();
+            EXPECT_TRUE(rowMenu || resetMenu) << "a menu of no row came:" << seen;
+            if (rowMenu) {
+                EXPECT_TRUE(Holds(rowWindows, request.owner))
+                    << "the row's menu came from elsewhere";
+            }
+            if (resetMenu) {
+                EXPECT_TRUE(Holds(mainWindows, request.owner) &&
+                            (!c.inWindow || !Holds(rowWindows, request.owner)))
+                    << "the action's menu came from elsewhere";
+            }
+            ownCame = ownCame || resetMenu;
             break;
+        }
         default:
             break;
         }
     }
-    // Open: the popup menu row's menu reaches the user empty, or not at all, so its item's action
-    // never shows anything; only the host step inside the menu's loop is walked there until that
-    // is traced.
-    if (c.row && c.row->firing != EFiring::kMenuItem) {
-        EXPECT_FALSE(otherMenu) << "a menu of no row came";
-        EXPECT_TRUE(ownCame || (c.shown == EShown::kMenu && stepped && !otherMenu))
-            << "the row's own " << ShownName(c.shown) << " never came; came:" << seen;
+    if (c.row) {
+        EXPECT_TRUE(ownCame) << "the row's own " << ShownName(c.shown)
+                             << " never came; came:" << seen;
     }
 
     const bool stays =
