@@ -30,9 +30,9 @@ class CModelState;
 // Changing the source reloads the skin (keeping the model's values unless a state is given); while
 // the enclosing skin is alive or its model enabled, reloads are posted to the GUI thread and run in
 // order; while loading is disabled only the last request is kept. A changed source that fails falls
-// back to the default file (always for another file, for a text only with fallback to default); a
-// default that failed itself is not loaded again. A skin that embeds itself, directly or through
-// others, is refused with an error naming the source.
+// back to the default file (always for a file, for a text only with fallback to default), unless
+// the file that failed is the default itself: it is not loaded twice. A skin that embeds itself,
+// directly or through others, is refused with an error naming the source.
 //
 // Ownership: owns its skin data, parser context, requests and content graphics; the enclosing
 // skin UI and the resources manager are borrowed and outlive the widget until the enclosing
@@ -144,7 +144,6 @@ private:
     std::unique_ptr<ReloadRequest> Post(std::unique_ptr<ReloadRequest> request);
     void RunRequest(const ReloadRequest* request);
     void OnParentEnabledChanged();
-    // The folder relative sources are read from.
     // True (and an error logged) when loading the source would load a skin within itself: the
     // document that declares the sub-skin, a source being loaded around it, or nesting too deep.
     bool RefuseRecursion(int type, const std::string& source, Core::IMessageLog* log) const;
@@ -152,6 +151,7 @@ private:
     bool LoadsItself(int type, const std::string& source) const;
     // Whether the source, not one loading itself, would nest deeper than kMaxNesting.
     bool PastNestingCut(int type, const std::string& source) const;
+    // The folder relative sources are read from.
     std::string ResolveBaseFolder(const char* current) const;
     std::string SourceFolder() const;
     std::string NormalizeSource(const std::string& path, const std::string& base) const;
