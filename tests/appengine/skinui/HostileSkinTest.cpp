@@ -585,6 +585,13 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         walk(*widget->GetLightWidget());
         return found;
     };
+    // The texts of the boxes shown since the last call.
+    const auto told = [this] {
+        std::string text;
+        for (const auto& request : driver.Agent().TakeRequests())
+            text += request.messageBox.text + "\n";
+        return text;
+    };
     const auto group = [this](const char* id) {
         Tovik::Runtime::IDynamicObject* object =
             widget->GetSkinData().GetModel().GetObjects().GetObject(id);
@@ -659,7 +666,7 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
         std::vector<const char*> messages;
         const char* absent; // a text no message may hold; null: none
         std::function<void()> act;
-        // Whether the skin loads and draws the rest (a sub-skin refused fails its load).
+        // Whether the skin loads and draws the rest.
         bool drawn = true;
         long long peakBytes = 128ll << 20; // the most the heap may grow while the case runs
     };
@@ -745,13 +752,26 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
          {"REPEAT: 100000 copies of 2 elements would pass"},
          nullptr,
          nullptr},
+        // The level past the cut stays empty and its own report says why (a sub-skin's report
+        // names no line); the sixteen above it load.
         {"seventeen levels of distinct sub-skins",
          "",
          "<TIML_WIDGET src='" + name(levels[1]) + "'/>",
-         {"Sub-skins nest at most 16 levels deep, refused: ", "again-level-17.timl"},
-         "may not embed itself",
+         {},
          nullptr,
-         false},
+         [&] {
+             const std::string shown = told();
+             EXPECT_NE(shown.find("Sub-skins nest at most 16 levels deep, refused: "),
+                       std::string::npos)
+                 << shown;
+             EXPECT_NE(shown.find("again-level-17.timl"), std::string::npos) << shown;
+             EXPECT_EQ(shown.find("may not embed itself"), std::string::npos) << shown;
+             // An empty sub-skin is out of the widget tree.
+             const std::vector<CGUISubSkinLightWidget*> subs = subSkins();
+             EXPECT_EQ(subs.size(), static_cast<std::size_t>(kLevels - 1));
+             for (CGUISubSkinLightWidget* sub : subs)
+                 EXPECT_TRUE(sub->IsLoaded());
+         }},
         {"a 33rd window skipped with its content, the rest of the skin loaded",
          "",
          "<REPEAT count='33'><WINDOW><TEXT value='w'/></WINDOW></REPEAT>",
@@ -783,12 +803,6 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
                      text += std::string(log->GetMessages()[i].text) + "\n";
                  return text;
              };
-             const auto told = [this] {
-                 std::string text;
-                 for (const auto& request : driver.Agent().TakeRequests())
-                     text += request.messageBox.text + "\n";
-                 return text;
-             };
              told();
              setCount(1);
              driver.Pump();
@@ -808,22 +822,23 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
              EXPECT_EQ(told(), "");
          }},
         // The refusal fails the sub-skin that passes the bound (a sub-skin's report names no
-        // line), and with it the load; every font file counted is given back.
+        // line), which stays empty; the eight before it keep their font files.
         {"nine sub-skins of eight font files each",
          "",
          nineFontSkins,
          {},
          nullptr,
          [&] {
-             std::string shown;
-             for (const auto& request : driver.Agent().TakeRequests())
-                 shown += request.messageBox.text + "\n";
+             const std::string shown = told();
              EXPECT_NE(shown.find("LOAD_FONT: more than 64 font files in one skin"),
                        std::string::npos)
                  << shown;
-             EXPECT_EQ(widget->GetSkinData().GetFontFileCount(), 0);
-         },
-         false},
+             EXPECT_EQ(widget->GetSkinData().GetFontFileCount(), 64);
+             const std::vector<CGUISubSkinLightWidget*> subs = subSkins();
+             EXPECT_EQ(subs.size(), 8u);
+             for (CGUISubSkinLightWidget* sub : subs)
+                 EXPECT_TRUE(sub->IsLoaded());
+         }},
         {"collection items loading font files",
          "<REQUIRED_OBJECTS object_ids='list.count'/>",
          "<COLLECTION id='list' count='1'>" + eightFonts + "</COLLECTION>",

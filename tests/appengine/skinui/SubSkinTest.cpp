@@ -674,33 +674,102 @@ TEST_F(CSubSkin, NestedPagesHeldByGroupsAreStoredOnceAndComeBack) {
 }
 
 // A sub-skin's load warnings reach the user as the enclosing skin's do (a box unless the
-// element turns messages off).
+// element turns messages off). So does the refusal of a page nested past the cut, once: that page
+// alone stays empty, and every page above it and the enclosing skin load, however many pages lie
+// below it.
 TEST_F(CSubSkin, ASubSkinsLoadWarningsAreTold) {
+    constexpr int kCut = CGUISubSkinLightWidget::kMaxNesting;
     const auto boxes = [this] {
         std::vector<std::string> shown;
         for (const auto& request : driver.Agent().TakeRequests())
             shown.push_back(request.messageBox.caption + ": " + request.messageBox.text);
         return shown;
     };
+    const auto file = [](const std::string& path) {
+        return std::filesystem::path(path).filename().string();
+    };
     const std::string warned = WriteSkin("warned.xml", "<SKIN><COLUMN scaling=\"-1\"/></SKIN>");
-    for (const bool quiet : {false, true}) {
-        const std::string outer = WriteSkin(
-            "warning-outer.xml", Enclosing(std::string(quiet ? "show_messages=\"false\" " : "") +
-                                           "src=\"" + warned + "\""));
-        ASSERT_TRUE(widget->LoadSkinFile(outer.c_str(), 1.0)) << quiet;
-        ASSERT_TRUE(Create()) << quiet;
+    const auto warning = [&](bool quiet) {
+        return WriteSkin(std::string("warning-outer-") + (quiet ? "quiet" : "told") + ".xml",
+                         Enclosing(std::string(quiet ? "show_messages=\"false\" " : "") + "src=\"" +
+                                   warned + "\""));
+    };
+    // The enclosing skin and <pages> pages below it, each embedding the next, each page holding
+    // <content> too.
+    const auto page = [](const char* kind, int pages, int level) {
+        return std::string(kind) + "-" + std::to_string(pages) + "-" + std::to_string(level) +
+               ".xml";
+    };
+    const auto nested = [this, &page](const char* kind, int pages, const std::string& content) {
+        std::string below = WriteSkin(page(kind, pages, pages),
+                                      "<SKIN>" + content + "<TEXT value=\"end\"/></SKIN>");
+        for (int level = pages - 1; level >= 0; --level)
+            below = WriteSkin(page(kind, pages, level), "<SKIN>" + (level ? content : "") +
+                                                            "<TIML_WIDGET src=\"" + below +
+                                                            "\"/></SKIN>");
+        return below;
+    };
+    const std::string refused =
+        "Sub-skins nest at most " + std::to_string(kCut) + " levels deep, refused: ";
+    // Fails the load of the page holding it, after the page's sub-skin loaded.
+    const std::string failing = "<INVISIBLE_PARAM_KNOB param_id=\"missing\"/>";
+    const struct {
+        const char* label;
+        std::string skin;
+        std::size_t boxes;
+        std::vector<std::string> told; // texts of the last box
+        int pages;                     // sub-skins down the first of each skin
+        int loaded;                    // of them
+    } cases[] = {
+        {"a warning",
+         warning(false),
+         1,
+         {"TIML Warning: There were warnings while loading", file(warned)},
+         1,
+         1},
+        {"a warning the element keeps quiet", warning(true), 0, {}, 1, 1},
+        {"one page past the cut",
+         nested("nested", kCut + 1, ""),
+         1,
+         {"TIML Loading Error", refused, page("nested", kCut + 1, kCut + 1)},
+         kCut + 1,
+         kCut},
+        {"pages below the one past the cut",
+         nested("nested", kCut + 4, ""),
+         1,
+         {"TIML Loading Error", refused, page("nested", kCut + 4, kCut + 1)},
+         kCut + 1,
+         kCut},
+        // Each failed page is loaded and told once, not once more from its default source.
+        {"pages that fail to load",
+         nested("failing", 3, failing),
+         3,
+         {"TIML Loading Error", "missing", page("failing", 3, 1)},
+         1,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(widget->LoadSkinFile(c.skin.c_str(), 1.0));
+        ASSERT_TRUE(Create());
         Tovik::Tests::DispatchPendingMessages();
         const std::vector<std::string> shown = boxes();
-        if (quiet) {
-            EXPECT_TRUE(shown.empty());
-        } else {
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].rfind("TIML Warning: There were warnings while loading", 0), 0u)
-                << shown[0];
-            EXPECT_NE(shown[0].find(std::filesystem::path(warned).filename().string()),
-                      std::string::npos)
-                << shown[0];
+        ASSERT_EQ(shown.size(), c.boxes);
+        for (const std::string& text : c.told)
+            EXPECT_NE(shown.back().find(text), std::string::npos) << text << "\n" << shown.back();
+        int pages = 0;
+        int loaded = 0;
+        for (Tovik::AppEngine::CGUISkinData* data = &widget->GetSkinData(); data;) {
+            CGUISubSkinLightWidget* sub = nullptr;
+            for (Tovik::GUI::ILightWidget* light : data->GetLightWidgets())
+                if (!sub)
+                    sub = dynamic_cast<CGUISubSkinLightWidget*>(light);
+            data = sub ? &sub->GetSkinData() : nullptr;
+            pages += sub ? 1 : 0;
+            loaded += sub && sub->IsLoaded() ? 1 : 0;
         }
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(loaded, c.loaded);
         widget->UnloadSkin();
     }
 }

@@ -303,10 +303,9 @@ bool CGUISubSkinLightWidget::RunOpenCommand() {
     if (m_lastLoadOk || !*m_mayLoad)
         return true;
     if (m_loadEnabled) {
-        if (!m_pending)
-            return LoadNow(nullptr);
         std::unique_ptr<ReloadRequest> request = std::move(m_pending);
-        return LoadNow(request->state.get(), request->fromWrite);
+        LoadNow(request ? request->state.get() : nullptr, request && request->fromWrite);
+        return true;
     }
     if (!m_pending)
         m_pending = std::make_unique<ReloadRequest>();
@@ -388,7 +387,10 @@ bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
         ReportLoad(m_log, nullptr, reportName.c_str());
     m_log.Clear();
 
-    if (!result && (type == kSourceFile || m_fallbackToDefault) && !m_defaultSource.empty()) {
+    // The default is tried only when it is another document: the same file fails the same way,
+    // and at every level of a chain of pages that fail, twice the time per level.
+    if (!result && (type == kSourceFile || m_fallbackToDefault) && !m_defaultSource.empty() &&
+        !(type == kSourceFile && reportName == NormalizeSource(m_defaultSource, SourceFolder()))) {
         Unload();
         m_parent.AddCaptureSource(&m_skinData);
         bool fallbackReport = false;
@@ -461,15 +463,22 @@ bool CGUISubSkinLightWidget::Build(const std::string& source, int type, const CM
     return result;
 }
 
-bool CGUISubSkinLightWidget::RefuseRecursion(int type, const std::string& source,
-                                             Core::IMessageLog* log) const {
+bool CGUISubSkinLightWidget::LoadsItself(int type, const std::string& source) const {
     const std::string key = type == kSourceFile ? FileKey(source) : TextKey(source);
     const char* declaring =
         m_parserContext ? static_cast<const char*>(m_parserContext->currentFile) : nullptr;
     const bool declaringItself = type == kSourceFile && declaring && *declaring &&
                                  FileKey(NormalizeSource(declaring, "")) == key;
-    const bool itself =
-        declaringItself || std::find(t_loading.begin(), t_loading.end(), key) != t_loading.end();
+    return declaringItself || std::find(t_loading.begin(), t_loading.end(), key) != t_loading.end();
+}
+
+bool CGUISubSkinLightWidget::PastNestingCut(int type, const std::string& source) const {
+    return t_loading.size() >= kMaxNesting && !LoadsItself(type, source);
+}
+
+bool CGUISubSkinLightWidget::RefuseRecursion(int type, const std::string& source,
+                                             Core::IMessageLog* log) const {
+    const bool itself = LoadsItself(type, source);
     if (!itself && t_loading.size() < kMaxNesting)
         return false;
     if (log) {
@@ -497,6 +506,11 @@ bool CGUISubSkinLightWidget::PreParseSource(const char* text, int type, Core::IM
         parser.SetContext(*m_parserContext);
     const std::string base = ResolveBaseFolder(parser.GetCurrentDirectory());
     const std::string path = type == kSourceFile ? NormalizeSource(source, base) : source;
+    m_preParsedNames.clear();
+    // A page past the nesting cut is left to its own load, which refuses it and tells the user
+    // once: refused here, it would fail every page above it and the enclosing skin with them.
+    if (PastNestingCut(type, path))
+        return true;
     if (RefuseRecursion(type, path, log))
         return false;
     const std::string key = type == kSourceFile ? FileKey(path) : TextKey(source);
@@ -507,7 +521,6 @@ bool CGUISubSkinLightWidget::PreParseSource(const char* text, int type, Core::IM
     loader.GetElementsHandler().SetCurrentState(m_declaring);
     const bool result = type == kSourceFile ? loader.PreParseFile(path.c_str())
                                             : loader.PreParseString(path.c_str());
-    m_preParsedNames.clear();
     if (result) {
         struct CCollect : Core::TIArgCommand<const char*> {
             std::vector<std::string>& names;

@@ -30,8 +30,9 @@ class CModelState;
 // Changing the source reloads the skin (keeping the model's values unless a state is given); while
 // the enclosing skin is alive or its model enabled, reloads are posted to the GUI thread and run in
 // order; while loading is disabled only the last request is kept. A changed source that fails falls
-// back to the default file (always for a file, for a text only with fallback to default). A skin
-// that embeds itself, directly or through others, is refused with an error naming the source.
+// back to the default file (always for a file, for a text only with fallback to default), unless
+// the file that failed is the default itself: it is not loaded twice. A skin that embeds itself,
+// directly or through others, is refused with an error naming the source.
 //
 // Ownership: owns its skin data, parser context, requests and content graphics; the enclosing
 // skin UI and the resources manager are borrowed and outlive the widget until the enclosing
@@ -44,7 +45,7 @@ class CGUISubSkinLightWidget : public CInternalSkinLightWidget,
 public:
     static constexpr int kSourceFile = 0;
     static constexpr int kSourceText = 1;
-    // Sub-skins nested deeper than this are refused.
+    // A sub-skin nested deeper than this is refused and stays empty; those above it load.
     static constexpr int kMaxNesting = 16;
 
     CGUISubSkinLightWidget(ISkinUI& parent, GUI::IResourcesManager* resources,
@@ -57,7 +58,8 @@ public:
     // Sets the source and reloads (see the class comment); the state (may be null) is restored
     // once the skin is loaded. The same source without a state does nothing.
     void SetSource(const char* text, int type, const CModelState* state);
-    // Pre-parses the source into a fresh skin data, for the names it refers to.
+    // Pre-parses the source into a fresh skin data, for the names it refers to. A source past the
+    // nesting cut is not read: true with no names, its own load refuses it.
     bool PreParseSource(const char* text, int type, Core::IMessageLog* log);
     // The setters of the model strings "<id>.src" and "<id>.innerTIML".
     void SetFileSource(const char* path) { SetSource(path, kSourceFile, nullptr); }
@@ -84,8 +86,9 @@ public:
     void SetRootPath(const char* path);
     void CaptureModelState(CModelState& state);
     void SetCustomActionFactories(const CCustomActionFactoriesMap& factories);
-    // The enclosing skin's post-open step: loads the skin when it is not loaded yet (the result
-    // of that load), keeps a request while loading is disabled (true).
+    // The enclosing skin's post-open step: loads the skin when it is not loaded yet, keeps a
+    // request while loading is disabled. True either way: a page that fails to load stays empty
+    // and its own report tells why, while the skin holding it loads.
     bool RunOpenCommand();
     bool IsLoaded() const { return m_lastLoadOk; }
     CGUISkinData& GetSkinData() { return m_skinData; }
@@ -141,10 +144,14 @@ private:
     std::unique_ptr<ReloadRequest> Post(std::unique_ptr<ReloadRequest> request);
     void RunRequest(const ReloadRequest* request);
     void OnParentEnabledChanged();
-    // The folder relative sources are read from.
     // True (and an error logged) when loading the source would load a skin within itself: the
     // document that declares the sub-skin, a source being loaded around it, or nesting too deep.
     bool RefuseRecursion(int type, const std::string& source, Core::IMessageLog* log) const;
+    // Whether the source is the declaring document or one being loaded around this widget.
+    bool LoadsItself(int type, const std::string& source) const;
+    // Whether the source, not one loading itself, would nest deeper than kMaxNesting.
+    bool PastNestingCut(int type, const std::string& source) const;
+    // The folder relative sources are read from.
     std::string ResolveBaseFolder(const char* current) const;
     std::string SourceFolder() const;
     std::string NormalizeSource(const std::string& path, const std::string& base) const;
