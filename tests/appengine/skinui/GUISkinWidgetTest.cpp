@@ -438,12 +438,8 @@ TEST_F(CSkinWidget, MutatedSavedStatesReadWithoutHarmAndAFailedReadLeavesACleanM
     Param("mode")->SetValue(3);
     using Tovik::Serialization::CXmlBaseDataObject;
     using Tovik::Serialization::CXmlDataObject;
-    CXmlDataObject saved("Preset", CXmlBaseDataObject::kAttributeMode);
-    ASSERT_TRUE(widget->Serialize(saved));
-    char* text = nullptr;
-    ASSERT_TRUE(saved.ToString(text));
-    const std::string stored = text;
-    delete[] text;
+    const std::string stored = StoredState();
+    ASSERT_FALSE(stored.empty());
 
     Tovik::Testing::CMutator mutator;
     int cleanLoads = 0;

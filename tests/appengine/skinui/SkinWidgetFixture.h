@@ -7,9 +7,11 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
 #include "../../gui/widgets/ChildWidgetSupport.h"
+#include "../../serialization/xml/XmlTestSupport.h"
 #include "datamodel/capture/Forward.h"
 #include "gui/Forward.h"
 #include "gui/widgets/WidgetAdapter.h"
+#include "serialization/xml/XmlDataObject.h"
 #include "win/Messaging.h"
 
 #include <filesystem>
@@ -77,6 +79,13 @@ protected:
             .GetModel()
             .GetObjects()
             .GetTypedObject<Tovik::DataModel::ICaptureParam>(id, false);
+    }
+
+    // The skin's state as a preset stores it; empty when the widget does not write it.
+    std::string
+    StoredState(int mode = Tovik::Serialization::CXmlBaseDataObject::kAttributeMode) const {
+        Tovik::Serialization::CXmlDataObject saved("Preset", mode);
+        return widget->Serialize(saved) ? Tovik::Serialization::Testing::XmlText(saved) : "";
     }
 
     Tovik::Platform::Win::HWND top = nullptr;

@@ -73,6 +73,23 @@ protected:
         return sub.GetSkinData().GetModel().GetObjects().GetTypedObject<ICaptureParam>(id, false);
     }
     ICaptureParam* OuterParam(const char* id) { return CSkinWidgetFixture::Param(id); }
+    // The skin data of each level of pages in pages, the top's first.
+    std::vector<Tovik::AppEngine::CGUISkinData*> PageLevels() {
+        std::vector<Tovik::AppEngine::CGUISkinData*> found{&widget->GetSkinData()};
+        for (bool more = true; more;) {
+            more = false;
+            for (Tovik::GUI::ILightWidget* light : found.back()->GetLightWidgets())
+                if (auto* sub = dynamic_cast<CGUISubSkinLightWidget*>(light)) {
+                    found.push_back(&sub->GetSkinData());
+                    more = true;
+                    break;
+                }
+        }
+        return found;
+    }
+    static ICaptureParam* PageParam(Tovik::AppEngine::CGUISkinData& data, const std::string& id) {
+        return data.GetModel().GetObjects().GetTypedObject<ICaptureParam>(id.c_str(), false);
+    }
 };
 
 TEST_F(CSubSkin, AFileSubSkinSeesTheEnclosingObjectsAndKeepsItsOwn) {
@@ -515,47 +532,26 @@ TEST_F(CSubSkin, NestedPagesWithDeepGroupsAreSavedWholeAndComeBack) {
                               std::to_string(page) + "\" persistent=\"true\" src=\"" + below +
                               "\"/></SKIN>");
     const std::string top = below;
-    // The skin data of each level, the top's first.
-    const auto levels = [this] {
-        std::vector<Tovik::AppEngine::CGUISkinData*> found{&widget->GetSkinData()};
-        for (bool more = true; more;) {
-            more = false;
-            for (Tovik::GUI::ILightWidget* light : found.back()->GetLightWidgets())
-                if (auto* sub = dynamic_cast<CGUISubSkinLightWidget*>(light)) {
-                    found.push_back(&sub->GetSkinData());
-                    more = true;
-                    break;
-                }
-        }
-        return found;
-    };
-    const auto param = [](Tovik::AppEngine::CGUISkinData& data, const std::string& id) {
-        return data.GetModel().GetObjects().GetTypedObject<ICaptureParam>(id.c_str(), false);
-    };
     const auto v = [](int page) {
         return "v" + std::to_string(page);
     };
     ASSERT_TRUE(widget->LoadSkinFile(top.c_str(), 1.0));
     ASSERT_TRUE(Create());
     Tovik::Tests::DispatchPendingMessages();
-    std::vector<Tovik::AppEngine::CGUISkinData*> pages = levels();
+    std::vector<Tovik::AppEngine::CGUISkinData*> pages = PageLevels();
     ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages + 1));
     for (int page = 0; page < kPages; ++page) {
-        ASSERT_NE(param(*pages[page], v(page)), nullptr) << page;
-        param(*pages[page], v(page))->SetValue(10.0 + page);
+        ASSERT_NE(PageParam(*pages[page], v(page)), nullptr) << page;
+        PageParam(*pages[page], v(page))->SetValue(10.0 + page);
     }
-    ASSERT_NE(param(*pages[kPages], "p"), nullptr);
-    param(*pages[kPages], "p")->SetValue(42.0);
+    ASSERT_NE(PageParam(*pages[kPages], "p"), nullptr);
+    PageParam(*pages[kPages], "p")->SetValue(42.0);
 
     using Tovik::Serialization::CXmlBaseDataObject;
     using Tovik::Serialization::CXmlDataObject;
     for (const int mode : {CXmlBaseDataObject::kAttributeMode, CXmlBaseDataObject::kElementMode}) {
-        CXmlDataObject saved("Preset", mode);
-        ASSERT_TRUE(widget->Serialize(saved)) << mode;
-        char* text = nullptr;
-        ASSERT_TRUE(saved.ToString(text)) << mode;
-        const std::string stored = text;
-        delete[] text;
+        const std::string stored = StoredState(mode);
+        ASSERT_FALSE(stored.empty()) << mode;
 
         widget->UnloadSkin();
         ASSERT_TRUE(widget->LoadSkinFile(top.c_str(), 1.0));
@@ -564,14 +560,15 @@ TEST_F(CSubSkin, NestedPagesWithDeepGroupsAreSavedWholeAndComeBack) {
         ASSERT_TRUE(read.Parse(stored.c_str())) << mode;
         EXPECT_TRUE(widget->DeSerialize(read)) << mode;
         Tovik::Tests::DispatchPendingMessages();
-        pages = levels();
+        pages = PageLevels();
         ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages + 1)) << mode;
         for (int page = 0; page < kPages; ++page) {
-            ASSERT_NE(param(*pages[page], v(page)), nullptr) << mode << " " << page;
-            EXPECT_EQ(param(*pages[page], v(page))->GetValue(), 10.0 + page) << mode << " " << page;
+            ASSERT_NE(PageParam(*pages[page], v(page)), nullptr) << mode << " " << page;
+            EXPECT_EQ(PageParam(*pages[page], v(page))->GetValue(), 10.0 + page)
+                << mode << " " << page;
         }
-        ASSERT_NE(param(*pages[kPages], "p"), nullptr) << mode;
-        EXPECT_EQ(param(*pages[kPages], "p")->GetValue(), 42.0) << mode;
+        ASSERT_NE(PageParam(*pages[kPages], "p"), nullptr) << mode;
+        EXPECT_EQ(PageParam(*pages[kPages], "p")->GetValue(), 42.0) << mode;
     }
 }
 
@@ -595,22 +592,6 @@ TEST_F(CSubSkin, NestedPagesHeldByGroupsAreStoredOnceAndComeBack) {
                           "\" persistent=\"true\"/></MODEL></SKIN>");
     }
     const std::string top = below;
-    const auto levels = [this] {
-        std::vector<Tovik::AppEngine::CGUISkinData*> found{&widget->GetSkinData()};
-        for (bool more = true; more;) {
-            more = false;
-            for (Tovik::GUI::ILightWidget* light : found.back()->GetLightWidgets())
-                if (auto* sub = dynamic_cast<CGUISubSkinLightWidget*>(light)) {
-                    found.push_back(&sub->GetSkinData());
-                    more = true;
-                    break;
-                }
-        }
-        return found;
-    };
-    const auto param = [](Tovik::AppEngine::CGUISkinData& data, const std::string& id) {
-        return data.GetModel().GetObjects().GetTypedObject<ICaptureParam>(id.c_str(), false);
-    };
     widget->SetShowMessages(true);
     const bool loaded = widget->LoadSkinFile(top.c_str(), 1.0);
     std::string told;
@@ -619,7 +600,7 @@ TEST_F(CSubSkin, NestedPagesHeldByGroupsAreStoredOnceAndComeBack) {
     ASSERT_TRUE(loaded) << told;
     ASSERT_TRUE(Create());
     Tovik::Tests::DispatchPendingMessages();
-    std::vector<Tovik::AppEngine::CGUISkinData*> pages = levels();
+    std::vector<Tovik::AppEngine::CGUISkinData*> pages = PageLevels();
     ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages + 1));
     for (int page = 0; page < kPages; ++page) {
         const std::string id = std::to_string(page);
@@ -635,20 +616,16 @@ TEST_F(CSubSkin, NestedPagesHeldByGroupsAreStoredOnceAndComeBack) {
                 ("sub" + id + ".persistent_data").c_str()),
             nullptr)
             << page;
-        ASSERT_NE(param(*pages[page], "v" + id), nullptr) << page;
-        param(*pages[page], "v" + id)->SetValue(10.0 + page);
+        ASSERT_NE(PageParam(*pages[page], "v" + id), nullptr) << page;
+        PageParam(*pages[page], "v" + id)->SetValue(10.0 + page);
     }
-    ASSERT_NE(param(*pages[kPages], "p"), nullptr);
-    param(*pages[kPages], "p")->SetValue(42.0);
+    ASSERT_NE(PageParam(*pages[kPages], "p"), nullptr);
+    PageParam(*pages[kPages], "p")->SetValue(42.0);
 
     using Tovik::Serialization::CXmlBaseDataObject;
     using Tovik::Serialization::CXmlDataObject;
-    CXmlDataObject saved("Preset", CXmlBaseDataObject::kAttributeMode);
-    ASSERT_TRUE(widget->Serialize(saved));
-    char* text = nullptr;
-    ASSERT_TRUE(saved.ToString(text));
-    const std::string stored = text;
-    delete[] text;
+    const std::string stored = StoredState();
+    ASSERT_FALSE(stored.empty());
     std::size_t states = 0;
     for (std::size_t at = stored.find("srcType"); at != std::string::npos;
          at = stored.find("srcType", at + 1))
@@ -662,15 +639,15 @@ TEST_F(CSubSkin, NestedPagesHeldByGroupsAreStoredOnceAndComeBack) {
     ASSERT_TRUE(read.Parse(stored.c_str()));
     EXPECT_TRUE(widget->DeSerialize(read));
     Tovik::Tests::DispatchPendingMessages();
-    pages = levels();
+    pages = PageLevels();
     ASSERT_EQ(pages.size(), static_cast<std::size_t>(kPages + 1));
     for (int page = 0; page < kPages; ++page) {
         const std::string id = "v" + std::to_string(page);
-        ASSERT_NE(param(*pages[page], id), nullptr) << page;
-        EXPECT_EQ(param(*pages[page], id)->GetValue(), 10.0 + page) << page;
+        ASSERT_NE(PageParam(*pages[page], id), nullptr) << page;
+        EXPECT_EQ(PageParam(*pages[page], id)->GetValue(), 10.0 + page) << page;
     }
-    ASSERT_NE(param(*pages[kPages], "p"), nullptr);
-    EXPECT_EQ(param(*pages[kPages], "p")->GetValue(), 42.0);
+    ASSERT_NE(PageParam(*pages[kPages], "p"), nullptr);
+    EXPECT_EQ(PageParam(*pages[kPages], "p")->GetValue(), 42.0);
 }
 
 // A sub-skin's load warnings reach the user as the enclosing skin's do (a box unless the

@@ -274,12 +274,8 @@ TEST_F(ScriptedSkin, TheScriptsValuesMakeAStateRoundTrip) {
     ASSERT_DOUBLE_EQ(Value("clicks"), 2.0);
     using Tovik::Serialization::CXmlBaseDataObject;
     using Tovik::Serialization::CXmlDataObject;
-    CXmlDataObject saved("Preset", CXmlBaseDataObject::kAttributeMode);
-    ASSERT_TRUE(widget->Serialize(saved));
-    char* text = nullptr;
-    ASSERT_TRUE(saved.ToString(text));
-    const std::string stored = text;
-    delete[] text;
+    const std::string stored = StoredState();
+    ASSERT_FALSE(stored.empty());
 
     widget = std::make_unique<Tovik::AppEngine::CGUISkinWidget>();
     widget->SetSize({200, 100});
