@@ -8,6 +8,7 @@
 #include "../../support/RecordingHistory.h"
 #include "../../support/UnhurriedRuns.h"
 #include "appengine/skin/AppObjectsDictionary.h"
+#include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/runtime/DynamicObject.h"
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
@@ -617,6 +618,72 @@ TEST_F(EditorSkinSelection, ReloadSkinRebuilds) {
     driver.Pump();
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(Shown(), "own");
+}
+
+// A skin of many windows reloaded by the editor, four times by each way a user asks for it from
+// inside the skin (a zoom written by a control, the skin's "gui.Reload"): every reload keeps every
+// window, and says nothing.
+TEST_F(EditorSkinSelection, EveryWindowOfASkinIsKeptAcrossTheEditorsReloads) {
+    constexpr int kWindows = 20;
+    std::string skin = "<SKIN width='100' height='50'>";
+    std::string required = "gui.zoom;gui.Reload";
+    for (int k = 0; k < kWindows; ++k) {
+        const std::string id = "w" + std::to_string(k);
+        skin += "<WINDOW id='" + id + "' title='" + id + "' width='40' height='30'/>";
+        required += ";" + id + ".visible";
+    }
+    WriteSkin("own",
+              skin + "<MODEL><REQUIRED_OBJECTS object_ids='" + required + "'/></MODEL></SKIN>");
+    connections.GetTable().midiController = &controller;
+    OpenWith("own");
+    ASSERT_EQ(Shown(), "own");
+    const auto objects = [this]() -> auto& {
+        return editor->GetSkinWidget().GetSkinData().GetModel().GetObjects();
+    };
+    const auto inSkinMessage = [this](std::function<void()> run) {
+        Tovik::System::InvokeAsyncOwned(
+            editor->GetSkinWidget().GetThreadInvoker(),
+            std::make_unique<Tovik::Testing::CFunctionCommand>(std::move(run)));
+        driver.Pump();
+    };
+    const struct {
+        const char* what;
+        std::function<void(int)> reload;
+    } ways[] = {
+        {"a zoom change",
+         [&](int reload) {
+             inSkinMessage([&objects, reload] {
+                 objects()
+                     .template GetTypedObject<Tovik::DataModel::ICaptureParam>("gui.zoom", false)
+                     ->SetValue(reload % 2 ? 125.0 : 100.0);
+             });
+         }},
+        {"the skin's reload",
+         [&](int) {
+             inSkinMessage([&objects] {
+                 objects()
+                     .template GetTypedObject<Tovik::DataModel::Objects::IConstAction>("gui.Reload",
+                                                                                       false)
+                     ->Execute();
+             });
+         }},
+    };
+    for (const auto& way : ways) {
+        for (int reload = 1; reload <= 4; ++reload) {
+            SCOPED_TRACE(std::string(way.what) + " " + std::to_string(reload));
+            const int before = loads;
+            way.reload(reload);
+            EXPECT_EQ(loads, before + 1);
+            for (int k = 0; k < kWindows; ++k)
+                EXPECT_NE(objects().template GetTypedObject<Tovik::DataModel::ICaptureParam>(
+                              ("w" + std::to_string(k) + ".visible").c_str(), false),
+                          nullptr)
+                    << k;
+            EXPECT_EQ(editor->GetSkinWidget().GetSkinData().GetWindowBudget()->GetWindowCount(),
+                      kWindows);
+            EXPECT_EQ(Requests(), std::vector<std::string>());
+        }
+    }
 }
 
 // Without global settings or data paths the lookups leave the skin file alone and the global
