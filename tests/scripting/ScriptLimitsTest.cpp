@@ -424,6 +424,58 @@ TEST(ScriptLimits, TheLibrarysOwnCountsAreBoundedBeforeItStops) {
     EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
 }
 
+// The library takes an instance's reference to its class before any code of ours runs and lets
+// nothing be raised there: a run that makes too many instances of one class is stopped at the
+// constructor that passes the bound, however it makes them, and the engine runs on.
+TEST(ScriptLimits, ARunThatMakesTooManyObjectsOfOneClassIsStopped) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    // Its subject is a count: the runs get room that no loaded machine reaches.
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    engine.SetScriptLimits(limits);
+    ASSERT_TRUE(engine.AddScriptCode("types", "class N { N@ next; }\n", nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    const struct {
+        const char* name;
+        const char* body;
+        const char* answer;
+    } cases[] = {
+        {"a list made one node at a time",
+         "N@ head; for (int i = 0; i < 1000001; ++i) { N n; @n.next = head; @head = n; }",
+         "<failed>"},
+        {"handles to new nodes",
+         "N@ head; for (int i = 0; i < 1000001; ++i) { N@ n = N(); "
+         "@n.next = head; @head = n; }",
+         "<failed>"},
+        {"an array of nodes", "array<N> all(1000001);", "<failed>"},
+        {"a list of a sound size",
+         "N@ head; for (int i = 0; i < 100000; ++i) { N n; @n.next = head; @head = n; }", "made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        const std::string code = std::string("try { ") + c.body +
+                                 " } catch { return getExceptionInfo(); } return \"made\";";
+        EXPECT_EQ(Evaluate(engine, code.c_str()), c.answer);
+        if (std::string(c.answer) == "made") {
+            EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+            continue;
+        }
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines.front().text.rfind("Error: script stopped: it made more than 500000 "
+                                               "objects of class N in _LocalScript_(",
+                                               0),
+                  0u)
+            << log.lines.front().text;
+    }
+    log.lines.clear();
+    EXPECT_EQ(Evaluate(engine, "N n; return \"ran\";"), "ran");
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+}
+
 TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {
     CASEngine engine;
     CRecordingLog log;

@@ -2,6 +2,8 @@
 
 #include <angelscript.h>
 
+#include <cstring>
+
 namespace Tovik::AngelScriptEngine {
 
 using namespace AngelScript;
@@ -62,6 +64,18 @@ bool RefusesMoreInstances(const asITypeInfo* type, long long more) {
     if (!type || TypeCount(*type) + more <= kMaxScriptReferences)
         return false;
     return Refuse("too many objects of one type");
+}
+
+const asITypeInfo* ClassPastItsBound(asIScriptContext& context) {
+    const asIScriptFunction* function = context.GetFunction();
+    const asITypeInfo* type = function ? function->GetObjectType() : nullptr;
+    // Only a constructor: the destructors that run as a stopped run lets its instances go are
+    // not stopped again.
+    if (!type || !(type->GetFlags() & asOBJ_SCRIPT_OBJECT) ||
+        std::strcmp(function->GetName(), type->GetName()) != 0 ||
+        TypeCount(*type) <= kMaxScriptReferences)
+        return nullptr;
+    return type;
 }
 
 } // namespace Tovik::AngelScriptEngine
