@@ -682,6 +682,8 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const unsigned mostStops = std::max(limits.maxStopsBetweenChecks, 1u);
     SRunBudget* budget = FindRunBudget(this);
     const asITypeInfo* crowded = std::exchange(guard.crowded, nullptr);
+    // A look costs a run a few counts: ordinary code never comes near the bound.
+    const asITypeInfo* sought = crowded ? nullptr : ObjectPastItsBound(context);
     // Script code that the library runs on the engine's thread outside every run and every
     // library work (a last handle that native code let go) has its context's budget.
     if (!budget && OnOwnerThread()) {
@@ -695,7 +697,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         context.Abort();
         return;
     }
-    if (!budget && !crowded) {
+    if (!budget && !crowded && !sought) {
         guard.countdown = mostStops;
         return;
     }
@@ -715,12 +717,15 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     }
 
     // The stop is made without allocating: the heap may be what ran out.
-    enum class EReason { None, Instances, Heap, EngineHeap, Time } reason = EReason::None;
+    enum class EReason { None, Instances, References, Heap, EngineHeap, Time };
+    EReason reason = EReason::None;
     // Growing the heap takes time too: when both are past, the heap is the telling reason.
     if (crowded) {
         reason = EReason::Instances;
         t_crowdedEngine = this;
-    } else if (budget->held > budget->heapBudgetBytes)
+    } else if (sought)
+        reason = EReason::References;
+    else if (budget->held > budget->heapBudgetBytes)
         reason = EReason::Heap;
     else if (budget->engineHeap && budget->engineHeap->Exceeds(0))
         reason = EReason::EngineHeap;
@@ -743,6 +748,10 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         written = std::snprintf(text + length, sizeof text - length,
                                 "it made more than %lld objects of class %s", kMaxScriptReferences,
                                 crowded->GetName());
+    else if (reason == EReason::References)
+        written = std::snprintf(text + length, sizeof text - length,
+                                "it made more than %lld handles to one object of class %s",
+                                kMaxScriptReferences, sought->GetName());
     else if (reason == EReason::Heap)
         written = std::snprintf(text + length, sizeof text - length,
                                 "the heap grew by more than %lld MiB while it ran",

@@ -78,4 +78,29 @@ const asITypeInfo* ClassPastItsBound(asIScriptContext& context) {
     return type;
 }
 
+const asITypeInfo* ObjectPastItsBound(asIScriptContext& context) {
+    asIScriptEngine* engine = context.GetEngine();
+    const auto past = [engine](void* object, int typeId) -> const asITypeInfo* {
+        const asITypeInfo* type =
+            object && (typeId & asTYPEID_SCRIPTOBJECT) ? engine->GetTypeInfoById(typeId) : nullptr;
+        return type && LibraryCount(object, *type) > kMaxScriptReferences ? type : nullptr;
+    };
+    if (const asITypeInfo* type = past(context.GetThisPointer(0), context.GetThisTypeId(0)))
+        return type;
+    const int variables = context.GetVarCount(0);
+    for (int variable = 0; variable < variables; ++variable) {
+        const int typeId = context.GetVarTypeId(variable, 0);
+        if (!(typeId & asTYPEID_SCRIPTOBJECT) || !context.IsVarInScope(variable, 0))
+            continue;
+        void* address = context.GetAddressOfVar(variable, 0);
+        void* object = address;
+        // The script stack is aligned to 4 bytes only.
+        if (address && (typeId & asTYPEID_OBJHANDLE))
+            std::memcpy(&object, address, sizeof object);
+        if (const asITypeInfo* type = past(object, typeId))
+            return type;
+    }
+    return nullptr;
+}
+
 } // namespace Tovik::AngelScriptEngine
