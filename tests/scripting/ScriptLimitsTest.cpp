@@ -424,6 +424,107 @@ TEST(ScriptLimits, TheLibrarysOwnCountsAreBoundedBeforeItStops) {
     EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
 }
 
+// The library takes an instance's reference to its class before any code of ours runs and lets
+// nothing be raised there: a run that makes too many instances of one class is stopped at the
+// constructor that passes the bound, however it makes them, and the engine runs on.
+TEST(ScriptLimits, ARunThatMakesTooManyObjectsOfOneClassIsStopped) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    // Its subject is a count: the runs get room that no loaded machine reaches.
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    engine.SetScriptLimits(limits);
+    ASSERT_TRUE(engine.AddScriptCode("types", "class N { N@ next; }\n", nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    const struct {
+        const char* name;
+        const char* body;
+        const char* answer;
+    } cases[] = {
+        {"a list made one node at a time",
+         "N@ head; for (int i = 0; i < 1000001; ++i) { N n; @n.next = head; @head = n; }",
+         "<failed>"},
+        {"handles to new nodes",
+         "N@ head; for (int i = 0; i < 1000001; ++i) { N@ n = N(); "
+         "@n.next = head; @head = n; }",
+         "<failed>"},
+        {"an array of nodes", "array<N> all(1000001);", "<failed>"},
+        {"a list of a sound size",
+         "N@ head; for (int i = 0; i < 100000; ++i) { N n; @n.next = head; @head = n; }", "made"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        const std::string code = std::string("try { ") + c.body +
+                                 " } catch { return getExceptionInfo(); } return \"made\";";
+        EXPECT_EQ(Evaluate(engine, code.c_str()), c.answer);
+        if (std::string(c.answer) == "made") {
+            EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+            continue;
+        }
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_EQ(log.lines.front().text.rfind("Error: script stopped: it made more than 500000 "
+                                               "objects of class N in _LocalScript_(",
+                                               0),
+                  0u)
+            << log.lines.front().text;
+    }
+    log.lines.clear();
+    EXPECT_EQ(Evaluate(engine, "N n; return \"ran\";"), "ran");
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+}
+
+// Handles copied by the script itself (into an array's slots) take the library's count of their
+// object where no code of ours runs: the run that holds the object is stopped past the bound, and
+// a sound number of handles is made.
+TEST(ScriptLimits, ARunThatMakesTooManyHandlesToOneObjectIsStopped) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    // Its subject is a count: the runs get room that no loaded machine reaches.
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    engine.SetScriptLimits(limits);
+    ASSERT_TRUE(engine.AddScriptCode("types",
+                                     "class N { N@ next; }\n"
+                                     "void Fill(array<N@>@ all, N@ n) {\n"
+                                     "  for (uint i = 0; i < all.length(); ++i) @all[i] = n; }\n",
+                                     nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    const struct {
+        const char* body;
+        const char* answer;
+        const char* says;
+    } cases[] = {
+        {"N n; array<N@> all(1000001); for (uint i = 0; i < all.length(); ++i) @all[i] = n;",
+         "<failed>", "in _LocalScript_("},
+        {"N@ n = N(); array<N@> all(1000001); Fill(all, n);", "<failed>", "in types("},
+        {"N n; array<N@> all(100000); for (uint i = 0; i < all.length(); ++i) @all[i] = n;", "made",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        log.lines.clear();
+        const std::string code = std::string(c.body) + " return \"made\";";
+        EXPECT_EQ(Evaluate(engine, code.c_str()), c.answer);
+        if (!c.says) {
+            EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+            continue;
+        }
+        ASSERT_FALSE(log.lines.empty());
+        const std::string& text = log.lines.front().text;
+        EXPECT_EQ(text.rfind("Error: script stopped: it made more than 500000 handles to one "
+                             "object of class N ",
+                             0),
+                  0u)
+            << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+}
+
 TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {
     CASEngine engine;
     CRecordingLog log;

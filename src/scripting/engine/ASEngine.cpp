@@ -19,6 +19,7 @@
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/CountedDictionary.h"
 #include "scripting/engine/RaisedReturns.h"
+#include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/ReplacingRegistrar.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -217,6 +218,61 @@ bool CopyReturnValue(asIScriptEngine& engine, asIScriptContext& context, void* r
     return true;
 }
 
+// The engine whose run on this thread was last stopped for the instances of one class.
+thread_local const void* t_crowdedEngine = nullptr;
+
+// Whether nothing but the collector holds the script object.
+bool HeldByCollectorAlone(asIScriptObject& object) {
+    const int count = object.AddRef();
+    object.Release();
+    return count == 2 && (object.GetObjectType()->GetFlags() & asOBJ_GC);
+}
+
+// Lets go of the handles of the script objects that the collector alone holds, and of those that
+// this leaves held by it alone, link by link: a chain that a stopped run let go (the instances it
+// made, half a million links) then ends in one sweep, where the collector would end one link per
+// sweep of all it holds. What anything else holds is left as it is.
+void CutGarbageChains(asIScriptEngine& engine) {
+    // The collector's steps in the stopped run may have been amid a detection, whose map holds a
+    // reference to each object it looks at: that detection ends first, so that the counts read
+    // below are the holders' alone.
+    engine.GarbageCollect(asGC_FULL_CYCLE | asGC_DETECT_GARBAGE, 1);
+    asUINT size = 0;
+    engine.GetGCStatistics(&size);
+    std::vector<asIScriptObject*> cut;
+    for (asUINT index = size; index-- > 0;) {
+        void* object = nullptr;
+        asITypeInfo* type = nullptr;
+        if (engine.GetObjectInGC(index, nullptr, &object, &type) < 0 || !object || !type ||
+            !(type->GetFlags() & asOBJ_SCRIPT_OBJECT) ||
+            !HeldByCollectorAlone(*static_cast<asIScriptObject*>(object)))
+            continue;
+        cut.push_back(static_cast<asIScriptObject*>(object));
+        while (!cut.empty()) {
+            asIScriptObject& held = *cut.back();
+            cut.pop_back();
+            for (asUINT property = 0; property < held.GetPropertyCount(); ++property) {
+                const int typeId = held.GetPropertyTypeId(property);
+                if (!(typeId & asTYPEID_OBJHANDLE))
+                    continue;
+                auto* slot = static_cast<void**>(held.GetAddressOfProperty(property));
+                if (!slot || !*slot)
+                    continue;
+                void* target = std::exchange(*slot, nullptr);
+                asITypeInfo* targetType = engine.GetTypeInfoById(typeId);
+                if (!targetType || !(targetType->GetFlags() & asOBJ_SCRIPT_OBJECT)) {
+                    engine.ReleaseScriptObject(target, targetType);
+                    continue;
+                }
+                auto* next = static_cast<asIScriptObject*>(target);
+                const bool collected = next->GetObjectType()->GetFlags() & asOBJ_GC;
+                if (next->Release() == 1 && collected)
+                    cut.push_back(next);
+            }
+        }
+    }
+}
+
 // Runs the function in the context; a run nested in a script that runs in the same context
 // saves the context's state first and restores it after. The answer is the result of Prepare
 // when it failed, else of Execute (asEXECUTION_FINISHED = 0 when the code ran to its end), or -1
@@ -254,6 +310,13 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
             answer = asEXECUTION_ABORTED;
         if (answer == asEXECUTION_EXCEPTION && wrapper)
             CASEngine::LogUncaughtException(context, *wrapper);
+        // The instances that the stopped run let go go with its variables, at once.
+        if (!nested && wrapper && t_crowdedEngine == wrapper) {
+            t_crowdedEngine = nullptr;
+            context.Unprepare();
+            wrapper->EndCrowdedGarbage();
+            return answer;
+        }
         if (answer == asEXECUTION_FINISHED && result && typeId &&
             !CopyReturnValue(engine, context, result, typeId))
             answer = -1;
@@ -358,6 +421,8 @@ struct CASEngine::SContextGuard {
     // Whether the last exception raised was logged as it was raised (not one that the library
     // expected a try block to catch): a run that ends in it logs it otherwise.
     bool lastRaiseLogged = false;
+    // The class whose constructor the run entered past the instances it may make: what stops it.
+    const asITypeInfo* crowded = nullptr;
 };
 
 void CASEngine::ForgetLoggedException(asIScriptContext& context) {
@@ -557,6 +622,12 @@ public:
             return;
         if (m_collectAfter && m_engine.m_collectAfterRuns)
             m_engine.CollectAfterRun();
+        // What a run stopped for its instances let go keeps the class past its bound until the
+        // collector ends it, which it would do one link of a chain at a time.
+        if (t_crowdedEngine == &m_engine) {
+            t_crowdedEngine = nullptr;
+            m_engine.EndCrowdedGarbage();
+        }
         SetCurrentRunBudget(m_budget.previous);
     }
     CRunScope(const CRunScope&) = delete;
@@ -600,7 +671,9 @@ CASEngine::CThreadRunBudget::~CThreadRunBudget() {
 void CASEngine::OnScriptStop(asIScriptContext* context, void* guard) {
     auto& state = *static_cast<SContextGuard*>(guard);
     state.exceptionLogged = false;
-    if (--state.countdown == 0 && context)
+    // At every stop, not only at the looks: a tight loop makes an instance at each.
+    state.crowded = context ? ClassPastItsBound(*context) : nullptr;
+    if ((--state.countdown == 0 || state.crowded) && context)
         state.engine->LookAtBudget(*context, state);
 }
 
@@ -608,6 +681,9 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const SScriptLimits& limits = m_limits;
     const unsigned mostStops = std::max(limits.maxStopsBetweenChecks, 1u);
     SRunBudget* budget = FindRunBudget(this);
+    const asITypeInfo* crowded = std::exchange(guard.crowded, nullptr);
+    // A look costs a run a few counts: ordinary code never comes near the bound.
+    const asITypeInfo* sought = crowded ? nullptr : ObjectPastItsBound(context);
     // Script code that the library runs on the engine's thread outside every run and every
     // library work (a last handle that native code let go) has its context's budget.
     if (!budget && OnOwnerThread()) {
@@ -621,27 +697,35 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         context.Abort();
         return;
     }
-    if (!budget) {
+    if (!budget && !crowded && !sought) {
         guard.countdown = mostStops;
         return;
     }
     // A stopped run stays stopped: the runs it was nested in end at their next stop.
-    if (budget->stopped) {
+    if (budget && budget->stopped) {
         guard.countdown = 1;
         context.Abort();
         return;
     }
-    const System::IClock& clock = System::GetSteadyClock();
-    const long long now = clock.GetCounter();
-    const bool quick = now - budget->lastLook < budget->quickLook;
-    budget->stopsBetweenLooks = quick ? std::min(budget->stopsBetweenLooks * 2, mostStops) : 1;
-    budget->lastLook = now;
-    guard.countdown = budget->stopsBetweenLooks;
+    long long now = 0;
+    if (budget) {
+        now = System::GetSteadyClock().GetCounter();
+        const bool quick = now - budget->lastLook < budget->quickLook;
+        budget->stopsBetweenLooks = quick ? std::min(budget->stopsBetweenLooks * 2, mostStops) : 1;
+        budget->lastLook = now;
+        guard.countdown = budget->stopsBetweenLooks;
+    }
 
     // The stop is made without allocating: the heap may be what ran out.
-    enum class EReason { None, Heap, EngineHeap, Time } reason = EReason::None;
+    enum class EReason { None, Instances, References, Heap, EngineHeap, Time };
+    EReason reason = EReason::None;
     // Growing the heap takes time too: when both are past, the heap is the telling reason.
-    if (budget->held > budget->heapBudgetBytes)
+    if (crowded) {
+        reason = EReason::Instances;
+        t_crowdedEngine = this;
+    } else if (sought)
+        reason = EReason::References;
+    else if (budget->held > budget->heapBudgetBytes)
         reason = EReason::Heap;
     else if (budget->engineHeap && budget->engineHeap->Exceeds(0))
         reason = EReason::EngineHeap;
@@ -649,16 +733,26 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         reason = EReason::Time;
     if (reason == EReason::None)
         return;
-    budget->stopped = true;
+    if (budget)
+        budget->stopped = true;
     guard.countdown = 1;
     context.Abort();
     // A script thread hands its line to the engine's thread; only that thread reads the log.
-    if (!budget->scriptThread && !m_messageLog)
+    const bool anyThread = !budget || budget->scriptThread;
+    if (!anyThread && !m_messageLog)
         return;
     char text[4608] = "Error: script stopped: ";
     std::size_t length = std::strlen(text);
     int written = 0;
-    if (reason == EReason::Heap)
+    if (reason == EReason::Instances)
+        written = std::snprintf(text + length, sizeof text - length,
+                                "it made more than %lld objects of class %s", kMaxScriptReferences,
+                                crowded->GetName());
+    else if (reason == EReason::References)
+        written = std::snprintf(text + length, sizeof text - length,
+                                "it made more than %lld handles to one object of class %s",
+                                kMaxScriptReferences, sought->GetName());
+    else if (reason == EReason::Heap)
         written = std::snprintf(text + length, sizeof text - length,
                                 "the heap grew by more than %lld MiB while it ran",
                                 budget->heapBudgetBytes >> 20);
@@ -676,8 +770,13 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     int column = 0;
     int row = 0;
     const asUINT frames = context.GetCallstackSize();
-    for (asUINT frame = 0; frame < frames && !(section && *section); ++frame)
+    // A class's stop names where the instance was made, not its constructor or factory.
+    for (asUINT frame = 0; frame < frames && !(section && *section); ++frame) {
+        const asIScriptFunction* function = crowded ? context.GetFunction(frame) : nullptr;
+        if (function && std::strcmp(function->GetName(), crowded->GetName()) == 0)
+            continue;
         row = context.GetLineNumber(frame, &column, &section);
+    }
     if (section && *section && length < sizeof text) {
         written = std::snprintf(text + length, sizeof text - length, " in %s(%d:%d)", section, row,
                                 column);
@@ -688,7 +787,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     if (reason == EReason::Time && length < sizeof text)
         WriteRanFor(text + length, sizeof text - length, *budget, now);
     try {
-        if (budget->scriptThread)
+        if (anyThread)
             const_cast<CASEngine*>(this)->LogFromAnyThread(0, text, false);
         else
             m_messageLog->LogMessage(0, text, 0);
@@ -1134,6 +1233,15 @@ void CASEngine::CollectGarbage() {
         return;
     const CLibraryWork work(*this);
     const CCountedCollection blocks;
+    m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+}
+
+void CASEngine::EndCrowdedGarbage() {
+    if (!m_engine)
+        return;
+    const CLibraryWork work(*this);
+    const CCountedCollection blocks;
+    CutGarbageChains(*m_engine);
     m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
 }
 

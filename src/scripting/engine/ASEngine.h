@@ -132,6 +132,10 @@ public:
     // collection when automatic collection is off); nothing without an engine.
     virtual void CollectGarbageStep();
     virtual void CollectGarbage();
+    // A full cycle after a run stopped for the instances of one class: the chains of script
+    // objects that nothing but the collector holds are cut first, so that the cycle ends them in
+    // one sweep and the class is back within its bound for the runs that follow.
+    void EndCrowdedGarbage();
     // Makes every outermost run of this wrapper on a thread end with CollectGarbageStep (never
     // a nested run): an owner that turned automatic collection off keeps it going this way. A
     // step does little while runs keep adding objects, so once the collector holds more than

@@ -2,6 +2,8 @@
 
 #include <angelscript.h>
 
+#include <cstring>
+
 namespace Tovik::AngelScriptEngine {
 
 using namespace AngelScript;
@@ -62,6 +64,43 @@ bool RefusesMoreInstances(const asITypeInfo* type, long long more) {
     if (!type || TypeCount(*type) + more <= kMaxScriptReferences)
         return false;
     return Refuse("too many objects of one type");
+}
+
+const asITypeInfo* ClassPastItsBound(asIScriptContext& context) {
+    const asIScriptFunction* function = context.GetFunction();
+    const asITypeInfo* type = function ? function->GetObjectType() : nullptr;
+    // Only a constructor: the destructors that run as a stopped run lets its instances go are
+    // not stopped again.
+    if (!type || !(type->GetFlags() & asOBJ_SCRIPT_OBJECT) ||
+        std::strcmp(function->GetName(), type->GetName()) != 0 ||
+        TypeCount(*type) <= kMaxScriptReferences)
+        return nullptr;
+    return type;
+}
+
+const asITypeInfo* ObjectPastItsBound(asIScriptContext& context) {
+    asIScriptEngine* engine = context.GetEngine();
+    const auto past = [engine](void* object, int typeId) -> const asITypeInfo* {
+        const asITypeInfo* type =
+            object && (typeId & asTYPEID_SCRIPTOBJECT) ? engine->GetTypeInfoById(typeId) : nullptr;
+        return type && LibraryCount(object, *type) > kMaxScriptReferences ? type : nullptr;
+    };
+    if (const asITypeInfo* type = past(context.GetThisPointer(0), context.GetThisTypeId(0)))
+        return type;
+    const int variables = context.GetVarCount(0);
+    for (int variable = 0; variable < variables; ++variable) {
+        const int typeId = context.GetVarTypeId(variable, 0);
+        if (!(typeId & asTYPEID_SCRIPTOBJECT) || !context.IsVarInScope(variable, 0))
+            continue;
+        void* address = context.GetAddressOfVar(variable, 0);
+        void* object = address;
+        // The script stack is aligned to 4 bytes only.
+        if (address && (typeId & asTYPEID_OBJHANDLE))
+            std::memcpy(&object, address, sizeof object);
+        if (const asITypeInfo* type = past(object, typeId))
+            return type;
+    }
+    return nullptr;
 }
 
 } // namespace Tovik::AngelScriptEngine

@@ -1,6 +1,7 @@
 #pragma once
 
 namespace AngelScript {
+class asIScriptContext;
 class asITypeInfo;
 class asIScriptFunction;
 } // namespace AngelScript
@@ -29,5 +30,18 @@ bool RefusesMoreReferences(AngelScript::asIScriptFunction& function, long long m
 
 // The same for `more` instances of the type (a script class, an array type).
 bool RefusesMoreInstances(const AngelScript::asITypeInfo* type, long long more);
+
+// The script class whose code the context runs (a constructor: every instance enters one as it is
+// made) when it has more instances than kMaxScriptReferences; null otherwise. The library makes an
+// instance and takes its class's reference before any code of ours runs, and raises nothing from
+// the guard at a suspension point: the run is stopped there instead, within one instance of the
+// bound and so far below the library's own limit.
+const AngelScript::asITypeInfo* ClassPastItsBound(AngelScript::asIScriptContext& context);
+
+// The class of a script object that the running function's variables, or the object whose method
+// it is, point at, when the object has more references than kMaxScriptReferences; null otherwise.
+// Handles copied in a loop (into an array's slots) take them where no code of ours runs: the run
+// is stopped at a look of its guard instead, a few statements past the bound.
+const AngelScript::asITypeInfo* ObjectPastItsBound(AngelScript::asIScriptContext& context);
 
 } // namespace Tovik::AngelScriptEngine
