@@ -8,6 +8,7 @@
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/engine/RunBudget.h"
 #include "support/DefaultScriptEngineFactory.h"
+#include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,45 @@ TEST(ASAppScriptModel, ASkinsGarbageIsCollectedWithTheDefaults) {
     }
     EXPECT_DOUBLE_EQ(scene.Value("ticks"), kTicks);
     EXPECT_LT(heap->Held() - settled, 1ll << 20);
+    EXPECT_EQ(scene.Messages(0), std::vector<std::string>());
+}
+
+// A list that a run lets go is cut before the collection after the run, past its first links:
+// the collector, which ends one link of a chain per sweep of all it holds (a 100,000-link list
+// held the skin's next action for over a minute), ends the rest in one. The first links'
+// destructors still see what they held, as a short list's all do.
+TEST(ASAppScriptModel, AListARunLetsGoIsCutPastItsFirstLinks) {
+    CScriptModelScene scene;
+    ASSERT_TRUE(scene.Load("",
+                           "<PARAM id='links' max='100000' exposed='1'/>"
+                           "<PARAM id='kept' max='100000' exposed='1'/>"
+                           "<SCRIPT script='class Link { Link@ next;\n"
+                           "  ~Link() { if (next !is null) kept = kept + 1; } }\n"
+                           "void Make() {\n"
+                           "  Link@ head;\n"
+                           "  for (int i = 0; i &lt; links; ++i) { Link link; @link.next = head; "
+                           "@head = link; }\n"
+                           "}'/>"
+                           "<ACTION_TRIGGER script='Make();' event_id='ev'/>"))
+        << ::testing::PrintToString(scene.log.messages);
+    auto* engine = dynamic_cast<CASAppScriptEngine*>(scene.model.GetScriptEngine());
+    ASSERT_NE(engine, nullptr);
+    AngelScriptEngine::SScriptLimits limits = engine->GetWrapper().GetScriptLimits();
+    limits.timeBudgetMs = Testing::kUnhurriedRunMs;
+    engine->GetWrapper().SetScriptLimits(limits);
+    const auto kept = [&](int links) {
+        AppEngine::Testing::Find<DataModel::ICaptureParam>(scene.model, "kept")->SetValue(0.0);
+        AppEngine::Testing::Find<DataModel::ICaptureParam>(scene.model, "links")->SetValue(links);
+        scene.ev.Notify();
+        engine->GetWrapper().CollectGarbage();
+        return scene.Value("kept");
+    };
+    EXPECT_DOUBLE_EQ(kept(10), 9.0);
+    // The collector's step after the run may end a few links before the cut.
+    constexpr double kUncut = AngelScriptEngine::CASEngine::kUncutGarbageLinks;
+    const double keptOfLong = kept(2000);
+    EXPECT_GE(keptOfLong, kUncut);
+    EXPECT_LT(keptOfLong, 2 * kUncut);
     EXPECT_EQ(scene.Messages(0), std::vector<std::string>());
 }
 

@@ -221,53 +221,73 @@ bool CopyReturnValue(asIScriptEngine& engine, asIScriptContext& context, void* r
 // The engine whose run on this thread was last stopped for the instances of one class.
 thread_local const void* t_crowdedEngine = nullptr;
 
-// Whether nothing but the collector holds the script object.
-bool HeldByCollectorAlone(asIScriptObject& object) {
+// The references to the script object, the collector's own included, left as they are.
+int ReferencesTo(asIScriptObject& object) {
     const int count = object.AddRef();
     object.Release();
-    return count == 2 && (object.GetObjectType()->GetFlags() & asOBJ_GC);
+    return count - 1;
+}
+
+bool Collected(const asIScriptObject& object) {
+    return object.GetObjectType()->GetFlags() & asOBJ_GC;
 }
 
 // Lets go of the handles of the script objects that the collector alone holds, and of those that
-// this leaves held by it alone, link by link: a chain that a stopped run let go (the instances it
-// made, half a million links) then ends in one sweep, where the collector would end one link per
-// sweep of all it holds. What anything else holds is left as it is.
-void CutGarbageChains(asIScriptEngine& engine) {
-    // The collector's steps in the stopped run may have been amid a detection, whose map holds a
-    // reference to each object it looks at: that detection ends first, so that the counts read
-    // below are the holders' alone.
+// this leaves held by it alone, link by link, past the first `uncutLinks` links from each object
+// nothing holds: a chain that a run let go (a list of half a million links) then ends in as many
+// sweeps as links were left uncut, where the collector would end one link per sweep of all it
+// holds. The uncut links' destructors see what they held, as they do when the collector ends a
+// short chain; the others find their handles null, as for the cycles it breaks. A link that
+// anything else holds (another object, a variable, a thread) is left as it is, with what it
+// holds.
+void CutGarbageChains(asIScriptEngine& engine, unsigned uncutLinks) {
+    // The collector's steps may have been amid a detection, whose map holds a reference to each
+    // object it looks at: that detection ends first, so that the counts read below are the
+    // holders' alone.
     engine.GarbageCollect(asGC_FULL_CYCLE | asGC_DETECT_GARBAGE, 1);
     asUINT size = 0;
     engine.GetGCStatistics(&size);
-    std::vector<asIScriptObject*> cut;
+    // Each object of a chain with its link's depth from the chain's first.
+    std::vector<std::pair<asIScriptObject*, unsigned>> walk;
     for (asUINT index = size; index-- > 0;) {
         void* object = nullptr;
         asITypeInfo* type = nullptr;
         if (engine.GetObjectInGC(index, nullptr, &object, &type) < 0 || !object || !type ||
-            !(type->GetFlags() & asOBJ_SCRIPT_OBJECT) ||
-            !HeldByCollectorAlone(*static_cast<asIScriptObject*>(object)))
+            !(type->GetFlags() & asOBJ_SCRIPT_OBJECT))
             continue;
-        cut.push_back(static_cast<asIScriptObject*>(object));
-        while (!cut.empty()) {
-            asIScriptObject& held = *cut.back();
-            cut.pop_back();
-            for (asUINT property = 0; property < held.GetPropertyCount(); ++property) {
-                const int typeId = held.GetPropertyTypeId(property);
+        auto& first = *static_cast<asIScriptObject*>(object);
+        if (!Collected(first) || ReferencesTo(first) != 1)
+            continue;
+        walk.emplace_back(&first, 0u);
+        while (!walk.empty()) {
+            const auto [held, depth] = walk.back();
+            walk.pop_back();
+            const bool cut = depth >= uncutLinks;
+            for (asUINT property = 0; property < held->GetPropertyCount(); ++property) {
+                const int typeId = held->GetPropertyTypeId(property);
                 if (!(typeId & asTYPEID_OBJHANDLE))
                     continue;
-                auto* slot = static_cast<void**>(held.GetAddressOfProperty(property));
+                auto* slot = static_cast<void**>(held->GetAddressOfProperty(property));
                 if (!slot || !*slot)
                     continue;
-                void* target = std::exchange(*slot, nullptr);
                 asITypeInfo* targetType = engine.GetTypeInfoById(typeId);
-                if (!targetType || !(targetType->GetFlags() & asOBJ_SCRIPT_OBJECT)) {
+                const bool scriptObject =
+                    targetType && (targetType->GetFlags() & asOBJ_SCRIPT_OBJECT);
+                auto* next = scriptObject ? static_cast<asIScriptObject*>(*slot) : nullptr;
+                if (!cut) {
+                    // Held by the collector and this link alone: garbage with the link.
+                    if (next && Collected(*next) && ReferencesTo(*next) == 2)
+                        walk.emplace_back(next, depth + 1);
+                    continue;
+                }
+                void* target = std::exchange(*slot, nullptr);
+                if (!next) {
                     engine.ReleaseScriptObject(target, targetType);
                     continue;
                 }
-                auto* next = static_cast<asIScriptObject*>(target);
-                const bool collected = next->GetObjectType()->GetFlags() & asOBJ_GC;
+                const bool collected = Collected(*next);
                 if (next->Release() == 1 && collected)
-                    cut.push_back(next);
+                    walk.emplace_back(next, depth + 1);
             }
         }
     }
@@ -1229,19 +1249,19 @@ void CASEngine::CollectGarbageStep() {
 }
 
 void CASEngine::CollectGarbage() {
-    if (!m_engine)
-        return;
-    const CLibraryWork work(*this);
-    const CCountedCollection blocks;
-    m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+    CollectCuttingChains(kUncutGarbageLinks);
 }
 
 void CASEngine::EndCrowdedGarbage() {
+    CollectCuttingChains(0);
+}
+
+void CASEngine::CollectCuttingChains(unsigned uncutLinks) {
     if (!m_engine)
         return;
     const CLibraryWork work(*this);
     const CCountedCollection blocks;
-    CutGarbageChains(*m_engine);
+    CutGarbageChains(*m_engine, uncutLinks);
     m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
 }
 

@@ -129,12 +129,15 @@ public:
     CASEngine& operator=(const CASEngine&) = delete;
 
     // One incremental step, or a full cycle, of the engine's garbage collector (the owner drives
-    // collection when automatic collection is off); nothing without an engine.
+    // collection when automatic collection is off); nothing without an engine. Before a full
+    // cycle, the chains of script objects that nothing but the collector holds are cut past
+    // their first kUncutGarbageLinks links: a list a run let go ends in as many sweeps, where
+    // the collector alone would take one sweep of all it holds per link.
     virtual void CollectGarbageStep();
     virtual void CollectGarbage();
-    // A full cycle after a run stopped for the instances of one class: the chains of script
-    // objects that nothing but the collector holds are cut first, so that the cycle ends them in
-    // one sweep and the class is back within its bound for the runs that follow.
+    static constexpr unsigned kUncutGarbageLinks = 64;
+    // A full cycle after a run stopped for the instances of one class, every link of the chains
+    // cut: the class is back within its bound for the runs that follow.
     void EndCrowdedGarbage();
     // Makes every outermost run of this wrapper on a thread end with CollectGarbageStep (never
     // a nested run): an owner that turned automatic collection off keeps it going this way. A
@@ -375,6 +378,8 @@ private:
     int RunLocalScript(const char* code, void* result, int typeId);
     // The collection at the end of an outermost run (SetCollectAfterRuns).
     void CollectAfterRun();
+    // A full cycle, the garbage chains cut past their first uncutLinks links first.
+    void CollectCuttingChains(unsigned uncutLinks);
     // The collection as the engine goes (its modules discarded): steps within the time of a run
     // (kCollectAtEndMs at most), then the chains of script objects left are cut so that one
     // sweep ends them.
