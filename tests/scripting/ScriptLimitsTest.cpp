@@ -491,7 +491,10 @@ TEST(ScriptLimits, ARunThatMakesTooManyHandlesToOneObjectIsStopped) {
     ASSERT_TRUE(engine.AddScriptCode("types",
                                      "class N { N@ next; }\n"
                                      "void Fill(array<N@>@ all, N@ n) {\n"
-                                     "  for (uint i = 0; i < all.length(); ++i) @all[i] = n; }\n",
+                                     "  for (uint i = 0; i < all.length(); ++i) @all[i] = n; }\n"
+                                     "N g_n; array<N@> g_all;\n"
+                                     "void FillGlobal(uint count) { g_all.resize(count);\n"
+                                     "  for (uint i = 0; i < count; ++i) @g_all[i] = g_n; }\n",
                                      nullptr, 0));
     ASSERT_TRUE(engine.Build(nullptr));
     const struct {
@@ -504,6 +507,9 @@ TEST(ScriptLimits, ARunThatMakesTooManyHandlesToOneObjectIsStopped) {
         {"N@ n = N(); array<N@> all(1000001); Fill(all, n);", "<failed>", "in types("},
         {"N n; array<N@> all(100000); for (uint i = 0; i < all.length(); ++i) @all[i] = n;", "made",
          nullptr},
+        {"FillGlobal(100000);", "made", nullptr},
+        // The globals only, last: what the stopped run filled stays.
+        {"FillGlobal(1000001);", "<failed>", "in types("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

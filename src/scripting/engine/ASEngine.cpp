@@ -443,6 +443,8 @@ struct CASEngine::SContextGuard {
     bool lastRaiseLogged = false;
     // The class whose constructor the run entered past the instances it may make: what stops it.
     const asITypeInfo* crowded = nullptr;
+    // The guard's looks at the run, for those that look at its module's globals too.
+    unsigned looks = 0;
 };
 
 void CASEngine::ForgetLoggedException(asIScriptContext& context) {
@@ -702,8 +704,12 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const unsigned mostStops = std::max(limits.maxStopsBetweenChecks, 1u);
     SRunBudget* budget = FindRunBudget(this);
     const asITypeInfo* crowded = std::exchange(guard.crowded, nullptr);
-    // A look costs a run a few counts: ordinary code never comes near the bound.
-    const asITypeInfo* sought = crowded ? nullptr : ObjectPastItsBound(context);
+    // A look costs a run a few counts: ordinary code never comes near the bound. The module's
+    // globals, which a skin may have hundreds of, are looked at every kLooksPerGlobalsLook looks:
+    // a loop adds far fewer handles between two than the library allows past the bound.
+    constexpr unsigned kLooksPerGlobalsLook = 64;
+    const bool globals = ++guard.looks % kLooksPerGlobalsLook == 0;
+    const asITypeInfo* sought = crowded ? nullptr : ObjectPastItsBound(context, globals);
     // Script code that the library runs on the engine's thread outside every run and every
     // library work (a last handle that native code let go) has its context's budget.
     if (!budget && OnOwnerThread()) {

@@ -78,7 +78,7 @@ const asITypeInfo* ClassPastItsBound(asIScriptContext& context) {
     return type;
 }
 
-const asITypeInfo* ObjectPastItsBound(asIScriptContext& context) {
+const asITypeInfo* ObjectPastItsBound(asIScriptContext& context, bool globals) {
     asIScriptEngine* engine = context.GetEngine();
     const auto past = [engine](void* object, int typeId) -> const asITypeInfo* {
         const asITypeInfo* type =
@@ -87,17 +87,33 @@ const asITypeInfo* ObjectPastItsBound(asIScriptContext& context) {
     };
     if (const asITypeInfo* type = past(context.GetThisPointer(0), context.GetThisTypeId(0)))
         return type;
+    // A variable's address, or a handle's: the object it holds.
+    const auto held = [](void* address, int typeId) {
+        void* object = address;
+        // The script stack is aligned to 4 bytes only.
+        if (address && (typeId & asTYPEID_OBJHANDLE))
+            std::memcpy(&object, address, sizeof object);
+        return object;
+    };
     const int variables = context.GetVarCount(0);
     for (int variable = 0; variable < variables; ++variable) {
         const int typeId = context.GetVarTypeId(variable, 0);
         if (!(typeId & asTYPEID_SCRIPTOBJECT) || !context.IsVarInScope(variable, 0))
             continue;
-        void* address = context.GetAddressOfVar(variable, 0);
-        void* object = address;
-        // The script stack is aligned to 4 bytes only.
-        if (address && (typeId & asTYPEID_OBJHANDLE))
-            std::memcpy(&object, address, sizeof object);
-        if (const asITypeInfo* type = past(object, typeId))
+        if (const asITypeInfo* type =
+                past(held(context.GetAddressOfVar(variable, 0), typeId), typeId))
+            return type;
+    }
+    const asIScriptFunction* function = globals ? context.GetFunction(0) : nullptr;
+    asIScriptModule* module = function ? function->GetModule() : nullptr;
+    const asUINT count = module ? module->GetGlobalVarCount() : 0;
+    for (asUINT index = 0; index < count; ++index) {
+        int typeId = 0;
+        if (module->GetGlobalVar(index, nullptr, nullptr, &typeId) < 0 ||
+            !(typeId & asTYPEID_SCRIPTOBJECT))
+            continue;
+        if (const asITypeInfo* type =
+                past(held(module->GetAddressOfGlobalVar(index), typeId), typeId))
             return type;
     }
     return nullptr;

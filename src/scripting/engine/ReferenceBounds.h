@@ -39,9 +39,11 @@ bool RefusesMoreInstances(const AngelScript::asITypeInfo* type, long long more);
 const AngelScript::asITypeInfo* ClassPastItsBound(AngelScript::asIScriptContext& context);
 
 // The class of a script object that the running function's variables, or the object whose method
-// it is, point at, when the object has more references than kMaxScriptReferences; null otherwise.
-// Handles copied in a loop (into an array's slots) take them where no code of ours runs: the run
-// is stopped at a look of its guard instead, a few statements past the bound.
-const AngelScript::asITypeInfo* ObjectPastItsBound(AngelScript::asIScriptContext& context);
+// it is, or (with `globals`) its module's global variables point at, when the object has more
+// references than kMaxScriptReferences; null otherwise. Handles copied in a loop (into an array's
+// slots) take them where no code of ours runs: the run is stopped at a look of its guard instead,
+// a few statements past the bound.
+const AngelScript::asITypeInfo* ObjectPastItsBound(AngelScript::asIScriptContext& context,
+                                                   bool globals);
 
 } // namespace Tovik::AngelScriptEngine
