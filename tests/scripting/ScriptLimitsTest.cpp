@@ -377,6 +377,16 @@ TEST(ScriptLimits, StopNamesSectionAndRow) {
 
 namespace {
 
+// An engine logging to `log` whose runs get room that no loaded machine reaches: the tests using
+// it count objects and refusals, not the run's time.
+void StartUnhurried(CASEngine& engine, CRecordingLog& log) {
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    engine.SetScriptLimits(limits);
+}
+
 // Compiling is not interrupted by the guard: a text longer than a skin file may be is refused by
 // every compiling operation, with an error naming its section.
 // The counts that the script library stops the process at (a million references to one of its
@@ -386,12 +396,7 @@ namespace {
 TEST(ScriptLimits, TheLibrarysOwnCountsAreBoundedBeforeItStops) {
     CASEngine engine;
     CRecordingLog log;
-    ASSERT_TRUE(engine.Init(&log, true, false));
-    engine.SetMessageLog(&log);
-    // Their subject is a count: the runs get room that no loaded machine reaches.
-    SScriptLimits limits;
-    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
-    engine.SetScriptLimits(limits);
+    ASSERT_NO_FATAL_FAILURE(StartUnhurried(engine, log));
     ASSERT_TRUE(engine.AddScriptCode("types",
                                      "class N { N@ next; }\n"
                                      "class M { int value; }\n"
@@ -430,12 +435,7 @@ TEST(ScriptLimits, TheLibrarysOwnCountsAreBoundedBeforeItStops) {
 TEST(ScriptLimits, ARunThatMakesTooManyObjectsOfOneClassIsStopped) {
     CASEngine engine;
     CRecordingLog log;
-    ASSERT_TRUE(engine.Init(&log, true, false));
-    engine.SetMessageLog(&log);
-    // Its subject is a count: the runs get room that no loaded machine reaches.
-    SScriptLimits limits;
-    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
-    engine.SetScriptLimits(limits);
+    ASSERT_NO_FATAL_FAILURE(StartUnhurried(engine, log));
     ASSERT_TRUE(engine.AddScriptCode("types", "class N { N@ next; }\n", nullptr, 0));
     ASSERT_TRUE(engine.Build(nullptr));
     const struct {
@@ -482,12 +482,7 @@ TEST(ScriptLimits, ARunThatMakesTooManyObjectsOfOneClassIsStopped) {
 TEST(ScriptLimits, ARunThatMakesTooManyHandlesToOneObjectIsStopped) {
     CASEngine engine;
     CRecordingLog log;
-    ASSERT_TRUE(engine.Init(&log, true, false));
-    engine.SetMessageLog(&log);
-    // Its subject is a count: the runs get room that no loaded machine reaches.
-    SScriptLimits limits;
-    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
-    engine.SetScriptLimits(limits);
+    ASSERT_NO_FATAL_FAILURE(StartUnhurried(engine, log));
     ASSERT_TRUE(engine.AddScriptCode("types",
                                      "class N { N@ next; }\n"
                                      "void Fill(array<N@>@ all, N@ n) {\n"
@@ -532,15 +527,11 @@ TEST(ScriptLimits, ARunThatMakesTooManyHandlesToOneObjectIsStopped) {
 }
 
 TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {
-    CASEngine engine;
-    CRecordingLog log;
-    ASSERT_TRUE(engine.Init(&log, true, false));
-    engine.SetMessageLog(&log);
     // Its subject is the compile's refusal, not the run's deadline: the doubling of the text waits
     // for memory on a loaded machine, which no discount of the run's time covers.
-    SScriptLimits limits;
-    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
-    engine.SetScriptLimits(limits);
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_NO_FATAL_FAILURE(StartUnhurried(engine, log));
     const std::string longText = "int x = 0;" + std::string(9u << 20, ' ');
     EXPECT_FALSE(engine.AddScriptCode("big", longText.c_str(), nullptr, 0));
     EXPECT_EQ(
