@@ -6,9 +6,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage says how long it took, so that the gate's time can be followed stage by stage.
+stage_start=$SECONDS
+stage_took() {
+  echo "test.sh: $1 took $((SECONDS - stage_start)) s (total $SECONDS s)"
+  stage_start=$SECONDS
+}
+
 bash scripts/install-deps.sh
 # The code stays formatted with .clang-format (scripts/format.sh formats it).
 bash scripts/format.sh --check
+stage_took "installing and the format check"
 
 jobs=$(nproc)
 # The sanitizer build of every test (the ci preset) compiles with Clang, whose unoptimised builds
@@ -38,7 +46,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cmake --preset ci -DTOVIK_BUILD_BENCH=OFF -DTOVIK_PCH=ON -DTOVIK_UNITY_TESTS=ON \
   "${line_tables[@]}" >/dev/null
 cmake --build --preset ci -j "$jobs"
+stage_took "the sanitizer build"
 python3 scripts/sources-alone.py build/ci --jobs "$jobs" --under tests
+stage_took "the test sources alone"
 # A failed entry runs once more after the first run's report, which stays in the log: a fault
 # fails twice. No test may need a fast machine (tests/support/UnhurriedRuns.h): one that fails
 # once only is a fault to mend, not a known flake.
@@ -46,6 +56,7 @@ if ! ctest --preset ci -j "$jobs"; then
   echo "Running the failed entries once more:"
   ctest --preset ci --rerun-failed --output-on-failure
 fi
+stage_took "the sanitizer tests"
 
 # The build the product ships (the release preset, which the README's main command builds file by
 # file and this pass in batches, as above), with warnings as errors: every library and program
@@ -67,11 +78,14 @@ release_tests+='|products/(wah|wahplugin)|platform/aax|ext/aax|apps/.*|validatio
 cmake --preset release -DTOVIK_WERROR=ON -DTOVIK_BUILD_BENCH=ON -DTOVIK_OPTIMISE_TESTS=OFF \
   "${clean_build[@]}" >/dev/null
 cmake --build --preset release -j "$jobs" --target "${release_targets[@]}"
+stage_took "the optimised build"
 # The benchmarks build only here, in batches: their sources are compiled alone for their syntax
 # too, with the batch's flags (scripts/sources-alone.py; each program's first source is alone in
 # its batch already).
 python3 scripts/sources-alone.py build/release --jobs "$jobs" --under bench
+stage_took "the benchmark sources alone"
 ctest --preset release -j "$jobs" -R "$release_tests"
+stage_took "the optimised tests"
 
 if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
@@ -87,9 +101,11 @@ if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
     tovik_audio_plugingui_tests tovik_validation_tests tovik_scripting_threads_tests \
     tovik_products_wahplugin_editor_tests tovik_audio_pluginhost_endtoend_tests \
     tovik-host tovik_apps_tovik-host_tests
+  stage_took "the ThreadSanitizer build"
   # ThreadSanitizer needs a memory layout that some kernels' address randomisation breaks:
   # run without it where the machine allows that.
   norandom=()
   if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
   "${norandom[@]}" ctest --preset tsan -j "$jobs"
+  stage_took "the ThreadSanitizer tests"
 fi
