@@ -6,11 +6,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Each stage says how long it took, so that the gate's time can be followed stage by stage.
+# Each stage says how long it took, and the processor time its programs used (on a loaded
+# machine the clock says little; the processor time over the cores gives the stage's time there).
 stage_start=$SECONDS
+stage_cpu=0
+stage_times=$(mktemp)
+trap 'rm -f "$stage_times"' EXIT
 stage_took() {
-  echo "test.sh: $1 took $((SECONDS - stage_start)) s (total $SECONDS s)"
+  # The times builtin must run in this shell: a subshell counts no children of its own.
+  times >"$stage_times"
+  local cpu
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } }
+    END { printf "%d", s }' "$stage_times")
+  echo "test.sh: $1 took $((SECONDS - stage_start)) s, $((cpu - stage_cpu)) processor s" \
+    "(total $SECONDS s)"
   stage_start=$SECONDS
+  stage_cpu=$cpu
 }
 
 bash scripts/install-deps.sh
