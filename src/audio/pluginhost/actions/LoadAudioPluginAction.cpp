@@ -571,6 +571,16 @@ void CLoadAudioPluginAction::RecordUndoStep() {
         m_editorChangeBracket->EndCapture();
 }
 
+void CLoadAudioPluginAction::RecordChoiceUndoStep() {
+    // The choice may have moved the whole state, told or not by the plug-in: its own step,
+    // whatever the tracking of gestures, as an option change is. What the plug-in tells of it
+    // later is in this step already.
+    m_changePending.store(false);
+    OpenChangeBracket();
+    NotifyPluginStateChanged();
+    CloseChangeBracket();
+}
+
 void CLoadAudioPluginAction::OnTrackUndoChanged() {
     if (m_trackUndoParam)
         m_undoTracking.store(m_trackUndoParam->GetValue() != 0.0);

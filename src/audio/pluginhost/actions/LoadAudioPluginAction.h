@@ -146,6 +146,10 @@ public:
     unsigned GetLinkMark() const { return m_linkMark; }
     unsigned GetPluginMark() const { return m_pluginMark; }
 
+    // A program or a preset file the user chose went into the plug-in: one undo step of the
+    // state it left, bracketed as an option change is (GUI thread).
+    void RecordChoiceUndoStep();
+
     // The configuration read from the attributes.
     const Core::CCharString& GetPropertyId() const { return m_propertyId; }
     const Core::CCharString& GetSampleRateId() const { return m_sampleRateId; }

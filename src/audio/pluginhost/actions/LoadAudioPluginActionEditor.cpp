@@ -219,7 +219,8 @@ void CLoadAudioPluginAction::OpenPresetFile() {
     if (!path.Ask(dialog, m_hostWidget) || m_pluginMark != held)
         return;
     // A failed load is the plug-in's to report; the file is still the one to start from.
-    loader->Load(path.Get());
+    if (loader->Load(path.Get()))
+        RecordChoiceUndoStep();
     m_lastPresetFilePath = path.Get();
 }
 

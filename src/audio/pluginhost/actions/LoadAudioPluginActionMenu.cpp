@@ -156,21 +156,22 @@ private:
     DataModel::ICaptureParam* const m_params[3];
 };
 
-// A preset entry: the preset's own load, whose failure the plug-in reports itself. The preset
-// belongs to the plug-in the menu was built for: once the action let that one go, nothing runs.
+// A preset entry: the preset's own load, whose failure the plug-in reports itself, one undo step
+// once it loaded. The preset belongs to the plug-in the menu was built for: once the action let
+// that one go, nothing runs.
 class CLoadPluginPresetCommand : public Core::ICommand {
 public:
-    CLoadPluginPresetCommand(const CLoadAudioPluginAction& action, Plugin::IPreset& preset)
+    CLoadPluginPresetCommand(CLoadAudioPluginAction& action, Plugin::IPreset& preset)
         : m_action(action)
         , m_plugin(action.GetPluginMark())
         , m_preset(preset) {}
     void Execute() override {
-        if (m_action.GetPluginMark() == m_plugin)
-            m_preset.Load();
+        if (m_action.GetPluginMark() == m_plugin && m_preset.Load())
+            m_action.RecordChoiceUndoStep();
     }
 
 private:
-    const CLoadAudioPluginAction& m_action;
+    CLoadAudioPluginAction& m_action;
     const unsigned m_plugin;
     Plugin::IPreset& m_preset;
 };

@@ -402,6 +402,45 @@ TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
     EXPECT_TRUE(TakeBoxes().empty());
 }
 
+// A program chosen from the slot's Presets menu, and a preset file loaded with "Load Preset...",
+// are each one undo step of the instance: Undo brings back the program and values from before the
+// choice, Redo the choice.
+TEST_F(HostingEndToEndTest, AProgramOrPresetFileChoiceIsOneUndoStep) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    ASSERT_NE(editor->gui.GetUndoAction(), nullptr);
+    const auto history = [this](bool undo) {
+        (undo ? editor->gui.GetUndoAction() : editor->gui.GetRedoAction())->Execute();
+        Settle();
+    };
+    ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.5) << "the \"Unity\" program";
+    ChooseFromMenu(*slotA, "Quiet");
+    Settle();
+    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.25);
+    history(true);
+    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.5);
+    history(false);
+    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.25);
+
+    // A preset file of the "Loud" program's values, loaded over the "Unity" program.
+    const std::string preset = folder / "Loud.fxp";
+    ChooseFromMenu(*slotA, "Loud");
+    driver.Agent().QueueFile(preset);
+    ChooseFromMenu(*slotA, "Save Preset As...");
+    ChooseFromMenu(*slotA, "Unity");
+    Settle();
+    ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.5);
+    driver.Agent().QueueFile(preset);
+    ChooseFromMenu(*slotA, "Load Preset...");
+    Settle();
+    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 1.0);
+    history(true);
+    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.5);
+    history(false);
+    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 1.0);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
 // A plug-in that ships no global model (the wah ships none): the hosting actions still find
 // "global", the editor's named-objects factory, so the skin loads without an error and its
 // slots load plug-ins.
