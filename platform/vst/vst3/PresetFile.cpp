@@ -56,12 +56,20 @@ bool PresetTell(IBStream* stream, int64& position) {
 }
 
 // Lets the plug-in write its state as one chunk; the chunk's position and size go to chunk.
+// answer (when given) receives what the plug-in's getState answered.
 template <class Plugin>
-bool WritePresetChunk(IBStream* stream, Plugin* plugin, const ChunkID& id, PresetChunk& chunk) {
+bool WritePresetChunk(IBStream* stream, Plugin* plugin, const ChunkID& id, PresetChunk& chunk,
+                      tresult* answer = nullptr) {
     chunk.id = id;
     int64 end = 0;
-    if (!PresetTell(stream, chunk.offset) || plugin->getState(stream) != kResultOk ||
-        !PresetTell(stream, end) || end < chunk.offset) {
+    if (!PresetTell(stream, chunk.offset)) {
+        return false;
+    }
+    const tresult given = plugin->getState(stream);
+    if (answer != nullptr) {
+        *answer = given;
+    }
+    if (given != kResultOk || !PresetTell(stream, end) || end < chunk.offset) {
         return false;
     }
     chunk.size = end - chunk.offset;
@@ -156,11 +164,19 @@ bool PresetFile::savePreset(IBStream* stream, const FUID& classID, IComponent* c
         return false;
     }
     std::vector<PresetChunk> chunks(1);
-    if (!WritePresetChunk(stream, component, kComponentChunkID, chunks[0])) {
-        return false;
+    tresult componentAnswer = kResultFalse;
+    if (!WritePresetChunk(stream, component, kComponentChunkID, chunks[0], &componentAnswer)) {
+        // A component that keeps no state of its own (kNotImplemented) has an empty chunk: the
+        // layout needs one, and its controller keeps the state.
+        if (componentAnswer != kNotImplemented ||
+            stream->seek(chunks[0].offset, IBStream::kIBSeekSet, nullptr) != kResultOk) {
+            return false;
+        }
+        chunks[0].size = 0;
     }
     // A controller that keeps no state of its own answers an error: the file holds the
     // component's chunk alone, and the list starts where the controller's would have.
+    bool controllerKeeps = false;
     if (controller != nullptr) {
         PresetChunk chunk;
         int64 controllerStart = 0;
@@ -169,9 +185,14 @@ bool PresetFile::savePreset(IBStream* stream, const FUID& classID, IComponent* c
         }
         if (WritePresetChunk(stream, controller, kControllerChunkID, chunk)) {
             chunks.push_back(chunk);
+            controllerKeeps = true;
         } else if (stream->seek(controllerStart, IBStream::kIBSeekSet, nullptr) != kResultOk) {
             return false;
         }
+    }
+    // Neither side keeps a state: there is no preset to write.
+    if (componentAnswer == kNotImplemented && !controllerKeeps) {
+        return false;
     }
     int64 listOffset = 0;
     if (!PresetTell(stream, listOffset) || !WritePresetBytes(stream, kChunkListID.data(), 4) ||
@@ -205,7 +226,10 @@ bool PresetFile::checkChunkList(const void* list, int64 available, int64 fileSiz
 
 bool PresetFile::loadPreset(IBStream* stream, const FUID& classID, IComponent* component,
                             IEditController* controller, const FUID* otherClassIDs,
-                            int32 otherCount) {
+                            int32 otherCount, bool* componentStateless) {
+    if (componentStateless != nullptr) {
+        *componentStateless = false;
+    }
     std::vector<unsigned char> bytes;
     FUID fileClassID;
     std::vector<PresetChunk> chunks;
@@ -223,10 +247,19 @@ bool PresetFile::loadPreset(IBStream* stream, const FUID& classID, IComponent* c
     }
     auto* componentState =
         new MemoryStream(bytes.data() + componentChunk->offset, componentChunk->size);
-    bool ok = component->setState(componentState) == kResultOk;
+    // The empty chunk of a component that keeps no state of its own: its controller's chunk is
+    // the preset.
+    const tresult componentAnswer = component->setState(componentState);
+    const bool componentless = componentChunk->size == 0 && componentAnswer == kNotImplemented;
+    bool ok = componentAnswer == kResultOk || componentless;
+    if (componentStateless != nullptr) {
+        *componentStateless = componentless;
+    }
     if (ok && controller != nullptr) {
         componentState->seek(0, IBStream::kIBSeekSet, nullptr);
-        controller->setComponentState(componentState);
+        if (!componentless) {
+            controller->setComponentState(componentState);
+        }
         if (const PresetChunk* chunk = FindPresetChunk(chunks, kControllerChunkID)) {
             auto* controllerState = new MemoryStream(bytes.data() + chunk->offset, chunk->size);
             ok = controller->setState(controllerState) == kResultOk;

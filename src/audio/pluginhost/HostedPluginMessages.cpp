@@ -10,9 +10,17 @@ IHostedPluginMessages* GetHostedPluginMessages(Plugin::IAudioPlugin* plugin) {
     return dynamic_cast<IHostedPluginMessages*>(plugin);
 }
 
-std::string HostedSaveFailureMessage(const char* name) {
+std::string HostedSaveFailureMessage(const char* name, bool slotKeepsState) {
     return std::string(name != nullptr && *name != '\0' ? name : "The hosted plug-in") +
-           " could not save its state: its slot keeps the state it last had.";
+           (slotKeepsState ? " could not save its state: its slot keeps the state it last had."
+                           : " could not save its state, and its slot has none from before: "
+                             "nothing of it is saved, and it starts from its defaults when "
+                             "loaded again.");
+}
+
+std::string CHostedSaveFailures::TakeMessage(const char* name) {
+    return m_due.exchange(false) ? HostedSaveFailureMessage(name, m_stateKnown.load())
+                                 : std::string();
 }
 
 const IHostedRecordRefusal* GetHostedRecordRefusal(const Plugin::IAudioPlugin* plugin) {

@@ -27,8 +27,33 @@ public:
 // that keeps none.
 IHostedPluginMessages* GetHostedPluginMessages(Plugin::IAudioPlugin* plugin);
 
-// The message for a save of the named plug-in that failed without a throw.
-std::string HostedSaveFailureMessage(const char* name);
+// The message for a save of the named plug-in that failed without a throw: its slot then keeps
+// the state it last had, or (slotKeepsState false) has none of it to keep.
+std::string HostedSaveFailureMessage(const char* name, bool slotKeepsState);
+
+// A hosted plug-in's saves that failed without a throw, until the GUI thread tells them (each
+// failing save is told), and whether its slot holds a state of it to fall back on: one it was
+// given or one it saved before. Any thread may save.
+class CHostedSaveFailures {
+public:
+    // The plug-in took (or refused, which its slot then keeps) a record holding a state, or saved.
+    void OnStateKnown() noexcept { m_stateKnown.store(true); }
+    void OnSaveFailed() noexcept { m_due.store(true); }
+    // A save that ended without a throw, whichever way: ok, told.
+    bool OnSaved(bool ok) noexcept {
+        if (ok)
+            OnStateKnown();
+        else
+            OnSaveFailed();
+        return ok;
+    }
+    // The message of the failed save not yet told ("" when none), then forgotten.
+    std::string TakeMessage(const char* name);
+
+private:
+    std::atomic<bool> m_stateKnown{false};
+    std::atomic<bool> m_due{false};
+};
 
 // Whether a hosted plug-in took the last state record it was given. A record it refused whole
 // (another form, another plug-in's) or met after it failed changed nothing in it: the slot then

@@ -25,6 +25,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -101,6 +102,8 @@ struct CStateLibraries {
         Vst3(Vst3::kControlThrowOn, 0, nullptr);
         Vst3(Vst3::kControlFailComponentState, 0, nullptr);
         Vst3(Vst3::kControlControllerState, Steinberg::kResultOk, nullptr);
+        Vst3(Vst3::kControlComponentState, Steinberg::kResultOk, nullptr);
+        Vst3(Vst3::kControlQuiet, 0, nullptr);
         dlclose(module);
         PH::FreeModule(synth);
         PH::FreeModule(gain);
@@ -393,6 +396,122 @@ TEST_F(HostedStateKeptTest, AVST3ControllerWithoutAStateOfItsOwnIsNoFailure) {
         EXPECT_TRUE(StateHeld(*value)->GetAudioProcessor()->IsBypassed());
         EXPECT_DOUBLE_EQ(StateParam(*value, 0), kGainDb);
         EXPECT_TRUE(StateMessages(*value).empty());
+    }
+}
+
+// A VST3 plug-in whose component keeps no state of its own (its getState answers
+// kNotImplemented, as the interface's base component does) and whose controller keeps it all is
+// saved whole: its record is the controller's chunk, which restores the values into the
+// controller and hands them to the component; "Save Preset As..." writes a file that loads; the
+// user is told nothing. Only a plug-in with no state on either side fails to save, and the box
+// then says the slot had none to keep.
+TEST_F(HostedStateKeptTest, AVST3ComponentWithoutAStateOfItsOwnIsSavedFromItsController) {
+    const double kGainDb = -6.0;
+    libraries.Vst3(Vst3::kControlComponentState, Steinberg::kNotImplemented, nullptr);
+    std::unique_ptr<CValue> value = LoadVst3();
+    value->Init(StatePrepared());
+    StateHeld(*value)->GetAudioProcessor()->SetBypass(true);
+    StateHeld(*value)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(kGainDb);
+    bool ok = false;
+    const std::string text = StateWrite(*value, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(text.find("savedState=\"1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("controllerChunk"), std::string::npos) << text;
+    EXPECT_TRUE(StateMessages(*value).empty());
+
+    std::vector<std::string> log;
+    libraries.Vst3(Vst3::kControlTakeLog, 0, reinterpret_cast<const char*>(&log));
+    std::unique_ptr<CValue> restored = LoadVst3();
+    EXPECT_TRUE(StateRead(*restored, text));
+    EXPECT_TRUE(StateHeld(*restored)->GetAudioProcessor()->IsBypassed());
+    EXPECT_DOUBLE_EQ(StateParam(*restored, 0), kGainDb);
+    // Its next save hands the component the values it took from no chunk of its own.
+    EXPECT_EQ(StateWrite(*restored, ok), text);
+    log.clear();
+    libraries.Vst3(Vst3::kControlTakeLog, 0, reinterpret_cast<const char*>(&log));
+    const auto delivered = std::find_if(log.begin(), log.end(), [](const std::string& call) {
+        return call.rfind("component.process 0", 0) == 0 &&
+               call.find(" p100=") != std::string::npos;
+    });
+    EXPECT_NE(delivered, log.end()) << "the component never got the restored gain";
+
+    const std::string preset = folder / "gain.vstpreset";
+    EXPECT_TRUE(StateHeld(*value)->GetPresetFileSaver()->Save(preset.c_str()));
+    std::unique_ptr<CValue> loaded = LoadVst3();
+    EXPECT_TRUE(StateHeld(*loaded)->GetPresetFileLoader()->Load(preset.c_str()));
+    EXPECT_DOUBLE_EQ(StateParam(*loaded, 0), kGainDb);
+
+    // Neither side keeps a state: nothing can be saved, and nothing was known before.
+    libraries.Vst3(Vst3::kControlControllerState, Steinberg::kNotImplemented, nullptr);
+    std::unique_ptr<CValue> stateless = LoadVst3();
+    EXPECT_NE(StateWrite(*stateless, ok).find("savedState=\"0\""), std::string::npos);
+    EXPECT_TRUE(ok);
+    const std::string name = StateHeld(*stateless)->GetProductInfo()->GetName();
+    EXPECT_EQ(StateMessages(*stateless),
+              std::vector<std::string>{PH::HostedSaveFailureMessage(name.c_str(), false)});
+    EXPECT_FALSE(StateHeld(*stateless)->GetPresetFileSaver()->Save(preset.c_str()));
+}
+
+// An edit made in a restored VST3 plug-in that the host has not prepared yet (its audio engine
+// off) is in the next save: the component is set up for the call that hands it the edit.
+TEST_F(HostedStateKeptTest, AVST3EditBeforeTheHostPreparesThePluginIsSaved) {
+    const double kGainDb = -12.0;
+    bool ok = false;
+    std::unique_ptr<CValue> source = LoadVst3();
+    const std::string text = StateWrite(*source, ok);
+    ASSERT_TRUE(ok);
+    std::unique_ptr<CValue> value = LoadVst3();
+    EXPECT_TRUE(StateRead(*value, text));
+    StateHeld(*value)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(kGainDb);
+    const std::string saved = StateWrite(*value, ok);
+    EXPECT_TRUE(ok);
+    std::unique_ptr<CValue> restored = LoadVst3();
+    EXPECT_TRUE(StateRead(*restored, saved));
+    EXPECT_DOUBLE_EQ(StateParam(*restored, 0), kGainDb);
+    // Prepared later, the plug-in runs as any other.
+    value->Init(StatePrepared());
+    EXPECT_DOUBLE_EQ(StateParam(*value, 0), kGainDb);
+    EXPECT_EQ(StateWrite(*value, ok), saved);
+    EXPECT_TRUE(StateMessages(*value).empty());
+}
+
+// A refused record stands while only the plug-in speaks: one that reports its values unasked
+// (as its editor opens) changes nothing of it. A setting changed in its editor without a call
+// back (a program renamed) moves its state, which its slot then saves.
+TEST_F(HostedStateKeptTest, ARefusedRecordStandsUntilThePluginsStateMoves) {
+    bool ok = false;
+    std::unique_ptr<CValue> source = LoadVst2(TOVIK_TEST_VST2_GAIN);
+    const std::string foreign = ForeignGainRecord(*source);
+    ASSERT_FALSE(foreign.empty());
+    const struct {
+        const char* what;
+        std::function<void(AEffect*)> act;
+        bool recordStands;
+    } cases[] = {
+        {"the plug-in reports its values",
+         [](AEffect* effect) {
+             for (VstInt32 i = 0; i < effect->numParams; ++i)
+                 CVSTPluginAdapter::HostCallback(effect, audioMasterAutomate, i, 0, nullptr,
+                                                 effect->getParameter(effect, i));
+         },
+         true},
+        {"a program renamed in its editor",
+         [](AEffect* effect) {
+             char name[] = "Mine";
+             effect->dispatcher(effect, effSetProgramName, 0, 0, name, 0.0f);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CValue> target = LoadVst2(TOVIK_TEST_VST2_GAIN);
+        EXPECT_TRUE(StateRead(*target, foreign));
+        StateMessages(*target);
+        c.act(StateEffect(*target));
+        const std::string written = StateWrite(*target, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(written == foreign, c.recordStands) << written;
+        EXPECT_EQ(written.find("Mine") != std::string::npos, !c.recordStands) << written;
     }
 }
 

@@ -687,7 +687,12 @@ TEST(HostileHosting, ARecordOfTheOtherFormIsRefusedAndChangesNothing) {
         EXPECT_FALSE(adapter->DeSerialize(record));
 
         library.control(adapter->GetEffect(), Vst2::kControlTakeLog, 0, 0, &calls);
-        EXPECT_TRUE(calls.empty());
+        // The plug-in is asked for its state (what a later save compares with), never given any
+        // of the record.
+        for (const Vst2::SCall& call : calls)
+            EXPECT_TRUE(call.opcode == effGetChunk || call.opcode == effGetProgram ||
+                        call.opcode == effGetProgramName)
+                << call.opcode;
         EXPECT_FALSE(processor.IsBypassed());
         Tovik::Serialization::CMemDataObject after;
         ASSERT_TRUE(adapter->Serialize(after));
@@ -756,7 +761,7 @@ TEST(HostileHosting, EachFailingSaveIsTold) {
         plugin->TakeHostedPluginMessages(messages);
         EXPECT_EQ(messages.texts,
                   std::vector<std::string>{Tovik::Audio::PluginHost::HostedSaveFailureMessage(
-                      plugin->GetProductInfo()->GetName())});
+                      plugin->GetProductInfo()->GetName(), false)});
     }
     control(Vst3::kControlFailComponentState, 0, nullptr);
     created.reset();

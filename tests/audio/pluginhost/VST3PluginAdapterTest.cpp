@@ -367,13 +367,14 @@ TEST_F(VST3PluginAdapter, StateRecordRoundTripsAndSurvivesFailures) {
     EXPECT_LT(Vst3AdapterLogAt(log, "controller.setComponentState"),
               Vst3AdapterLogAt(log, "controller.setState"));
 
-    // Without "chunk": the rest is applied, and only an incremental stream calls that complete.
+    // Without "chunk" (the record of a component that keeps no state of its own): the rest is
+    // applied, and the record is complete.
     CMemDataObject partial;
     partial.WriteInt("version", 1);
     partial.WriteBool("bypassed", false);
     const std::string controllerChunk = Vst3AdapterEntry(record, "controllerChunk");
     partial.WriteData("controllerChunk", controllerChunk.data(), controllerChunk.size());
-    EXPECT_FALSE(other->DeSerialize(partial));
+    EXPECT_TRUE(other->DeSerialize(partial));
     EXPECT_FALSE(other->GetAudioProcessor()->IsBypassed());
     EXPECT_TRUE(Vst3AdapterLogHas(Vst3AdapterLog(), "controller.setState"));
     EXPECT_TRUE(other->DeSerialize(Tovik::Testing::CIncrementalView(partial)));
@@ -392,7 +393,7 @@ TEST_F(VST3PluginAdapter, StateRecordRoundTripsAndSurvivesFailures) {
     CMemDataObject written;
     EXPECT_TRUE(kept.Serialize(written));
     EXPECT_EQ(Vst3AdapterEntry(written, "chunk"), Vst3AdapterEntry(record, "chunk"));
-    EXPECT_FALSE(kept.DeSerialize(partial));
+    EXPECT_TRUE(kept.DeSerialize(partial));
     EXPECT_FALSE(kept.GetData().HasValue("chunk"));
     EXPECT_TRUE(kept.GetData().HasValue("controllerChunk"));
 }

@@ -48,6 +48,7 @@ std::atomic<uint32> g_tail{0};
 std::atomic<int32> g_viewSizeOnAttach{0};
 std::atomic<bool> g_failComponentState{false};
 std::atomic<int32> g_controllerState{kResultOk};
+std::atomic<int32> g_componentState{kResultOk};
 std::atomic<int32> g_singleInitialized{0};
 std::atomic<int32> g_singleTerminated{0};
 std::atomic<int32> g_programList{3};
@@ -339,6 +340,9 @@ public:
     }
     tresult setState(IBStream* state) override {
         Log("component.setState");
+        if (const int32 answer = g_componentState.load(); answer != kResultOk) {
+            return answer;
+        }
         return ReadComponentState(state, m_state);
     }
     tresult getState(IBStream* state) override {
@@ -348,6 +352,9 @@ public:
         }
         if (g_failComponentState) {
             return kResultFalse;
+        }
+        if (const int32 answer = g_componentState.load(); answer != kResultOk) {
+            return answer;
         }
         return WriteComponentState(state, m_state);
     }
@@ -757,7 +764,8 @@ public:
         m_values[GainParamIndex(kBypassParam)] = component.bypass != 0 ? 1.0 : 0.0;
         return kResultOk;
     }
-    // The controller's own state: the mode.
+    // The controller's own state: the mode, then the gain and the bypass while the component
+    // keeps no state of its own.
     tresult setState(IBStream* state) override {
         Log("controller.setState");
         char tag[4] = {};
@@ -767,6 +775,11 @@ public:
             return kResultFalse;
         }
         m_values[GainParamIndex(kModeParam)] = std::clamp(mode, 0.0, 1.0);
+        double gainAndBypass[2] = {};
+        if (ReadAll(state, gainAndBypass, 16)) {
+            m_values[GainParamIndex(kGainParam)] = std::clamp(gainAndBypass[0], 0.0, 1.0);
+            m_values[GainParamIndex(kBypassParam)] = gainAndBypass[1] > 0.5 ? 1.0 : 0.0;
+        }
         return kResultOk;
     }
     tresult getState(IBStream* state) override {
@@ -775,8 +788,11 @@ public:
             return answer;
         }
         const double mode = m_values[GainParamIndex(kModeParam)];
+        const double gainAndBypass[2] = {m_values[GainParamIndex(kGainParam)],
+                                         m_values[GainParamIndex(kBypassParam)]};
         return state != nullptr && WriteAll(state, kControllerStateTag, 4) &&
-                       WriteAll(state, &mode, 8)
+                       WriteAll(state, &mode, 8) &&
+                       (g_componentState.load() == kResultOk || WriteAll(state, gainAndBypass, 16))
                    ? kResultOk
                    : kResultFalse;
     }
@@ -1413,6 +1429,9 @@ TOVIK_VST3_EXPORT std::intptr_t TovikVst3TestControl(Steinberg::int32 command, s
         return 1;
     case kControlFailComponentState:
         g_failComponentState = value != 0;
+        return 1;
+    case kControlComponentState:
+        g_componentState = static_cast<int32>(value);
         return 1;
     case kControlWindowFunctions: {
         std::lock_guard lock(g_windowMutex);

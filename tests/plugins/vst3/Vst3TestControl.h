@@ -136,6 +136,11 @@ enum EControl : int32 {
     // controller that keeps no state of its own does (kNotImplemented, as the interface's base
     // controller answers, or kResultFalse); kResultOk (0): it writes its state.
     kControlControllerState = 20,
+    // value: what the gain component's getState and setState answer from now on, reading and
+    // writing nothing, as a component that keeps no state of its own does (kNotImplemented, the
+    // interface's base component's answer); its controller's state then holds the gain and the
+    // bypass too. kResultOk (0): as built.
+    kControlComponentState = 21,
 };
 
 using ControlProc = std::intptr_t (*)(int32 command, std::intptr_t value, void* ptr);

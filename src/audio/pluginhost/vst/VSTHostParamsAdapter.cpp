@@ -1,4 +1,6 @@
 #include "audio/pluginhost/vst/VSTHostParamsAdapter.h"
+
+#include "audio/pluginhost/HostedPluginMessages.h"
 #include "audio/pluginhost/vst/VSTCalls.h"
 
 #include "core/runtime/ValueText.h"
@@ -155,6 +157,8 @@ void CVSTHostParamAdapter::SetValue(double value) {
         return;
     if (!VstSetParameter(m_effect, m_index, wanted))
         return;
+    if (m_refusal != nullptr)
+        m_refusal->OnUserChange();
     if (m_hostCallback != nullptr)
         m_hostCallback(m_effect, audioMasterAutomate, m_index, 0, nullptr, wanted);
 }
@@ -241,6 +245,11 @@ CVSTHostParamsAdapter::CVSTHostParamsAdapter(AEffect* effect, audioMasterCallbac
         m_params.push_back(std::make_unique<CVSTHostParamAdapter>());
         m_params.back()->Bind(effect, hostCallback, i);
     }
+}
+
+void CVSTHostParamsAdapter::SetRecordRefusal(PluginHost::CHostedRecordRefusal* refusal) noexcept {
+    for (const std::unique_ptr<CVSTHostParamAdapter>& param : m_params)
+        param->SetRecordRefusal(refusal);
 }
 
 CVSTHostParamAdapter* CVSTHostParamsAdapter::GetParam(int index) noexcept {

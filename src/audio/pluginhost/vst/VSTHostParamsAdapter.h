@@ -14,6 +14,10 @@
 #include "datamodel/info/PositionMapper.h"
 #include "vst/Vst2.h"
 
+namespace Tovik::Audio::PluginHost {
+class CHostedRecordRefusal;
+} // namespace Tovik::Audio::PluginHost
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -97,7 +101,8 @@ public:
 
     double GetValue() const override;
     // Sends the value to the plug-in only when it differs from the plug-in's (as a float; NaN
-    // counts as equal), then reports it through the host callback.
+    // counts as equal), then reports it through the host callback: the host's own change, which
+    // lifts a refused record.
     void SetValue(double value) override;
     // Sends the value without comparing or reporting: the processor's own parameter writes.
     void SetValueFromProcessor(double value);
@@ -123,6 +128,10 @@ public:
 
     // Whether the plug-in formats and parses values itself; refreshes the description on a change.
     void SetDisplayExtension(bool extension);
+    // What the host's changes tell of the plug-in's refused record (null: nothing).
+    void SetRecordRefusal(PluginHost::CHostedRecordRefusal* refusal) noexcept {
+        m_refusal = refusal;
+    }
 
 private:
     VstInt32 m_index = 0;
@@ -135,6 +144,7 @@ private:
     audioMasterCallback m_hostCallback = nullptr;
     CVSTParamInfoAdapter m_info{this};
     Core::CCharString m_label;
+    PluginHost::CHostedRecordRefusal* m_refusal = nullptr;
 };
 
 // Every parameter of a hosted VST2 plug-in, counted once when built from the count the host
@@ -155,6 +165,8 @@ public:
     }
     // The parameter, or null for an index outside 0..count-1.
     CVSTHostParamAdapter* GetParam(int index) noexcept;
+    // Every parameter's (see CVSTHostParamAdapter::SetRecordRefusal).
+    void SetRecordRefusal(PluginHost::CHostedRecordRefusal* refusal) noexcept;
 
 private:
     std::vector<std::unique_ptr<CVSTHostParamAdapter>> m_params;

@@ -365,6 +365,7 @@ void CVSTPluginAdapter::Describe(const char* fallbackName, const SVstCheckedCoun
     for (int i = 0; i < counts.programs; ++i)
         m_presets[i].Bind(m_effect, i, &m_recordRefusal);
     m_presetFile.SetRecordRefusal(&m_recordRefusal);
+    m_processor.GetParamsAdapter().SetRecordRefusal(&m_recordRefusal);
 }
 
 CVSTPluginAdapter::~CVSTPluginAdapter() {
@@ -420,9 +421,9 @@ void CVSTPluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
     }
     if (const std::string failure = m_guard.TakeMessage(); !failure.empty())
         into.LogMessage(0, failure.c_str(), 0);
-    if (m_saveFailureDue.exchange(false))
-        into.LogMessage(0, PluginHost::HostedSaveFailureMessage(m_productInfo.GetName()).c_str(),
-                        0);
+    if (const std::string failure = m_saveFailures.TakeMessage(m_productInfo.GetName());
+        !failure.empty())
+        into.LogMessage(0, failure.c_str(), 0);
     if (!m_formRefusal.empty())
         into.LogMessage(0, std::exchange(m_formRefusal, std::string()).c_str(), 0);
     if (m_processor.TakeFunctionLoss()) {
@@ -494,9 +495,10 @@ VstIntPtr CVSTPluginAdapter::HostCallback(AEffect* effect, VstInt32 opcode, VstI
 
 VstIntPtr CVSTPluginAdapter::Answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr) {
     switch (opcode) {
-    // The host's own changes and gestures come this way too: either is the user's change.
+    // A plug-in reports its values this way unasked too (as its editor opens, say): that alone
+    // is no change of the user's. A gesture is; the host's own changes are told by the
+    // parameters themselves.
     case audioMasterAutomate:
-        m_recordRefusal.OnUserChange();
         if (CVSTHostParamAdapter* param = HostedParam(index))
             param->OnPluginAutomate();
         return 0;
@@ -541,6 +543,34 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
     // A failed plug-in is not asked: its fallback answers are no state to keep.
     if (m_guard.HasFailed())
         return false;
+    const bool ok = WriteState(stream);
+    // A throw during the save leaves fallback answers (an empty chunk, zeros) in the record.
+    if (m_guard.HasFailed())
+        return false;
+    return m_saveFailures.OnSaved(ok);
+}
+
+std::string CVSTPluginAdapter::StateImprint() const {
+    PluginHost::CStateImprint imprint;
+    return WriteState(imprint) && !m_guard.HasFailed() ? imprint.GetText() : std::string();
+}
+
+bool CVSTPluginAdapter::RefusedLastRecord() const {
+    if (!m_recordRefusal.IsRefused())
+        return false;
+    const std::lock_guard lock(m_refusedStateMutex);
+    // A failed plug-in, or one that could not give its state when it refused, has nothing to
+    // compare: the record stands.
+    if (m_refusedState.empty() || m_guard.HasFailed())
+        return true;
+    const std::string now = StateImprint();
+    if (now.empty() || now == m_refusedState)
+        return true;
+    m_recordRefusal.OnUserChange();
+    return false;
+}
+
+bool CVSTPluginAdapter::WriteState(Serialization::IWriteDataStream& stream) const {
     bool ok = stream.WriteInt("version", kStateVersion);
     ok = stream.WriteBool("bypassed", m_processor.IsBypassed()) && ok;
     ok = stream.WriteInt("uniqueID", m_effect->uniqueID) && ok;
@@ -565,17 +595,21 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
     }
     ok = stream.WriteInt("programNumber", static_cast<int>(Dispatch(effGetProgram))) && ok;
     char name[CVSTPreset::kNameSize];
-    ok = stream.WriteString("programName", QueryVstText(m_effect, effGetProgramName, name)) && ok;
-    // A throw during the save leaves fallback answers (an empty chunk, zeros) in the record.
-    if (m_guard.HasFailed())
-        return false;
-    if (!ok)
-        m_saveFailureDue = true;
-    return ok;
+    return stream.WriteString("programName", QueryVstText(m_effect, effGetProgramName, name)) && ok;
+}
+
+void CVSTPluginAdapter::KeepRefusedState() {
+    std::string state = StateImprint();
+    const std::lock_guard lock(m_refusedStateMutex);
+    m_refusedState = std::move(state);
 }
 
 bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
     m_recordRefusal.SetRefused(true);
+    {
+        const std::lock_guard lock(m_refusedStateMutex);
+        m_refusedState.clear();
+    }
     if (m_guard.HasFailed())
         return false;
     const bool incremental = stream.IsIncremental();
@@ -586,6 +620,10 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
     const std::unique_ptr<char[]> ownedBlock(static_cast<char*>(block));
     double firstValue = 0.0;
     const bool valuesRead = stream.ReadDouble(VstParamEntry(0).c_str(), firstValue);
+    // Taken or refused (which the slot then keeps), a record holding a state is one to fall back
+    // on.
+    if (chunkRead || valuesRead)
+        m_saveFailures.OnStateKnown();
     // A record of the other form (another version of the plug-in, or a setting that switches
     // its form) would set nothing, or every value to 0: it is refused before anything changes.
     if ((chunks && !chunkRead && valuesRead) || (!chunks && chunkRead && !valuesRead)) {
@@ -593,6 +631,7 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
                         (chunks ? "a chunk" : "parameter values") + ", but the record holds " +
                         (chunks ? "parameter values" : "a chunk") +
                         ": the record is refused and the plug-in keeps its state.";
+        KeepRefusedState();
         return false;
     }
     // A complete record without state (a save that failed once wrote such) would set every
@@ -609,6 +648,7 @@ bool CVSTPluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream
         m_formRefusal = std::string(m_productInfo.GetName()) +
                         " was given the record of another plug-in: the record is refused and the "
                         "plug-in keeps its state.";
+        KeepRefusedState();
         return false;
     }
     m_recordRefusal.SetRefused(false);

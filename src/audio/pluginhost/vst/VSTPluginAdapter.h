@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Tovik::Audio::VSTHost {
@@ -143,7 +144,11 @@ public:
     // A record of the other form or of another plug-in, or one holding neither chunk nor values
     // for a plug-in that keeps either, changes nothing and answers false.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
-    bool RefusedLastRecord() const override { return m_recordRefusal.IsRefused(); }
+    // A refused record stands until the user changes the plug-in (a gesture, the host's own
+    // change, a program or preset file chosen), or until the plug-in's state is no longer the one
+    // it had when it refused: a setting changed in its editor without a call back is saved too.
+    // Asks the plug-in for its state while refused; any thread that may save.
+    bool RefusedLastRecord() const override;
 
     void TakeHostedPluginMessages(Core::IMessageLog& into) override;
 
@@ -155,6 +160,12 @@ private:
                       const SVstCheckedCounts& counts);
     // The constructor's work once the calls back reach the adapter.
     void Describe(const char* fallbackName, const SVstCheckedCounts& counts);
+    // Serialize's entries, without its bookkeeping; whether every write succeeded.
+    bool WriteState(Serialization::IWriteDataStream& stream) const;
+    // The plug-in's state as it would save it now ("" when it cannot give it).
+    std::string StateImprint() const;
+    // The plug-in refuses a record: its state now is what a later save compares with.
+    void KeepRefusedState();
 
     VstIntPtr Dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f) const;
@@ -183,10 +194,14 @@ private:
     // Why DeSerialize last refused a record (of the other form, of another plug-in), until the
     // GUI thread takes it.
     std::string m_formRefusal;
-    PluginHost::CHostedRecordRefusal m_recordRefusal;
-    // A save that failed without a throw, until the GUI thread tells it (each failing save is
-    // told; the guard tells a throw); any thread may save.
-    mutable std::atomic<bool> m_saveFailureDue{false};
+    // Lifted by RefusedLastRecord, too, once the plug-in's state moved.
+    mutable PluginHost::CHostedRecordRefusal m_recordRefusal;
+    // The plug-in's state when it last refused a record (under its mutex: saves and restores
+    // may run on different threads).
+    mutable std::mutex m_refusedStateMutex;
+    std::string m_refusedState;
+    // The guard tells a throw.
+    mutable PluginHost::CHostedSaveFailures m_saveFailures;
 };
 
 // A hosted VST2 plug-in's state record kept as data while the plug-in is not loaded: read from a

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace Tovik::Audio::VST3Host {
@@ -807,16 +808,39 @@ void CVST3AudioProcessor::RunIdleFlush() {
 
 void CVST3AudioProcessor::DeliverPendingChanges() {
     System::CScopedLock lock(m_processingLock);
-    if (m_processor != nullptr && m_initialized.load() && !m_records.empty())
+    if (m_processor == nullptr || m_component == nullptr || m_records.empty())
+        return;
+    if (m_initialized.load()) {
         SendChangesWithoutAudio();
+        return;
+    }
+    // A plug-in takes no process call before it is set up and active: it is, for this one call
+    // with the busses it has, and let down again, so that Init finds it as it was.
+    PluginHost::RunHosted(m_guard, EHostedCall::kProcess, [this] {
+        if (!GatherChangedValues())
+            return;
+        Vst::ProcessSetup setup{m_processMode, Vst::kSample32, m_chunkSize, m_sampleRate};
+        m_processor->setupProcessing(setup);
+        m_component->setActive(true);
+        m_processor->setProcessing(true);
+        ProcessWithoutAudio();
+        m_processor->setProcessing(false);
+        m_component->setActive(false);
+    });
 }
 
-void CVST3AudioProcessor::TakeStateValues() {
+void CVST3AudioProcessor::TakeStateValues(bool componentLacksThem) {
     System::CScopedLock lock(m_processingLock);
     m_params.ReadValuesFromController();
     const int count = std::min(m_params.GetParameterCount(), static_cast<int>(m_lastSent.size()));
-    for (int i = 0; i < count; ++i)
-        m_lastSent[static_cast<std::size_t>(i)] = m_params.GetNormalizedValue(i);
+    for (int i = 0; i < count; ++i) {
+        // A program change sent along would load that program over the values just restored.
+        const bool program = std::find(m_programChangeParams.begin(), m_programChangeParams.end(),
+                                       i) != m_programChangeParams.end();
+        m_lastSent[static_cast<std::size_t>(i)] = componentLacksThem && !program
+                                                      ? std::numeric_limits<double>::quiet_NaN()
+                                                      : m_params.GetNormalizedValue(i);
+    }
 }
 
 void CVST3AudioProcessor::SendChangesWithoutAudio() {

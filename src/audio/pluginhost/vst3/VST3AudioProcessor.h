@@ -115,14 +115,17 @@ public:
 
     // Hands the component the parameter changes it has not had yet (it gets them with its next
     // block), in a call without audio, so that a state it gives now holds them: a save or an undo
-    // point taken right after an edit. Only once initialised (the plug-in takes no call before);
-    // waits for a block in progress. Any thread but the audio thread.
+    // point taken right after an edit. Before Init (a restored instance whose engine has not
+    // started) the component is set up for that one call and let down again: a save never holds
+    // less than the controller and its editor show. Waits for a block in progress. Any thread but
+    // the audio thread.
     void DeliverPendingChanges();
     // A state was given to the plug-in (a record, a preset file): its values, as the controller
     // now tells them, are what the component holds, so that the next edit to any value is sent
-    // even when it equals the one sent before the state. Waits for a block in progress; any
-    // thread but the audio thread.
-    void TakeStateValues();
+    // even when it equals the one sent before the state. A component that took no state of its
+    // own (componentLacksThem) has none of them: every value goes to it with its next call.
+    // Waits for a block in progress; any thread but the audio thread.
+    void TakeStateValues(bool componentLacksThem = false);
 
     CVST3HostParamsAdapter& GetParamsAdapter() noexcept { return m_params; }
     // The plug-in's guard, through which every call into it goes from now on (null: none).

@@ -626,33 +626,41 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
     m_processor->DeliverPendingChanges();
     bool ok = stream.WriteInt("version", kStateVersion);
     ok = stream.WriteBool("bypassed", m_processor->IsBypassed()) && ok;
+    // A component that answers kNotImplemented (the interface's base component does) keeps no
+    // state of its own: its controller keeps it all, and the record is the controller's chunk.
     Steinberg::MemoryStream* state = NewVst3StateStream();
-    if (PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false,
-                               [&] { return m_component->getState(state) == kResultOk; })) {
+    Steinberg::tresult componentAnswer = Steinberg::kResultFalse;
+    const bool componentKeeps =
+        PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false, [&] {
+            componentAnswer = m_component->getState(state);
+            return componentAnswer == kResultOk;
+        });
+    if (componentKeeps)
         ok = stream.WriteData("chunk", state->getData(),
                               static_cast<std::size_t>(state->getSize())) &&
              ok;
-    } else {
+    else if (componentAnswer != Steinberg::kNotImplemented)
         ok = false;
-    }
     state->release();
     // A controller keeps a state of its own only when it has one: one that answers that it has
     // none (as the interface's base controller does) leaves a complete record without it.
+    bool controllerKeeps = false;
     if (m_controller != nullptr) {
         Steinberg::MemoryStream* controllerState = NewVst3StateStream();
-        if (PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false, [&] {
-                return m_controller->getState(controllerState) == kResultOk;
-            }))
+        controllerKeeps = PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false, [&] {
+            return m_controller->getState(controllerState) == kResultOk;
+        });
+        if (controllerKeeps)
             ok = stream.WriteData("controllerChunk", controllerState->getData(),
                                   static_cast<std::size_t>(controllerState->getSize())) &&
                  ok;
         controllerState->release();
     }
+    // With no state on either side there is nothing to keep.
+    ok = (componentKeeps || controllerKeeps) && ok;
     if (m_guard.HasFailed())
         return false;
-    if (!ok)
-        m_saveFailureDue = true;
-    return ok;
+    return m_saveFailures.OnSaved(ok);
 }
 
 bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& stream) {
@@ -673,6 +681,8 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
     // its own, which is then what its slot keeps too.
     if (!chunkRead && !controllerRead && !stream.IsIncremental())
         return false;
+    if (chunkRead || controllerRead)
+        m_saveFailures.OnStateKnown();
     int version = 0;
     const bool versionRead = stream.ReadInt("version", version);
     bool bypass = m_processor->IsBypassed();
@@ -701,17 +711,21 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
         m_recordRefusal.SetRefused(true);
         return false;
     }
-    if ((chunkRead && size > 0) || (controllerRead && controllerSize > 0))
+    // Without a chunk of its own the component has none of the values the controller took: they
+    // go to it with its next call.
+    if (chunkRead && size > 0)
         m_processor->TakeStateValues();
-    return (versionRead && bypassRead && chunkRead) || stream.IsIncremental();
+    else if (controllerRead && controllerSize > 0)
+        m_processor->TakeStateValues(!chunkRead);
+    return (versionRead && bypassRead && (chunkRead || controllerRead)) || stream.IsIncremental();
 }
 
 void CVST3PluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
     if (const std::string failure = m_guard.TakeMessage(); !failure.empty())
         into.LogMessage(0, failure.c_str(), 0);
-    if (m_saveFailureDue.exchange(false))
-        into.LogMessage(0, PluginHost::HostedSaveFailureMessage(m_productInfo.GetName()).c_str(),
-                        0);
+    if (const std::string failure = m_saveFailures.TakeMessage(m_productInfo.GetName());
+        !failure.empty())
+        into.LogMessage(0, failure.c_str(), 0);
 }
 
 // ---- CVST3ShellIterator
@@ -796,9 +810,10 @@ bool CVST3StateData::DeSerialize(const Serialization::IReadDataStream& stream) {
             stream, m_data, "bypassed", [&] { return stream.ReadBool("bypassed", bypassed); },
             [&] { m_data.WriteBool("bypassed", bypassed); }) &&
         complete;
-    complete = PluginHost::CopyStateBlock(stream, m_data, "chunk") && complete;
-    PluginHost::CopyStateBlock(stream, m_data, "controllerChunk");
-    return complete || stream.IsIncremental();
+    // A component that keeps no state of its own leaves the controller's chunk alone.
+    const bool chunk = PluginHost::CopyStateBlock(stream, m_data, "chunk");
+    const bool controllerChunk = PluginHost::CopyStateBlock(stream, m_data, "controllerChunk");
+    return (complete && (chunk || controllerChunk)) || stream.IsIncremental();
 }
 
 } // namespace Tovik::Audio::VST3Host

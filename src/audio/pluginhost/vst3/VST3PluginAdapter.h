@@ -156,11 +156,14 @@ public:
     System::IFileSaver* GetPresetFileSaver() override { return &m_presetFile; }
 
     // The parameter changes the component has not had yet are handed to it first. False when the
-    // plug-in failed or throws during the save, or its component cannot give its state: the
-    // record then holds no state to keep. A controller that keeps no state of its own (its
-    // getState answers an error) leaves "controllerChunk" out of a complete record.
+    // plug-in failed or throws during the save, its component answers an error as it gives its
+    // state, or neither side keeps one: the record then holds no state to keep. A side that keeps
+    // no state of its own (the component's getState answers kNotImplemented, the controller's any
+    // error) leaves its entry ("chunk", "controllerChunk") out of a complete record.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
-    // A complete record without the component's chunk changes nothing and answers false.
+    // A complete record with neither chunk changes nothing and answers false. A record without
+    // the component's chunk (a component that keeps no state of its own) hands the component the
+    // values the controller took from its own chunk.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
     bool RefusedLastRecord() const override { return m_recordRefusal.IsRefused(); }
 
@@ -199,9 +202,8 @@ private:
     CPresets m_presets;
     CVST3PresetFile m_presetFile;
     PluginHost::CHostedRecordRefusal m_recordRefusal;
-    // A save that failed without a throw, until the GUI thread tells it (each failing save is
-    // told; the guard tells a throw); any thread may save.
-    mutable std::atomic<bool> m_saveFailureDue{false};
+    // The guard tells a throw.
+    mutable PluginHost::CHostedSaveFailures m_saveFailures;
 };
 
 } // namespace Tovik::Audio::VST3Host

@@ -138,14 +138,15 @@ bool CVST3PresetFile::LoadFromMemory(const void* data, std::size_t size) {
         return false;
     auto* stream =
         new Steinberg::MemoryStream(const_cast<void*>(data), static_cast<Steinberg::TSize>(size));
+    bool componentStateless = false;
     const bool loaded =
         PluginHost::CallHosted(m_guard, PluginHost::EHostedCall::kStateSet, false, [&] {
-            return Steinberg::Vst::PresetFile::loadPreset(stream, m_classId, m_component,
-                                                          m_controller);
+            return Steinberg::Vst::PresetFile::loadPreset(
+                stream, m_classId, m_component, m_controller, nullptr, 0, &componentStateless);
         });
     stream->release();
     if (loaded && m_processor != nullptr)
-        m_processor->TakeStateValues();
+        m_processor->TakeStateValues(componentStateless);
     if (loaded && m_refusal != nullptr)
         m_refusal->OnUserChange();
     return loaded;
