@@ -441,6 +441,50 @@ TEST_F(HostingEndToEndTest, AProgramOrPresetFileChoiceIsOneUndoStep) {
     EXPECT_TRUE(TakeBoxes().empty());
 }
 
+// A VST3 plug-in whose component keeps no state of its own (the interface's base component's
+// answer) and whose controller keeps it all: an edit in its editor is saved with the instance
+// without a box and comes back restored into another editor, and "Save Preset As..." writes a
+// file that "Load Preset..." takes.
+TEST_F(HostingEndToEndTest, AVST3PluginWhoseControllerKeepsItsStateIsSavedWhole) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    struct SComponentState {
+        SComponentState() {
+            HostingEndToEndVst3Command(Vst3Test::kControlComponentState,
+                                       Steinberg::kNotImplemented);
+        }
+        ~SComponentState() {
+            HostingEndToEndVst3Command(Vst3Test::kControlComponentState, Steinberg::kResultOk);
+        }
+    } componentless;
+    // 0.75 of the range from -60 dB to +12 dB.
+    const double kEditedDb = -6.0;
+    ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 750), 1);
+    Settle();
+    ASSERT_NEAR(editor->HostedValue(1, 0), kEditedDb, 1e-9);
+    const std::string preset = folder / "Gain.vstpreset";
+    driver.Agent().QueueFile(preset);
+    ChooseFromMenu(*slotB, "Save Preset As...");
+    EXPECT_TRUE(std::filesystem::exists(preset));
+    const std::string saved = editor->State();
+    Settle();
+    EXPECT_TRUE(TakeBoxes().empty());
+
+    CHostingEndToEndEditor restored(owner, folder / "model");
+    ASSERT_TRUE(restored.opened);
+    ASSERT_TRUE(restored.Restore(saved));
+    Settle();
+    EXPECT_NEAR(restored.HostedValue(1, 0), kEditedDb, 1e-9);
+    editor->Hosted(1)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(-30.0);
+    Settle();
+    ASSERT_NEAR(editor->HostedValue(1, 0), -30.0, 1e-9);
+    driver.Agent().QueueFile(preset);
+    ChooseFromMenu(*slotB, "Load Preset...");
+    Settle();
+    EXPECT_NEAR(editor->HostedValue(1, 0), kEditedDb, 1e-9);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
 // A plug-in that ships no global model (the wah ships none): the hosting actions still find
 // "global", the editor's named-objects factory, so the skin loads without an error and its
 // slots load plug-ins.
