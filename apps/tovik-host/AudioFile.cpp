@@ -151,10 +151,6 @@ SF_VIRTUAL_IO& BufferedIO() {
     return io;
 }
 
-} // namespace
-
-namespace {
-
 bool IsMpeg(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_MPEG_LAYER_I:

@@ -703,7 +703,7 @@ TEST_F(InputTable, WaveSizesLeftOpenOrStatedShortReadWholeOrAreTold) {
             if (piped)
                 Shell("cat " + Quoted(PathOf(row.input)) + " > " + Quoted(fifo) + " &");
             const SRead read = ReadAll(piped ? fifo : PathOf(row.input));
-            ASSERT_EQ(read.refusal, "");
+            EXPECT_EQ(read.refusal, "");
             EXPECT_EQ(read.frames, row.frames);
             EXPECT_EQ(read.missing, 0);
             EXPECT_EQ(read.unclaimed > 0, row.unclaimed) << read.unclaimed;
