@@ -151,6 +151,17 @@ SF_VIRTUAL_IO& BufferedIO() {
     return io;
 }
 
+bool IsMpeg(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool IsWholeNumberFormat(int format) {
@@ -214,8 +225,18 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         const CSilencedStandardError silence;
         m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
     }
-    if (!m_file)
+    // libsndfile reads the float samples of an extensible Wave64 file as whole numbers, and
+    // refuses its doubles.
+    const std::optional<SWave64Floats> floats =
+        m_links.empty() ? ExtensibleWave64Floats(m_descriptor, start) : std::nullopt;
+    if (floats) {
+        info.samplerate = floats->sampleRate;
+        info.channels = floats->channels;
+        info.format = SF_FORMAT_W64 | floats->encoding;
+        info.frames = floats->promised;
+    } else if (!m_file) {
         Refuse("cannot be read: " + std::string(sf_strerror(nullptr)));
+    }
     m_format = {info.samplerate, info.channels, info.format, info.frames};
     if (info.samplerate <= 0 || info.channels <= 0)
         Refuse("has no usable sample rate");
@@ -225,15 +246,38 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         Refuse("is a stereo 8SVX file: it holds its left channel whole, then its right, which "
                "the reader would mix frame by frame; the host reads mono 8SVX only (convert it "
                "to WAV first: sox reads it right)");
-    if (const auto audio = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_W64
-                               ? OpenWave64Audio(m_descriptor, start)
-                               : std::nullopt)
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const std::optional<SWaveAudio> wave =
+        (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)
+            ? WaveAudio(m_descriptor, start, info.format, info.channels)
+            : std::nullopt;
+    m_chunksWalked = wave.has_value();
+    bool promiseRead = false; // the frames the header promises are known already
+    if (floats) {
+        if (!OpenRaw(floats->audio))
+            Refuse("cannot be read: its floating-point samples do not open as raw audio");
+        m_format.frames = std::max(m_format.frames, floats->promised);
+        promiseRead = true;
+    } else if (const auto audio =
+                   major == SF_FORMAT_W64 ? OpenWave64Audio(m_descriptor, start) : std::nullopt) {
         ReopenAsRaw(*audio);
-    else if (!m_links.empty())
+    } else if (!m_links.empty()) {
         CheckLinks();
+    } else if (wave && IsMpeg(info.format)) {
+        ReadWaveMpeg(*wave);
+        promiseRead = true;
+    } else if (wave && wave->statedEmpty && BytesPerSample(info.format) > 0) {
+        // Audio that follows a size of 0 (a writer to a pipe left it so) is read to the end.
+        if (!OpenRaw(wave->audio))
+            Refuse("cannot be read: its audio after a data chunk of size 0 does not open as raw "
+                   "audio");
+        promiseRead = true;
+    }
+    if (wave)
+        m_unclaimed = wave->unclaimed;
     // A header's promise is held against a stream's copy as against a file: a size that a writer
     // to a pipe leaves open promises nothing.
-    if (m_links.empty() && m_raw == 0) {
+    if (m_links.empty() && m_raw == 0 && !promiseRead) {
         const std::int64_t promised =
             PromisedFrames(m_descriptor, start, info.format, info.channels);
         m_format.frames = std::max(info.frames, promised);
@@ -246,7 +290,6 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         // that a WAV's fact chunk leaves out of its count of frames: the audio ends there, or at
         // the last whole block of a file cut short. (An AIFC's count of IMA ADPCM is one of
         // packets, which the decoder knows.)
-        const int major = info.format & SF_FORMAT_TYPEMASK;
         if (BytesPerSample(info.format) == 0 &&
             (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)) {
             if (promised >= 0) {
@@ -276,8 +319,7 @@ void CAudioFileReader::Refuse(const std::string& problem) {
     throw CHostError(EExitStatus::kInput, "input " + m_path + " " + problem);
 }
 
-void CAudioFileReader::ReopenAsRaw(const SWave64Audio& audio) {
-    // The audio between the headers, as the header's own format reads it.
+bool CAudioFileReader::OpenRaw(const SByteRange& audio) {
     sf_close(m_file);
     m_file = nullptr;
     m_raw = audio.end - audio.begin;
@@ -287,12 +329,46 @@ void CAudioFileReader::ReopenAsRaw(const SWave64Audio& audio) {
     raw.samplerate = m_format.sampleRate;
     raw.channels = m_format.channels;
     raw.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | (m_format.format & SF_FORMAT_SUBMASK);
-    if (sf_format_check(&raw)) {
-        m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &raw, m_io.get());
-        m_format.frames = raw.frames;
-    } else {
-        RebuildWave64(audio);
+    if (!sf_format_check(&raw))
+        return false;
+    m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &raw, m_io.get());
+    m_format.frames = raw.frames;
+    return m_file != nullptr;
+}
+
+void CAudioFileReader::ReadWaveMpeg(const SWaveAudio& wave) {
+    // libsndfile's decoder in a WAV ends at its estimate of the length from the first frame's
+    // size: the data chunk is read as the MPEG stream it holds, which reads on where that decoder
+    // stops early.
+    sf_close(m_file);
+    m_file = nullptr;
+    m_io = std::make_unique<CBufferedFile>(m_descriptor,
+                                           m_start + static_cast<off_t>(wave.audio.begin));
+    m_io->EndAt(static_cast<std::int64_t>(wave.audio.end - wave.audio.begin));
+    m_linkBegin = wave.audio.begin;
+    SF_INFO info{};
+    {
+        const CSilencedStandardError silence;
+        m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
     }
+    if (!m_file || (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG ||
+        info.channels != m_format.channels || info.samplerate != m_format.sampleRate)
+        Refuse("cannot be read: its data chunk holds no MPEG stream of the format its header "
+               "states");
+    m_format.format = info.format;
+    // Its fact chunk counts the frames; without one (a writer to a pipe) the decoder's end is the
+    // audio's.
+    m_format.frames = std::numeric_limits<sf_count_t>::max();
+    if (wave.factFrames && *wave.factFrames != 0 && *wave.factFrames != 0xFFFFFFFFu) {
+        m_format.frames = *wave.factFrames;
+        m_lastFrame = *wave.factFrames;
+    }
+}
+
+void CAudioFileReader::ReopenAsRaw(const SWave64Audio& audio) {
+    // The audio between the headers, as the header's own format reads it.
+    if (!OpenRaw(audio) && !m_file)
+        RebuildWave64(audio);
     if (!m_file)
         Refuse("is a Wave64 file whose data chunk claims less than its own header (as sox writes "
                "it to a pipe), in an encoding that cannot be read without its size");
@@ -456,6 +532,12 @@ CAudioFileReader::~CAudioFileReader() {
         close(m_rebuilt);
 }
 
+std::int64_t CAudioFileReader::UnclaimedFrames() const {
+    const std::uint64_t frameBytes = static_cast<std::uint64_t>(BytesPerSample(m_format.format)) *
+                                     static_cast<std::uint64_t>(m_format.channels);
+    return frameBytes == 0 ? -1 : static_cast<std::int64_t>(m_unclaimed / frameBytes);
+}
+
 std::int64_t CAudioFileReader::MissingFrames() const {
     // libsndfile reports an unknown length of a stream as its largest count.
     if (m_format.frames == std::numeric_limits<sf_count_t>::max())
@@ -588,6 +670,10 @@ void CAudioFileReader::RefuseEmptyDecoding() const {
     // more is audio that the header does not count, as a writer that cannot go back to its
     // header (one writing to a pipe) leaves it.
     constexpr std::int64_t kLargestEmptyTail = 4096;
+    // A WAV's bytes after its audio chunk were walked: chunks follow an empty one, and audio
+    // after it is read already.
+    if (m_chunksWalked)
+        return;
     const std::int64_t after = m_io->Length() - m_audioStart;
     if (after <= kLargestEmptyTail)
         return;

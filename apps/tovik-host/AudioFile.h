@@ -58,7 +58,12 @@ int WholeNumberBits(int format);
 // refused; an MP3 whose decoder stops while frames follow (joined MP3s; no info frame counting its
 // frames) reads on from there, or is refused; a stereo 8SVX file (its channels one after the
 // other) is refused; a Wave64 file whose data chunk claims less than its own header or more than
-// the file (sox writes it to a pipe) reads the audio between its headers.
+// the file (sox writes it to a pipe) reads the audio between its headers. A Wave64 file whose
+// extensible format says floating-point samples reads them as floats. An MPEG stream in a WAV
+// file reads as an MPEG file does, up to its fact chunk's count where it has one. A WAV size left
+// open by a writer to a pipe (the largest count, sox's and lame's marks, 0 with audio after it)
+// promises nothing and reads to the end; one that states less than the file holds is kept to,
+// with the rest told (UnclaimedBytes).
 // Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
 // the writer's scaling gives them back unchanged.
 //
@@ -81,6 +86,11 @@ public:
     // whole, or one whose header left its length open).
     std::int64_t MissingFrames() const;
     std::int64_t FramesRead() const { return m_framesRead; }
+    // The bytes of a WAV file past the audio its header states that no chunk claims (a header
+    // that promises less than the file holds; the run reads what it promises), and the frames
+    // they would hold (-1 for an encoding without fixed sample bytes).
+    std::uint64_t UnclaimedBytes() const { return m_unclaimed; }
+    std::int64_t UnclaimedFrames() const;
     // The samples read so far that are not finite numbers (NaN or infinite).
     std::int64_t NonFiniteSamples() const { return m_nonFinite; }
 
@@ -105,6 +115,12 @@ private:
     // Reads the audio between the headers of a Wave64 file whose data chunk claims less than its
     // own header, as the header's format reads it; refuses an encoding that needs its size.
     void ReopenAsRaw(const SWave64Audio& audio);
+    // Reads the bytes of audio as the format's encoding without a header; false when the encoding
+    // needs one (a block codec) or does not open.
+    bool OpenRaw(const SByteRange& audio);
+    // Reads the MPEG stream of a WAV file's data chunk as an MPEG file is read, to its fact
+    // chunk's count or, without one, the decoder's end.
+    void ReadWaveMpeg(const SWaveAudio& wave);
     // The same for an encoding of blocks, which reads only with its header (ADPCM): a copy of
     // the first header with the audio's sizes and the audio; no file open when it fails.
     void RebuildWave64(const SWave64Audio& audio);
@@ -143,6 +159,8 @@ private:
     std::int64_t m_skip = 0;       // the frames of the next link read already
     std::int64_t m_lastFrame = -1; // where the header says the audio ends; -1: where it ends
     std::uint64_t m_raw = 0;       // the bytes of audio read as raw samples (a Wave64 from a pipe)
+    std::uint64_t m_unclaimed = 0; // past a WAV's stated audio, that no chunk claims
+    bool m_chunksWalked = false;   // a WAV's chunks after its audio were looked at
     int m_rebuilt = -1;            // a Wave64 from a pipe rebuilt with its sizes
 };
 

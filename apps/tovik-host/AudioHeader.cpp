@@ -105,6 +105,22 @@ bool SoxOpenSize(std::uint64_t bytes, std::uint64_t mark, int format, int channe
     return bytes == (frameBytes == 0 ? mark : mark / frameBytes * frameBytes);
 }
 
+// Whether a WAV format tag's extension tells the frames of a block: ADPCM (IMA, Microsoft), GSM
+// and G.72x do; MPEG's holds its layer's identifier there instead.
+bool CountsFramesPerBlock(std::uint32_t tag) {
+    switch (tag) {
+    case 0x0002: // Microsoft ADPCM
+    case 0x0011: // IMA ADPCM
+    case 0x0031: // GSM 6.10
+    case 0x0040: // G.721 ADPCM
+    case 0x0045: // G.726 ADPCM
+    case 0x0064: // G.726 ADPCM, another registration
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether a RIFF or RF64 WAVE file starts at offset, and which.
 std::optional<bool> IsRF64(int descriptor, off_t offset) {
     unsigned char top[12];
@@ -125,6 +141,7 @@ struct SWaveLayout {
     // The size of the audio as the header states it; nothing when a writer that could not go
     // back to it (one writing to a pipe) left it open: 0, the largest count, or sox's.
     std::optional<std::uint64_t> dataBytes;
+    bool statedEmpty = false; // a size of 0, which a writer to a pipe may leave open too
     std::optional<std::uint32_t> factFrames;
     // An encoding of blocks (ADPCM, GSM): the bytes of a block and the frames it holds, where the
     // format chunk tells them; 0 otherwise.
@@ -149,10 +166,10 @@ std::optional<SWaveLayout> ReadWaveLayout(int descriptor, off_t offset, int form
             if (Named(header, "fact") && body >= 4 && ReadAt(descriptor, bytes, 4, bodyAt))
                 layout.factFrames = ReadLE32(bytes);
             // The extension of a block codec's format chunk (its size, then its frames per
-            // block); the extensible format keeps other fields there.
+            // block). Other encodings keep other fields there: MPEG its layer's identifier, the
+            // extensible format its valid bits.
             if (Named(header, "fmt ") && body >= 20 && ReadAt(descriptor, bytes, 20, bodyAt) &&
-                ReadLE16(bytes) != 0xFFFE && BytesPerSample(format) == 0 &&
-                ReadLE16(bytes + 16) >= 2) {
+                CountsFramesPerBlock(ReadLE16(bytes)) && ReadLE16(bytes + 16) >= 2) {
                 layout.blockBytes = ReadLE16(bytes + 12);
                 layout.blockFrames = ReadLE16(bytes + 18);
                 if (layout.blockBytes == 0 || layout.blockFrames == 0)
@@ -164,8 +181,10 @@ std::optional<SWaveLayout> ReadWaveLayout(int descriptor, off_t offset, int form
             std::uint64_t size = body;
             if (*rf64 && body == 0xFFFFFFFFu)
                 size = wideSize.value_or(0);
-            else if (body == 0xFFFFFFFFu || SoxOpenSize(body, 0x7FFFF000u, format, channels))
+            else if (body == 0xFFFFFFFFu || SoxOpenSize(body, 0x7FFFF000u, format, channels) ||
+                     body == 0x7FFFFFFFu)
                 size = 0;
+            layout.statedEmpty = size == 0 && body != 0xFFFFFFFFu;
             if (size != 0 && size != ~std::uint64_t{0})
                 layout.dataBytes = size;
             return true;
@@ -173,6 +192,39 @@ std::optional<SWaveLayout> ReadWaveLayout(int descriptor, off_t offset, int form
     if (!found)
         return std::nullopt;
     return layout;
+}
+
+// More bytes than a stray tail of a file (an ID3v1 tag, padding, a few bytes of junk) holds.
+constexpr std::uint64_t kStrayTailBytes = 4096;
+
+// Where the chunks that follow `at` in a WAV file (from offset, length bytes) end: chunks of a
+// name of printable letters and a body inside the file.
+std::uint64_t ChunksEnd(int descriptor, off_t offset, std::uint64_t at, std::uint64_t length) {
+    for (int count = 0; count < kMostChunks && at + 8 <= length; ++count) {
+        unsigned char header[8];
+        if (!ReadAt(descriptor, header, sizeof header, offset + at) ||
+            !std::all_of(header, header + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; }))
+            break;
+        const std::uint64_t end = at + 8 + ReadLE32(header + 4);
+        if (end > length)
+            break;
+        at = (end + 1) / 2 * 2;
+    }
+    return std::min(at, length);
+}
+
+// The bytes of a WAV file from `at` (from offset) that no chunk claims; a stray tail is let be.
+// An odd size is followed by a padding byte, which some writers leave out.
+std::uint64_t UnclaimedBytes(int descriptor, off_t offset, std::uint64_t at) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || status.st_size < offset)
+        return 0;
+    const auto length = static_cast<std::uint64_t>(status.st_size - offset);
+    std::uint64_t end = ChunksEnd(descriptor, offset, (at + 1) / 2 * 2, length);
+    if (at % 2 != 0)
+        end = std::max(end, ChunksEnd(descriptor, offset, at, length));
+    const std::uint64_t rest = length > end ? length - end : 0;
+    return rest > kStrayTailBytes ? rest : 0;
 }
 
 std::int64_t PromisedWAVFrames(int descriptor, off_t offset, int format, int channels) {
@@ -242,6 +294,12 @@ std::int64_t PromisedAUFrames(int descriptor, off_t offset, int format, int chan
     return FramesOfBytes(dataSize, format, channels);
 }
 
+// Whether a Wave64 chunk's size is one no file reaches: a writer that could not go back to its
+// header (ffmpeg's to a pipe) leaves the largest count there.
+bool Wave64SizeOpen(std::uint64_t size) {
+    return size >= (std::uint64_t{1} << 62);
+}
+
 std::int64_t PromisedW64Frames(int descriptor, off_t offset, int format, int channels) {
     unsigned char top[40];
     if (!ReadAt(descriptor, top, sizeof top, static_cast<std::uint64_t>(offset)) ||
@@ -252,7 +310,8 @@ std::int64_t PromisedW64Frames(int descriptor, off_t offset, int format, int cha
                [&](const unsigned char* header, std::uint64_t, std::uint64_t body) {
                    if (!Named(header, "data"))
                        return false;
-                   frames = FramesOfBytes(body, format, channels);
+                   if (!Wave64SizeOpen(body))
+                       frames = FramesOfBytes(body, format, channels);
                    return true;
                });
     return frames;
@@ -283,6 +342,48 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> Wave64Data(int descriptor
 }
 
 } // namespace
+
+std::optional<SWave64Floats> ExtensibleWave64Floats(int descriptor, off_t offset) {
+    unsigned char top[40];
+    struct stat status {};
+    if (!ReadAt(descriptor, top, sizeof top, static_cast<std::uint64_t>(offset)) ||
+        !Named(top, "riff") || !Named(top + 24, "wave") || fstat(descriptor, &status) != 0 ||
+        status.st_size < offset)
+        return std::nullopt;
+    const auto length = static_cast<std::uint64_t>(status.st_size - offset);
+    // The extensible format's subformat for floating-point samples: its tag (3), then the GUID
+    // that every subformat of a WAVE tag ends with.
+    constexpr unsigned char kFloatSubformat[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    SWave64Floats floats;
+    bool data = false;
+    WalkChunks(
+        descriptor, offset, kWave64Chunks,
+        [&](const unsigned char* header, std::uint64_t bodyAt, std::uint64_t body) {
+            unsigned char format[40];
+            if (Named(header, "fmt ") && body >= sizeof format &&
+                ReadAt(descriptor, format, sizeof format, bodyAt) && ReadLE16(format) == 0xFFFE &&
+                std::memcmp(format + 24, kFloatSubformat, sizeof kFloatSubformat) == 0) {
+                const std::uint32_t bits = ReadLE16(format + 14);
+                floats.encoding = bits == 32 ? SF_FORMAT_FLOAT : bits == 64 ? SF_FORMAT_DOUBLE : 0;
+                floats.channels = static_cast<int>(ReadLE16(format + 2));
+                floats.sampleRate = static_cast<int>(ReadLE32(format + 4));
+            }
+            if (!Named(header, "data"))
+                return false;
+            data = true;
+            const std::uint64_t begin = bodyAt - static_cast<std::uint64_t>(offset);
+            floats.audio = {begin, length};
+            if (!Wave64SizeOpen(body)) {
+                floats.audio.end = std::min(begin + body, length);
+                floats.promised = FramesOfBytes(body, floats.encoding, floats.channels);
+            }
+            return true;
+        });
+    if (!data || floats.encoding == 0 || floats.channels <= 0 || floats.sampleRate <= 0)
+        return std::nullopt;
+    return floats;
+}
 
 std::optional<SWave64Audio> OpenWave64Audio(int descriptor, off_t offset) {
     struct stat status {};
@@ -380,6 +481,29 @@ int BytesPerSample(int format) {
     default:
         return 0;
     }
+}
+
+std::optional<SWaveAudio> WaveAudio(int descriptor, off_t offset, int format, int channels) {
+    const std::optional<SWaveLayout> layout = ReadWaveLayout(descriptor, offset, format, channels);
+    struct stat status {};
+    if (!layout || fstat(descriptor, &status) != 0 || status.st_size < offset)
+        return std::nullopt;
+    const auto length = static_cast<std::uint64_t>(status.st_size - offset);
+    SWaveAudio wave;
+    wave.factFrames = layout->factFrames;
+    wave.audio.begin = std::min(layout->dataAt, length);
+    wave.open = !layout->dataBytes;
+    wave.audio.end = length;
+    if (layout->dataBytes) {
+        wave.audio.end = std::min(wave.audio.begin + *layout->dataBytes, length);
+        wave.unclaimed = UnclaimedBytes(descriptor, offset, wave.audio.begin + *layout->dataBytes);
+    } else if (layout->statedEmpty) {
+        // An empty audio chunk that only chunks follow is an empty file's.
+        wave.statedEmpty = UnclaimedBytes(descriptor, offset, wave.audio.begin) > 0;
+        if (!wave.statedEmpty)
+            wave.audio.end = wave.audio.begin;
+    }
+    return wave;
 }
 
 std::int64_t WholeBlockFrames(int descriptor, off_t offset, int format, int channels) {

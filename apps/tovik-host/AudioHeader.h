@@ -30,18 +30,50 @@ std::int64_t PromisedFrames(int descriptor, off_t offset, int format, int channe
 // would take stale bytes for the missing ones.
 std::int64_t WholeBlockFrames(int descriptor, off_t offset, int format, int channels);
 
-// Where the audio of a Wave64 file lies whose data chunk claims less than its own header, or past
-// the file's end with the header coming again after it (sox's, written to a pipe: its header
-// comes again before the audio, with an empty data chunk, and after it), in bytes from offset;
-// nothing for other files. libsndfile would read the headers as audio.
 struct SByteRange {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
 };
+
+// Where a WAV, extensible WAV or RF64 file's audio lies, in bytes from offset, and what its header
+// says of it; nothing for other files.
+struct SWaveAudio {
+    // As its data chunk states it, up to the file's end; to the end where the size is left open.
+    SByteRange audio;
+    // A size left open by a writer that could not go back to it (one writing to a pipe): the
+    // largest count, sox's or lame's mark, or 0 with audio after it.
+    bool open = false;
+    // A size of 0 that audio follows (mpg123's to a pipe), where libsndfile reads none.
+    bool statedEmpty = false;
+    std::optional<std::uint32_t> factFrames;
+    // The bytes past the audio its data chunk states that no chunk claims (a header that promises
+    // less than the file holds); 0 for a few stray ones (an ID3v1 tag, padding).
+    std::uint64_t unclaimed = 0;
+};
+std::optional<SWaveAudio> WaveAudio(int descriptor, off_t offset, int format, int channels);
+
+// Where the audio of a Wave64 file lies whose data chunk claims less than its own header, or past
+// the file's end with the header coming again after it (sox's, written to a pipe: its header
+// comes again before the audio, with an empty data chunk, and after it), in bytes from offset;
+// nothing for other files. libsndfile would read the headers as audio.
 struct SWave64Audio : SByteRange {
     std::uint64_t headerEnd = 0; // where the audio of the first header would start
 };
 std::optional<SWave64Audio> OpenWave64Audio(int descriptor, off_t offset);
+
+// A Wave64 file whose extensible format chunk says floating-point samples (ffmpeg writes them so),
+// which libsndfile reads as whole numbers, and refuses at 64 bits: the encoding (SF_FORMAT_FLOAT
+// or SF_FORMAT_DOUBLE), channels and rate, where its audio lies in bytes from offset (to the
+// file's end where the size is left open), and the frames its header promises (-1: left open).
+// Nothing for other files.
+struct SWave64Floats {
+    int encoding = 0;
+    int channels = 0;
+    int sampleRate = 0;
+    SByteRange audio;
+    std::int64_t promised = -1;
+};
+std::optional<SWave64Floats> ExtensibleWave64Floats(int descriptor, off_t offset);
 
 // libsndfile writes the format chunk of a floating-point WAV in 16 bytes, without the two-byte
 // extension size that every format but whole numbers carries, and readers (sox) warn about it.

@@ -153,6 +153,22 @@ void NoteInput(const CAudioFileReader& reader) {
                      reader.Name().c_str(), reader.Cut().c_str(), held,
                      static_cast<double>(held) / std::max(reader.Format().sampleRate, 1), held);
     }
+    if (const std::uint64_t unclaimed = reader.UnclaimedBytes(); unclaimed > 0) {
+        const long long held = reader.FramesRead();
+        const double rate = std::max(reader.Format().sampleRate, 1);
+        const std::int64_t frames = reader.UnclaimedFrames();
+        char more[96] = "";
+        if (frames >= 0)
+            std::snprintf(more, sizeof more, " (%lld frames, %.3f s, as its audio reads)",
+                          static_cast<long long>(frames), static_cast<double>(frames) / rate);
+        std::fprintf(stderr,
+                     "tovik-host: warning: input %s holds more than its header promises: %llu "
+                     "bytes%s that no chunk claims follow the %lld frames (%.3f s) its data chunk "
+                     "states; the run took those %lld (sox --ignore-length reads the rest as "
+                     "audio)\n",
+                     reader.Name().c_str(), static_cast<unsigned long long>(unclaimed), more, held,
+                     static_cast<double>(held) / rate, held);
+    }
     if (!reader.Trailing().empty())
         Note("input " + reader.Name() + " has " + reader.Trailing() +
              " after its last frame; the run took the audio before it");

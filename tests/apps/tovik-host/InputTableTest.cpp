@@ -47,6 +47,35 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
+    // An MP3 that libsndfile writes, stereo at 44.1 kHz: loud noise, then a quiet tone, so that the
+    // first frames are the largest and a decoder's estimate of the length from them falls far
+    // short (it stops a few frames in).
+    void WriteMp3(const std::string& name, double seconds, bool variable) const {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        SNDFILE* file = sf_open(PathOf(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        int mode = variable ? SF_BITRATE_MODE_VARIABLE : SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        const auto frames = static_cast<std::int64_t>(seconds * info.samplerate);
+        std::vector<float> samples(static_cast<std::size_t>(frames) * 2);
+        std::uint32_t noise = 1;
+        for (std::int64_t i = 0; i < frames; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                noise = noise * 1103515245u + 12345u;
+                const bool loud = i < 4000;
+                samples[static_cast<std::size_t>(i * 2 + c)] =
+                    (loud ? 0.5f : 0.0f) *
+                        (static_cast<float>((noise >> 8) & 0xFFFF) / 32768.0f - 1.0f) +
+                    (loud ? 0.2f : 0.01f) * Sample(i, c);
+            }
+        }
+        ASSERT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+        sf_close(file);
+    }
+
     // What the reader makes of a file, as the run reads it.
     struct SRead {
         std::int64_t frames = 0;
@@ -54,6 +83,7 @@ protected:
         bool cut = false;
         std::string refusal;
         float peak = 0.0f;
+        std::uint64_t unclaimed = 0;
     };
     static SRead ReadAll(const std::string& path) {
         SRead result;
@@ -68,6 +98,7 @@ protected:
             result.frames = reader.FramesRead();
             result.missing = reader.MissingFrames();
             result.cut = reader.CutInFrame();
+            result.unclaimed = reader.UnclaimedBytes();
         } catch (const CHostError& error) {
             result.refusal = error.what();
         }
@@ -299,31 +330,7 @@ std::vector<float> ReadSamples(const std::string& path) {
 // decoder went on.
 TEST_F(InputTable, AnMP3ReadsOnWhereItsDecoderStopsEarly) {
     const auto write = [this](const std::string& name, double seconds, bool variable) {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-        SNDFILE* file = sf_open(PathOf(name).c_str(), SFM_WRITE, &info);
-        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-        int mode = variable ? SF_BITRATE_MODE_VARIABLE : SF_BITRATE_MODE_CONSTANT;
-        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
-        const auto frames = static_cast<std::int64_t>(seconds * info.samplerate);
-        std::vector<float> samples(static_cast<std::size_t>(frames) * 2);
-        // Loud noise, then a quiet tone: the first frames are the largest, and the decoder's
-        // estimate from them falls far short (it stops a few frames in).
-        std::uint32_t noise = 1;
-        for (std::int64_t i = 0; i < frames; ++i) {
-            for (int c = 0; c < 2; ++c) {
-                noise = noise * 1103515245u + 12345u;
-                const bool loud = i < 4000;
-                samples[static_cast<std::size_t>(i * 2 + c)] =
-                    (loud ? 0.5f : 0.0f) *
-                        (static_cast<float>((noise >> 8) & 0xFFFF) / 32768.0f - 1.0f) +
-                    (loud ? 0.2f : 0.01f) * Sample(i, c);
-            }
-        }
-        ASSERT_EQ(sf_writef_float(file, samples.data(), frames), frames);
-        sf_close(file);
+        WriteMp3(name, seconds, variable);
     };
     write("first.mp3", 1.5, false);
     write("second.mp3", 1.0, true);
@@ -516,4 +523,226 @@ TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
             EXPECT_EQ(result.output.find("warning"), std::string::npos) << result.output;
         }
     }
+}
+
+namespace {
+
+// Little-endian fields of a header, as a test writes one.
+std::string LE(std::uint64_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i)
+        text += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return text;
+}
+
+std::string Chunk(const std::string& name, const std::string& body) {
+    return name + LE(body.size(), 4) + body + (body.size() % 2 != 0 ? std::string(1, '\0') : "");
+}
+
+} // namespace
+
+// An MP3 stream in a WAV file, as encoders write it in both layouts of its format chunk (ffmpeg's,
+// with a block of 1152 bytes, and the ACM's, with a block of 1 byte and the frame's bytes in its
+// extension), reads as the stream reads alone: from a file up to its fact chunk's count, and from
+// a pipe (no fact chunk, sizes left open) to the decoder's end, where a variable bitrate makes the
+// decoder's estimate fall far short.
+TEST_F(InputTable, AnMP3InAWAVReadsAsItsStream) {
+    WriteMp3("variable.mp3", 4.0, true);
+    const std::string mp3 = Bytes(PathOf("variable.mp3"));
+    // Encoders write no info frame into a WAV: the stream starts at the frame after it.
+    ASSERT_LT(mp3.find("Xing"), 64u);
+    std::size_t second = 4;
+    while (static_cast<unsigned char>(mp3[second]) != 0xFF ||
+           (static_cast<unsigned char>(mp3[second + 1]) & 0xE0) != 0xE0)
+        ++second;
+    const std::string stream = mp3.substr(second);
+    WriteText("stream.mp3", stream);
+    const std::vector<float> alone = ReadSamples(PathOf("stream.mp3"));
+    const auto frames = static_cast<std::int64_t>(alone.size() / 2);
+    ASSERT_GT(frames, 4 * 44100);
+    // A count a little short of the decoder's frames, as encoders leave the last frame's padding
+    // out of it.
+    const std::int64_t fact = frames - 300;
+
+    struct SLayout {
+        const char* name;
+        std::uint32_t averageBytes, blockAlign, blockSize;
+    };
+    for (const SLayout& layout :
+         {SLayout{"ffmpeg", 0, 1152, 1152}, SLayout{"acm", 16000, 1, 418}}) {
+        const std::string format = LE(0x55, 2) + LE(2, 2) + LE(44100, 4) +
+                                   LE(layout.averageBytes, 4) + LE(layout.blockAlign, 2) +
+                                   LE(0, 2) + LE(12, 2) + LE(1, 2) + LE(2, 4) +
+                                   LE(layout.blockSize, 2) + LE(1, 2) + LE(1393, 2);
+        const std::string counted = Chunk("fmt ", format) + Chunk("fact", LE(fact, 4)) +
+                                    Chunk("data", stream) + Chunk("LIST", "INFOISFT");
+        WriteText(std::string(layout.name) + ".wav",
+                  "RIFF" + LE(4 + counted.size(), 4) + "WAVE" + counted);
+        const std::string open = Chunk("fmt ", format) + "data" + LE(0xFFFFFFFFu, 4) + stream;
+        WriteText(std::string(layout.name) + "-open.wav",
+                  "RIFF" + LE(0xFFFFFFFFu, 4) + "WAVE" + open);
+    }
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* name : {"ffmpeg.wav", "acm.wav", "ffmpeg-open.wav", "acm-open.wav"}) {
+        const bool open = std::string(name).find("open") != std::string::npos;
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (piped ? " piped" : ""));
+            if (piped)
+                Shell("cat " + Quoted(PathOf(name)) + " > " + Quoted(fifo) + " &");
+            CAudioFileReader reader(piped ? fifo : PathOf(name));
+            std::vector<float> read;
+            std::vector<float> block(4096 * 2);
+            while (const int got = reader.Read(block.data(), 4096))
+                read.insert(read.end(), block.begin(), block.begin() + got * 2);
+            const std::int64_t expected = open ? frames : fact;
+            ASSERT_EQ(static_cast<std::int64_t>(read.size() / 2), expected);
+            EXPECT_TRUE(std::equal(read.begin(), read.end(), alone.begin()));
+            EXPECT_EQ(reader.MissingFrames(), 0);
+            EXPECT_EQ(reader.UnclaimedBytes(), 0u);
+        }
+    }
+    // Through the product, from a pipe: no warning, every frame.
+    const SRun run = Host({"process", "-", PathOf("out.flac")}, false,
+                          "cat " + Quoted(PathOf("acm-open.wav")) + " |");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(std::to_string(frames) + " frames"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+}
+
+// The WAV-family headers whose sizes their writers left open or stated short, from files and
+// pipes: a Wave64 whose extensible format says floats or doubles (ffmpeg's) reads them as they
+// are; a Wave64 or WAV size left open (ffmpeg's largest count, lame's 0x7FFFFFFF, mpg123's 0)
+// promises nothing and reads whole; a WAV data chunk that states less than the file holds is
+// read as stated and told, while chunks, an ID3v1 tag or an empty data chunk after it are not.
+TEST_F(InputTable, WaveSizesLeftOpenOrStatedShortReadWholeOrAreTold) {
+    constexpr std::int64_t kFrames = 12000;
+    WriteAudio("pcm.w64", 2, kFrames, SF_FORMAT_W64 | SF_FORMAT_PCM_16, 8000);
+    WriteAudio("pcm.wav", 1, kFrames, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000);
+    const std::string w64 = Bytes(PathOf("pcm.w64"));
+    const std::string wav = Bytes(PathOf("pcm.wav"));
+    const std::size_t w64Data = w64.find("data");
+    const std::size_t wavData = wav.find("data");
+    ASSERT_NE(w64Data, std::string::npos);
+    ASSERT_EQ(wav.size(), wavData + 8 + 2 * kFrames);
+
+    // Wave64 names its chunks by GUIDs: the name, then what follows "wave" in its own.
+    const std::string riff = w64.substr(0, 16);
+    const std::string suffix = w64.substr(28, 12);
+    const auto extensible = [&](int bits, bool open) {
+        const int bytes = bits / 8;
+        const std::string subformat(
+            "\x03\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+        const std::string format = LE(0xFFFE, 2) + LE(2, 2) + LE(8000, 4) +
+                                   LE(8000 * 2 * bytes, 4) + LE(2 * bytes, 2) + LE(bits, 2) +
+                                   LE(22, 2) + LE(bits, 2) + LE(3, 4) + subformat;
+        std::string samples;
+        for (std::int64_t i = 0; i < kFrames; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                const float value = 0.5f * Sample(i, c);
+                if (bits == 32) {
+                    samples.append(reinterpret_cast<const char*>(&value), sizeof value);
+                } else {
+                    const double wide = value;
+                    samples.append(reinterpret_cast<const char*>(&wide), sizeof wide);
+                }
+            }
+        }
+        const std::uint64_t dataSize = open ? 0x7FFFFFFFFFFFFFFFull : 24 + samples.size();
+        const std::string chunks = "fmt " + suffix + LE(24 + format.size(), 8) + format + "data" +
+                                   suffix + LE(dataSize, 8) + samples;
+        return riff + LE(open ? ~std::uint64_t{0} : 40 + chunks.size(), 8) + "wave" + suffix +
+               chunks;
+    };
+    WriteText("f32.w64", extensible(32, false));
+    WriteText("f64.w64", extensible(64, false));
+    WriteText("f32-open.w64", extensible(32, true));
+    WriteText("pcm-open.w64", w64.substr(0, 16) + LE(~std::uint64_t{0}, 8) +
+                                  w64.substr(24, w64Data + 16 - 24) + LE(0x7FFFFFFFFFFFFFFFull, 8) +
+                                  w64.substr(w64Data + 24));
+    const auto sized = [&](std::uint32_t riffSize, std::uint32_t dataSize) {
+        return "RIFF" + LE(riffSize, 4) + wav.substr(8, wavData + 4 - 8) + LE(dataSize, 4) +
+               wav.substr(wavData + 8);
+    };
+    WriteText("lame.wav", sized(0x7FFFFFFFu + 36, 0x7FFFFFFFu));
+    WriteText("mpg123.wav", sized(36, 0));
+    // A header a writer stopped updating after an eighth of the audio.
+    WriteText("short.wav", sized(36 + kFrames / 4, kFrames / 4));
+    WriteText("list-after.wav",
+              wav + Chunk("LIST", "INFOICMT" + LE(6000, 4) + std::string(6000, 'x')));
+    WriteText("id3v1.wav", wav + "TAG" + std::string(125, ' '));
+    const std::string empty = wav.substr(8, wavData - 8) + Chunk("data", "") +
+                              Chunk("LIST", "INFOICMT" + LE(6000, 4) + std::string(6000, 'x'));
+    WriteText("empty-then-list.wav", "RIFF" + LE(empty.size(), 4) + empty);
+
+    struct SRow {
+        const char* input;
+        std::int64_t frames;
+        // The largest sample: the floats at half scale are read as they are, not as whole
+        // numbers (a buzz near full scale).
+        float peak = 0.91f;
+        bool unclaimed = false; // told of bytes after the stated audio
+    };
+    const SRow rows[] = {
+        {"f32.w64", kFrames, 0.46f},
+        {"f64.w64", kFrames, 0.46f},
+        {"f32-open.w64", kFrames, 0.46f},
+        {"pcm-open.w64", kFrames},
+        {"lame.wav", kFrames},
+        {"mpg123.wav", kFrames},
+        {"short.wav", kFrames / 8, 0.91f, true},
+        {"list-after.wav", kFrames},
+        {"id3v1.wav", kFrames},
+        {"empty-then-list.wav", 0},
+    };
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const SRow& row : rows) {
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(std::string(row.input) + (piped ? " piped" : ""));
+            if (piped)
+                Shell("cat " + Quoted(PathOf(row.input)) + " > " + Quoted(fifo) + " &");
+            const SRead read = ReadAll(piped ? fifo : PathOf(row.input));
+            EXPECT_EQ(read.refusal, "");
+            EXPECT_EQ(read.frames, row.frames);
+            EXPECT_EQ(read.missing, 0);
+            EXPECT_EQ(read.unclaimed > 0, row.unclaimed) << read.unclaimed;
+            EXPECT_LT(read.peak, row.peak);
+        }
+    }
+    // The samples themselves, and what the run says, from a pipe.
+    const std::vector<float> floats = ReadSamples(PathOf("f64.w64"));
+    ASSERT_EQ(floats.size(), 2u * kFrames);
+    for (std::size_t i = 0; i < floats.size(); ++i)
+        ASSERT_EQ(floats[i],
+                  0.5f * Sample(static_cast<std::int64_t>(i / 2), static_cast<int>(i % 2)))
+            << i;
+    const struct {
+        const char* input;
+        std::string says;
+    } runs[] = {
+        {"f32-open.w64", std::to_string(kFrames) + " frames"},
+        {"mpg123.wav", std::to_string(kFrames) + " frames"},
+        {"short.wav", "warning: input standard input holds more than its header promises: " +
+                          std::to_string(kFrames * 2 * 7 / 8) +
+                          " bytes (10500 frames, 1.312 s, "
+                          "as its audio reads) that no chunk "
+                          "claims follow the 1500 frames "
+                          "(0.188 s)"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.input);
+        const SRun result = Host({"process", "-", PathOf("out.wav")}, false,
+                                 "cat " + Quoted(PathOf(run.input)) + " |");
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find(run.says), std::string::npos) << result.output;
+        if (run.says.find("warning") == std::string::npos) {
+            EXPECT_EQ(result.output.find("warning"), std::string::npos) << result.output;
+        }
+    }
+    // A float input gives a float output, the same samples (the test plug-in's gain is 1).
+    ASSERT_EQ(Host({"process", PathOf("f32.w64"), PathOf("out.wav")}).status, 0);
+    const SAudio output = ReadAudio(PathOf("out.wav"));
+    EXPECT_EQ(output.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    EXPECT_EQ(output.samples, ReadSamples(PathOf("f32.w64")));
 }
