@@ -129,11 +129,12 @@ bool PublishSubSkin(CSkinUIElementsHandler& handler, CGUISubSkinLightWidget& wid
 }
 
 bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes) {
-    // The element's widget, with the content a WIDGET has (a "background_color" fills it): the
-    // embedded skin is built inside it, which sizes it where no size is given.
+    // The element's widget, with the content and size a WIDGET has (a "background_color" fills
+    // it): the embedded skin is built inside it, which sizes the sides the element leaves out.
     bool published = true;
-    auto* container = new GUI::LightWidgets::CGraphicsLightWidget(
-        CreateWidgetContent(handler, attributes, published), true);
+    Graphics::I2DGraphics* content = CreateWidgetContent(handler, attributes, published);
+    published = handler.ApplyGraphicsSize(*content, attributes) && published;
+    auto* container = new GUI::LightWidgets::CGraphicsLightWidget(content, true);
     if (!handler.InsertWidget(container, attributes, false, true, false, false, true))
         return false;
     auto* widget = new CGUISubSkinLightWidget(EnclosingSkin(handler), handler.GetResourcesManager(),
