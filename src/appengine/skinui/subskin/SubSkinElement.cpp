@@ -143,7 +143,8 @@ bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes)
     handler.GetHost().AddLightWidget(widget);
 
     widget->SetShowInfo(attributes.IsAttributeTrue("show_info"));
-    widget->SetShowWarnings(!attributes.IsAttributeFalse("show_warnings"));
+    if (attributes.GetAttribute("show_warnings"))
+        widget->SetElementShowsWarnings(!attributes.IsAttributeFalse("show_warnings"));
     widget->SetShowMessages(!attributes.IsAttributeFalse("show_messages"));
     widget->SetLogFilePath(attributes.GetAttribute("log_file_path"));
     widget->SetFallbackToDefault(attributes.IsAttributeTrue("fallback_to_default"));
