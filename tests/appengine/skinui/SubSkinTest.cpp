@@ -24,11 +24,13 @@
 #include "support/FunctionCommand.h"
 #include "support/MutatedRecords.h"
 #include "support/WindowMessages.h"
+#include "win/Driver.h"
 #include "win/Messaging.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -142,6 +144,86 @@ TEST_F(CSubSkin, TheElementIsAWidgetThatABackgroundColourFills) {
     ASSERT_NE(OuterParam("s.background_color.r"), nullptr);
     EXPECT_EQ(OuterParam("s.background_color.r")->GetValue(), 1.0);
     EXPECT_NEAR(OuterParam("s.background_color.g")->GetValue(), 128 / 255.0, 1e-6);
+}
+
+// A sized page shows: the container takes the element's sides (the page sizes the others), its
+// background fills it and the page is drawn inside it, alone or inside a layout, from a file or
+// a text, and in a window of its own; without a source the container is drawn alone. A sized
+// container was laid out at 0 x 0 and clipped all of it away.
+TEST_F(CSubSkin, SizedAndUnsizedPagesAreDrawnInsideTheirContainer) {
+    constexpr std::uint32_t kOuter = 0xFFFFFF;
+    constexpr std::uint32_t kContainer = 0xFF0000;
+    constexpr std::uint32_t kPage = 0x0000FF;
+    // A 20 x 10 page.
+    const std::string pageText =
+        "<SKIN><WIDGET width=\"20\" height=\"10\" background_color=\"#0000FF\"/></SKIN>";
+    const std::string page = WriteSkin("drawn-page.xml", pageText);
+    const std::string file = "src=\"" + page + "\" background_color=\"#FF0000\" ";
+    const std::string text = "innerTIML=\"" +
+                             std::string("&lt;SKIN&gt;&lt;WIDGET width='20' height='10' "
+                                         "background_color='#0000FF'/&gt;&lt;/SKIN&gt;") +
+                             "\" background_color=\"#FF0000\" ";
+    const std::string sized = "width=\"120\" height=\"60\"";
+    struct SPoint {
+        int x;
+        int y;
+        std::uint32_t colour;
+    };
+    // The skin centres its content in the 200 x 100 widget, and the container centres the page.
+    const std::vector<SPoint> sizedPoints = {
+        {100, 50, kPage}, {45, 25, kContainer}, {20, 50, kOuter}, {100, 90, kOuter}};
+    const struct {
+        const char* label;
+        std::string element;
+        std::vector<SPoint> points;
+    } cases[] = {
+        {"both sides", "<TIML_WIDGET " + file + sized + "/>", sizedPoints},
+        {"the width",
+         "<TIML_WIDGET " + file + "width=\"120\"/>",
+         {{100, 50, kPage}, {45, 50, kContainer}, {45, 30, kOuter}}},
+        {"the height",
+         "<TIML_WIDGET " + file + "height=\"60\"/>",
+         {{100, 50, kPage}, {100, 25, kContainer}, {80, 25, kOuter}}},
+        {"no side",
+         "<TIML_WIDGET " + file + "/>",
+         {{100, 50, kPage}, {85, 50, kOuter}, {100, 40, kOuter}}},
+        {"a text", "<TIML_WIDGET " + text + sized + "/>", sizedPoints},
+        {"in a row", "<ROW><TIML_WIDGET " + file + sized + "/></ROW>", sizedPoints},
+        {"in a layer stack", "<LAYER_STACK><TIML_WIDGET " + file + sized + "/></LAYER_STACK>",
+         sizedPoints},
+        {"no source",
+         "<TIML_WIDGET background_color=\"#FF0000\" " + sized + "/>",
+         {{100, 50, kContainer}, {45, 25, kContainer}, {20, 50, kOuter}}},
+    };
+    ASSERT_TRUE(Create());
+    const auto check = [](const Win::CImage& image, const std::vector<SPoint>& points) {
+        for (const SPoint& point : points)
+            EXPECT_EQ(image.GetPixel(point.x, point.y) & 0xFFFFFF, point.colour)
+                << point.x << "," << point.y;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(widget->LoadSkinText(("<SKIN background_color=\"#FFFFFF\" width=\"200\" "
+                                          "height=\"100\">" +
+                                          c.element + "</SKIN>")
+                                             .c_str(),
+                                         1.0));
+        Tovik::Tests::DispatchPendingMessages();
+        check(driver.CaptureWindow(widget->GetHandle()), c.points);
+        widget->UnloadSkin();
+    }
+    // A window of its own: its client area is the container's.
+    ASSERT_TRUE(widget->LoadSkinText(
+        ("<SKIN><TIML_WINDOW title=\"Page\" visible=\"true\" " + file + sized + "/></SKIN>")
+            .c_str(),
+        1.0));
+    Tovik::Tests::DispatchPendingMessages();
+    Win::HWND window = driver.FindWindowByTitle("Page");
+    ASSERT_NE(window, nullptr);
+    const Win::CImage image = driver.CaptureWindow(window);
+    EXPECT_EQ(image.Width(), 120);
+    EXPECT_EQ(image.Height(), 60);
+    check(image, {{60, 30, kPage}, {5, 5, kContainer}});
 }
 
 TEST_F(CSubSkin, OpacityThatIsNoNumberIsRefusedAndOthersAreClamped) {

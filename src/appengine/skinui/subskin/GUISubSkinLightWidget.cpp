@@ -4,6 +4,7 @@
 #include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skin/model/SkinModelExposure.h"
 #include "appengine/skinui/SkinUIFactory.h"
+#include "appengine/skinui/widget/PageReportBook.h"
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/persistence/ModelState.h"
 #include "datamodel/capture/persistence/NestedStateScope.h"
@@ -223,6 +224,7 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
     m_sourceType = type;
     m_sources[type] = source;
     m_lastLoadOk = false;
+    m_loadTried = false;
 
     auto request = std::make_unique<ReloadRequest>();
     request->state = state ? std::make_unique<CModelState>(*state) : nullptr;
@@ -300,7 +302,8 @@ void CGUISubSkinLightWidget::SetLoadEnabled(bool enabled) {
 }
 
 bool CGUISubSkinLightWidget::RunOpenCommand() {
-    if (m_lastLoadOk || !*m_mayLoad)
+    // A load that failed during the enclosing build was told: once is enough.
+    if (m_lastLoadOk || m_loadTried || !*m_mayLoad)
         return true;
     if (m_loadEnabled) {
         std::unique_ptr<ReloadRequest> request = std::move(m_pending);
@@ -360,6 +363,7 @@ bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
         state = kept.get();
     }
     Unload();
+    m_loadTried = true;
     // The skin's scripts may write another source while it builds: this load keeps its own.
     const int type = m_sourceType;
     const std::string source = m_sources[type];
@@ -369,6 +373,7 @@ bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
     }
     const std::string reportName =
         type == kSourceFile ? NormalizeSource(source, SourceFolder()) : std::string("innerTIML");
+    const std::string reportKey = type == kSourceFile ? FileKey(reportName) : TextKey(source);
     m_log.BeginLoad();
     m_parent.AddCaptureSource(&m_skinData);
     bool report = false;
@@ -384,7 +389,7 @@ bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
     const bool failed = !result || m_log.GetMessagesCount(0) != 0;
     // Warnings of a load that succeeded reach the user as the enclosing skin's do.
     if (report && (failed || m_log.GetMessagesCount(1) != 0))
-        ReportLoad(m_log, nullptr, reportName.c_str());
+        TellLoad(reportKey, reportName);
     m_log.Clear();
 
     // The default is tried only when it is another document: the same file fails the same way,
@@ -397,7 +402,7 @@ bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
         result = Build(m_defaultSource, kSourceFile, state, fallbackReport);
         if (!report && fallbackReport &&
             (!result || m_log.GetMessagesCount(0) != 0 || m_log.GetMessagesCount(1) != 0))
-            ReportLoad(m_log, nullptr, m_defaultSource.c_str());
+            TellLoad(FileKey(NormalizeSource(m_defaultSource, SourceFolder())), m_defaultSource);
         m_log.Clear();
     }
     m_log.EndLoad();
@@ -405,6 +410,18 @@ bool CGUISubSkinLightWidget::LoadOnce(const CModelState* state) {
         Unload();
     m_lastLoadOk = result;
     return result;
+}
+
+void CGUISubSkinLightWidget::TellLoad(const std::string& key, const std::string& name) {
+    const bool showsWarnings = m_skinData.ShowsLoadWarnings();
+    // Warnings nobody is shown claim nothing: another page of the document may show them.
+    if (m_log.GetMessagesCount(0) == 0 && !showsWarnings)
+        return;
+    const std::shared_ptr<CPageReportBook> book = m_skinData.GetPageReportBook();
+    if (!book->Claim(key))
+        return;
+    CSkinWidgetDescription::SetShowWarnings(showsWarnings);
+    ReportLoad(m_log, nullptr, name.c_str(), !book->AreBoxesHeld());
 }
 
 bool CGUISubSkinLightWidget::Build(const std::string& source, int type, const CModelState* state,

@@ -25,7 +25,10 @@ class CModelState;
 // of its own, read from a file or from skin text. The embedded skin has its own model, which
 // imports the enclosing model's objects that it refers to (except "alive" and "window.loaded"),
 // its own skin data chained to the enclosing one (it is alive when the enclosing skin is), and
-// its own load report settings.
+// its own load report settings, but for whether warnings are shown: the element's setting, else
+// the enclosing skin's (the document's own root setting counts only where it is the outermost
+// skin). A load is told once per document in each load of the outermost skin (see
+// CPageReportBook), and a load that failed is not tried again by the enclosing skin's open.
 //
 // Changing the source reloads the skin (keeping the model's values unless a state is given); while
 // the enclosing skin is alive or its model enabled, reloads are posted to the GUI thread and run in
@@ -83,6 +86,10 @@ public:
     bool MayRestoreSource(const char* text, int type) const;
     const char* GetDefaultSource() const { return m_defaultSource.c_str(); }
     void SetFallbackToDefault(bool fallback) { m_fallbackToDefault = fallback; }
+    // The element's "show_warnings", when it has one.
+    void SetElementShowsWarnings(bool show) { m_skinData.SetShowsLoadWarnings(show); }
+    // The page document's root setting: ignored (see the class comment).
+    void SetShowWarnings(bool) override {}
     void SetRootPath(const char* path);
     void CaptureModelState(CModelState& state);
     void SetCustomActionFactories(const CCustomActionFactoriesMap& factories);
@@ -137,6 +144,9 @@ private:
     // Step 4 of a source change: loads now, posts the request or keeps it pending.
     void Request(std::unique_ptr<ReloadRequest> request);
     bool Build(const std::string& source, int type, const CModelState* state, bool& report);
+    // Tells the user what m_log holds of the document's load (key: the document, name: as
+    // shown), unless the document was told in this load of the outermost skin.
+    void TellLoad(const std::string& key, const std::string& name);
     void Unload();
     // Lets go of the enclosing skin's gestures and objects, then unloads the skin data.
     void ReleaseSkinData();
@@ -177,6 +187,9 @@ private:
     Core::CEventProvider m_sourceFileChanged;
     Core::CEventProvider m_sourceTextChanged;
     bool m_lastLoadOk = false;
+    // A load of the current source ran (a stored state's restore during the enclosing build):
+    // the enclosing skin's open does not try it again.
+    bool m_loadTried = false;
     // False once disconnected: the enclosing skin is going (it may be destroyed before this
     // widget, when it is torn down during a script run), so nothing loads or reaches it again.
     // Shared with the loader of a load under way, whose scripts may be the ones tearing it down:

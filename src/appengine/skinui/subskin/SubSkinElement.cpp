@@ -129,11 +129,12 @@ bool PublishSubSkin(CSkinUIElementsHandler& handler, CGUISubSkinLightWidget& wid
 }
 
 bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes) {
-    // The element's widget, with the content a WIDGET has (a "background_color" fills it): the
-    // embedded skin is built inside it, which sizes it where no size is given.
+    // The element's widget, with the content and size a WIDGET has (a "background_color" fills
+    // it): the embedded skin is built inside it, which sizes the sides the element leaves out.
     bool published = true;
-    auto* container = new GUI::LightWidgets::CGraphicsLightWidget(
-        CreateWidgetContent(handler, attributes, published), true);
+    Graphics::I2DGraphics* content = CreateWidgetContent(handler, attributes, published);
+    published = handler.ApplyGraphicsSize(*content, attributes) && published;
+    auto* container = new GUI::LightWidgets::CGraphicsLightWidget(content, true);
     if (!handler.InsertWidget(container, attributes, false, true, false, false, true))
         return false;
     auto* widget = new CGUISubSkinLightWidget(EnclosingSkin(handler), handler.GetResourcesManager(),
@@ -142,7 +143,8 @@ bool BeginSubSkin(CSkinUIElementsHandler& handler, const Attributes& attributes)
     handler.GetHost().AddLightWidget(widget);
 
     widget->SetShowInfo(attributes.IsAttributeTrue("show_info"));
-    widget->SetShowWarnings(!attributes.IsAttributeFalse("show_warnings"));
+    if (attributes.GetAttribute("show_warnings"))
+        widget->SetElementShowsWarnings(!attributes.IsAttributeFalse("show_warnings"));
     widget->SetShowMessages(!attributes.IsAttributeFalse("show_messages"));
     widget->SetLogFilePath(attributes.GetAttribute("log_file_path"));
     widget->SetFallbackToDefault(attributes.IsAttributeTrue("fallback_to_default"));

@@ -4,6 +4,7 @@
 #include "appengine/skin/model/ScriptEngine.h"
 #include "appengine/skin/model/SkinModel.h"
 #include "appengine/skinui/elements/SkinFontFiles.h"
+#include "appengine/skinui/widget/PageReportBook.h"
 #include "appengine/skinui/windows/SkinWindowBudget.h"
 #include "core/Ownership.h"
 #include "core/RunScope.h"
@@ -135,6 +136,7 @@ CGUISkinData::CGUISkinData(System::ITimerProvider* timers, System::IThreadInvoke
     , m_disconnectAllCommand(this, &CGUISkinData::DisconnectAll)
     , m_cachedPixelsTotal(parent ? parent->GetCachedPixelsTotal() : std::make_shared<long long>(0))
     , m_windowBudget(parent ? parent->GetWindowBudget() : std::make_shared<CSkinWindowBudget>())
+    , m_pageReports(parent ? parent->GetPageReportBook() : std::make_shared<CPageReportBook>())
     , m_outermost(parent == nullptr)
     , m_fontFileTotal(parent ? parent->GetFontFileTotal() : std::make_shared<int>(0))
     , m_scriptBudget(parent ? parent->GetScriptBudget()
@@ -270,6 +272,12 @@ void CGUISkinData::ReportRunWarning(const char* text) {
         m_runReport(text);
     else if (m_parent)
         m_parent->ReportRunWarning(text);
+}
+
+bool CGUISkinData::ShowsLoadWarnings() const {
+    if (m_showsLoadWarnings)
+        return *m_showsLoadWarnings;
+    return m_parent == nullptr || m_parent->ShowsLoadWarnings();
 }
 
 bool CGUISkinData::IsAlive() const {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ public:
     // How the widget that loads this skin tells the user of a run-time refusal; a skin without
     // one hands it to its parent.
     void SetRunReport(std::function<void(const char*)> report) { m_runReport = std::move(report); }
+    // A sub-skin's is its parent's.
+    std::shared_ptr<CPageReportBook> GetPageReportBook() override { return m_pageReports; }
+    bool ShowsLoadWarnings() const override;
+    // The skin's own setting; a skin without one follows its parent (the outermost: shown).
+    void SetShowsLoadWarnings(std::optional<bool> shown) { m_showsLoadWarnings = shown; }
 
     // ICapture, IConstCapture
     void BeginCapture() override;
@@ -156,6 +162,8 @@ private:
     Core::TCommand<CGUISkinData> m_disconnectAllCommand;
     std::shared_ptr<long long> m_cachedPixelsTotal;
     std::shared_ptr<CSkinWindowBudget> m_windowBudget;
+    std::shared_ptr<CPageReportBook> m_pageReports;
+    std::optional<bool> m_showsLoadWarnings;
     // Made with no parent: the budget is this skin's own (the parent goes before a sub-skin's
     // last unload).
     bool m_outermost;

@@ -1,6 +1,7 @@
 #include "appengine/skinui/widget/GUISkinWidget.h"
 
 #include "appengine/skinui/widget/BorrowingObject.h"
+#include "appengine/skinui/widget/PageReportBook.h"
 
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/Ownership.h"
@@ -15,6 +16,7 @@
 #include "gui/windows/WindowFunctions.h"
 #include "serialization/DataStream.h"
 #include "serialization/history/HistoryManager.h"
+#include "win/Messages.h"
 #include "win/Styles.h"
 
 #include <algorithm>
@@ -161,6 +163,7 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     m_preParseScripts.reset();
     m_log.BeginLoad();
     m_runWarningTold = false;
+    m_skinData.GetPageReportBook()->Restart();
     m_preParsedPath.clear();
     m_currentPath.clear();
     m_zoom = 0.0;
@@ -204,7 +207,8 @@ bool CGUISkinWidget::Report(const char* skinPath) {
     m_log.EndLoad();
     const std::shared_ptr<bool> alive = m_alive;
     const auto report = [this, skinPath] {
-        ReportLoad(m_log, GetParentHandle(), skinPath);
+        ReportLoad(m_log, GetParentHandle(), skinPath,
+                   !m_skinData.GetPageReportBook()->AreBoxesHeld());
     };
     if (m_modalRunner)
         m_modalRunner(report);
@@ -328,6 +332,23 @@ void CGUISkinWidget::HandleNativeEvent(GUI::INativeEvent& event) {
     // may open a box as a click's action does).
     // A command run here may delete the widget (an editor closing itself from a queued
     // command): then nothing of it is touched afterwards.
+    // Nothing the window's destruction runs (the jobs its invoker still holds, the operations
+    // deferred to the message's end) brings a box up inside the host's close, whichever way the
+    // host closes: the log and the report file keep what it would have told. Undone after the
+    // message's end below, which may delete the widget (the book is shared, not the widget's).
+    struct SHold {
+        std::shared_ptr<CPageReportBook> book;
+        bool held = false;
+        ~SHold() {
+            if (book)
+                book->SetBoxesHeld(held);
+        }
+    } hold;
+    if (event.GetMessage() == Platform::Win::WM_DESTROY) {
+        hold.book = m_skinData.GetPageReportBook();
+        hold.held = hold.book->AreBoxesHeld();
+        hold.book->SetBoxesHeld(true);
+    }
     ++m_messagesInProgress;
     struct SEnd {
         CGUISkinWidget& widget;
@@ -405,7 +426,8 @@ bool CGUISkinWidget::ReportRunWarning(const CDeferred& warning) {
     const auto report = [this, &warning] {
         CSkinWidgetDescription::ReportRunWarning(warning.source.c_str(), GetParentHandle(),
                                                  m_currentPath.empty() ? nullptr
-                                                                       : m_currentPath.c_str());
+                                                                       : m_currentPath.c_str(),
+                                                 !m_skinData.GetPageReportBook()->AreBoxesHeld());
     };
     if (m_modalRunner)
         m_modalRunner(report);
@@ -417,6 +439,11 @@ bool CGUISkinWidget::ReportRunWarning(const CDeferred& warning) {
 void CGUISkinWidget::SetPropertyCreatedCommand(ISkinModel::PropertyCreatedCommand* command) {
     m_skinData.GetModel().SetPropertyCreatedCommand(command);
     m_savedState->SetPropertyCreatedCommand(command);
+}
+
+void CGUISkinWidget::SetShowWarnings(bool show) {
+    CSkinWidgetDescription::SetShowWarnings(show);
+    m_skinData.SetShowsLoadWarnings(show);
 }
 
 void CGUISkinWidget::SetFallbackRightClickAction(Core::ICommand* action, bool owned) {

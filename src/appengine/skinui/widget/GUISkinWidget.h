@@ -182,6 +182,8 @@ public:
     void SetRightClickAction(Core::ICommand* action, bool owned) override;
     void SetRightClickAction(Core::ICommand* action) override;
     Core::ICommand* GetRightClickAction() override;
+    // Also the setting the skin's pages follow unless their element says otherwise.
+    void SetShowWarnings(bool show) override;
 
     Core::IEventProvider& GetOpacityChangedEvent() override { return m_opacityChanged; }
 

@@ -29,6 +29,7 @@ class ITableLayoutRow;
 
 namespace Tovik::AppEngine {
 
+class CPageReportBook;
 class CSkinWindowBudget;
 class ISkinModel;
 class ISkinWidgetOpenList;
@@ -103,6 +104,12 @@ public:
     // as its load's warnings are told: a sub-skin or a collection item tells it through the skin
     // it stands in. Nothing without a widget that reports.
     virtual void ReportRunWarning(const char* text) = 0;
+    // What the pages of the outermost skin told in its current load: shared with the sub-skins
+    // and collection items.
+    virtual std::shared_ptr<CPageReportBook> GetPageReportBook() = 0;
+    // Whether warnings of a load are shown to the user: the skin's own setting when it has one
+    // (the outermost skin's widget, a page whose element says), else the enclosing skin's.
+    virtual bool ShowsLoadWarnings() const = 0;
 
     ~ISkinUI() override = default;
 };

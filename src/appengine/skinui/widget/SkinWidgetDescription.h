@@ -37,12 +37,14 @@ public:
 protected:
     // Reports what the load logged as the settings ask (the box owned by owner, may be null);
     // the log is left as it is. The box comes last and nothing is touched after it, so that a
-    // widget deleted inside the box's loop is not touched by the report.
+    // widget deleted inside the box's loop is not touched by the report. Without boxAllowed only
+    // the report file is written.
     void ReportLoad(CoreUtilities::CMemMessageLog& log, Platform::Win::HWND owner,
-                    const char* skinName);
+                    const char* skinName, bool boxAllowed = true);
     // Reports a warning of the skin while it runs where the load's report goes, as the settings
-    // ask (a box only when warnings are shown); the box comes last, as above.
-    void ReportRunWarning(const char* text, Platform::Win::HWND owner, const char* skinName);
+    // ask (a box only when warnings are shown and boxAllowed); the box comes last, as above.
+    void ReportRunWarning(const char* text, Platform::Win::HWND owner, const char* skinName,
+                          bool boxAllowed = true);
 
 private:
     std::string m_author;
