@@ -4,14 +4,17 @@
 
 #include "system/FileSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -63,9 +66,11 @@ void RemovePending(int& slot) {
 
 } // namespace
 
-CPendingFile::CPendingFile(std::string path, bool scratch, [[maybe_unused]] EWay way)
+CPendingFile::CPendingFile(std::string path, bool scratch, [[maybe_unused]] EWay way,
+                           const std::string& kind)
     : m_path(std::move(path))
-    , m_named(scratch ? "standard output" : "output " + (m_path.empty() ? "\"\"" : m_path))
+    , m_scratch(scratch)
+    , m_named(scratch ? "standard output" : kind + " " + (m_path.empty() ? "\"\"" : m_path))
     , m_target(m_path) {
     const auto slash = m_path.rfind('/');
     const std::string given = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
@@ -227,7 +232,19 @@ void CPendingFile::NameBesideTarget() {
     m_slot = AddPending(m_temporaryPath.c_str());
 }
 
-void CPendingFile::Commit() {
+void CPendingFile::Prepare() {
+    struct stat existing {};
+    // A new path takes the file as it is (Place): nothing older can be lost there.
+    if (stat(m_target.c_str(), &existing) != 0)
+        return;
+    if (fsync(m_descriptor) != 0)
+        Fail("cannot be written", errno);
+    m_synced = true;
+    if (m_unnamed)
+        NameBesideTarget();
+}
+
+bool CPendingFile::Place() {
     if (m_unnamed) {
         // A new path takes the file at once (a link never replaces): nothing older can be lost.
         // One that replaces a file is on disk first, named beside it and renamed over it.
@@ -241,12 +258,13 @@ void CPendingFile::Commit() {
                 unlink(m_target.c_str());
                 Fail("cannot be written", error);
             }
-            return;
+            return false;
         }
         if (errno != EEXIST)
             Fail("cannot be put in place", errno);
         if (fsync(m_descriptor) != 0)
             Fail("cannot be written", errno);
+        m_synced = true;
         NameBesideTarget();
     }
     const int descriptor = m_descriptor;
@@ -276,9 +294,9 @@ void CPendingFile::Commit() {
             unlink(m_target.c_str());
             Fail("cannot be written", error);
         }
-        return;
+        return false;
     }
-    error = fsync(descriptor) == 0 ? 0 : errno;
+    error = m_synced || fsync(descriptor) == 0 ? 0 : errno;
     if (close(descriptor) != 0 && error == 0)
         error = errno;
     if (error != 0) {
@@ -290,6 +308,63 @@ void CPendingFile::Commit() {
         unlink(m_temporaryPath.c_str());
         Fail("cannot be put in place", error);
     }
+    return true;
+}
+
+void CPendingFile::CommitTogether(const std::vector<CPendingFile*>& files) {
+    enum class EState { kPending, kWritten, kReplaced };
+    std::vector<EState> states(files.size(), EState::kPending);
+    std::size_t at = 0;
+    const auto step = [&](auto&& each) {
+        for (at = 0; at < files.size(); ++at)
+            each(*files[at], states[at]);
+    };
+    try {
+        step([](CPendingFile& file, EState&) {
+            if (!file.m_scratch)
+                file.Prepare();
+        });
+        step([](CPendingFile& file, EState& state) {
+            if (file.m_scratch) {
+                file.SendTo(STDOUT_FILENO);
+                state = EState::kWritten;
+            }
+        });
+        for (const bool replacing : {false, true}) {
+            step([replacing](CPendingFile& file, EState& state) {
+                if (state == EState::kPending && file.m_synced == replacing)
+                    state = file.Place() ? EState::kReplaced : EState::kWritten;
+            });
+        }
+    } catch (const CHostError& error) {
+        const bool kept =
+            std::find(states.begin(), states.end(), EState::kReplaced) != states.end();
+        std::string message = error.what();
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const CPendingFile& file = *files[i];
+            if (i == at)
+                continue;
+            // Until a file replaced another, the run can still leave everything as it was.
+            if (states[i] == EState::kWritten && !kept && !file.m_scratch) {
+                unlink(file.m_target.c_str());
+                states[i] = EState::kPending;
+            }
+            struct stat existing {};
+            message += "; " + file.m_named +
+                       (states[i] == EState::kReplaced  ? " was written over the file there"
+                        : states[i] == EState::kWritten ? " was written"
+                        : !file.m_scratch && stat(file.m_target.c_str(), &existing) == 0
+                            ? " was not written (the file there is kept as it was)"
+                            : " was not written");
+        }
+        throw CHostError(error.Status(), message);
+    }
+}
+
+std::string TemporaryFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return error ? std::string("/tmp") : folder.string();
 }
 
 void CPendingFile::Fail(const std::string& what, int error) const {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace Tovik::Host {
 
@@ -28,16 +29,19 @@ public:
     enum class EWay { kUnnamedWhereAllowed, kNamed };
 
     // A scratch file is never put in place (SendTo): its path only names the folder it is
-    // written in, and nothing there is checked or replaced.
+    // written in, and nothing there is checked or replaced. kind is what messages call a file
+    // that is put in place ("output", "state file").
     explicit CPendingFile(std::string path, bool scratch = false,
-                          EWay way = EWay::kUnnamedWhereAllowed);
+                          EWay way = EWay::kUnnamedWhereAllowed,
+                          const std::string& kind = "output");
     ~CPendingFile();
 
     CPendingFile(const CPendingFile&) = delete;
     CPendingFile& operator=(const CPendingFile&) = delete;
 
     const std::string& Path() const { return m_path; }
-    // What messages call the file: "output PATH", or "standard output" for a scratch file.
+    // What messages call the file: "output PATH" (its kind and path), or "standard output" for a
+    // scratch file.
     const std::string& Named() const { return m_named; }
     // For a scratch file, where its bytes wait before they are sent (" (it is buffered in
     // FOLDER first)"), for messages of a write that fails there; empty otherwise.
@@ -49,12 +53,26 @@ public:
     void Write(const void* data, std::size_t size);
     // Closes the file and renames it to its path; a file that replaces another is put on disk
     // first.
-    void Commit();
+    void Commit() { CommitTogether({this}); }
+    // Puts the files of one run in place together, so that a failure on the way loses no file.
+    // First each that replaces a file is put on disk under a hidden name beside its target, and a
+    // scratch file among them is sent to standard output; then the ones that name a new path go
+    // in place, and the ones that replace a file last. A failure before any file replaced another
+    // leaves none of them behind; one after that keeps every file already in place, as what
+    // replaced an older file cannot be brought back. The message names the file that failed, then
+    // every other one: written, or not written (an older file there kept as it was).
+    static void CommitTogether(const std::vector<CPendingFile*>& files);
     // Copies what the temporary file holds to the descriptor (standard output), instead of
     // putting it in place; the temporary file goes with the object.
     void SendTo(int descriptor);
 
 private:
+    // The first step of putting the file in place, after which only a rename or a link is left:
+    // one that replaces a file is on disk, under a hidden name beside its target.
+    void Prepare();
+    // Puts the prepared file at its target: linked or renamed where the path is new, else
+    // renamed over the file there. Whether it replaced a file.
+    bool Place();
     [[noreturn]] void Fail(const std::string& what, int error) const;
     void WriteAll(int descriptor, const void* data, std::size_t size) const;
     // Where the links at path lead, link by link (a dangling one included): the first path
@@ -67,13 +85,19 @@ private:
     void NameBesideTarget();
 
     std::string m_path;
+    bool m_scratch;
     std::string m_named;
     std::string m_buffered;
     std::string m_target; // where the file goes: the path, or what the link at the path names
     bool m_unnamed = false;
+    bool m_synced = false; // on disk, for a file that replaces another
     std::string m_temporaryPath;
     int m_descriptor = -1;
     int m_slot = -1; // in the list of files a signal removes
 };
+
+// The folder where the run's own files wait (buffers, what the plug-in writes for it): $TMPDIR
+// where it names a folder, else /tmp.
+std::string TemporaryFolder();
 
 } // namespace Tovik::Host

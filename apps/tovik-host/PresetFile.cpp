@@ -7,15 +7,18 @@
 #include "tovik-host/HostSession.h"
 #include "tovik-host/ParameterSettings.h"
 #include "tovik-host/ParameterView.h"
+#include "tovik-host/PendingFile.h"
 #include "tovik-host/PluginLibrary.h"
 #include "tovik-host/StateFile.h"
 
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -149,12 +152,25 @@ std::vector<char> SavePresetBytes(CHostSession& session, const std::string& name
         throw CHostError(EExitStatus::kOutput, what + " cannot be written: " + problem);
     };
     // The plug-in writes its file its own way (beside it, then renamed): in a folder of the
-    // run's own, under the preset's name, which the document records.
+    // run's own, under the preset's name, which the document records. Where the temporary
+    // folder takes none, /tmp may.
+    std::vector<std::string> parents = {TemporaryFolder()};
+    if (parents.front() != "/tmp")
+        parents.push_back("/tmp");
+    std::string folder;
+    std::string refusals;
+    for (const std::string& parent : parents) {
+        folder = (std::filesystem::path(parent) / "tovik-host-preset-XXXXXX").string();
+        if (mkdtemp(folder.data()))
+            break;
+        refusals +=
+            (refusals.empty() ? "" : ", nor in ") + parent + " (" + std::strerror(errno) + ")";
+        folder.clear();
+    }
+    if (folder.empty())
+        fail("the plug-in saves its preset in a temporary folder first, and none can be made in " +
+             refusals + "; TMPDIR names the temporary folder");
     std::error_code error;
-    std::string folder =
-        (std::filesystem::temp_directory_path(error) / "tovik-host-preset-XXXXXX").string();
-    if (error || !mkdtemp(folder.data()))
-        fail("no temporary folder for it");
     const std::string path =
         (std::filesystem::path(folder) / std::filesystem::path(name).filename()).string();
     const bool saved = Notify(session, kSavePresetFileNotification, path) == AAX_SUCCESS;

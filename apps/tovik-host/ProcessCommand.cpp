@@ -146,9 +146,7 @@ void PrintSummary(std::FILE* out, std::int64_t frames, double sampleRate, double
 
 // Where the audio for standard output waits until it is complete.
 std::string StreamBufferPath() {
-    std::error_code error;
-    const auto folder = std::filesystem::temp_directory_path(error);
-    return ((error ? std::filesystem::path("/tmp") : folder) / "tovik-host-output.wav").string();
+    return (std::filesystem::path(TemporaryFolder()) / "tovik-host-output.wav").string();
 }
 
 } // namespace
@@ -160,9 +158,11 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     CPendingFile outputFile(toStream ? StreamBufferPath() : command.output, toStream);
     std::optional<CPendingFile> stateFile, presetFile;
     if (!command.stateOut.empty())
-        stateFile.emplace(command.stateOut);
+        stateFile.emplace(command.stateOut, false, CPendingFile::EWay::kUnnamedWhereAllowed,
+                          "state file");
     if (!command.presetOut.empty())
-        presetFile.emplace(command.presetOut);
+        presetFile.emplace(command.presetOut, false, CPendingFile::EWay::kUnnamedWhereAllowed,
+                           "preset file");
 
     CAudioFileReader reader(command.input);
     const SAudioFormat& format = reader.Format();
@@ -229,26 +229,12 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
         presetFile->Write(preset.data(), preset.size());
     }
 
-    // All files or none: what is in place already goes again when a later one fails.
-    std::vector<std::string> committed;
-    try {
-        if (toStream) {
-            outputFile.SendTo(STDOUT_FILENO);
-        } else {
-            outputFile.Commit();
-            committed.push_back(command.output);
-        }
-        for (auto* pending : {&stateFile, &presetFile}) {
-            if (*pending) {
-                (*pending)->Commit();
-                committed.push_back((*pending)->Path());
-            }
-        }
-    } catch (const CHostError&) {
-        for (const std::string& path : committed)
-            std::remove(path.c_str());
-        throw;
+    std::vector<CPendingFile*> files = {&outputFile};
+    for (auto* pending : {&stateFile, &presetFile}) {
+        if (*pending)
+            files.push_back(&**pending);
     }
+    CPendingFile::CommitTogether(files);
     // The summary never mixes with audio on standard output.
     PrintSummary(toStream ? stderr : out, done, format.sampleRate, wall.count(), writer.Level(),
                  wholeNumbers,

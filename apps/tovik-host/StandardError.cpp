@@ -1,5 +1,6 @@
 #include "tovik-host/StandardError.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,24 @@ namespace Tovik::Host {
 std::mutex& StandardErrorLock() {
     static std::mutex lock;
     return lock;
+}
+
+bool OpenClosedStandardStreams() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is the one closed, as the lower ones are open by now.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened < 0)
+            return false;
+        if (opened != descriptor) {
+            const bool moved = dup2(opened, descriptor) == descriptor;
+            close(opened);
+            if (!moved)
+                return false;
+        }
+    }
+    return true;
 }
 
 CSilencedStandardError::CSilencedStandardError()

@@ -25,4 +25,10 @@ private:
 
 std::mutex& StandardErrorLock();
 
+// Opens /dev/null on each of the descriptors 0 to 2 that is closed, as a parent may start the
+// program with one closed: else the first file the run opens takes that number, and what is
+// written to that stream (a warning, the summary), or a silence of standard error, lands in the
+// file. False when one stays closed (/dev/null cannot be opened): the run must not go on.
+bool OpenClosedStandardStreams();
+
 } // namespace Tovik::Host

@@ -4,12 +4,16 @@
 #include "tovik-host/CommandLine.h"
 #include "tovik-host/Commands.h"
 #include "tovik-host/HostError.h"
+#include "tovik-host/StandardError.h"
 
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv) {
     using namespace Tovik::Host;
+    // Before anything opens a file: no file the run writes may take a standard stream's number.
+    if (!OpenClosedStandardStreams())
+        return static_cast<int>(EExitStatus::kFailure);
     try {
         const SHostCommand command = ParseCommandLine({argv + 1, argv + argc});
         switch (command.kind) {

@@ -256,7 +256,7 @@ TEST_F(HostUserCases, OutputsAreReplacedAsSoxReplacesThem) {
          }},
         {{"process", in, PathOf("out.wav"), "--state-out", "/dev/full"},
          4,
-         {"output /dev/full is a device"},
+         {"state file /dev/full is a device"},
          [&] {
              EXPECT_TRUE(fs::is_character_file("/dev/full"));
              EXPECT_FALSE(fs::exists(PathOf("out.wav")));
@@ -322,6 +322,127 @@ TEST_F(HostUserCases, AKilledRunLeavesNothing) {
                                                          << run.output;
     EXPECT_NE(run.output.find("status=137"), std::string::npos) << run.output;
     EXPECT_EQ(Listing(), (std::vector<std::string>{"feed", "in.wav"}));
+}
+
+// A run whose state file cannot be put in place at its end (its folder went away during the run)
+// changes no file: the older output stays, a link output stays a link to its older file, and the
+// message names the file that failed and the output kept.
+TEST_F(HostUserCases, AFailureAtTheEndKeepsTheOlderFiles) {
+    const std::string input = WriteAudio("in.wav", 2, 48000);
+    WriteText("old.wav", "old");
+    WriteText("real.wav", "old");
+    fs::create_symlink(PathOf("real.wav"), PathOf("link.wav"));
+    const std::string feed = PathOf("feed");
+    ASSERT_EQ(mkfifo(feed.c_str(), 0600), 0);
+    for (const std::string output : {"old.wav", "link.wav"}) {
+        SCOPED_TRACE(output);
+        const std::string state = PathOf("state");
+        fs::create_directory(state);
+        // The run reads its input from the FIFO with its files open: once the state file is open
+        // in its folder, the folder goes, and the rest of the input ends the run.
+        const std::string script =
+            Quoted(TOVIK_HOST_PROGRAM) + " process - " + Quoted(PathOf(output)) + " --state-out " +
+            Quoted(state + "/s.state") + " --plugin " + Quoted(TOVIK_TEST_PLUGIN) + " <" +
+            Quoted(feed) + " >" + Quoted(PathOf("log")) + " 2>&1 &\nhost=$!\nexec 3>" +
+            Quoted(feed) + "\nhead -c 20000 " + Quoted(input) +
+            " >&3\nfor i in $(seq 300); do ls -l /proc/$host/fd 2>/dev/null | grep -q " +
+            Quoted(state + "/") + " && break; sleep 0.1; done\nrm -r " + Quoted(state) +
+            "\ntail -c +20001 " + Quoted(input) + " >&3\nexec 3>&-\nwait $host\necho status=$?\n";
+        SRun run;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand(("bash -c " + Quoted(script)).c_str(),
+                                                     &run.output, run.status));
+        const std::string log = Bytes(PathOf("log"));
+        EXPECT_NE(run.output.find("status=4"), std::string::npos) << run.output << log;
+        EXPECT_NE(log.find("state file " + state +
+                           "/s.state cannot be put in place: No such file or directory; output " +
+                           PathOf(output) + " was not written (the file there is kept as it was)"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(Bytes(PathOf(output)), "old");
+        EXPECT_TRUE(fs::is_symlink(PathOf("link.wav")));
+        EXPECT_EQ(Bytes(PathOf("real.wav")), "old");
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"feed", "in.wav", "link.wav", "log", "old.wav",
+                                                   "real.wav"}));
+}
+
+// A standard stream that the parent left closed is no place for the run's files: the output is
+// what the same run gives with the streams open, whatever the run says on the way (a warning
+// of a cut input) and however it reads (the MP3 decoder, whose notes are silenced).
+TEST_F(HostUserCases, AClosedStandardStreamIsNoPlaceForTheRunsFiles) {
+    const std::string cut = WriteAudio("cut.wav", 2, 4000);
+    fs::resize_file(cut, fs::file_size(cut) - 1000 * 2 * 4);
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE* file = sf_open(PathOf("in.mp3").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<float> samples(2 * 44100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = Sample(static_cast<std::int64_t>(i), 0);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(file);
+    for (const std::string& input : {cut, PathOf("in.mp3")}) {
+        const std::string run = Quoted(TOVIK_HOST_PROGRAM) + " process " + Quoted(input) + " ";
+        const std::string plugin = " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
+        SRun open;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand(
+            (run + Quoted(PathOf("open.wav")) + plugin + " 2>/dev/null").c_str(), &open.output,
+            open.status));
+        ASSERT_EQ(open.status, 0) << input;
+        for (const std::string closing : {"2>&-", "<&- >&- 2>&-"}) {
+            SCOPED_TRACE(input + " " + closing);
+            SRun closed;
+            ASSERT_TRUE(Tovik::Platform::RunShellCommand(
+                ("(" + run + Quoted(PathOf("closed.wav")) + plugin + " " + closing + ")").c_str(),
+                &closed.output, closed.status));
+            EXPECT_EQ(closed.status, 0) << closed.output;
+            // Bytes that differ are audio, not worth printing.
+            EXPECT_TRUE(Bytes(PathOf("closed.wav")) == Bytes(PathOf("open.wav")));
+        }
+    }
+}
+
+// --preset-out has the plug-in save its preset in a folder of the temporary folder first: where
+// $TMPDIR names none, or one that takes no folder, /tmp serves; where /tmp takes none either, the
+// message names the folders and the system's reason. The read-only folders are mounted in a
+// namespace of the test's own; where none can be made, only the missing $TMPDIR is tried.
+TEST_F(HostUserCases, ThePresetOutputFindsATemporaryFolderOrNamesWhyNot) {
+    const Tovik::Tests::CTempHome home;
+    const std::string in = WriteAudio("in.wav", 2, 1000);
+    const SRun missing = Host({"process", in, PathOf("a.wav"), "--preset-out", PathOf("a.preset")},
+                              true, "TMPDIR=" + Quoted(PathOf("missing")));
+    EXPECT_EQ(missing.status, 0) << missing.output;
+    EXPECT_NE(Bytes(PathOf("a.preset")).find("<Preset"), std::string::npos);
+    std::string unshare;
+    for (const char* way : {"unshare --mount", "unshare --user --map-root-user --mount"}) {
+        if (unshare.empty() &&
+            std::system((std::string(way) + " true >/dev/null 2>&1").c_str()) == 0)
+            unshare = way;
+    }
+    if (unshare.empty())
+        GTEST_SKIP() << "no mount namespace can be made here";
+    // The run goes on in the test's folder once /tmp is covered: it is the working folder.
+    const std::string run = Quoted(TOVIK_HOST_PROGRAM) + " process in.wav ";
+    const std::string script =
+        "cd " + Quoted(m_folder.string()) +
+        " && mkdir ro && mount -t tmpfs -o ro none ro && TMPDIR=" + Quoted(PathOf("ro")) + " " +
+        run + "b.wav --preset-out b.preset; echo status=$? && " +
+        "mount -t tmpfs -o ro none /tmp && env -u TMPDIR " + run +
+        "c.wav --preset-out c.preset; echo status=$?";
+    SRun ran;
+    ASSERT_TRUE(Tovik::Platform::RunShellCommand(
+        (unshare + " sh -c " + Quoted(script) + " 2>&1").c_str(), &ran.output, ran.status));
+    EXPECT_NE(ran.output.find("status=0\n"), std::string::npos) << ran.output;
+    EXPECT_NE(Bytes(PathOf("b.preset")).find("<Preset"), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("--preset-out c.preset cannot be written: the plug-in saves its "
+                              "preset in a temporary folder first, and none can be made in /tmp "
+                              "(Read-only file system); TMPDIR names the temporary folder\n"
+                              "status=4"),
+              std::string::npos)
+        << ran.output;
+    EXPECT_FALSE(fs::exists(PathOf("c.wav")));
 }
 
 // Every container whose header promises a length names an input cut short, and the run keeps

@@ -1,7 +1,8 @@
 // The pending output file both ways: unnamed until Commit where the file system allows it, and
 // the way taken where it does not (O_TMPFILE refused): a hidden name beside the path, renamed
 // into place. Either way a committed file holds what was written with the mode of the file it
-// replaces, and one that is not committed leaves the folder as it was.
+// replaces, and one that is not committed leaves the folder as it was. Files committed together
+// lose no file when one of them fails.
 
 #include "tovik-host/PendingFile.h"
 
@@ -9,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tovik-host/HostError.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,64 @@ TEST_F(PendingFileTest, BothWaysPutTheFileInPlaceOnlyOnCommit) {
                 EXPECT_EQ(status.st_mode & 0777, 0600u);
             }
         }
+    }
+}
+
+// The files of one run go in place together: one that fails before any file replaced another
+// leaves every file as it was (a new path that went in place goes again, a link stays a link to
+// its older file); one that fails after that keeps what is in place. Either way the message
+// names every file.
+TEST_F(PendingFileTest, FilesCommittedTogetherLoseNoFileWhenOneFails) {
+    for (const CPendingFile::EWay way :
+         {CPendingFile::EWay::kNamed, CPendingFile::EWay::kUnnamedWhereAllowed}) {
+        SCOPED_TRACE(way == CPendingFile::EWay::kNamed ? "named" : "unnamed");
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder / "gone");
+        WriteText("real.wav", "old");
+        fs::create_symlink(PathOf("real.wav"), PathOf("link.wav"));
+        WriteText("old.state", "old");
+        const auto commit = [&](const std::string& first, const std::string& second,
+                                const std::function<void()>& between) {
+            CPendingFile output(first, false, way);
+            CPendingFile fresh(PathOf("new.preset"), false, way, "preset file");
+            CPendingFile state(second, false, way, "state file");
+            for (CPendingFile* file : {&output, &fresh, &state})
+                file->Write("new", 3);
+            between();
+            try {
+                CPendingFile::CommitTogether({&output, &fresh, &state});
+            } catch (const Tovik::Host::CHostError& error) {
+                return std::string(error.what());
+            }
+            return std::string("no failure");
+        };
+        // The state file's folder goes before the end: nothing replaced, nothing left.
+        std::string message = commit(PathOf("link.wav"), PathOf("gone/s.state"),
+                                     [&] { fs::remove_all(m_folder / "gone"); });
+        EXPECT_EQ(message, "state file " + PathOf("gone/s.state") +
+                               " cannot be put in place: No such file or directory; output " +
+                               PathOf("link.wav") +
+                               " was not written (the file there is kept as it was); preset file " +
+                               PathOf("new.preset") + " was not written");
+        EXPECT_TRUE(fs::is_symlink(PathOf("link.wav")));
+        EXPECT_EQ(Bytes(PathOf("real.wav")), "old");
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"link.wav", "old.state", "real.wav"}));
+
+        // The older state file became a folder: the output replaced its older file by then.
+        message = commit(PathOf("link.wav"), PathOf("old.state"), [&] {
+            fs::remove(PathOf("old.state"));
+            fs::create_directories(m_folder / "old.state" / "held");
+        });
+        EXPECT_EQ(message, "state file " + PathOf("old.state") +
+                               " cannot be put in place: Is a directory; output " +
+                               PathOf("link.wav") +
+                               " was written over the file there; preset file " +
+                               PathOf("new.preset") + " was written");
+        EXPECT_TRUE(fs::is_symlink(PathOf("link.wav")));
+        EXPECT_EQ(Bytes(PathOf("real.wav")), "new");
+        EXPECT_EQ(Bytes(PathOf("new.preset")), "new");
+        EXPECT_EQ(Listing(),
+                  (std::vector<std::string>{"link.wav", "new.preset", "old.state", "real.wav"}));
     }
 }
 
