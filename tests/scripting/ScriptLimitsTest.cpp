@@ -894,16 +894,35 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
             costly << R"(<rect width="2000" height="2000" fill-opacity="0.5"/>)";
         costly << "</svg>";
     }
+    // A few hundred translucent fills of a large image: each is quick, all of them take seconds.
+    {
+        std::ofstream fills(folder / "fills.svg");
+        fills << R"(<svg xmlns="http://www.w3.org/2000/svg" width="2048" height="2048">)";
+        for (int i = 0; i < 200; ++i)
+            fills << R"(<rect width="2048" height="2048" fill="#808080" fill-opacity="0.1"/>)";
+        fills << "</svg>";
+    }
+    // A small shape drawn through a layer of the whole image, a few dozen times.
+    {
+        std::ofstream layers(folder / "layers.svg");
+        layers << R"(<svg xmlns="http://www.w3.org/2000/svg" width="2048" height="2048">)";
+        for (int i = 0; i < 20; ++i)
+            layers << R"(<circle cx="10" cy="10" r="5" opacity="0.5"/>)";
+        layers << "</svg>";
+    }
+    const std::string refused =
+        "Exception: LoadImageFile: the image takes longer to draw than the run has left in "
+        "_LocalScript_(2:";
     const struct {
-        const char* code;
-        const char* message;
+        std::string code;
+        std::string message;
     } cases[] = {
         {R"(string s = "<a/>"; while (s.length() < (4 << 20)) s += s;)"
          "\nXmlParse(\"<r>\" + s + \"</r>\");",
          "Exception: XmlParse: more than 1048576 nodes in _LocalScript_(2:"},
-        {"\nTv::Graphics::LoadImageFile(\"$DIR/costly.svg\");",
-         "Exception: LoadImageFile: the image takes longer to draw than the run has left in "
-         "_LocalScript_(2:"},
+        {"\nTv::Graphics::LoadImageFile(\"$DIR/costly.svg\");", refused},
+        {"\nTv::Graphics::LoadImageFile(\"$DIR/fills.svg\");", refused},
+        {"\nTv::Graphics::LoadImageFile(\"$DIR/layers.svg\");", refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -921,6 +940,60 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
         for (const SLogLine& line : log.lines)
             all += line.text + "\n";
         EXPECT_EQ(all.rfind(c.message, 0), 0u) << all;
+    }
+}
+
+// The weighing of what an image takes to draw leaves sound images of the common shapes to the
+// run at the default limits: icons, gradients, a few translucent fills of a large image, a
+// translucent group, a masked icon.
+TEST(ScriptLimits, ImagesOfTheCommonShapesAreDrawnAtTheDefaultLimits) {
+    const Tovik::Tests::CTempFolder folder;
+    const std::string svg = R"x(<svg xmlns="http://www.w3.org/2000/svg" )x";
+    const struct {
+        const char* name;
+        std::string document;
+        const char* size;
+    } cases[] = {
+        {"icon",
+         svg + R"x(width="24" height="24"><path d="M2 2 L22 12 L2 22 Z" fill="currentColor"/>)x"
+               R"x(<circle cx="12" cy="12" r="3" stroke="black" fill="none"/></svg>)x",
+         "24x24"},
+        {"gradients",
+         svg + R"x(width="512" height="512"><defs><linearGradient id="l"><stop offset="0"/>)x"
+               R"x(<stop offset="1" stop-color="white"/></linearGradient><radialGradient id="r">)x"
+               R"x(<stop offset="0" stop-color="red"/><stop offset="1" stop-opacity="0"/>)x"
+               R"x(</radialGradient></defs><rect width="512" height="512" fill="url(#l)"/>)x"
+               R"x(<g fill="url(#r)"><circle cx="256" cy="256" r="200"/></g></svg>)x",
+         "512x512"},
+        {"a few large fills",
+         svg + R"x(width="2048" height="2048"><rect width="2048" height="2048" fill="navy"/>)x"
+               R"x(<rect width="2048" height="1024" fill="white" fill-opacity="0.3"/>)x"
+               R"x(<rect y="1024" width="2048" height="1024" fill="rgba(0,0,0,0.4)"/>)x"
+               R"x(<circle cx="1024" cy="1024" r="900" fill="gold" fill-opacity="0.5"/></svg>)x",
+         "2048x2048"},
+        {"a translucent group",
+         svg + R"x(width="256" height="256"><g opacity="0.6"><rect width="200" height="100"/>)x"
+               R"x(<rect y="120" width="200" height="100" style="fill: teal"/></g></svg>)x",
+         "256x256"},
+        {"a masked icon",
+         svg + R"x(width="64" height="64"><mask id="m"><rect width="64" height="64" )x"
+               R"x(fill="white"/><circle cx="32" cy="32" r="16"/></mask>)x"
+               R"x(<rect width="64" height="64" fill="green" mask="url(#m)"/></svg>)x",
+         "64x64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.Path() + "/image.svg";
+        WriteScriptFile(path, c.document);
+        CASEngine engine;
+        CRecordingLog log;
+        ASSERT_TRUE(engine.Init(nullptr, true, false));
+        ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
+        const std::string code = "Tv::Graphics::Bitmap@ b = Tv::Graphics::LoadImageFile(\"" + path +
+                                 "\"); return b.width + \"x\" + b.height;";
+        EXPECT_EQ(Evaluate(engine, code.c_str(), &log), c.size);
+        for (const SLogLine& line : log.lines)
+            ADD_FAILURE() << line.text;
     }
 }
 

@@ -174,14 +174,15 @@ bool WeighImageFile(const char* path, SImageFileWeight& weight,
         weight.pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
         // Every element is drawn over the image at most, as often as the <use> elements
         // instantiate it (read as the parser reads the text); the filters' passes cost many fills,
-        // and the effects (octaves, kernels, markers) what they ask.
+        // the effects (octaves, kernels, markers) what they ask, and the layers (translucent
+        // groups, blend modes, masks, radial gradients) the image's area whatever the element's.
         BoundEmbeddedImages(content);
         SSVGInstances counted;
         if (!CountSVGInstances(content, counted))
             return false;
         const std::uint64_t filters =
-            std::min((kSVGFilterElements - 1) * CountOf(content, "<fe"), UINT64_MAX / 2) +
-            std::min(counted.effects, UINT64_MAX / 2);
+            std::min((kSVGFilterElements - 1) * CountOf(content, "<fe"), UINT64_MAX / 4) +
+            std::min(counted.effects, UINT64_MAX / 4) + std::min(counted.layers, UINT64_MAX / 4);
         const std::uint64_t elements = counted.instances >= UINT64_MAX - 1 - filters
                                            ? UINT64_MAX
                                            : 1 + counted.instances + filters;

@@ -74,11 +74,11 @@ public:
 CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha);
 // What decoding an image file as LoadImageFile does would make and take, found before decoding
 // it: the pixels of its bitmap, and the drawing work, which for an SVG document is its pixels
-// times its drawing elements (a filter primitive counting as kSVGFilterElements of them) and for
-// the other formats its pixels. Read from the header of a PNG or BMP file; an SVG document is
-// parsed for its size, once mayParse (when given) allowed the memory that parsing it may take
-// (kSVGParseBytesPerFileByte for each byte of the file). False for a file that cannot be weighed
-// (LoadImageFile would not read it) or whose parse was not allowed.
+// times its drawing elements (a filter primitive counting as kSVGFilterElements of them, and the
+// layers of SSVGInstances added) and for the other formats its pixels. Read from the header of a
+// PNG or BMP file; an SVG document is parsed for its size, once mayParse (when given) allowed the
+// memory that parsing it may take (kSVGParseBytesPerFileByte for each byte of the file). False for
+// a file that cannot be weighed (LoadImageFile would not read it) or whose parse was not allowed.
 struct SImageFileWeight {
     std::uint64_t pixels = 0;
     std::uint64_t work = 0;

@@ -131,6 +131,14 @@ struct SEffects {
     bool styleSheetFilters = false;
     std::vector<std::uint32_t> markers;
     std::uint64_t vertices = 0;
+    // Each element's layers beyond its own fill (kSVGLayerFills and the like), by index.
+    std::vector<std::uint64_t> layers;
+    // Elements that paint with a gradient or pattern, or sit in one that does (paint inherits).
+    std::uint64_t painted = 0;
+    bool radialGradients = false;
+    // What a style sheet asks of every element: layers, and paint servers.
+    std::uint64_t styleSheetLayers = 0;
+    bool styleSheetPaints = false;
     // A kernel the renderer cannot parse safely.
     bool unsafe = false;
 };
@@ -142,7 +150,30 @@ struct SEffectAttributes {
     std::string_view octaves;
     std::string_view points;
     bool namesFilter = false;
+    std::uint64_t layers = 0;
+    bool paints = false;
 };
+
+// The layers that a style (an element's attribute or a style sheet) asks for: its "opacity",
+// "isolation", "mix-blend-mode" and "mask" properties, wherever they stand ("fill-opacity" and
+// the like are no layer).
+std::uint64_t StyleLayers(std::string_view style) {
+    std::uint64_t layers = 0;
+    for (std::size_t at = style.find("opacity"); at != std::string_view::npos;
+         at = style.find("opacity", at + 1)) {
+        if (at == 0 || style[at - 1] != '-') {
+            layers += kSVGLayerFills;
+            break;
+        }
+    }
+    if (style.find("isolation") != std::string_view::npos)
+        layers += kSVGLayerFills;
+    if (style.find("mix-blend-mode") != std::string_view::npos)
+        layers += kSVGBlendFills;
+    if (style.find("mask") != std::string_view::npos)
+        layers += kSVGMaskFills;
+    return layers;
+}
 
 class CScanner {
 public:
@@ -154,6 +185,8 @@ public:
               std::unordered_map<std::string_view, std::uint32_t>& ids, std::vector<SUse>& uses,
               SEffects& effects) {
         std::vector<std::uint32_t> open;
+        // Whether each open element paints with a gradient or pattern, or sits in one that does.
+        std::vector<bool> paints;
         // The filters open around the element, each with its index in effects.filterFills.
         std::vector<std::pair<std::uint32_t, std::size_t>> filters;
         while (true) {
@@ -180,6 +213,7 @@ public:
                     if (!filters.empty() && filters.back().first == open.back())
                         filters.pop_back();
                     open.pop_back();
+                    paints.pop_back();
                 }
                 if (!SkipPast(">"))
                     return false;
@@ -248,19 +282,30 @@ public:
                     ReadEffectAttribute(attribute, value, read);
             }
             AddEffects(local, index, read, filters.empty() ? 0 : filters.back().second, effects);
+            const bool painted = read.paints || (!paints.empty() && paints.back());
+            effects.layers.push_back(read.layers);
+            effects.painted += painted ? 1 : 0;
+            effects.radialGradients = effects.radialGradients || local == "radialGradient";
             if (local == "filter" && !closed) {
                 filters.emplace_back(index, effects.filterFills.size());
                 effects.filterFills.push_back(0);
             }
             if (local == "style" && !closed) {
-                // A style sheet that sets a filter may set it for every element.
+                // A style sheet that sets a filter, a layer or a paint may set it for every
+                // element.
                 const std::size_t end = m_text.find("</", m_at);
-                if (m_text.substr(m_at, end == std::string_view::npos ? end : end - m_at)
-                        .find("filter") != std::string_view::npos)
+                const std::string_view sheet =
+                    m_text.substr(m_at, end == std::string_view::npos ? end : end - m_at);
+                if (sheet.find("filter") != std::string_view::npos)
                     effects.styleSheetFilters = true;
+                effects.styleSheetLayers = std::max(effects.styleSheetLayers, StyleLayers(sheet));
+                if (sheet.find("url(") != std::string_view::npos)
+                    effects.styleSheetPaints = true;
             }
-            if (!closed)
+            if (!closed) {
                 open.push_back(index);
+                paints.push_back(painted);
+            }
         }
     }
 
@@ -278,6 +323,19 @@ private:
         else if ((attribute == "filter" && value != "none") ||
                  (attribute == "style" && value.find("filter") != std::string_view::npos))
             read.namesFilter = true;
+        if (attribute == "opacity" && value != "1")
+            read.layers += kSVGLayerFills;
+        else if (attribute == "isolation" && value == "isolate")
+            read.layers += kSVGLayerFills;
+        else if (attribute == "mix-blend-mode" && value != "normal")
+            read.layers += kSVGBlendFills;
+        else if (attribute == "mask" && value != "none")
+            read.layers += kSVGMaskFills;
+        else if (attribute == "style")
+            read.layers += StyleLayers(value);
+        if ((attribute == "fill" || attribute == "stroke" || attribute == "style") &&
+            value.find("url(") != std::string_view::npos)
+            read.paints = true;
     }
 
     static void AddEffects(std::string_view local, std::uint32_t index,
@@ -346,7 +404,12 @@ private:
 
 // Each element's instances: itself, its children's and its target's, found depth first on a
 // stack of our own. An element met again while its own count is under way closes a cycle.
-bool CountEach(const std::vector<SElement>& elements, std::vector<std::uint64_t>& counts) {
+// Each element's weight is its own (base, 1 where none is given) and its instances' weights.
+bool CountEach(const std::vector<SElement>& elements, std::vector<std::uint64_t>& counts,
+               const std::vector<std::uint64_t>* base = nullptr) {
+    const auto own = [base](std::uint32_t element) -> std::uint64_t {
+        return base ? (*base)[element] : 1;
+    };
     enum class EState : std::uint8_t { New, Counting, Done };
     std::vector<EState> states(elements.size(), EState::New);
     counts.assign(elements.size(), 0);
@@ -361,7 +424,7 @@ bool CountEach(const std::vector<SElement>& elements, std::vector<std::uint64_t>
         if (states[start] != EState::New)
             continue;
         states[start] = EState::Counting;
-        counts[start] = 1;
+        counts[start] = own(start);
         stack.push_back({start, elements[start].firstChild, false});
         while (!stack.empty()) {
             SFrame& frame = stack.back();
@@ -391,7 +454,7 @@ bool CountEach(const std::vector<SElement>& elements, std::vector<std::uint64_t>
                 continue;
             }
             states[dependency] = EState::Counting;
-            counts[dependency] = 1;
+            counts[dependency] = own(dependency);
             stack.push_back({dependency, elements[dependency].firstChild, false});
         }
     }
@@ -443,6 +506,24 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted) {
             ? counted.instances
             : SaturatingAdd(effects.filterUsers, counted.instances - counted.written);
     counted.effects = SaturatingAdd(markers, SaturatingMultiply(filterUsers, filter));
+
+    // A document cut short inside an element's tag has that element without its layers.
+    effects.layers.resize(elements.size(), 0);
+    std::vector<std::uint64_t> layers;
+    CountEach(elements, layers, &effects.layers);
+    for (const std::uint32_t root : roots)
+        counted.layers = SaturatingAdd(counted.layers, layers[root]);
+    counted.layers = SaturatingAdd(counted.layers,
+                                   SaturatingMultiply(effects.styleSheetLayers, counted.instances));
+    if (effects.radialGradients) {
+        // An instance a <use> adds inherits its paint from where the <use> stands.
+        const std::uint64_t painted =
+            effects.styleSheetPaints
+                ? counted.instances
+                : SaturatingAdd(effects.painted, counted.instances - counted.written);
+        counted.layers =
+            SaturatingAdd(counted.layers, SaturatingMultiply(painted, kSVGRadialPaintFills));
+    }
     return true;
 }
 

@@ -16,10 +16,19 @@ namespace Tovik::Graphics {
 // the content of a marker drawn at every vertex of the shapes. Also an upper bound: a filter is
 // taken as applied by every element that names one (by every element when a style sheet does),
 // and markers at every vertex of every shape once the document has one.
+//
+// Layers are the fills' worth of drawing, each over the whole image, that the renderer spends on
+// elements it draws through a layer of the image's size whatever their own size (a translucent
+// group, a blend mode, a mask), and on fills of radial gradients, which it computes pixel by
+// pixel. An upper bound too: an element is taken as filled with a radial gradient when it or an
+// element around it paints with any gradient or pattern and the document has a radial gradient,
+// an instance a <use> adds as drawn through what the element it instantiates asks, and when a
+// style sheet asks for one of these, every element as asking for it.
 struct SSVGInstances {
     std::uint64_t written = 0;
     std::uint64_t instances = 0;
     std::uint64_t effects = 0;
+    std::uint64_t layers = 0;
 };
 // The most drawing work (pixels at the natural size times elements drawn) that a document's <use>
 // elements and effects may add to what it writes: past it, the renderer would hold its thread
@@ -30,6 +39,13 @@ inline constexpr std::uint64_t kMaxSVGUseDrawWork = 4000000000;
 // fills of a pixel (as measured with the renderer).
 inline constexpr std::uint64_t kSVGTurbulenceOctaveFills = 64;
 inline constexpr std::uint64_t kSVGKernelNumberFills = 4;
+// What drawing one element through a layer of the whole image costs beyond its own fill, and a
+// radial gradient's paint, in fills of the whole image (as measured with the renderer): a
+// translucent group (opacity below 1, isolation), a blend mode, a mask.
+inline constexpr std::uint64_t kSVGLayerFills = 8;
+inline constexpr std::uint64_t kSVGBlendFills = 30;
+inline constexpr std::uint64_t kSVGMaskFills = 250;
+inline constexpr std::uint64_t kSVGRadialPaintFills = 25;
 // The renderer aborts the process while it parses a convolution's kernel of this many numbers or
 // more that does not match its order: a document with such a kernel is never handed to it.
 // Sound documents' kernels are 3 by 3 or 5 by 5.

@@ -205,6 +205,48 @@ TEST(SVGInstances, EffectsWeighWhatTheyAsk) {
     }
 }
 
+// What an element drawn through a layer of the whole image asks is weighed whatever the element's
+// size: a translucent group, a blend mode, a mask; and a radial gradient's paint, which the
+// elements inside a painted one inherit. Fills that are translucent by their colour are no layer.
+TEST(SVGInstances, LayersWeighTheWholeImage) {
+    const std::string radial = "<radialGradient id='r'><stop/></radialGradient>";
+    const struct {
+        const char* name;
+        std::string document;
+        std::uint64_t layers;
+    } cases[] = {
+        {"plain", "<svg><rect/><path d='M0 0 L5 5'/></svg>", 0},
+        {"translucent colours",
+         "<svg><rect fill-opacity='0.5' stroke-opacity='.5'/><rect opacity='1'/>"
+         "<rect style='fill-opacity: 0.5; stop-opacity: 0'/><rect fill='#ff000080'/></svg>",
+         0},
+        {"an opacity", "<svg><rect opacity='0.5'/><rect style='fill:red;opacity:.2'/></svg>",
+         2 * kSVGLayerFills},
+        {"an isolated group", "<svg><g isolation='isolate'><rect/></g></svg>", kSVGLayerFills},
+        {"a blend mode",
+         "<svg><rect mix-blend-mode='multiply'/><rect mix-blend-mode='normal'/></svg>",
+         kSVGBlendFills},
+        {"a mask", "<svg><mask id='m'><rect/></mask><rect mask='url(#m)'/></svg>", kSVGMaskFills},
+        {"instances of a translucent shape",
+         "<svg><defs><circle id='c' opacity='0.5'/></defs><use href='#c'/><use href='#c'/></svg>",
+         3 * kSVGLayerFills},
+        {"a style sheet's opacity", "<svg><style>rect { opacity: 0.5 }</style><rect/></svg>",
+         3 * kSVGLayerFills},
+        {"a radial gradient's paint, inherited",
+         "<svg>" + radial + "<g fill='url(#r)'><rect/><rect/></g><rect/></svg>",
+         3 * kSVGRadialPaintFills},
+        {"a linear gradient's paint",
+         "<svg><linearGradient id='l'/><rect fill='url(#l)'/><rect style='stroke:url(#l)'/></svg>",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SSVGInstances counted;
+        ASSERT_TRUE(CountSVGInstances(c.document, counted));
+        EXPECT_EQ(counted.layers, c.layers);
+    }
+}
+
 // A turbulence of a thousand octaves in 250 bytes, a marker at each of 50,000 vertices: each
 // held the renderer for half a minute, and is refused as it is parsed; the same at sizes that
 // sound images use is drawn.
