@@ -71,6 +71,16 @@ protected:
         }
     }
 
+    // The command that runs a command in a mount namespace of its own (as root, or as a user
+    // mapped to root), or "" where none can be made.
+    static std::string MountNamespace() {
+        for (const char* way : {"unshare --mount", "unshare --user --map-root-user --mount"}) {
+            if (std::system((std::string(way) + " true >/dev/null 2>&1").c_str()) == 0)
+                return way;
+        }
+        return "";
+    }
+
     mode_t Mode(const std::string& name) const {
         struct stat status {};
         lstat(PathOf(name).c_str(), &status);
@@ -273,12 +283,7 @@ TEST_F(HostUserCases, AnOutputOnAReadOnlyMountIsNamedForTheFileSystem) {
     const std::string in = WriteAudio("in.wav", 2, 1000);
     const std::string mounted = PathOf("mounted");
     fs::create_directory(mounted);
-    std::string unshare;
-    for (const char* way : {"unshare --mount", "unshare --user --map-root-user --mount"}) {
-        if (unshare.empty() &&
-            std::system((std::string(way) + " true >/dev/null 2>&1").c_str()) == 0)
-            unshare = way;
-    }
+    const std::string unshare = MountNamespace();
     if (unshare.empty())
         GTEST_SKIP() << "no mount namespace can be made here";
     const std::string script = "mount -t tmpfs none " + Quoted(mounted) + " && echo old > " +
@@ -415,12 +420,7 @@ TEST_F(HostUserCases, ThePresetOutputFindsATemporaryFolderOrNamesWhyNot) {
                               true, "TMPDIR=" + Quoted(PathOf("missing")));
     EXPECT_EQ(missing.status, 0) << missing.output;
     EXPECT_NE(Bytes(PathOf("a.preset")).find("<Preset"), std::string::npos);
-    std::string unshare;
-    for (const char* way : {"unshare --mount", "unshare --user --map-root-user --mount"}) {
-        if (unshare.empty() &&
-            std::system((std::string(way) + " true >/dev/null 2>&1").c_str()) == 0)
-            unshare = way;
-    }
+    const std::string unshare = MountNamespace();
     if (unshare.empty())
         GTEST_SKIP() << "no mount namespace can be made here";
     // The run goes on in the test's folder once /tmp is covered: it is the working folder.

@@ -88,56 +88,64 @@ TEST_F(PendingFileTest, BothWaysPutTheFileInPlaceOnlyOnCommit) {
 // its older file); one that fails after that keeps what is in place. Either way the message
 // names every file.
 TEST_F(PendingFileTest, FilesCommittedTogetherLoseNoFileWhenOneFails) {
+    const struct {
+        const char* name;
+        std::string state;
+        std::function<void()> between; // what changes while the files are written
+        std::string message;
+        std::string output; // what the link's target holds after
+        std::vector<std::string> listing;
+    } cases[] = {
+        {"the state file's folder goes: nothing replaced, nothing left",
+         PathOf("gone/s.state"),
+         [&] { fs::remove_all(m_folder / "gone"); },
+         "state file " + PathOf("gone/s.state") +
+             " cannot be put in place: No such file or directory; output " + PathOf("link.wav") +
+             " was not written (the file there is kept as it was); preset file " +
+             PathOf("new.preset") + " was not written",
+         "old",
+         {"link.wav", "old.state", "real.wav"}},
+        {"the older state file becomes a folder: the output replaced its older file by then",
+         PathOf("old.state"),
+         [&] {
+             fs::remove(PathOf("old.state"));
+             fs::create_directories(m_folder / "old.state" / "held");
+         },
+         "state file " + PathOf("old.state") + " cannot be put in place: Is a directory; output " +
+             PathOf("link.wav") + " was written over the file there; preset file " +
+             PathOf("new.preset") + " was written",
+         "new",
+         {"gone", "link.wav", "new.preset", "old.state", "real.wav"}},
+    };
     for (const CPendingFile::EWay way :
          {CPendingFile::EWay::kNamed, CPendingFile::EWay::kUnnamedWhereAllowed}) {
-        SCOPED_TRACE(way == CPendingFile::EWay::kNamed ? "named" : "unnamed");
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder / "gone");
-        WriteText("real.wav", "old");
-        fs::create_symlink(PathOf("real.wav"), PathOf("link.wav"));
-        WriteText("old.state", "old");
-        const auto commit = [&](const std::string& first, const std::string& second,
-                                const std::function<void()>& between) {
-            CPendingFile output(first, false, way);
-            CPendingFile fresh(PathOf("new.preset"), false, way, "preset file");
-            CPendingFile state(second, false, way, "state file");
-            for (CPendingFile* file : {&output, &fresh, &state})
-                file->Write("new", 3);
-            between();
-            try {
-                CPendingFile::CommitTogether({&output, &fresh, &state});
-            } catch (const Tovik::Host::CHostError& error) {
-                return std::string(error.what());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way == CPendingFile::EWay::kNamed ? "named: " : "unnamed: ") +
+                         c.name);
+            fs::remove_all(m_folder);
+            fs::create_directories(m_folder / "gone");
+            WriteText("real.wav", "old");
+            fs::create_symlink(PathOf("real.wav"), PathOf("link.wav"));
+            WriteText("old.state", "old");
+            std::string message = "no failure";
+            {
+                CPendingFile output(PathOf("link.wav"), false, way);
+                CPendingFile fresh(PathOf("new.preset"), false, way, "preset file");
+                CPendingFile state(c.state, false, way, "state file");
+                for (CPendingFile* file : {&output, &fresh, &state})
+                    file->Write("new", 3);
+                c.between();
+                try {
+                    CPendingFile::CommitTogether({&output, &fresh, &state});
+                } catch (const Tovik::Host::CHostError& error) {
+                    message = error.what();
+                }
             }
-            return std::string("no failure");
-        };
-        // The state file's folder goes before the end: nothing replaced, nothing left.
-        std::string message = commit(PathOf("link.wav"), PathOf("gone/s.state"),
-                                     [&] { fs::remove_all(m_folder / "gone"); });
-        EXPECT_EQ(message, "state file " + PathOf("gone/s.state") +
-                               " cannot be put in place: No such file or directory; output " +
-                               PathOf("link.wav") +
-                               " was not written (the file there is kept as it was); preset file " +
-                               PathOf("new.preset") + " was not written");
-        EXPECT_TRUE(fs::is_symlink(PathOf("link.wav")));
-        EXPECT_EQ(Bytes(PathOf("real.wav")), "old");
-        EXPECT_EQ(Listing(), (std::vector<std::string>{"link.wav", "old.state", "real.wav"}));
-
-        // The older state file became a folder: the output replaced its older file by then.
-        message = commit(PathOf("link.wav"), PathOf("old.state"), [&] {
-            fs::remove(PathOf("old.state"));
-            fs::create_directories(m_folder / "old.state" / "held");
-        });
-        EXPECT_EQ(message, "state file " + PathOf("old.state") +
-                               " cannot be put in place: Is a directory; output " +
-                               PathOf("link.wav") +
-                               " was written over the file there; preset file " +
-                               PathOf("new.preset") + " was written");
-        EXPECT_TRUE(fs::is_symlink(PathOf("link.wav")));
-        EXPECT_EQ(Bytes(PathOf("real.wav")), "new");
-        EXPECT_EQ(Bytes(PathOf("new.preset")), "new");
-        EXPECT_EQ(Listing(),
-                  (std::vector<std::string>{"link.wav", "new.preset", "old.state", "real.wav"}));
+            EXPECT_EQ(message, c.message);
+            EXPECT_TRUE(fs::is_symlink(PathOf("link.wav")));
+            EXPECT_EQ(Bytes(PathOf("real.wav")), c.output);
+            EXPECT_EQ(Listing(), c.listing);
+        }
     }
 }
 
