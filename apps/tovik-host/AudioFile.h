@@ -10,6 +10,7 @@
 #include <vector>
 
 struct sf_private_tag;
+struct SF_INFO;
 
 namespace Tovik::Host {
 
@@ -114,9 +115,14 @@ private:
     // Goes on in the next link of a joined Ogg file, or where an MPEG file's decoder stopped
     // early (FindMpegLink); false after the last.
     bool NextLink();
-    // Adds the link where an MPEG file goes on, if it does; refuses one whose decoder stopped
-    // early where no further decoder would go on.
+    // Splits an MPEG file into its parts (joined MP3s), each read as a link of its own, the first
+    // reopened alone; an estimated part makes the length unknown. info: the first part's.
+    void OpenMpegParts(SF_INFO& info);
+    // Adds the link where an MPEG part goes on after its decoder stopped early, if it does;
+    // refuses one where no further decoder would go on.
     bool FindMpegLink();
+    // After the last link: what its own count promised that it did not hold, and a tag after it.
+    void EndLinks();
     // Reads from the current link's decoder.
     std::int64_t ReadLink(float* interleaved, std::int64_t frames);
     std::string Seconds(std::int64_t frames) const;
@@ -144,6 +150,12 @@ private:
     std::int64_t m_lastFrame = -1; // where the header says the audio ends; -1: where it ends
     std::uint64_t m_raw = 0;       // the bytes of audio read as raw samples (a Wave64 from a pipe)
     int m_rebuilt = -1;            // a Wave64 from a pipe rebuilt with its sizes
+
+    // Where the current link of an MPEG file ends (its part's end), the frames its part's info
+    // frame counts (-1: none), and whether an ID3v2 tag follows the last part.
+    std::uint64_t m_linkEnd = 0;
+    std::int64_t m_linkPromise = -1;
+    bool m_trailingTag = false;
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number

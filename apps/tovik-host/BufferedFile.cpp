@@ -24,9 +24,9 @@ std::int64_t CBufferedFile::Length() {
     struct stat status {};
     std::int64_t stored =
         fstat(m_descriptor, &status) == 0 ? std::max<std::int64_t>(status.st_size - m_start, 0) : 0;
-    if (m_end >= 0)
-        stored = std::min(stored, m_end);
-    return std::max(stored, m_bufferAt + m_filled);
+    const std::int64_t length = std::max(stored, m_bufferAt + m_filled);
+    // The buffer holds what lies past a reader's end too.
+    return m_end >= 0 ? std::min(length, m_end) : length;
 }
 
 std::int64_t CBufferedFile::Seek(std::int64_t offset, int whence) {
