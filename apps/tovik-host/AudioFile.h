@@ -56,8 +56,10 @@ int WholeNumberBits(int format);
 // there. An Ogg stream with a gap is refused before the first read, and so is, at the first read,
 // a header that says the audio is empty while much more follows it. A joined Ogg or FLAC file
 // (streams one after another) is read link after link, all of one rate and channel count, or
-// refused; an MP3 whose decoder stops while frames follow (joined MP3s; no info frame counting its
-// frames) reads on from there, or is refused; a stereo 8SVX file (its channels one after the
+// refused; an MP3 without an info frame counting its frames reads every frame, and joined MP3s
+// read part by part (each from its tag or its info frame), each part's count a promise; an MP3
+// whose decoder stops while frames follow reads on from there, or is refused; an ID3v2 tag after
+// the last frame ends the input (Trailing); a stereo 8SVX file (its channels one after the
 // other) is refused; a Wave64 file whose data chunk claims less than its own header or more than
 // the file (sox writes it to a pipe) reads the audio between its headers.
 // Floating-point samples come through unchanged; whole-number samples are scaled to [-1, 1), and
@@ -86,12 +88,13 @@ public:
     std::int64_t NonFiniteSamples() const { return m_nonFinite; }
 
     // After the last read: what follows the audio of a stream that ended before its last bytes
-    // ("an ID3v1 tag", "zero padding", "bytes that are no audio"); empty when nothing does or
-    // the reader cannot tell.
+    // ("an ID3v1 tag", "zero padding", "bytes that are no audio", an MP3's "an ID3v2 tag");
+    // empty when nothing does or the reader cannot tell.
     const std::string& Trailing() const { return m_trailing; }
     // After the last read: where an input whose length no header told was cut short ("it ends
     // inside a frame": a FLAC written to a pipe; "its Ogg stream ends inside a page", or before
-    // its last page); empty when it ended whole.
+    // its last page; joined MP3s whose last part holds less than its own count); empty when it
+    // ended whole.
     const std::string& Cut() const { return m_cut; }
     bool CutInFrame() const { return !m_cut.empty(); }
 
