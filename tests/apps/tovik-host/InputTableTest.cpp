@@ -48,6 +48,13 @@ protected:
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
+    // The product on an input, by its name or piped into standard input, with a FLAC output.
+    SRun ProcessInput(const std::string& input, bool piped) const {
+        return piped ? Host({"process", "-", PathOf("out.flac")}, false,
+                            "cat " + Quoted(PathOf(input)) + " |")
+                     : Host({"process", PathOf(input), PathOf("out.flac")});
+    }
+
     // What the reader makes of a file, as the run reads it.
     struct SRead {
         std::int64_t frames = 0;
@@ -394,9 +401,7 @@ TEST_F(InputTable, AnMP3ReadsOnWhereItsDecoderStopsEarly) {
                 {"no-info.mp3", noInfo, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.input);
-        const SRun run = row.piped ? Host({"process", "-", PathOf("out.flac")}, false,
-                                          "cat " + Quoted(PathOf(row.input)) + " |")
-                                   : Host({"process", PathOf(row.input), PathOf("out.flac")});
+        const SRun run = ProcessInput(row.input, row.piped);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(std::to_string(row.frames) + " frames"), std::string::npos)
             << run.output;
@@ -513,9 +518,7 @@ TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.input);
-        const SRun result = run.piped ? Host({"process", "-", PathOf("out.flac")}, false,
-                                             "cat " + Quoted(PathOf(run.input)) + " |")
-                                      : Host({"process", PathOf(run.input), PathOf("out.flac")});
+        const SRun result = ProcessInput(run.input, run.piped);
         EXPECT_EQ(result.status, 0) << result.output;
         EXPECT_NE(result.output.find(run.says), std::string::npos) << result.output;
         if (run.says.find("warning") != std::string::npos) {
@@ -661,9 +664,7 @@ TEST_F(InputTable, JoinedMP3sReadEachPartOnce) {
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.input);
-        const SRun result = run.piped ? Host({"process", "-", PathOf("out.flac")}, false,
-                                             "cat " + Quoted(PathOf(run.input)) + " |")
-                                      : Host({"process", PathOf(run.input), PathOf("out.flac")});
+        const SRun result = ProcessInput(run.input, run.piped);
         EXPECT_EQ(result.status, 0) << result.output;
         EXPECT_NE(result.output.find(run.says), std::string::npos) << result.output;
     }
