@@ -162,6 +162,21 @@ bool IsMpeg(int format) {
     }
 }
 
+// The same, for an MPEG stream whose frames no info frame counts: the decoder cannot seek to its
+// end, as in a pipe, so it reads every frame where it would stop at its estimate of the length
+// from the bytes and the first frame's size (short by far where the first frames are the largest).
+SF_VIRTUAL_IO& UncountedMpegIO() {
+    static SF_VIRTUAL_IO io = [] {
+        SF_VIRTUAL_IO stream = BufferedIO();
+        stream.seek = [](sf_count_t offset, int whence, void* file) -> sf_count_t {
+            return whence == SEEK_END ? -1
+                                      : static_cast<CBufferedFile*>(file)->Seek(offset, whence);
+        };
+        return stream;
+    }();
+    return io;
+}
+
 } // namespace
 
 bool IsWholeNumberFormat(int format) {
@@ -178,17 +193,18 @@ bool IsWholeNumberFormat(int format) {
 namespace {
 
 // libsndfile counts an unknown length (a stream it cannot measure) as its largest count.
+constexpr std::int64_t kUnknownFrames = std::numeric_limits<sf_count_t>::max();
+
 bool KnownFrames(std::int64_t frames) {
-    return frames >= 0 && frames != std::numeric_limits<sf_count_t>::max();
+    return frames >= 0 && frames != kUnknownFrames;
 }
 
 // The length of two parts one after the other: unknown when either is, and at most the largest
 // count.
 std::int64_t AddFrames(std::int64_t a, std::int64_t b) {
-    constexpr std::int64_t kUnknown = std::numeric_limits<sf_count_t>::max();
     if (!KnownFrames(a) || !KnownFrames(b))
-        return kUnknown;
-    return a > kUnknown - b ? kUnknown : a + b;
+        return kUnknownFrames;
+    return a > kUnknownFrames - b ? kUnknownFrames : a + b;
 }
 
 } // namespace
@@ -247,6 +263,8 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
                "the reader would mix frame by frame; the host reads mono 8SVX only (convert it "
                "to WAV first: sox reads it right)");
     const int major = info.format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_MPEG)
+        OpenMpegParts(info);
     const std::optional<SWaveAudio> wave =
         (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64)
             ? WaveAudio(m_descriptor, start, info.format, info.channels)
@@ -283,9 +301,8 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         m_format.frames = std::max(info.frames, promised);
         // Without an info frame that counts them, an MPEG file's frames are the decoder's
         // estimate from its first frame's size.
-        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
-            !MpegFramesCounted(m_descriptor, start))
-            m_format.frames = std::numeric_limits<sf_count_t>::max();
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && m_linkPromise < 0)
+            m_format.frames = kUnknownFrames;
         // An encoding without fixed sample bytes (ADPCM, GSM) pads its last block with silence
         // that a WAV's fact chunk leaves out of its count of frames: the audio ends there, or at
         // the last whole block of a file cut short. (An AIFC's count of IMA ADPCM is one of
@@ -338,8 +355,8 @@ bool CAudioFileReader::OpenRaw(const SByteRange& audio) {
 
 void CAudioFileReader::ReadWaveMpeg(const SWaveAudio& wave) {
     // libsndfile's decoder in a WAV ends at its estimate of the length from the first frame's
-    // size: the data chunk is read as the MPEG stream it holds, which reads on where that decoder
-    // stops early.
+    // size: the data chunk is read as the MPEG stream it holds, which no info frame counts (an
+    // encoder writes none into a WAV), so that the decoder reads every frame of it.
     sf_close(m_file);
     m_file = nullptr;
     m_io = std::make_unique<CBufferedFile>(m_descriptor,
@@ -349,7 +366,7 @@ void CAudioFileReader::ReadWaveMpeg(const SWaveAudio& wave) {
     SF_INFO info{};
     {
         const CSilencedStandardError silence;
-        m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
+        m_file = sf_open_virtual(&UncountedMpegIO(), SFM_READ, &info, m_io.get());
     }
     if (!m_file || (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG ||
         info.channels != m_format.channels || info.samplerate != m_format.sampleRate)
@@ -416,6 +433,36 @@ void CAudioFileReader::RebuildWave64(const SWave64Audio& audio) {
     m_format.frames = info.frames;
 }
 
+void CAudioFileReader::OpenMpegParts(SF_INFO& info) {
+    const SMpegParts found = FindMpegParts(m_descriptor, m_start);
+    m_trailingTag = found.trailingTag;
+    // Frames the decoder reads where the walk sees none are read as the decoder reads them.
+    if (found.parts.empty())
+        return;
+    const SOggLink& first = found.parts.front();
+    if (first.estimated || static_cast<std::int64_t>(first.end) < m_io->Length()) {
+        // The decoder would read on through the next part's tag, or stop at its info frame
+        // without a word: it reads the first part alone.
+        sf_close(m_file);
+        m_io = std::make_unique<CBufferedFile>(m_descriptor, m_start);
+        m_io->EndAt(static_cast<std::int64_t>(first.end));
+        info = {};
+        {
+            const CSilencedStandardError silence;
+            m_file = sf_open_virtual(first.estimated ? &UncountedMpegIO() : &BufferedIO(), SFM_READ,
+                                     &info, m_io.get());
+        }
+        if (!m_file)
+            Refuse("cannot be read: " + std::string(sf_strerror(nullptr)));
+    }
+    m_linkEnd = first.end;
+    const bool counted = !first.estimated && KnownFrames(info.frames);
+    m_linkPromise = counted ? info.frames : -1;
+    m_format.frames = counted ? info.frames : kUnknownFrames;
+    m_links.assign(found.parts.begin() + 1, found.parts.end());
+    m_linkKind = "MPEG";
+}
+
 void CAudioFileReader::CheckLinks() {
     // Every link opens and matches the first before the run starts: none is found wanting half
     // way through.
@@ -424,7 +471,11 @@ void CAudioFileReader::CheckLinks() {
         CBufferedFile io(m_descriptor, m_start + static_cast<off_t>(m_links[i].begin));
         io.EndAt(static_cast<std::int64_t>(m_links[i].end - m_links[i].begin));
         SF_INFO info{};
-        SNDFILE* link = sf_open_virtual(&BufferedIO(), SFM_READ, &info, &io);
+        SNDFILE* link = nullptr;
+        {
+            const CSilencedStandardError silence;
+            link = sf_open_virtual(&BufferedIO(), SFM_READ, &info, &io);
+        }
         const std::string which = "link " + std::to_string(i + 2) + " of its " +
                                   std::to_string(m_links.size() + 1) + " joined " + m_linkKind +
                                   " streams";
@@ -444,7 +495,8 @@ void CAudioFileReader::CheckLinks() {
                    std::to_string(info.samplerate) + " Hz, the first " +
                    std::to_string(m_format.channels) + " at " +
                    std::to_string(m_format.sampleRate) + " Hz; join streams of one format only");
-        frames = AddFrames(frames, info.frames);
+        // An MPEG part without a count of its frames makes the whole length unknown.
+        frames = AddFrames(frames, m_links[i].estimated ? kUnknownFrames : info.frames);
     }
     m_format.frames = frames;
 }
@@ -453,24 +505,33 @@ bool CAudioFileReader::FindMpegLink() {
     if ((m_format.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
         return false;
     const std::optional<SMpegResume> resume =
-        FindMpegResume(m_descriptor, m_start, m_linkBegin, m_linkRead);
+        FindMpegResume(m_descriptor, m_start, m_linkBegin, m_linkEnd, m_linkRead);
     if (!resume)
         return false;
     // A decoder that would start where this one did would stop there again.
-    if (!resume->further && resume->begin <= m_linkBegin)
+    if (resume->begin <= m_linkBegin)
         throw CHostError(EExitStatus::kInput,
                          "input " + m_path +
                              " cannot be read whole: its MPEG frames go on after frame " +
                              std::to_string(m_framesRead) + " (" + Seconds(m_framesRead) +
                              "), where the decoder stopped");
-    struct stat status {};
-    if (fstat(m_descriptor, &status) != 0 ||
-        static_cast<std::uint64_t>(status.st_size - m_start) <= resume->begin)
-        return false;
-    m_links.push_back({static_cast<std::size_t>(resume->begin),
-                       static_cast<std::size_t>(status.st_size - m_start)});
+    // It goes on in the same part, up to the part's end: never into the next part, which is
+    // read from its own start.
+    m_links.insert(m_links.begin() + static_cast<std::ptrdiff_t>(m_nextLink),
+                   {static_cast<std::size_t>(resume->begin), m_linkEnd, true});
     m_skip = resume->skip;
     return true;
+}
+
+void CAudioFileReader::EndLinks() {
+    // Where the whole length is unknown (a join with a part that counts no frames), the last
+    // part's own count is still a promise.
+    if (m_linkPromise > m_linkRead && !KnownFrames(m_format.frames))
+        m_cut = "its last joined MPEG stream holds " + std::to_string(m_linkRead) + " of the " +
+                std::to_string(m_linkPromise) + " frames its info frame counts";
+    if (m_trailingTag)
+        m_trailing = "an ID3v2 tag";
+    m_ended = true;
 }
 
 std::int64_t CAudioFileReader::ReadLink(float* interleaved, std::int64_t frames) {
@@ -480,17 +541,22 @@ std::int64_t CAudioFileReader::ReadLink(float* interleaved, std::int64_t frames)
 }
 
 bool CAudioFileReader::NextLink() {
-    if (m_nextLink >= m_links.size() && !FindMpegLink())
+    if (!FindMpegLink() && m_nextLink >= m_links.size()) {
+        EndLinks();
         return false;
-    const SOggLink& link = m_links[m_nextLink++];
+    }
+    const SOggLink link = m_links[m_nextLink++];
     sf_close(m_file);
     m_file = nullptr;
     m_io = std::make_unique<CBufferedFile>(m_descriptor, m_start + static_cast<off_t>(link.begin));
     m_io->EndAt(static_cast<std::int64_t>(link.end - link.begin));
     m_linkBegin = link.begin;
+    m_linkEnd = link.end;
     m_linkRead = 0;
     SF_INFO info{};
-    m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
+    const bool mpeg = (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    m_file = sf_open_virtual(mpeg && link.estimated ? &UncountedMpegIO() : &BufferedIO(), SFM_READ,
+                             &info, m_io.get());
     if (!m_file)
         throw CHostError(EExitStatus::kInput, "input " + m_path + " cannot be read at frame " +
                                                   std::to_string(m_framesRead) + " (" +
@@ -505,6 +571,7 @@ bool CAudioFileReader::NextLink() {
                 std::to_string(info.samplerate) + " Hz follows one of " +
                 std::to_string(m_format.channels) + " at " + std::to_string(m_format.sampleRate) +
                 " Hz; join streams of one format only");
+    m_linkPromise = mpeg && !link.estimated && KnownFrames(info.frames) ? info.frames : -1;
     // The frames of a stream read on from the middle that were read already.
     std::vector<float> skipped(4096 * static_cast<std::size_t>(m_format.channels));
     while (m_skip > 0) {

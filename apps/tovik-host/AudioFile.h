@@ -10,6 +10,7 @@
 #include <vector>
 
 struct sf_private_tag;
+struct SF_INFO;
 
 namespace Tovik::Host {
 
@@ -55,8 +56,10 @@ int WholeNumberBits(int format);
 // there. An Ogg stream with a gap is refused before the first read, and so is, at the first read,
 // a header that says the audio is empty while much more follows it. A joined Ogg or FLAC file
 // (streams one after another) is read link after link, all of one rate and channel count, or
-// refused; an MP3 whose decoder stops while frames follow (joined MP3s; no info frame counting its
-// frames) reads on from there, or is refused; a stereo 8SVX file (its channels one after the
+// refused; an MP3 without an info frame counting its frames reads every frame, and joined MP3s
+// read part by part (each from its tag or its info frame), each part's count a promise; an MP3
+// whose decoder stops while frames follow reads on from there, or is refused; an ID3v2 tag after
+// the last frame ends the input (Trailing); a stereo 8SVX file (its channels one after the
 // other) is refused; a Wave64 file whose data chunk claims less than its own header or more than
 // the file (sox writes it to a pipe) reads the audio between its headers. A Wave64 file whose
 // extensible format says floating-point samples reads them as floats. An MPEG stream in a WAV
@@ -95,12 +98,13 @@ public:
     std::int64_t NonFiniteSamples() const { return m_nonFinite; }
 
     // After the last read: what follows the audio of a stream that ended before its last bytes
-    // ("an ID3v1 tag", "zero padding", "bytes that are no audio"); empty when nothing does or
-    // the reader cannot tell.
+    // ("an ID3v1 tag", "zero padding", "bytes that are no audio", an MP3's "an ID3v2 tag");
+    // empty when nothing does or the reader cannot tell.
     const std::string& Trailing() const { return m_trailing; }
     // After the last read: where an input whose length no header told was cut short ("it ends
     // inside a frame": a FLAC written to a pipe; "its Ogg stream ends inside a page", or before
-    // its last page); empty when it ended whole.
+    // its last page; joined MP3s whose last part holds less than its own count); empty when it
+    // ended whole.
     const std::string& Cut() const { return m_cut; }
     bool CutInFrame() const { return !m_cut.empty(); }
 
@@ -130,9 +134,14 @@ private:
     // Goes on in the next link of a joined Ogg file, or where an MPEG file's decoder stopped
     // early (FindMpegLink); false after the last.
     bool NextLink();
-    // Adds the link where an MPEG file goes on, if it does; refuses one whose decoder stopped
-    // early where no further decoder would go on.
+    // Splits an MPEG file into its parts (joined MP3s), each read as a link of its own, the first
+    // reopened alone; an estimated part makes the length unknown. info: the first part's.
+    void OpenMpegParts(SF_INFO& info);
+    // Adds the link where an MPEG part goes on after its decoder stopped early, if it does;
+    // refuses one where no further decoder would go on.
     bool FindMpegLink();
+    // After the last link: what its own count promised that it did not hold, and a tag after it.
+    void EndLinks();
     // Reads from the current link's decoder.
     std::int64_t ReadLink(float* interleaved, std::int64_t frames);
     std::string Seconds(std::int64_t frames) const;
@@ -162,6 +171,12 @@ private:
     std::uint64_t m_unclaimed = 0; // past a WAV's stated audio, that no chunk claims
     bool m_chunksWalked = false;   // a WAV's chunks after its audio were looked at
     int m_rebuilt = -1;            // a Wave64 from a pipe rebuilt with its sizes
+
+    // Where the current link of an MPEG file ends (its part's end), the frames its part's info
+    // frame counts (-1: none), and whether an ID3v2 tag follows the last part.
+    std::uint64_t m_linkEnd = 0;
+    std::int64_t m_linkPromise = -1;
+    bool m_trailingTag = false;
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number

@@ -405,10 +405,13 @@ bool IsInfoFrame(const unsigned char* frame, const SMpegHeader& header) {
 // tag or its info frame), with what the decoder leaves out at its start.
 struct SMpegFrames {
     std::vector<std::size_t> starts;
-    unsigned samples = 0;   // per frame
-    std::int64_t delay = 0; // samples of the first frames that the decoder leaves out
-    bool counted = false;   // an info frame counts the stream's frames
+    unsigned samples = 0;    // per frame
+    std::int64_t delay = 0;  // samples of the first frames that the decoder leaves out
+    std::size_t counted = 0; // the frames its info frame counts; 0: none counted
     std::optional<std::size_t> next;
+
+    // Whether the decoder's length is the count of every frame the stream holds.
+    bool Counted() const { return counted > 0 && starts.size() <= counted; }
 };
 
 SMpegFrames WalkMpegFrames(const unsigned char* bytes, std::size_t size, std::size_t begin) {
@@ -444,10 +447,10 @@ SMpegFrames WalkMpegFrames(const unsigned char* bytes, std::size_t size, std::si
             // encoder's delay and its own.
             const unsigned char* info = bytes + at + header->infoAt;
             const std::size_t lame = header->infoAt + 120;
-            const bool counted = header->infoAt + 12 <= header->length && (info[7] & 1) != 0 &&
-                                 (info[8] | info[9] | info[10] | info[11]) != 0;
-            frames.counted = counted;
-            if (counted && lame + 24 <= header->length &&
+            if (header->infoAt + 12 <= header->length && (info[7] & 1) != 0)
+                frames.counted = (std::size_t{info[8]} << 24) | (std::size_t{info[9]} << 16) |
+                                 (std::size_t{info[10]} << 8) | info[11];
+            if (frames.counted > 0 && lame + 24 <= header->length &&
                 std::memcmp(bytes + at + lame, "LAME", 4) == 0) {
                 constexpr std::int64_t kDecoderDelay = 529;
                 frames.delay =
@@ -472,32 +475,57 @@ constexpr std::size_t kMpegPrerollFrames = 3;
 
 } // namespace
 
-bool MpegFramesCounted(int descriptor, off_t offset) {
+SMpegParts FindMpegParts(int descriptor, off_t offset) {
     const CMappedFile file(descriptor, offset);
-    return file.Size() > 0 && WalkMpegFrames(file.Data(), file.Size(), 0).counted;
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    SMpegParts found;
+    for (std::size_t begin = 0; begin < size;) {
+        const SMpegFrames frames = WalkMpegFrames(bytes, size, begin);
+        const std::size_t end = frames.next.value_or(size);
+        if (!frames.starts.empty()) {
+            // A frame begun that the part does not hold whole (a part cut short) is left out: a
+            // decoder that cannot seek to the end takes it for damage.
+            const std::size_t last = frames.starts.back();
+            const std::size_t after = last + ReadMpegHeader(bytes + last, end - last)->length;
+            std::size_t holds = end;
+            if (after < end) {
+                const auto cut = ReadMpegHeader(bytes + after, end - after);
+                if (end - after < 4 || (cut && after + cut->length > end))
+                    holds = after;
+            }
+            found.parts.push_back({begin, holds, !frames.Counted()});
+        } else if (!found.parts.empty() && Id3v2Length(bytes + begin, size - begin) > 0) {
+            found.trailingTag = true;
+        }
+        begin = end;
+    }
+    return found;
 }
 
 std::optional<SMpegResume> FindMpegResume(int descriptor, off_t offset, std::uint64_t begin,
-                                          std::int64_t decoded) {
+                                          std::uint64_t end, std::int64_t decoded) {
     const CMappedFile file(descriptor, offset);
-    if (begin >= file.Size())
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), end));
+    if (begin >= size)
         return std::nullopt;
-    const SMpegFrames frames =
-        WalkMpegFrames(file.Data(), file.Size(), static_cast<std::size_t>(begin));
-    if (frames.samples == 0)
-        return frames.next ? std::optional<SMpegResume>({*frames.next, 0, true}) : std::nullopt;
-    // The frame the decoder stopped in; the encoder's padding fills less than two at the end.
-    const auto stopped = static_cast<std::size_t>((decoded + frames.delay) / frames.samples);
-    if (stopped + 3 >= frames.starts.size())
-        return frames.next ? std::optional<SMpegResume>({*frames.next, 0, true}) : std::nullopt;
+    const SMpegFrames frames = WalkMpegFrames(file.Data(), size, static_cast<std::size_t>(begin));
+    // A decoder that counts the frames stops at their count: where the part ends, or where the
+    // bytes do (a part cut short).
+    if (frames.samples == 0 || frames.Counted())
+        return std::nullopt;
+    // The frame the decoder stopped in; without a count, the decoder gives every frame.
+    const std::int64_t position = decoded + frames.delay;
+    const auto stopped = static_cast<std::size_t>(position / frames.samples);
+    if (stopped >= frames.starts.size())
+        return std::nullopt;
     // Never from the first frame: a decoder that starts where this one did stops where it did.
     std::size_t from = stopped;
     while (from > 1 && (stopped - from < kMpegPrerollFrames ||
                         frames.starts[stopped] - frames.starts[from] < kMpegPrerollBytes))
         --from;
     return SMpegResume{frames.starts[from],
-                       decoded + frames.delay - static_cast<std::int64_t>(from) * frames.samples,
-                       false};
+                       position - static_cast<std::int64_t>(from) * frames.samples};
 }
 
 std::vector<SOggLink> FindFlacLinks(int descriptor, off_t offset) {

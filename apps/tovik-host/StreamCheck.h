@@ -54,6 +54,7 @@ std::optional<SOggGap> FindOggGap(int descriptor, off_t offset);
 struct SOggLink {
     std::size_t begin = 0;
     std::size_t end = 0;
+    bool estimated = false; // its decoder's length is an estimate (an MPEG part's)
 };
 std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset);
 
@@ -67,23 +68,31 @@ std::vector<SOggLink> FindFlacLinks(int descriptor, off_t offset);
 // between pages). False for what is no Ogg file.
 bool OggEndsCut(int descriptor, off_t offset);
 
-// Whether an MPEG audio file's first frame is an info frame that counts its frames: without one,
-// the decoder's length is an estimate from the first frame's size.
-bool MpegFramesCounted(int descriptor, off_t offset);
+// The parts of an MPEG audio file: streams one after another (MP3s joined), each from its tag
+// or its first frame up to where the next one's tag or info frame begins, or to the last frame
+// (without an ID3v2 tag that no frame follows). A decoder reads through a tag into the next
+// part, where an info frame of that part would stop it: each part is read alone. A part is
+// estimated when its decoder's length is no count of its frames (no info frame counts them, or
+// more frames follow what it counts). A file of one stream has one part; what holds no frame,
+// none.
+struct SMpegParts {
+    std::vector<SOggLink> parts;
+    bool trailingTag = false; // an ID3v2 tag after the last part's frames
+};
+SMpegParts FindMpegParts(int descriptor, off_t offset);
 
-// Where a decoder goes on in an MPEG audio file whose decoder stopped early: it stops where the
-// first header's count of frames (its info frame) or its estimate from the first frame's size
-// ends, though more frames follow (MP3s joined; a variable bitrate without its info frame).
-// begin: where the stream read so far begins (bytes from offset); decoded: the samples read
-// from it. A further stream (its tag or its info frame) is read from its start; frames of the
-// same stream from a few frames before the one the decoder stopped in, whose first `skip`
-// samples were read already. Nothing when the stream was read to its end and none follows.
+// Where a decoder goes on in a part of an MPEG audio file (bytes from begin to end from offset)
+// whose decoder stopped early: where the first header's count of frames (its info frame) or its
+// estimate from the first frame's size ends, though more frames follow (a variable bitrate
+// without its info frame; frames after those counted). decoded: the samples read from begin. It
+// goes on from a few frames before the one the decoder stopped in, whose first `skip` samples
+// were read already; nothing when the part was read to its end: every frame of an estimated
+// part, what a part's info frame counts.
 struct SMpegResume {
     std::uint64_t begin = 0;
     std::int64_t skip = 0;
-    bool further = false; // a further stream
 };
 std::optional<SMpegResume> FindMpegResume(int descriptor, off_t offset, std::uint64_t begin,
-                                          std::int64_t decoded);
+                                          std::uint64_t end, std::int64_t decoded);
 
 } // namespace Tovik::Host

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ protected:
 
     void Shell(const std::string& command) const {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // The product on an input, by its name or piped into standard input, with a FLAC output.
+    SRun ProcessInput(const std::string& input, bool piped) const {
+        return piped ? Host({"process", "-", PathOf("out.flac")}, false,
+                            "cat " + Quoted(PathOf(input)) + " |")
+                     : Host({"process", PathOf(input), PathOf("out.flac")});
     }
 
     // An MP3 that libsndfile writes, stereo at 44.1 kHz: loud noise, then a quiet tone, so that the
@@ -79,6 +87,7 @@ protected:
     // What the reader makes of a file, as the run reads it.
     struct SRead {
         std::int64_t frames = 0;
+        std::int64_t length = 0; // as the reader tells it before the read
         std::int64_t missing = 0;
         bool cut = false;
         std::string refusal;
@@ -89,6 +98,7 @@ protected:
         SRead result;
         try {
             CAudioFileReader reader(path);
+            result.length = reader.Format().frames;
             const int channels = reader.Format().channels;
             std::vector<float> block(4096 * static_cast<std::size_t>(channels));
             while (const int read = reader.Read(block.data(), 4096)) {
@@ -393,9 +403,7 @@ TEST_F(InputTable, AnMP3ReadsOnWhereItsDecoderStopsEarly) {
                 {"no-info.mp3", noInfo, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.input);
-        const SRun run = row.piped ? Host({"process", "-", PathOf("out.flac")}, false,
-                                          "cat " + Quoted(PathOf(row.input)) + " |")
-                                   : Host({"process", PathOf(row.input), PathOf("out.flac")});
+        const SRun run = ProcessInput(row.input, row.piped);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(std::to_string(row.frames) + " frames"), std::string::npos)
             << run.output;
@@ -512,9 +520,7 @@ TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.input);
-        const SRun result = run.piped ? Host({"process", "-", PathOf("out.flac")}, false,
-                                             "cat " + Quoted(PathOf(run.input)) + " |")
-                                      : Host({"process", PathOf(run.input), PathOf("out.flac")});
+        const SRun result = ProcessInput(run.input, run.piped);
         EXPECT_EQ(result.status, 0) << result.output;
         EXPECT_NE(result.output.find(run.says), std::string::npos) << result.output;
         if (run.says.find("warning") != std::string::npos) {
@@ -603,8 +609,7 @@ TEST_F(InputTable, AnMP3InAWAVReadsAsItsStream) {
         }
     }
     // Through the product, from a pipe: no warning, every frame.
-    const SRun run = Host({"process", "-", PathOf("out.flac")}, false,
-                          "cat " + Quoted(PathOf("acm-open.wav")) + " |");
+    const SRun run = ProcessInput("acm-open.wav", true);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(std::to_string(frames) + " frames"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
@@ -745,4 +750,145 @@ TEST_F(InputTable, WaveSizesLeftOpenOrStatedShortReadWholeOrAreTold) {
     const SAudio output = ReadAudio(PathOf("out.wav"));
     EXPECT_EQ(output.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
     EXPECT_EQ(output.samples, ReadSamples(PathOf("f32.w64")));
+}
+
+namespace {
+
+// The frames an MP3's info frame counts (its first frame's "Xing" or "Info" header).
+std::int64_t InfoFrameCount(const std::string& mp3) {
+    const std::size_t name = std::min(mp3.find("Xing"), mp3.find("Info"));
+    EXPECT_LT(name, 64u);
+    if (name >= 64u)
+        return 0;
+    std::int64_t count = 0;
+    for (int i = 0; i < 4; ++i)
+        count = (count << 8) | static_cast<unsigned char>(mp3[name + 8 + i]);
+    return count;
+}
+
+// An MP3 without its info frame (the first frame, whose length its MPEG-1 Layer III header
+// tells), as an encoder that cannot go back to its start (lame -t, lame and ffmpeg to a pipe)
+// writes it.
+std::string WithoutInfoFrame(const std::string& mp3) {
+    constexpr int kBitrates[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    const auto byte = [&mp3](int i) {
+        return static_cast<unsigned char>(mp3[i]);
+    };
+    EXPECT_EQ(byte(0), 0xFF);
+    EXPECT_EQ(byte(1) & 0xFE, 0xFA); // MPEG-1 Layer III
+    EXPECT_EQ(byte(2) & 0x0C, 0);    // 44.1 kHz
+    const std::size_t length = 144 * 1000 * kBitrates[byte(2) >> 4] / 44100 + ((byte(2) >> 1) & 1);
+    EXPECT_EQ(byte(static_cast<int>(length)), 0xFF);
+    return mp3.substr(length);
+}
+
+} // namespace
+
+// MP3s joined as the common encoders write them read each part once: ffmpeg's parts (an ID3v2
+// tag, no info frame; constant and variable bitrate), lame -t parts and lame's to a pipe (neither),
+// a variable-bitrate part with its info frame after one without. A part without an info frame
+// reads every frame (a variable bitrate one alone too, as ffmpeg writes it to a pipe), one with
+// reads what it counts; a join's length is the sum of its parts' counts, unknown where a part
+// counts none. A join cut inside its last part is warned by that part's count; an ID3v2 tag after
+// the last frame is noted. From files and pipes, and through the product.
+TEST_F(InputTable, JoinedMP3sReadEachPartOnce) {
+    WriteMp3("cbr.mp3", 1.0, false);
+    WriteMp3("vbr.mp3", 1.5, true);
+    const std::string cbr = Bytes(PathOf("cbr.mp3"));
+    const std::string vbr = Bytes(PathOf("vbr.mp3"));
+    // ffmpeg's tag is short; a tagger's is a kilobyte or more.
+    const std::string tag =
+        std::string("ID3\x04\x00\x00\x00\x00\x08\x00", 10) + std::string(1024, '\0');
+    const std::string bareCbr = WithoutInfoFrame(cbr); // lame -t, lame to a pipe
+    const std::string taggedCbr = tag + bareCbr;       // ffmpeg to a pipe
+    const std::string taggedVbr = tag + WithoutInfoFrame(vbr);
+    const std::string cutVbr = vbr.substr(0, vbr.size() / 2);
+    WriteText("cut-vbr.mp3", cutVbr);
+
+    // Without an info frame, every frame; with one, what it counts (as the decoder reads it).
+    const std::int64_t cbrAll = InfoFrameCount(cbr) * 1152;
+    const std::int64_t vbrAll = InfoFrameCount(vbr) * 1152;
+    const std::int64_t vbrCounted = ReadAudio(PathOf("vbr.mp3")).info.frames;
+    const std::int64_t cutRead = ReadAll(PathOf("cut-vbr.mp3")).frames;
+    ASSERT_GT(vbrCounted, 60000);
+    ASSERT_GT(cutRead, 10000);
+    ASSERT_LT(cutRead, vbrCounted - 10000);
+    constexpr std::int64_t kUnknown = std::numeric_limits<sf_count_t>::max();
+
+    struct SRow {
+        std::string name;
+        std::vector<std::string> parts;
+        std::int64_t frames;
+        std::int64_t length; // the reader's length before the read
+        bool cut = false;    // warned
+        // The samples are each part's read alone (a join with no tag or info frame between its
+        // parts is one stream to the decoder, which carries its state over the seam).
+        bool asParts = true;
+    };
+    const std::vector<SRow> rows = {
+        {"ffmpeg-cbr.mp3", {taggedCbr, taggedCbr}, 2 * cbrAll, kUnknown},
+        {"ffmpeg-vbr.mp3", {taggedVbr, taggedVbr}, 2 * vbrAll, kUnknown},
+        {"ffmpeg-vbr-alone.mp3", {taggedVbr}, vbrAll, kUnknown},
+        {"lame-t.mp3", {bareCbr, bareCbr}, 2 * cbrAll, kUnknown, false, false},
+        {"lame-pipe-tagged.mp3", {bareCbr, taggedCbr}, 2 * cbrAll, kUnknown},
+        {"cbr-then-vbr.mp3", {bareCbr, vbr}, cbrAll + vbrCounted, kUnknown},
+        {"vbr-vbr.mp3", {vbr, vbr}, 2 * vbrCounted, 2 * vbrCounted},
+        {"vbr-then-tagged.mp3", {vbr, taggedCbr}, vbrCounted + cbrAll, kUnknown},
+        {"trailing-tag.mp3", {vbr, tag}, vbrCounted, vbrCounted},
+        {"cut-last.mp3", {vbr, cutVbr}, vbrCounted + cutRead, 2 * vbrCounted, true},
+        {"cut-last-of-open.mp3", {bareCbr, cutVbr}, cbrAll + cutRead, kUnknown, true},
+    };
+    const std::string fifo = PathOf("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const SRow& row : rows) {
+        std::string joined;
+        std::vector<float> expected;
+        for (const std::string& part : row.parts) {
+            joined += part;
+            if (part == tag)
+                continue;
+            WriteText("part.mp3", part);
+            const std::vector<float> samples = ReadSamples(PathOf("part.mp3"));
+            expected.insert(expected.end(), samples.begin(), samples.end());
+        }
+        WriteText(row.name, joined);
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(row.name + (piped ? " piped" : ""));
+            if (piped)
+                Shell("cat " + Quoted(PathOf(row.name)) + " > " + Quoted(fifo) + " &");
+            const SRead read = ReadAll(piped ? fifo : PathOf(row.name));
+            ASSERT_EQ(read.refusal, "");
+            EXPECT_EQ(read.length, row.length);
+            EXPECT_EQ(read.frames, row.frames);
+            EXPECT_EQ(read.missing > 0 || read.cut, row.cut)
+                << read.missing << " missing, cut " << read.cut;
+        }
+        if (row.asParts) {
+            SCOPED_TRACE(row.name);
+            EXPECT_TRUE(ReadSamples(PathOf(row.name)) == expected);
+        }
+    }
+
+    // What the run says, with frames and time.
+    const struct {
+        const char* input;
+        bool piped;
+        std::string says;
+    } runs[] = {
+        {"ffmpeg-cbr.mp3", true, std::to_string(2 * cbrAll) + " frames, "},
+        {"cut-last-of-open.mp3", true,
+         "warning: input standard input is cut short: its last joined MPEG stream holds " +
+             std::to_string(cutRead) + " of the " + std::to_string(vbrCounted) +
+             " frames its info frame counts, after frame " + std::to_string(cbrAll + cutRead) +
+             " ("},
+        {"trailing-tag.mp3", false,
+         "note: input " + PathOf("trailing-tag.mp3") +
+             " has an ID3v2 tag after its last frame; the run took the audio before it"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.input);
+        const SRun result = ProcessInput(run.input, run.piped);
+        EXPECT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find(run.says), std::string::npos) << result.output;
+    }
 }
