@@ -129,43 +129,75 @@ TEST(ASAppScriptModel, ASkinsGarbageIsCollectedWithTheDefaults) {
     EXPECT_EQ(scene.Messages(0), std::vector<std::string>());
 }
 
-// A list that a run lets go is cut before the collection after the run, past its first links:
-// the collector, which ends one link of a chain per sweep of all it holds (a 100,000-link list
-// held the skin's next action for over a minute), ends the rest in one. The first links'
-// destructors still see what they held, as a short list's all do.
-TEST(ASAppScriptModel, AListARunLetsGoIsCutPastItsFirstLinks) {
+// What a run lets go ends whole at the collection after it, however long its chains: every
+// destructor sees what it held, as a short chain's and a cycle's do (the library's collector alone
+// ends a chain one link per sweep of all it holds: a 100,000-link list held the skin's next action
+// for over a minute). A destructor that raises is told in the log.
+TEST(ASAppScriptModel, EveryDestructorOfADroppedStructureSeesWhatItHeld) {
     CScriptModelScene scene;
-    ASSERT_TRUE(scene.Load("",
-                           "<PARAM id='links' max='100000' exposed='1'/>"
-                           "<PARAM id='kept' max='100000' exposed='1'/>"
-                           "<SCRIPT script='class Link { Link@ next;\n"
-                           "  ~Link() { if (next !is null) kept = kept + 1; } }\n"
-                           "void Make() {\n"
-                           "  Link@ head;\n"
-                           "  for (int i = 0; i &lt; links; ++i) { Link link; @link.next = head; "
-                           "@head = link; }\n"
-                           "}'/>"
-                           "<ACTION_TRIGGER script='Make();' event_id='ev'/>"))
+    scene.documents.Write("chains.as", R"(
+class Link { Link@ next; ~Link() { if (next !is null) kept = kept + 1; } }
+class Node { Node@ left; Node@ right;
+  ~Node() { if (left !is null) kept = kept + 1; if (right !is null) kept = kept + 1; } }
+class Cell { Cell@ next; int v = 1; ~Cell() { if (v == 1) { int w = next.v; kept = kept + 1; } } }
+void MakeList(int n) { Link@ head; for (int i = 0; i < n; ++i) { Link l; @l.next = head; @head = l; } }
+// A spine of nodes, each with a leaf: as deep as a list, with branches.
+void MakeTree(int n) {
+  Node@ root; for (int i = 1; i < n; i += 2) { Node spine; @spine.right = root; @spine.left = Node(); @root = spine; }
+}
+// A list ending at a sentinel whose destructor reads nothing; a broken one reads past the end.
+void MakeCells(int n, bool sentinel) {
+  Cell end; end.v = sentinel ? 0 : 1; Cell@ head = end;
+  for (int i = 1; i < n; ++i) { Cell c; @c.next = head; @head = c; }
+}
+void Make() {
+  const int n = int(size);
+  if (shape == 0) MakeList(n); else if (shape == 1) MakeTree(n); else MakeCells(n, shape == 2);
+}
+)");
+    ASSERT_TRUE(scene.Load("", "<PARAM id='shape' max='10' exposed='1'/>"
+                               "<PARAM id='size' max='100000' exposed='1'/>"
+                               "<PARAM id='kept' max='100000' exposed='1'/>"
+                               "<SCRIPT src='chains.as'/>"
+                               "<ACTION_TRIGGER script='Make();' event_id='ev'/>"))
         << ::testing::PrintToString(scene.log.messages);
     auto* engine = dynamic_cast<CASAppScriptEngine*>(scene.model.GetScriptEngine());
     ASSERT_NE(engine, nullptr);
     AngelScriptEngine::SScriptLimits limits = engine->GetWrapper().GetScriptLimits();
     limits.timeBudgetMs = Testing::kUnhurriedRunMs;
     engine->GetWrapper().SetScriptLimits(limits);
-    const auto kept = [&](int links) {
-        AppEngine::Testing::Find<DataModel::ICaptureParam>(scene.model, "kept")->SetValue(0.0);
-        AppEngine::Testing::Find<DataModel::ICaptureParam>(scene.model, "links")->SetValue(links);
+    const auto param = [&](const char* id) {
+        return AppEngine::Testing::Find<DataModel::ICaptureParam>(scene.model, id);
+    };
+    struct SCase {
+        const char* name;
+        int shape;
+        int size;
+        double kept;
+        std::size_t exceptions;
+    };
+    // Past the chains' length that the collection hands over whole, but for the short list.
+    static constexpr SCase kCases[] = {
+        {"short list", 0, 10, 9, 0},
+        {"list", 0, 1000, 999, 0},
+        {"tree", 1, 1001, 999, 0},
+        {"list to a sentinel", 2, 1000, 999, 0},
+        {"list past its end", 3, 1000, 999, 1},
+    };
+    for (const SCase& test : kCases) {
+        SCOPED_TRACE(test.name);
+        scene.log.messages.clear();
+        param("kept")->SetValue(0.0);
+        param("shape")->SetValue(test.shape);
+        param("size")->SetValue(test.size);
         scene.ev.Notify();
         engine->GetWrapper().CollectGarbage();
-        return scene.Value("kept");
-    };
-    EXPECT_DOUBLE_EQ(kept(10), 9.0);
-    // The collector's step after the run may end a few links before the cut.
-    constexpr double kUncut = AngelScriptEngine::CASEngine::kUncutGarbageLinks;
-    const double keptOfLong = kept(2000);
-    EXPECT_GE(keptOfLong, kUncut);
-    EXPECT_LT(keptOfLong, 2 * kUncut);
-    EXPECT_EQ(scene.Messages(0), std::vector<std::string>());
+        EXPECT_DOUBLE_EQ(scene.Value("kept"), test.kept);
+        const std::vector<std::string> errors = scene.Messages(0);
+        ASSERT_EQ(errors.size(), test.exceptions) << ::testing::PrintToString(errors);
+        for (const std::string& error : errors)
+            EXPECT_NE(error.find("Null pointer access"), std::string::npos) << error;
+    }
 }
 
 } // namespace Tovik::AppEngineAngelScript

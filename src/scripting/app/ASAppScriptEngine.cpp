@@ -269,9 +269,11 @@ void CASAppScriptEngine::Disconnect() {
     m_elementCounts.clear();
     // The cycles the skin's scripts made go now, unless a script still runs (a collection under a
     // run could end what it stands on; the next outermost run's step and the engine's end take
-    // them).
-    if (AppEngine::CScriptRunCount::OnThisThread() == 0)
+    // them). The scripts' threads, which reach the model that goes, end first.
+    if (AppEngine::CScriptRunCount::OnThisThread() == 0) {
+        m_wrapper.StopThreads();
         m_wrapper.CollectGarbage();
+    }
 }
 
 void CASAppScriptEngine::ClearClassMaps() {

@@ -18,6 +18,7 @@
 #include "scripting/engine/BoundedStdString.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/CountedDictionary.h"
+#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/RaisedReturns.h"
 #include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/ReplacingRegistrar.h"
@@ -220,78 +221,6 @@ bool CopyReturnValue(asIScriptEngine& engine, asIScriptContext& context, void* r
 
 // The engine whose run on this thread was last stopped for the instances of one class.
 thread_local const void* t_crowdedEngine = nullptr;
-
-// The references to the script object, the collector's own included, left as they are.
-int ReferencesTo(asIScriptObject& object) {
-    const int count = object.AddRef();
-    object.Release();
-    return count - 1;
-}
-
-bool Collected(const asIScriptObject& object) {
-    return object.GetObjectType()->GetFlags() & asOBJ_GC;
-}
-
-// Lets go of the handles of the script objects that the collector alone holds, and of those that
-// this leaves held by it alone, link by link, past the first `uncutLinks` links from each object
-// nothing holds: a chain that a run let go (a list of half a million links) then ends in as many
-// sweeps as links were left uncut, where the collector would end one link per sweep of all it
-// holds. The uncut links' destructors see what they held, as they do when the collector ends a
-// short chain; the others find their handles null, as for the cycles it breaks. A link that
-// anything else holds (another object, a variable, a thread) is left as it is, with what it
-// holds.
-void CutGarbageChains(asIScriptEngine& engine, unsigned uncutLinks) {
-    // The collector's steps may have been amid a detection, whose map holds a reference to each
-    // object it looks at: that detection ends first, so that the counts read below are the
-    // holders' alone.
-    engine.GarbageCollect(asGC_FULL_CYCLE | asGC_DETECT_GARBAGE, 1);
-    asUINT size = 0;
-    engine.GetGCStatistics(&size);
-    // Each object of a chain with its link's depth from the chain's first.
-    std::vector<std::pair<asIScriptObject*, unsigned>> walk;
-    for (asUINT index = size; index-- > 0;) {
-        void* object = nullptr;
-        asITypeInfo* type = nullptr;
-        if (engine.GetObjectInGC(index, nullptr, &object, &type) < 0 || !object || !type ||
-            !(type->GetFlags() & asOBJ_SCRIPT_OBJECT))
-            continue;
-        auto& first = *static_cast<asIScriptObject*>(object);
-        if (!Collected(first) || ReferencesTo(first) != 1)
-            continue;
-        walk.emplace_back(&first, 0u);
-        while (!walk.empty()) {
-            const auto [held, depth] = walk.back();
-            walk.pop_back();
-            const bool cut = depth >= uncutLinks;
-            for (asUINT property = 0; property < held->GetPropertyCount(); ++property) {
-                const int typeId = held->GetPropertyTypeId(property);
-                if (!(typeId & asTYPEID_OBJHANDLE))
-                    continue;
-                auto* slot = static_cast<void**>(held->GetAddressOfProperty(property));
-                if (!slot || !*slot)
-                    continue;
-                asITypeInfo* targetType = engine.GetTypeInfoById(typeId);
-                const bool scriptObject =
-                    targetType && (targetType->GetFlags() & asOBJ_SCRIPT_OBJECT);
-                auto* next = scriptObject ? static_cast<asIScriptObject*>(*slot) : nullptr;
-                if (!cut) {
-                    // Held by the collector and this link alone: garbage with the link.
-                    if (next && Collected(*next) && ReferencesTo(*next) == 2)
-                        walk.emplace_back(next, depth + 1);
-                    continue;
-                }
-                void* target = std::exchange(*slot, nullptr);
-                if (!next) {
-                    engine.ReleaseScriptObject(target, targetType);
-                    continue;
-                }
-                const bool collected = Collected(*next);
-                if (next->Release() == 1 && collected)
-                    walk.emplace_back(next, depth + 1);
-            }
-        }
-    }
-}
 
 // Runs the function in the context; a run nested in a script that runs in the same context
 // saves the context's state first and restores it after. The answer is the result of Prepare
@@ -829,18 +758,37 @@ void CASEngine::GuardContext(asIScriptContext& context) const {
 }
 
 asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* wrapper) {
-    asIScriptContext* context = engine ? engine->CreateContext() : nullptr;
+    auto& owner = *static_cast<CASEngine*>(wrapper);
+    // The library asks for a context per destructor it runs outside a run, and a context
+    // reserves its whole call stack at once: the engine's thread keeps one for the next.
+    asIScriptContext* context = owner.OnOwnerThread() && owner.m_spareContext
+                                    ? std::exchange(owner.m_spareContext, nullptr)
+                                    : (engine ? engine->CreateContext() : nullptr);
     if (context) {
-        static_cast<const CASEngine*>(wrapper)->GuardContext(*context);
+        // A fresh guard, as for a new context: nothing of the last library run carries over.
+        owner.GuardContext(*context);
         // The library reports what its own runs raise; a sort's comparison it would drop.
         context->SetExceptionCallback(asFUNCTION(TakeSortException), nullptr, asCALL_CDECL);
     }
     return context;
 }
 
-void CASEngine::ReturnContext(asIScriptEngine*, asIScriptContext* context, void*) {
-    if (context)
-        context->Release();
+void CASEngine::ReturnContext(asIScriptEngine*, asIScriptContext* context, void* wrapper) {
+    if (!context)
+        return;
+    // A script destructor that the library ran in a context of its own (the collector's, a last
+    // handle let go outside any run) raised what nothing else reports: it is told as a run's.
+    if (context->GetState() == asEXECUTION_EXCEPTION && wrapper)
+        if (const asIScriptFunction* function = context->GetFunction(0);
+            function && function->GetObjectType() && function->GetName()[0] == '~')
+            LogUncaughtException(*context, *static_cast<CASEngine*>(wrapper));
+    auto* owner = static_cast<CASEngine*>(wrapper);
+    if (owner && owner->m_keepSpareContext && owner->OnOwnerThread() && !owner->m_spareContext &&
+        context->Unprepare() >= 0) {
+        owner->m_spareContext = context;
+        return;
+    }
+    context->Release();
 }
 
 int CASEngine::RunCallback(asIScriptFunction& function) {
@@ -1010,7 +958,8 @@ bool CASEngine::CASScript::Run(Core::IMessageLog* log, void* result, int typeId,
 // The wrapper
 
 CASEngine::CASEngine()
-    : m_fragments(std::make_shared<SFragments>())
+    : m_chains(std::make_unique<CGarbageChains>())
+    , m_fragments(std::make_shared<SFragments>())
     , m_check(std::make_unique<SCheckRecord>())
     , m_handOverTarget(std::make_shared<CASEngine*>(this)) {}
 
@@ -1087,6 +1036,8 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
     m_stringTypeId = m_engine->GetTypeIdByDecl("string");
 
     if (!RegisterBuiltIns(registrar, UsesGenericCalls(libraryOptions)))
+        return false;
+    if (!m_chains->Attach(*m_engine))
         return false;
     m_context = m_engine->CreateContext();
     if (!m_context)
@@ -1183,6 +1134,7 @@ void CASEngine::Shutdown() {
                 module->Discard();
             m_mainModule = nullptr;
             CollectAtEnd();
+            m_chains->Detach();
             m_engine->Release();
             m_engine = nullptr;
             g_liveScriptEngines.fetch_sub(1);
@@ -1255,20 +1207,28 @@ void CASEngine::CollectGarbageStep() {
 }
 
 void CASEngine::CollectGarbage() {
-    CollectCuttingChains(kUncutGarbageLinks);
-}
-
-void CASEngine::EndCrowdedGarbage() {
-    CollectCuttingChains(0);
-}
-
-void CASEngine::CollectCuttingChains(unsigned uncutLinks) {
     if (!m_engine)
         return;
     const CLibraryWork work(*this);
     const CCountedCollection blocks;
-    CutGarbageChains(*m_engine, uncutLinks);
-    m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+    const CSpareContext spare(*this);
+    m_chains->Collect();
+}
+
+CASEngine::CSpareContext::CSpareContext(CASEngine& engine)
+    : m_engine(engine)
+    , m_kept(engine.OnOwnerThread() && !std::exchange(engine.m_keepSpareContext, true)) {}
+
+CASEngine::CSpareContext::~CSpareContext() {
+    if (!m_kept)
+        return;
+    m_engine.m_keepSpareContext = false;
+    if (m_engine.m_spareContext)
+        std::exchange(m_engine.m_spareContext, nullptr)->Release();
+}
+
+void CASEngine::EndCrowdedGarbage() {
+    CollectGarbage();
 }
 
 namespace {
@@ -1306,11 +1266,12 @@ void ReleaseCollectedHandles(asIScriptEngine& engine) {
 
 void CASEngine::CollectAtEnd() {
     const CCountedCollection blocks;
+    const CSpareContext spare(*this);
     // Steps of the library's collector end a sound skin's garbage with its destructors as they
     // would run in its runs. A chain of objects that the collector holds each link of ends one
     // link per sweep of all it holds (quadratic in the chain's length): once the steps stop
-    // ending objects, or the engine's run time is spent, the chains are cut and one sweep ends
-    // what is left.
+    // ending objects, or the engine's run time is spent, a full collection ends the chains
+    // whole.
     const System::IClock& clock = System::GetSteadyClock();
     // Outside the engine's thread no run's time bounds it: the bound alone does.
     const long long runLeftMs = GetRunTimeLeftMs();
@@ -1332,9 +1293,12 @@ void CASEngine::CollectAtEnd() {
         if (idleSteps > 8ull * size + kStepsPerLook)
             break;
     }
-    if (size > 0 && clock.GetCounter() >= deadline)
+    m_chains->Collect();
+    m_engine->GetGCStatistics(&size);
+    if (size > 0 && clock.GetCounter() >= deadline) {
         ReleaseCollectedHandles(*m_engine);
-    m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+        m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
+    }
 }
 
 void CASEngine::CollectAfterRun() {

@@ -43,6 +43,7 @@ namespace Tovik::AngelScriptEngine {
 struct SScriptCheckOutcome;
 struct SRunBudget;
 class CEngineHeap;
+class CGarbageChains;
 
 // One compiled fragment of script. It runs in the context of the engine wrapper that compiled
 // it, with that wrapper's current message log. A fragment outlives its engine harmlessly: once
@@ -129,15 +130,18 @@ public:
     CASEngine& operator=(const CASEngine&) = delete;
 
     // One incremental step, or a full cycle, of the engine's garbage collector (the owner drives
-    // collection when automatic collection is off); nothing without an engine. Before a full
-    // cycle, the chains of script objects that nothing but the collector holds are cut past
-    // their first kUncutGarbageLinks links: a list a run let go ends in as many sweeps, where
-    // the collector alone would take one sweep of all it holds per link.
+    // collection when automatic collection is off); nothing without an engine. The full cycle
+    // ends what the scripts let go whole, long chains of script objects too (GarbageChains.h):
+    // every destructor sees what it held, and a dropped list of 100,000 links ends in one
+    // detection, where the collector alone would take one sweep of all it holds per link. It
+    // may be called from any thread of the engine, script threads running, and from the
+    // engine's thread after a stopped run: nothing but the library's collector ends an object
+    // that the collector alone holds. Inside the collector's own work (a destructor it runs) it
+    // does nothing.
     virtual void CollectGarbageStep();
     virtual void CollectGarbage();
-    static constexpr unsigned kUncutGarbageLinks = 64;
-    // A full cycle after a run stopped for the instances of one class, every link of the chains
-    // cut: the class is back within its bound for the runs that follow.
+    // The full cycle after a run stopped for the instances of one class: the class is back
+    // within its bound for the runs that follow.
     void EndCrowdedGarbage();
     // Makes every outermost run of this wrapper on a thread end with CollectGarbageStep (never
     // a nested run): an owner that turned automatic collection off keeps it going this way. A
@@ -378,11 +382,9 @@ private:
     int RunLocalScript(const char* code, void* result, int typeId);
     // The collection at the end of an outermost run (SetCollectAfterRuns).
     void CollectAfterRun();
-    // A full cycle, the garbage chains cut past their first uncutLinks links first.
-    void CollectCuttingChains(unsigned uncutLinks);
     // The collection as the engine goes (its modules discarded): steps within the time of a run
-    // (kCollectAtEndMs at most), then the chains of script objects left are cut so that one
-    // sweep ends them.
+    // (kCollectAtEndMs at most), then a full cycle that ends the chains whole; past the time,
+    // the handles of what is left are let go so that one sweep ends it.
     void CollectAtEnd();
     static constexpr long long kCollectAtEndMs = 1000;
     // Makes every fragment dead and releases its function.
@@ -424,7 +426,25 @@ private:
                            void* wrapper);
 
     AngelScript::asIScriptEngine* m_engine = nullptr;
+    // The full collection of m_engine (attached while the engine lives).
+    std::unique_ptr<CGarbageChains> m_chains;
     AngelScript::asIScriptContext* m_context = nullptr;
+    // A context the library returned on the engine's thread while a collection runs, for the
+    // next destructor it runs: a context reserves its whole call stack at once, which counts to
+    // the skin's heap, so it goes as the collection ends (CSpareContext).
+    AngelScript::asIScriptContext* m_spareContext = nullptr;
+    bool m_keepSpareContext = false;
+    class CSpareContext {
+    public:
+        explicit CSpareContext(CASEngine& engine);
+        ~CSpareContext();
+        CSpareContext(const CSpareContext&) = delete;
+        CSpareContext& operator=(const CSpareContext&) = delete;
+
+    private:
+        CASEngine& m_engine;
+        bool m_kept;
+    };
     // The guard of m_context (owned by the context's user data).
     SContextGuard* m_contextGuard = nullptr;
     AngelScript::asIScriptModule* m_mainModule = nullptr;
