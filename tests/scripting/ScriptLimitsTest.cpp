@@ -465,7 +465,7 @@ TEST(ScriptLimits, ARunThatMakesTooManyObjectsOfOneClassIsStopped) {
             continue;
         }
         ASSERT_FALSE(log.lines.empty());
-        EXPECT_EQ(log.lines.front().text.rfind("Error: script stopped: it made more than 500000 "
+        EXPECT_EQ(log.lines.front().text.rfind("Error: script stopped: it holds more than 900000 "
                                                "objects of class N in _LocalScript_(",
                                                0),
                   0u)
@@ -517,12 +517,105 @@ TEST(ScriptLimits, ARunThatMakesTooManyHandlesToOneObjectIsStopped) {
         }
         ASSERT_FALSE(log.lines.empty());
         const std::string& text = log.lines.front().text;
-        EXPECT_EQ(text.rfind("Error: script stopped: it made more than 500000 handles to one "
+        EXPECT_EQ(text.rfind("Error: script stopped: it holds more than 900000 handles to one "
                              "object of class N ",
                              0),
                   0u)
             << text;
         EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+}
+
+// Function handles and delegates are counted by the library as script objects are: a run that
+// copies a million of them, or of handles to an object that only another object's member holds,
+// is stopped with a message before the library stops the process, and the engine runs on.
+TEST(ScriptLimits, ARunThatMakesTooManyHandlesToOneFunctionIsStopped) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_NO_FATAL_FAILURE(StartUnhurried(engine, log));
+    ASSERT_TRUE(engine.AddScriptCode("types",
+                                     "funcdef void F();\n"
+                                     "void Nothing() {}\n"
+                                     "class N { void Method() {} }\n"
+                                     "class Holder { N@ n = N(); }\n",
+                                     nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    const struct {
+        const char* name;
+        const char* body;
+        const char* says;
+    } cases[] = {
+        {"a function",
+         "array<F@> all(1000001); for (uint i = 0; i < all.length(); ++i) "
+         "@all[i] = @Nothing;",
+         "handles to function Nothing "},
+        {"a delegate",
+         "N n; F@ d = F(n.Method); array<F@> all(1000001); "
+         "for (uint i = 0; i < all.length(); ++i) @all[i] = d;",
+         "handles to function Method "},
+        {"an object held by a member",
+         "Holder h; array<N@> all(1000001); "
+         "for (uint i = 0; i < all.length(); ++i) @all[i] = h.n;",
+         "handles to one object of class N "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        EXPECT_FALSE(engine.Exec(c.body));
+        ASSERT_FALSE(log.lines.empty());
+        const std::string& text = log.lines.front().text;
+        EXPECT_EQ(text.rfind(std::string("Error: script stopped: it holds more than 900000 ") +
+                                 c.says + "in _LocalScript_(",
+                             0),
+                  0u)
+            << text;
+    }
+    log.lines.clear();
+    EXPECT_TRUE(engine.Exec("array<F@> all(1000, @Nothing);"));
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+}
+
+// A skin replaces its large data while the old is still held, or waits for the collector: the
+// count bounds never stop it for that, run after run, at the product's collection after runs.
+// Data let go within one run past the bound is collected before the run would be stopped.
+TEST(ScriptLimits, RebuildsOfLargeDataAreNeverStopped) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_NO_FATAL_FAILURE(StartUnhurried(engine, log));
+    engine.SetCollectAfterRuns(true);
+    ASSERT_TRUE(engine.AddScriptCode("types",
+                                     "class N { N@ next; }\n"
+                                     "N@ g_head;\n"
+                                     "void Rebuild(int count) { @g_head = null;\n"
+                                     "  for (int i = 0; i < count; ++i) {\n"
+                                     "    N n; @n.next = g_head; @g_head = n; } }\n"
+                                     "class T { T@ left; T@ right; }\n"
+                                     "T@ Grow(int depth) { T t; if (depth > 1) {\n"
+                                     "  @t.left = Grow(depth - 1); @t.right = Grow(depth - 1); }\n"
+                                     "  return t; }\n"
+                                     "T@ g_root;\n"
+                                     "class Style { int size; }\n"
+                                     "Style g_style;\n"
+                                     "array<Style@>@ g_styles;\n",
+                                     nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    const struct {
+        const char* name;
+        const char* body;
+        int runs;
+    } cases[] = {
+        {"a list of 200,000 nodes", "Rebuild(200000);", 3},
+        {"a tree of 262,143 nodes", "@g_root = Grow(18);", 2},
+        {"an array of 300,000 handles to one style", "@g_styles = array<Style@>(300000, g_style);",
+         2},
+        {"a list let go twice in one run", "Rebuild(460000); Rebuild(460000); @g_head = null;", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int run = 0; run < c.runs; ++run) {
+            EXPECT_TRUE(engine.Exec(c.body)) << "run " << run;
+            EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+        }
     }
 }
 

@@ -370,9 +370,7 @@ struct CASEngine::SContextGuard {
     // Whether the last exception raised was logged as it was raised (not one that the library
     // expected a try block to catch): a run that ends in it logs it otherwise.
     bool lastRaiseLogged = false;
-    // The class whose constructor the run entered past the instances it may make: what stops it.
-    const asITypeInfo* crowded = nullptr;
-    // The guard's looks at the run, for those that look at its module's globals too.
+    // The guard's looks at the run, for those that look at its counts too.
     unsigned looks = 0;
 };
 
@@ -622,9 +620,7 @@ CASEngine::CThreadRunBudget::~CThreadRunBudget() {
 void CASEngine::OnScriptStop(asIScriptContext* context, void* guard) {
     auto& state = *static_cast<SContextGuard*>(guard);
     state.exceptionLogged = false;
-    // At every stop, not only at the looks: a tight loop makes an instance at each.
-    state.crowded = context ? ClassPastItsBound(*context) : nullptr;
-    if ((--state.countdown == 0 || state.crowded) && context)
+    if (--state.countdown == 0 && context)
         state.engine->LookAtBudget(*context, state);
 }
 
@@ -632,13 +628,20 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const SScriptLimits& limits = m_limits;
     const unsigned mostStops = std::max(limits.maxStopsBetweenChecks, 1u);
     SRunBudget* budget = FindRunBudget(this);
-    const asITypeInfo* crowded = std::exchange(guard.crowded, nullptr);
-    // A look costs a run a few counts: ordinary code never comes near the bound. The module's
-    // globals, which a skin may have hundreds of, are looked at every kLooksPerGlobalsLook looks:
-    // a loop adds far fewer handles between two than the library allows past the bound.
-    constexpr unsigned kLooksPerGlobalsLook = 64;
-    const bool globals = ++guard.looks % kLooksPerGlobalsLook == 0;
-    const asITypeInfo* sought = crowded ? nullptr : ObjectPastItsBound(context, globals);
+    // The counts are looked at every few looks, what members and the module hold at every few of
+    // those: a tight loop pays for them little, and copies far fewer handles between two such
+    // looks than the margin below the library's limit (ReferenceBounds.h).
+    constexpr unsigned kLooksPerCountLook = 4;
+    constexpr unsigned kCountLooksPerDeepLook = 16;
+    const unsigned look = ++guard.looks;
+    const auto findPast = [&context](bool deep) {
+        SPastItsBound past = FindPastItsBound(context, deep);
+        // What a collection or a stopped run lets go is ending the counts, not growing them.
+        return past && RunsDestructor(context) ? SPastItsBound{} : past;
+    };
+    SPastItsBound past;
+    if (look % kLooksPerCountLook == 0)
+        past = findPast(look % (kLooksPerCountLook * kCountLooksPerDeepLook) == 0);
     // Script code that the library runs on the engine's thread outside every run and every
     // library work (a last handle that native code let go) has its context's budget.
     if (!budget && OnOwnerThread()) {
@@ -652,7 +655,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         context.Abort();
         return;
     }
-    if (!budget && !crowded && !sought) {
+    if (!budget && !past) {
         guard.countdown = mostStops;
         return;
     }
@@ -672,22 +675,34 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     }
 
     // The stop is made without allocating: the heap may be what ran out.
-    enum class EReason { None, Instances, References, Heap, EngineHeap, Time };
-    EReason reason = EReason::None;
-    // Growing the heap takes time too: when both are past, the heap is the telling reason.
-    if (crowded) {
-        reason = EReason::Instances;
-        t_crowdedEngine = this;
-    } else if (sought)
-        reason = EReason::References;
-    else if (budget->held > budget->heapBudgetBytes)
-        reason = EReason::Heap;
-    else if (budget->engineHeap && budget->engineHeap->Exceeds(0))
-        reason = EReason::EngineHeap;
-    else if (RunTimeLeft(*budget, now) == 0)
-        reason = EReason::Time;
+    enum class EReason { None, Counts, Heap, EngineHeap, Time };
+    const auto judge = [&] {
+        // Growing the heap takes time too: when both are past, the heap is the telling reason.
+        if (past)
+            return EReason::Counts;
+        if (budget->held > budget->heapBudgetBytes)
+            return EReason::Heap;
+        if (budget->engineHeap && budget->engineHeap->Exceeds(0))
+            return EReason::EngineHeap;
+        if (RunTimeLeft(*budget, now) == 0)
+            return EReason::Time;
+        return EReason::None;
+    };
+    EReason reason = judge();
+    // The counts and the heap hold the run's garbage too until the collector ends it: they stop
+    // the run only for what it still holds after a collection.
+    if (reason != EReason::None && reason != EReason::Time &&
+        const_cast<CASEngine*>(this)->CollectForBounds(&context)) {
+        if (past)
+            past = findPast(true);
+        now = System::GetSteadyClock().GetCounter();
+        budget->lastLook = now;
+        reason = judge();
+    }
     if (reason == EReason::None)
         return;
+    if (past.kind == SPastItsBound::EKind::Instances)
+        t_crowdedEngine = this;
     if (budget)
         budget->stopped = true;
     guard.countdown = 1;
@@ -699,14 +714,18 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     char text[4608] = "Error: script stopped: ";
     std::size_t length = std::strlen(text);
     int written = 0;
-    if (reason == EReason::Instances)
+    if (past.kind == SPastItsBound::EKind::Instances)
         written = std::snprintf(text + length, sizeof text - length,
-                                "it made more than %lld objects of class %s", kMaxScriptReferences,
-                                crowded->GetName());
-    else if (reason == EReason::References)
+                                "it holds more than %lld objects of class %s", kMaxScriptReferences,
+                                past.type->GetName());
+    else if (past.kind == SPastItsBound::EKind::ObjectHandles)
         written = std::snprintf(text + length, sizeof text - length,
-                                "it made more than %lld handles to one object of class %s",
-                                kMaxScriptReferences, sought->GetName());
+                                "it holds more than %lld handles to one object of class %s",
+                                kMaxScriptReferences, past.type->GetName());
+    else if (past.kind == SPastItsBound::EKind::FunctionHandles)
+        written = std::snprintf(text + length, sizeof text - length,
+                                "it holds more than %lld handles to function %s",
+                                kMaxScriptReferences, past.function->GetName());
     else if (reason == EReason::Heap)
         written = std::snprintf(text + length, sizeof text - length,
                                 "the heap grew by more than %lld MiB while it ran",
@@ -726,6 +745,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     int row = 0;
     const asUINT frames = context.GetCallstackSize();
     // A class's stop names where the instance was made, not its constructor or factory.
+    const asITypeInfo* crowded = past.kind == SPastItsBound::EKind::Instances ? past.type : nullptr;
     for (asUINT frame = 0; frame < frames && !(section && *section); ++frame) {
         const asIScriptFunction* function = crowded ? context.GetFunction(frame) : nullptr;
         if (function && std::strcmp(function->GetName(), crowded->GetName()) == 0)
@@ -847,6 +867,25 @@ void CASEngine::StopOverdueRun(asIScriptContext& context) {
     auto* guard = static_cast<SContextGuard*>(context.GetUserData(kContextGuardData));
     if (guard && guard->engine == this)
         LookAtBudget(context, *guard);
+}
+
+bool CASEngine::CollectForBounds(asIScriptContext* context) {
+    // Script threads, and runs of the engine on another thread, run beside the collection.
+    SRunBudget* budget = FindRunBudget(this);
+    if (!m_engine || !budget || budget->scriptThread || !OnOwnerThread() ||
+        budget->boundCollections >= kBoundCollectionsPerRun || CountedCompileUnderWay() ||
+        (context && RunsDestructor(*context)))
+        return false;
+    ++budget->boundCollections;
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long started = clock.GetCounter();
+    CollectGarbage();
+    const long long spent = clock.GetCounter() - started;
+    if (budget->deadline != SRunBudget::kNoDeadline) {
+        budget->deadline += spent;
+        budget->backstop += spent;
+    }
+    return true;
 }
 
 void CASEngine::LogFromAnyThread(int type, const std::string& text, bool printed) {

@@ -325,6 +325,15 @@ public:
     // Stops the run executing in the context when it is past its deadline, as the guard does at
     // a suspension point: a run that waited on a script thread until its deadline.
     void StopOverdueRun(AngelScript::asIScriptContext& context);
+    // A full collection before a run on the engine's own thread is refused or stopped for a
+    // count or a heap bound (the context, or null, is what runs): the bounds count what the
+    // run's garbage still holds until the collector ends it. True when it collected and the
+    // caller counts again; false where no collection may run (a script thread, a compile or
+    // collection under way, a destructor), or once the run has collected kBoundCollectionsPerRun
+    // times: a run that keeps its counts at a bound is stopped then. The collection's time is
+    // not the run's.
+    bool CollectForBounds(AngelScript::asIScriptContext* context);
+    static constexpr unsigned kBoundCollectionsPerRun = 4;
     // Whether the engine is stopping its script threads: native work on one ends then.
     bool StoppingThreads() const { return m_stoppingThreads.load(); }
     // Hands the messages that script threads wrote (print, compiler messages, exceptions) to the

@@ -8,21 +8,26 @@ class asIScriptFunction;
 
 namespace Tovik::AngelScriptEngine {
 
-// How many references the script library may count on one of its objects: a script object's
-// handles, a function's (its handles, delegates and callbacks), a type's (each instance of a
-// script class or an array holds its type). The library stops the process once such a count
-// reaches a million (an assertion that the distributions' builds keep), so what would take one
-// past this bound is refused with a script exception first; a skin's real data (a list of
-// 100,000 nodes) stays far below it.
-inline constexpr long long kMaxScriptReferences = 500000;
+// The count at which the script library stops the process: an assertion, which the
+// distributions' builds keep, on every reference count it keeps (a script object's handles, a
+// function's handles, delegates and callbacks, a type's instances: each instance of a script
+// class or an array holds its type) as it would reach past a million.
+inline constexpr long long kLibraryCountLimit = 1000000;
+
+// How many references the script library may count on one of its objects before a run is
+// refused or stopped: room for a skin that holds its data twice while it replaces it (a list of
+// 300,000 handles to one style and its replacement) and its garbage between two collections,
+// and a margin below kLibraryCountLimit for what a run copies between two looks of its guard.
+inline constexpr long long kMaxScriptReferences = 900000;
 
 // How many callbacks one model event keeps: each is a reference to its function.
 inline constexpr long long kMaxEventCallbacks = 100000;
 
 // Whether `more` references to the object of the type (a handle's target: a script object or a
 // function; anything else counts its own references, which the library never asserts on) would
-// take the library's count past kMaxScriptReferences. A refusal raises "too many references to
-// one object" in the script that runs on the calling thread.
+// take the library's count past kMaxScriptReferences, counted after the run's garbage is
+// collected. A refusal raises "too many references to one object" in the script that runs on the
+// calling thread.
 bool RefusesMoreReferences(void* object, const AngelScript::asITypeInfo* type, long long more);
 
 // The same for a function (a callback, or the function a delegate calls).
@@ -31,19 +36,30 @@ bool RefusesMoreReferences(AngelScript::asIScriptFunction& function, long long m
 // The same for `more` instances of the type (a script class, an array type).
 bool RefusesMoreInstances(const AngelScript::asITypeInfo* type, long long more);
 
-// The script class whose code the context runs (a constructor: every instance enters one as it is
-// made) when it has more instances than kMaxScriptReferences; null otherwise. The library makes an
-// instance and takes its class's reference before any code of ours runs, and raises nothing from
-// the guard at a suspension point: the run is stopped there instead, within one instance of the
-// bound and so far below the library's own limit.
-const AngelScript::asITypeInfo* ClassPastItsBound(AngelScript::asIScriptContext& context);
+// What a look of the guard found past kMaxScriptReferences.
+struct SPastItsBound {
+    enum class EKind { None, Instances, ObjectHandles, FunctionHandles };
+    EKind kind = EKind::None;
+    // The class of the instances, or of the object the handles point at.
+    const AngelScript::asITypeInfo* type = nullptr;
+    // The function the handles point at (a delegate's: the method it calls).
+    const AngelScript::asIScriptFunction* function = nullptr;
 
-// The class of a script object that the running function's variables, or the object whose method
-// it is, or (with `globals`) its module's global variables point at, when the object has more
-// references than kMaxScriptReferences; null otherwise. Handles copied in a loop (into an array's
-// slots) take them where no code of ours runs: the run is stopped at a look of its guard instead,
-// a few statements past the bound.
-const AngelScript::asITypeInfo* ObjectPastItsBound(AngelScript::asIScriptContext& context,
-                                                   bool globals);
+    explicit operator bool() const { return kind != EKind::None; }
+};
+
+// Looks at the counts that a run grows where no code of ours runs (instances its constructors
+// make, handles it copies into an array's slots): those of the objects, functions and delegates
+// that the running function's variables, or the object whose method it is, hold, and of their
+// classes, and of the class whose constructor runs. A `deep` look adds what their members hold
+// and, for every module of the engine, its global variables (and their members), its classes and
+// its functions. A look costs a run a few counts per variable; the guard makes a deep
+// look every few of them, which lets a loop copy far fewer handles between two than the margin
+// below the library's limit allows.
+SPastItsBound FindPastItsBound(AngelScript::asIScriptContext& context, bool deep);
+
+// Whether the context runs a destructor (in any of its frames): what a collection or a stopped
+// run lets go is never stopped for the counts it is ending.
+bool RunsDestructor(AngelScript::asIScriptContext& context);
 
 } // namespace Tovik::AngelScriptEngine

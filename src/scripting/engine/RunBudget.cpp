@@ -168,6 +168,10 @@ CCountedCompile::~CCountedCompile() {
     t_compileContext = m_context;
 }
 
+bool CountedCompileUnderWay() {
+    return t_compile != nullptr;
+}
+
 long long CompileBytesForText(std::string_view text) {
     // The library's compiler holds some tens of bytes for each byte of a text, and about a
     // kilobyte of nodes, tokens and bytecode for each entry of a list at its peak: a dense table

@@ -86,6 +86,8 @@ struct SRunBudget {
     long long quickLook = 0;
     long long lastLook = 0;
     unsigned stopsBetweenLooks = 1;
+    // The collections made before a bound would refuse or stop the run (CollectForBounds).
+    unsigned boundCollections = 0;
     bool stopped = false;
     bool scriptThread = false;
 
@@ -147,6 +149,10 @@ private:
 // midway (its map of objects), so a collection the engine starts takes them even with the skin's
 // heap full. The script destructors it runs are weighed as any run's.
 using CCountedCollection = CCountedCompile;
+
+// Whether a compile or a collection is under way on the calling thread (one of them may run
+// script code: a global's initialiser, a destructor).
+bool CountedCompileUnderWay();
 
 // What compiling the script text may take at most: weighed before a compile starts
 // (RefusesScriptRequest), so that one the budget cannot hold is refused before the library's
