@@ -402,6 +402,50 @@ TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
     EXPECT_TRUE(TakeBoxes().empty());
 }
 
+// A plug-in copied (or cut) and pasted, into its own slot or the other, then the instance
+// closed as the host closes its project: the pasted value, connected to the skin's global objects
+// (the global model names the VST2 search folders), lets them go without reading what the
+// model's unload freed (AddressSanitizer).
+TEST_F(HostingEndToEndTest, AnInstanceClosesCleanlyAfterAPasteOfEitherKind) {
+    gainPath = folder / "Gain.dll";
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gainPath);
+    const struct {
+        const char* from;
+        const char* take;
+        const char* to;
+        const char* paste;
+    } runs[] = {
+        {"slotA", "Copy", "slotA", "Paste"}, {"slotA", "Cut", "slotB", "Paste with Map"},
+        {"slotA", "Copy", "slotB", "Paste"}, {"slotB", "Copy", "slotA", "Paste with Map"},
+        {"slotB", "Cut", "slotB", "Paste"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.from) + " " + run.take + ", " + run.to + " " + run.paste);
+        editor = std::make_unique<CHostingEndToEndEditor>(owner, folder / "model");
+        ASSERT_TRUE(editor->opened);
+        slotA = editor->Slot("slotA");
+        slotB = editor->Slot("slotB");
+        ASSERT_TRUE(slotA && slotB);
+        MenuLoadVST(*slotA, gainPath);
+        MenuLoadVST3(*slotB, TOVIK_TEST_VST3_GAIN_ONLY);
+        PH::CLoadAudioPluginAction& from = *editor->Slot(run.from);
+        // A map on the clipboard, for "Paste with Map".
+        ASSERT_TRUE(from.MapParameter(0));
+        const bool fromA = std::string(run.from) == "slotA";
+        const std::string name = editor->String(fromA ? "nameA" : "nameB");
+        ChooseFromMenu(from, run.take);
+        const bool toA = std::string(run.to) == "slotA";
+        ChooseFromMenu(*editor->Slot(run.to), run.paste);
+        Settle();
+        EXPECT_NE(editor->Hosted(toA ? 0 : 1), nullptr);
+        EXPECT_EQ(editor->String(toA ? "nameA" : "nameB"), name);
+        EXPECT_TRUE(TakeBoxes().empty());
+        driver.Agent().Reset();
+        editor.reset();
+        driver.Pump();
+    }
+}
+
 // A plug-in that ships no global model (the wah ships none): the hosting actions still find
 // "global", the editor's named-objects factory, so the skin loads without an error and its
 // slots load plug-ins.
