@@ -446,6 +446,53 @@ TEST_F(HostingEndToEndTest, AnInstanceClosesCleanlyAfterAPasteOfEitherKind) {
     }
 }
 
+// A VST2 plug-in whose own thread reports gestures of a parameter without pause, in learn mode
+// with every control taken, so that each delivery is a failed attempt: the GUI thread's pumps
+// return while it floods (the driver fails a pump that keeps finding messages), and when it stops
+// the failure is told in the message and no assignment changed.
+TEST_F(HostingEndToEndTest, AFloodingPluginThreadNeverHoldsTheGUIThread) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    ASSERT_TRUE(slotB->MapParameter(0));
+    ASSERT_TRUE(slotA->MapParameter(1));
+    MenuToggleLearn(*slotA);
+    ASSERT_TRUE(slotA->IsLearnMode());
+    Plugin::IAudioPlugin* vst2 = editor->Hosted(0);
+    auto* wrapper = dynamic_cast<PH::CAudioPluginWrapper*>(vst2);
+    auto* adapter = dynamic_cast<Tovik::Audio::VSTHost::CVSTPluginAdapter*>(
+        wrapper ? &wrapper->GetInnerPlugin() : vst2);
+    ASSERT_NE(adapter, nullptr);
+    void* gain = dlopen(gainPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(gain, nullptr);
+    auto control = reinterpret_cast<Tovik::Testing::Vst2::ControlProc>(
+        dlsym(gain, Tovik::Testing::Vst2::kControlProcName));
+    ASSERT_NE(control, nullptr);
+    const auto flood = [&](VstIntPtr value) {
+        return control(adapter->GetEffect(), Tovik::Testing::Vst2::kControlFloodGestures, 0, value,
+                       nullptr);
+    };
+    const std::string k0 = editor->String("k0Name");
+    const std::string k1 = editor->String("k1Name");
+    ASSERT_EQ(flood(1), 1);
+    for (int tick = 0; tick < 5; ++tick) {
+        // Some gestures since the last pump, however slow this machine is.
+        const VstIntPtr since = flood(2);
+        while (flood(2) < since + 10)
+            std::this_thread::yield();
+        driver.Pump();
+        driver.AdvanceTime(PH::CLoadAudioPluginAction::kTimerPeriodMs);
+        driver.Pump();
+    }
+    EXPECT_GT(flood(0), 50);
+    Settle();
+    EXPECT_EQ(editor->String("message"), "Mapping failed: no control available.");
+    EXPECT_EQ(editor->String("k0Name"), k0);
+    EXPECT_EQ(editor->String("k1Name"), k1);
+    EXPECT_EQ(slotA->GetParameterMapping()->GetMappedParameterCount(), 1u);
+    EXPECT_TRUE(TakeBoxes().empty());
+    dlclose(gain);
+}
+
 // A plug-in that ships no global model (the wah ships none): the hosting actions still find
 // "global", the editor's named-objects factory, so the skin loads without an error and its
 // slots load plug-ins.
