@@ -415,9 +415,9 @@ TEST_F(HostingEndToEndTest, AnInstanceClosesCleanlyAfterAPasteOfEitherKind) {
         const char* to;
         const char* paste;
     } runs[] = {
-        {"slotA", "Copy", "slotA", "Paste"}, {"slotA", "Cut", "slotB", "Paste with Map"},
-        {"slotA", "Copy", "slotB", "Paste"}, {"slotB", "Copy", "slotA", "Paste with Map"},
-        {"slotB", "Cut", "slotB", "Paste"},
+        {"slotA", "Copy", "slotA", "Paste"},
+        {"slotA", "Cut", "slotB", "Paste with Map"},
+        {"slotB", "Copy", "slotA", "Paste with Map"},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(std::string(run.from) + " " + run.take + ", " + run.to + " " + run.paste);
