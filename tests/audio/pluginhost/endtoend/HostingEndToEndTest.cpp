@@ -275,6 +275,26 @@ protected:
         });
         audio.join();
     }
+    // The control function of the VST2 test library that slot A holds, bound to slot A's effect;
+    // empty when the slot holds none. The slot keeps the library loaded.
+    std::function<VstIntPtr(VstInt32 command, VstInt32 index, VstIntPtr value)> SlotAVst2Control() {
+        Plugin::IAudioPlugin* vst2 = editor->Hosted(0);
+        auto* wrapper = dynamic_cast<PH::CAudioPluginWrapper*>(vst2);
+        auto* adapter = dynamic_cast<Tovik::Audio::VSTHost::CVSTPluginAdapter*>(
+            wrapper ? &wrapper->GetInnerPlugin() : vst2);
+        void* gain = adapter ? dlopen(gainPath.c_str(), RTLD_NOW | RTLD_NOLOAD) : nullptr;
+        if (gain == nullptr)
+            return {};
+        auto control = reinterpret_cast<Tovik::Testing::Vst2::ControlProc>(
+            dlsym(gain, Tovik::Testing::Vst2::kControlProcName));
+        dlclose(gain);
+        if (control == nullptr)
+            return {};
+        return [control, effect = adapter->GetEffect()](VstInt32 command, VstInt32 index,
+                                                        VstIntPtr value) {
+            return control(effect, command, index, value, nullptr);
+        };
+    }
     // Lets queued posts and the actions' timers run.
     void Settle() {
         for (int i = 0; i < 5; ++i) {
@@ -457,19 +477,10 @@ TEST_F(HostingEndToEndTest, AFloodingPluginThreadNeverHoldsTheGUIThread) {
     ASSERT_TRUE(slotA->MapParameter(1));
     MenuToggleLearn(*slotA);
     ASSERT_TRUE(slotA->IsLearnMode());
-    Plugin::IAudioPlugin* vst2 = editor->Hosted(0);
-    auto* wrapper = dynamic_cast<PH::CAudioPluginWrapper*>(vst2);
-    auto* adapter = dynamic_cast<Tovik::Audio::VSTHost::CVSTPluginAdapter*>(
-        wrapper ? &wrapper->GetInnerPlugin() : vst2);
-    ASSERT_NE(adapter, nullptr);
-    void* gain = dlopen(gainPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(gain, nullptr);
-    auto control = reinterpret_cast<Tovik::Testing::Vst2::ControlProc>(
-        dlsym(gain, Tovik::Testing::Vst2::kControlProcName));
-    ASSERT_NE(control, nullptr);
+    const auto control = SlotAVst2Control();
+    ASSERT_TRUE(control);
     const auto flood = [&](VstIntPtr value) {
-        return control(adapter->GetEffect(), Tovik::Testing::Vst2::kControlFloodGestures, 0, value,
-                       nullptr);
+        return control(Tovik::Testing::Vst2::kControlFloodGestures, 0, value);
     };
     const std::string k0 = editor->String("k0Name");
     const std::string k1 = editor->String("k1Name");
@@ -490,7 +501,6 @@ TEST_F(HostingEndToEndTest, AFloodingPluginThreadNeverHoldsTheGUIThread) {
     EXPECT_EQ(editor->String("k1Name"), k1);
     EXPECT_EQ(slotA->GetParameterMapping()->GetMappedParameterCount(), 1u);
     EXPECT_TRUE(TakeBoxes().empty());
-    dlclose(gain);
 }
 
 // A plug-in that ships no global model (the wah ships none): the hosting actions still find
@@ -948,17 +958,11 @@ TEST_F(HostingEndToEndTest, AFailedOrRefusingSlotCostsTheInstanceNothingOfItsSta
     {
         SCOPED_TRACE("slot A's plug-in failed");
         Plugin::IAudioPlugin* vst2 = editor->Hosted(0);
-        auto* wrapper = dynamic_cast<PH::CAudioPluginWrapper*>(vst2);
-        auto* adapter = dynamic_cast<Tovik::Audio::VSTHost::CVSTPluginAdapter*>(
-            wrapper ? &wrapper->GetInnerPlugin() : vst2);
-        ASSERT_NE(adapter, nullptr);
-        void* gain = dlopen(gainPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(gain, nullptr);
-        auto control = reinterpret_cast<Tovik::Testing::Vst2::ControlProc>(
-            dlsym(gain, Tovik::Testing::Vst2::kControlProcName));
-        ASSERT_NE(control, nullptr);
-        control(adapter->GetEffect(), Tovik::Testing::Vst2::kControlThrowOn,
-                Tovik::Testing::Vst2::kCallProcessReplacing, 1, nullptr);
+        ASSERT_NE(vst2, nullptr);
+        const auto control = SlotAVst2Control();
+        ASSERT_TRUE(control);
+        control(Tovik::Testing::Vst2::kControlThrowOn, Tovik::Testing::Vst2::kCallProcessReplacing,
+                1);
         RunAudioBlocks(*vst2, 2);
         driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
         Settle();
@@ -966,7 +970,6 @@ TEST_F(HostingEndToEndTest, AFailedOrRefusingSlotCostsTheInstanceNothingOfItsSta
         const std::string saved = editor->State();
         EXPECT_NE(saved.find(id), std::string::npos) << "the record last known: " << saved;
         expectRestored(saved, false);
-        dlclose(gain);
     }
 }
 
