@@ -5,6 +5,7 @@
 #include "core/CriticalSection.h"
 #include "core/EventProvider.h"
 #include "core/ScopedLock.h"
+#include "core/runtime/DynamicObjectsDictionary.h"
 #include "core/threads/ThreadInvoker.h"
 #include "datamodel/capture/CaptureKinds.h"
 #include "datamodel/capture/CaptureObjectProxyInterfaces.h"
@@ -19,6 +20,12 @@ namespace Tovik::DataModel {
 
 template <class TIConstObject, class TInfoClass>
 class TConstCaptureObjectMTProxy;
+
+// The dictionary entry that holds a proxy's source, whose removal ends the source.
+struct SProxySourceEntry {
+    const Runtime::IConstDynamicObjectsDictionary* dictionary = nullptr;
+    const Runtime::IDynamicObject* object = nullptr;
+};
 
 // A capture object of another thread (its owner) used from this thread (the client): the proxy
 // is a capture object of the same kind that keeps its own copies of the value, the description
@@ -36,8 +43,11 @@ class TConstCaptureObjectMTProxy;
 // SetUpdateEnabled(false) freezes the value and description copies and their notifications;
 // gestures and writes still travel.
 //
-// Ownership: the source and both invokers are borrowed and outlive the proxy; the proxy's four
-// listeners stay on the source from construction to destruction. Threads: construct, destroy and
+// Ownership: both invokers are borrowed and outlive the proxy. The source is borrowed too: the
+// proxy's four listeners stay on it from construction to destruction, unless the proxy was told
+// the dictionary entry that holds it (a named-objects factory does): the entry's removal (a
+// model unloading) then detaches them first, so that a proxy that outlives its source never
+// reaches it again. Threads: construct, destroy and
 // use on the client thread; the source is reached only on the owner thread (through the owner
 // invoker, which runs the call at once when the client is the owner). A call posted to the client
 // that is still queued when the proxy goes is dropped. When the owner thread no longer runs
@@ -50,11 +60,14 @@ public:
     using Source = TIConstCaptureObject<T, TInfo>;
     using Kind = TCaptureKind<TInfo>;
 
+    // entry: the dictionary entry whose object the source belongs to, when the source goes with
+    // it (the dictionary is changed on the owner thread).
     TConstCaptureObjectMTProxy(const Source* source, System::IThreadInvoker* clientInvoker,
-                               System::IThreadInvoker* ownerInvoker)
+                               System::IThreadInvoker* ownerInvoker, SProxySourceEntry entry = {})
         : m_clientInvoker(clientInvoker)
         , m_ownerInvoker(ownerInvoker)
         , m_source(source)
+        , m_entry(entry)
         , m_poster(clientInvoker) {
         // Until the owner answers, the copy holds the description's default: never nothing.
         m_value.SetValue(m_info.GetDefault());
@@ -198,6 +211,11 @@ private:
         m_source->GetEndCaptureEvent().AppendListener(m_endListener);
         m_source->GetValueChangedEvent().AppendListener(m_valueListener);
         m_source->GetInfo().GetInfoChangedEvent().AppendListener(m_infoListener);
+        if (m_entry.dictionary != nullptr && m_entry.object != nullptr) {
+            m_removedListener = new Core::TArgCommand<TConstCaptureObjectMTProxy, Entry&>(
+                this, &TConstCaptureObjectMTProxy::OnEntryRemoved);
+            RemovedEvent().AppendListener(m_removedListener);
+        }
         SyncValue();
         SyncInfo();
         const bool capturing = m_source->IsCapturing();
@@ -215,6 +233,18 @@ private:
         m_source->GetValueChangedEvent().DetachListener(m_valueListener, true);
         m_source->GetInfo().GetInfoChangedEvent().DetachListener(m_infoListener, true);
         m_source = nullptr;
+        // The dictionary is there while the source is: the entry's removal ends both.
+        if (m_removedListener)
+            RemovedEvent().DetachListener(m_removedListener, true);
+    }
+    using Entry = Runtime::IConstDynamicObjectsDictionary::Entry;
+    Core::TIArgEventProvider<Entry&>& RemovedEvent() {
+        return const_cast<Runtime::IConstDynamicObjectsDictionary*>(m_entry.dictionary)
+            ->GetObjectRemovedEvent();
+    }
+    void OnEntryRemoved(Entry& entry) {
+        if (entry.object == m_entry.object)
+            DisconnectFromSource();
     }
     void OnSourceValueChanged() {
         m_textStale.store(true);
@@ -279,6 +309,9 @@ private:
     Core::ICommand* m_beginListener = nullptr;
     Core::ICommand* m_endListener = nullptr;
     Core::ICommand* m_infoListener = nullptr;
+    const SProxySourceEntry m_entry;
+    Core::TIArgCommand<Runtime::IConstDynamicObjectsDictionary::Entry&>* m_removedListener =
+        nullptr;
     std::atomic<bool> m_updatesEnabled{true};
     System::CCriticalSection m_lock;
     CProxyPoster m_poster;
@@ -304,8 +337,8 @@ public:
     using WritableSource = TICaptureObject<T, TInfo>;
 
     TCaptureObjectMTProxy(WritableSource* source, System::IThreadInvoker* clientInvoker,
-                          System::IThreadInvoker* ownerInvoker)
-        : Base(source, clientInvoker, ownerInvoker)
+                          System::IThreadInvoker* ownerInvoker, SProxySourceEntry entry = {})
+        : Base(source, clientInvoker, ownerInvoker, entry)
         , m_writable(source) {}
 
     T GetValue() const override { return Base::GetValue(); }

@@ -20,7 +20,8 @@ using System::IThreadInvoker;
 // and how to delete the proxy through the interface it was handed out as.
 struct CProxyCreator {
     using Create = void* (*)(Runtime::IDynamicObject& object, const char* sourceGUID,
-                             IThreadInvoker* clientInvoker, IThreadInvoker* ownerInvoker);
+                             IThreadInvoker* clientInvoker, IThreadInvoker* ownerInvoker,
+                             const Runtime::IConstDynamicObjectsDictionary* dictionary);
     using Destroy = void (*)(void* object);
 
     const char* sourceGUID;
@@ -29,10 +30,13 @@ struct CProxyCreator {
 };
 
 // TProxy over the TSource interface of the object, handed out as TInterface. The value readers
-// and writers need no client invoker; the value-changed event proxy is built over the event.
+// and writers need no client invoker; the value-changed event proxy is built over the event. A
+// capture object's proxy follows the object's entry in the dictionary: the model's unload, which
+// removes it, detaches the proxy from the object before the object goes.
 template <class TSource, class TProxy, class TInterface>
 void* CreateProxy(Runtime::IDynamicObject& object, const char* sourceGUID,
-                  IThreadInvoker* clientInvoker, IThreadInvoker* ownerInvoker) {
+                  IThreadInvoker* clientInvoker, IThreadInvoker* ownerInvoker,
+                  const Runtime::IConstDynamicObjectsDictionary* dictionary) {
     auto* source = static_cast<TSource*>(object.GetInterface(sourceGUID));
     if (!source)
         return nullptr;
@@ -43,6 +47,10 @@ void* CreateProxy(Runtime::IDynamicObject& object, const char* sourceGUID,
         else if constexpr (std::is_constructible_v<TProxy, Core::IEventProvider&, IThreadInvoker*,
                                                    IThreadInvoker*>)
             proxy = new TProxy(source->GetValueChangedEvent(), clientInvoker, ownerInvoker);
+        else if constexpr (std::is_constructible_v<TProxy, TSource*, IThreadInvoker*,
+                                                   IThreadInvoker*, SProxySourceEntry>)
+            proxy = new TProxy(source, clientInvoker, ownerInvoker,
+                               SProxySourceEntry{dictionary, &object});
         else
             proxy = new TProxy(source, clientInvoker, ownerInvoker);
         return static_cast<TInterface*>(proxy);
@@ -170,7 +178,8 @@ void* CNamedObjectsMTProxyFactory::CreateObject(const char* name, const char* in
     const CProxyCreator* creator = FindCreator(interfaceGUID);
     if (!creator)
         return nullptr;
-    return creator->create(*object, creator->sourceGUID, m_clientInvoker, m_ownerInvoker);
+    return creator->create(*object, creator->sourceGUID, m_clientInvoker, m_ownerInvoker,
+                           m_dictionary);
 }
 
 bool CNamedObjectsMTProxyFactory::DestroyObject(void* object, const char* interfaceGUID) {

@@ -4,6 +4,7 @@
 #include "core/threads/ThreadInvoker.h"
 
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -25,9 +26,11 @@ public:
         return true;
     }
     bool IsInvokerThread() const override { return false; }
-    int RunQueue() {
+    // Runs commands until the queue is empty, or until limit ran (a queue refilled as fast as it
+    // runs); how many ran.
+    int RunQueue(int limit = std::numeric_limits<int>::max()) {
         int count = 0;
-        for (;;) {
+        while (count < limit) {
             std::pair<Core::ICommand*, bool> next;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -41,6 +44,7 @@ public:
                 delete next.first;
             ++count;
         }
+        return count;
     }
     std::size_t GetQueuedCount() {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -148,6 +149,8 @@ TEST(MappedParameter, FollowUpsQueuedBeforeDisablingOrDeletionDoNothing) {
     EXPECT_EQ(params.controlBegins, params.controlEnds);
 }
 
+// Gestures of another thread, each merged into a follow-up still queued or posted on its own:
+// the control frames them whole and ends at the last value.
 TEST(MappedParameter, GesturesFromAnotherThreadReachTheControlOnTheInvokersThread) {
     Tovik::Testing::CListenerTestInvoker invoker;
     SListenerTestParams params;
@@ -163,14 +166,17 @@ TEST(MappedParameter, GesturesFromAnotherThreadReachTheControlOnTheInvokersThrea
     plugin.join();
     invoker.RunQueue();
     EXPECT_DOUBLE_EQ(params.control.GetValue(), 10.0);
-    EXPECT_EQ(params.controlBegins, 20);
-    EXPECT_EQ(params.controlEnds, 20);
+    EXPECT_GE(params.controlBegins, 1);
+    EXPECT_LE(params.controlBegins, 20);
+    EXPECT_EQ(params.controlEnds, params.controlBegins);
+    EXPECT_FALSE(params.control.IsCapturing());
 }
 
-// A plug-in thread that reports changes without pause queues one value follow-up, not one per
-// change: the control still ends at the last value, a change after the follow-up ran is posted
-// again, a gesture's end is never merged away, and a follow-up dropped unrun (its queue cleared)
-// does not keep later changes from being posted.
+// A plug-in thread that reports changes without pause queues one follow-up, not one per change:
+// the control still ends at the last value, and a change after the follow-up ran is posted
+// again. Edges are merged too: an end and a new begin before the follow-up ran keep the control's
+// gesture open as one. A follow-up dropped unrun (its queue cleared) does not keep later events
+// from being posted.
 TEST(MappedParameter, ChangesReportedWithoutPauseQueueOneFollowUp) {
     Tovik::Testing::CListenerTestInvoker invoker;
     SListenerTestParams params;
@@ -190,14 +196,16 @@ TEST(MappedParameter, ChangesReportedWithoutPauseQueueOneFollowUp) {
     params.hosted.EndCapture();
     params.hosted.BeginCapture();
     params.hosted.SetValue(0.25);
-    EXPECT_EQ(invoker.GetQueuedCount(), 4u);
+    EXPECT_EQ(invoker.GetQueuedCount(), 1u);
     invoker.RunQueue();
     EXPECT_DOUBLE_EQ(params.control.GetValue(), 2.5);
-    EXPECT_EQ(params.controlEnds, 1);
+    EXPECT_EQ(params.controlEnds, 0);
     EXPECT_TRUE(params.control.IsCapturing());
 
     params.hosted.EndCapture();
     invoker.RunQueue();
+    EXPECT_EQ(params.controlBegins, 1);
+    EXPECT_EQ(params.controlEnds, 1);
 
     SListenerTestParams dropped;
     Tovik::System::CThreadInvokerSerializer serializer(&invoker, nullptr, 0);
@@ -214,6 +222,100 @@ TEST(MappedParameter, ChangesReportedWithoutPauseQueueOneFollowUp) {
     EXPECT_DOUBLE_EQ(dropped.control.GetValue(), 8.0);
     dropped.hosted.EndCapture();
     invoker.RunQueue();
+}
+
+// The target of a learner that cannot assign, whose every attempt costs the GUI thread some time
+// (as a real one, which writes the message, does): a thread reporting gestures faster than that.
+class CSlowFailingTarget : public Tovik::Audio::PluginHost::IParamLearnerTarget {
+public:
+    bool LearnParameter(int) override {
+        ++attempts;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return false;
+    }
+    int attempts = 0;
+};
+
+// A plug-in thread reporting whole gestures without pause while the GUI thread runs its queue
+// and the owner's timer ticks: each listener keeps at most one record queued and the queue
+// empties between ticks, so the run returns; once the thread stops, the control ends with the
+// hosted value and its gestures closed.
+TEST(ParameterListener, AThreadReportingGesturesWithoutPauseLetsTheQueueEmpty) {
+    Tovik::Testing::CListenerTestInvoker invoker;
+    SListenerTestParams params;
+    CMappedParameter mapped(&invoker, &params.hosted, &params.control, 0.0, 1.0);
+    CSlowFailingTarget target;
+    CParamLearner learner(&invoker, &params.hosted, target, 0);
+    learner.SetArmed(true);
+    mapped.SetTicked(true);
+    learner.SetTicked(true);
+    std::atomic<bool> stop{false};
+    std::atomic<long> gestures{0};
+    std::thread plugin([&] {
+        for (long i = 0; !stop.load(); ++i) {
+            params.Gesture(i % 2 == 0 ? 0.25 : 0.75);
+            gestures.fetch_add(1);
+        }
+    });
+    constexpr int kLimit = 1000;
+    for (int tick = 0; tick < 20; ++tick) {
+        // Some gestures since the last tick, however slow this machine is.
+        const long since = gestures.load();
+        while (gestures.load() < since + 10)
+            std::this_thread::yield();
+        const int ran = invoker.RunQueue(kLimit);
+        EXPECT_LT(ran, kLimit) << "the queue never empties";
+        EXPECT_LE(invoker.GetQueuedCount(), 2u);
+        if (ran >= kLimit)
+            break;
+        mapped.DeliverHeld();
+        learner.DeliverHeld();
+    }
+    stop = true;
+    plugin.join();
+    invoker.RunQueue();
+    mapped.DeliverHeld();
+    learner.DeliverHeld();
+    invoker.RunQueue();
+    EXPECT_EQ(invoker.GetQueuedCount(), 0u);
+    EXPECT_DOUBLE_EQ(params.control.GetValue(), params.hosted.GetValue() * 10.0);
+    EXPECT_FALSE(params.control.IsCapturing());
+    EXPECT_EQ(params.controlBegins, params.controlEnds);
+    EXPECT_GE(target.attempts, 1);
+}
+
+// Events that come while a ticked listener's follow-up runs (here the control's own listener
+// moves the hosted parameter) queue nothing: they wait for the owner's tick, which delivers them.
+// An unticked listener posts them again at once.
+TEST(ParameterListener, EventsArrivingDuringARunWaitForTheTickWhenTicked) {
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+        Tovik::Testing::CListenerTestInvoker invoker;
+        SListenerTestParams params;
+        CMappedParameter mapped(&invoker, &params.hosted, &params.control, 0.0, 1.0);
+        mapped.SetTicked(ticked);
+        bool echoed = false;
+        Tovik::Testing::CFunctionCommand echo([&] {
+            if (!echoed) {
+                echoed = true;
+                params.hosted.SetValue(0.9);
+            }
+        });
+        params.control.GetValueChangedEvent().AddListener(&echo);
+        params.hosted.BeginCapture();
+        params.hosted.SetValue(0.3);
+        EXPECT_EQ(invoker.RunQueue(1), 1);
+        EXPECT_EQ(invoker.GetQueuedCount(), ticked ? 0u : 1u);
+        mapped.DeliverHeld();
+        invoker.RunQueue();
+        EXPECT_DOUBLE_EQ(params.control.GetValue(), 9.0);
+        // Delivered, the listener posts again.
+        params.hosted.EndCapture();
+        EXPECT_EQ(invoker.GetQueuedCount(), 1u);
+        invoker.RunQueue();
+        EXPECT_FALSE(params.control.IsCapturing());
+        params.control.GetValueChangedEvent().RemoveListener(&echo);
+    }
 }
 
 TEST(MappedParameter, AnAudioThreadGestureIsCountedWithoutPostingAndDeliveredWhole) {
@@ -257,18 +359,22 @@ TEST(ParamLearner, TheFirstTouchLearnsAndDisablingDropsQueuedTouches) {
     invoker.RunQueue();
     EXPECT_TRUE(target.learned.empty());
 
-    // A failed assignment keeps it armed; the touches of one gesture retry.
+    // A failed assignment keeps it armed; the next touch retries, once for the events of a
+    // gesture queued together.
     target.result = false;
     learner.SetArmed(true);
     params.hosted.SetValue(0.1);
     invoker.RunQueue();
     EXPECT_EQ(target.learned, std::vector<int>{3});
     EXPECT_TRUE(learner.IsArmed());
+    params.Gesture(0.15);
+    invoker.RunQueue();
+    EXPECT_EQ(target.learned, (std::vector<int>{3, 3}));
 
     target.result = true;
     params.Gesture(0.2);
     invoker.RunQueue();
-    EXPECT_EQ(target.learned, (std::vector<int>{3, 3}));
+    EXPECT_EQ(target.learned, (std::vector<int>{3, 3, 3}));
     EXPECT_FALSE(learner.IsArmed());
 
     // Learn mode off with touches still queued: they assign nothing.
@@ -277,7 +383,7 @@ TEST(ParamLearner, TheFirstTouchLearnsAndDisablingDropsQueuedTouches) {
     learner.SetEnabled(false);
     learner.SetArmed(false);
     invoker.RunQueue();
-    EXPECT_EQ(target.learned.size(), 2u);
+    EXPECT_EQ(target.learned.size(), 3u);
 }
 
 TEST(MappedParameter, FollowsAHostedVst2ParametersGesturesFromThePluginsThreads) {

@@ -225,7 +225,7 @@ TEST_F(PluginParamLearnActionsTest, LearnReportsEveryTouchOnTheSkinsThreadInside
     model.invoker.RunAll();
     EXPECT_DOUBLE_EQ(pluginIndex->GetValue(), 2.0);
     EXPECT_DOUBLE_EQ(paramIndex->GetValue(), 1.0);
-    EXPECT_EQ(trace, "BEBEBE") << "one bracket per posted notification of the gesture";
+    EXPECT_EQ(trace, "BE") << "one bracket for the gesture's events, merged while queued";
 
     // Automation replayed on a thread that must not wait is no touch.
     {

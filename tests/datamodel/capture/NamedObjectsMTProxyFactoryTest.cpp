@@ -283,3 +283,31 @@ TEST_F(FactoryFixture, ValueReaderAndWriterAnswerOnlyForCallsThatRan) {
     EXPECT_TRUE(writer.As<Tovik::Serialization::IValueSerialize>()->SerializeValue(buffer));
     EXPECT_TRUE(reader.As<Tovik::Serialization::IValueDeSerialize>()->DeSerializeValue(buffer));
 }
+
+// A capture object's proxies outliving the object (a value that keeps a proxy of a model's string
+// after the model unloaded): the removal of the object's entry, which the model's unload does
+// before its objects go, detaches them, so that reads keep the last copy, a write goes nowhere and
+// their release touches nothing. Another entry's removal leaves them connected.
+TEST_F(FactoryFixture, ProxiesOutlivingTheirObjectsEntryReachItNoMore) {
+    auto source = std::make_unique<Objects::CMTCaptureString>();
+    source->SetValue("C:/Plugins");
+    dictionary.AddObject("paths", ExposeCapture(*source), true);
+    const char* const readerGUID = "{30196F3F-B5D5-4571-930A-83D3F0E32D16}";
+    const char* const writerGUID = "{1D41C51D-D802-4836-BFC9-14D33EDE6974}";
+    auto* reader = static_cast<IConstCaptureString*>(factory.CreateObject("paths", readerGUID));
+    auto* writer = static_cast<ICaptureString*>(factory.CreateObject("paths", writerGUID));
+    ASSERT_TRUE(reader && writer);
+
+    dictionary.RemoveObject("label");
+    source->SetValue("D:/Plugins");
+    client.RunQueue();
+    EXPECT_STREQ(reader->GetValue(), "D:/Plugins");
+
+    dictionary.Clear();
+    source.reset();
+    client.RunQueue();
+    EXPECT_STREQ(reader->GetValue(), "D:/Plugins");
+    writer->SetValue("E:/Plugins");
+    EXPECT_TRUE(factory.DestroyObject(reader, readerGUID));
+    EXPECT_TRUE(factory.DestroyObject(writer, writerGUID));
+}

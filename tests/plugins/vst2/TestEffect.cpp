@@ -171,6 +171,7 @@ CTestEffect::CTestEffect(audioMasterCallback host, VstInt32 uniqueID, VstInt32 i
 }
 
 CTestEffect::~CTestEffect() {
+    FloodGestures(0, 0);
     CloseEditor();
 }
 
@@ -400,8 +401,30 @@ VstIntPtr CTestEffect::SendEvents(const VstEvents* events, bool fromThread) {
     return result;
 }
 
+VstIntPtr CTestEffect::FloodGestures(VstInt32 parameter, VstIntPtr value) {
+    if (value == 1 && !m_flood.joinable()) {
+        m_flooding.store(true);
+        m_flood = std::thread([this, parameter] {
+            for (long i = 0; m_flooding.load(); ++i) {
+                Host(audioMasterBeginEdit, parameter, 0, nullptr, 0.0f);
+                Host(audioMasterAutomate, parameter, 0, nullptr, i % 2 == 0 ? 0.25f : 0.75f);
+                Host(audioMasterEndEdit, parameter, 0, nullptr, 0.0f);
+                m_floodGestures.fetch_add(1);
+            }
+        });
+        return 1;
+    }
+    if (value == 0 && m_flood.joinable()) {
+        m_flooding.store(false);
+        m_flood.join();
+    }
+    return m_floodGestures.load();
+}
+
 VstIntPtr CTestEffect::Control(VstInt32 command, VstInt32 index, VstIntPtr value, void* ptr) {
     switch (command) {
+    case kControlFloodGestures:
+        return FloodGestures(index, value);
     case kControlSetCount:
         SetCount(m_effect, index, static_cast<VstInt32>(value));
         return 1;

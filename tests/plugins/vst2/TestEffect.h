@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define TOVIK_VST2_EXPORT extern "C" __attribute__((visibility("default")))
@@ -81,6 +82,7 @@ private:
     VstIntPtr OpenEditor(void* parent);
     void CloseEditor();
     VstIntPtr SendEvents(const VstEvents* events, bool fromThread);
+    VstIntPtr FloodGestures(VstInt32 parameter, VstIntPtr value);
 
     AEffect m_effect;
     audioMasterCallback m_host;
@@ -112,6 +114,10 @@ private:
     // kControlClearInCall's opcode and function (-1: none).
     VstInt32 m_clearInOpcode = -1;
     int m_clearInFunction = -1;
+    // kControlFloodGestures: the reporting thread, its stop flag and its count.
+    std::thread m_flood;
+    std::atomic<bool> m_flooding{false};
+    std::atomic<long> m_floodGestures{0};
 };
 
 // Copies at most size - 1 characters of text and a terminating zero.

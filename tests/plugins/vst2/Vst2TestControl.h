@@ -130,6 +130,11 @@ enum EControl : VstInt32 {
     kControlCallBackAfterClose = 31,
     // Lets that thread call and joins it. Answer: the host's answer (-1 without such a thread).
     kControlReleaseLateCall = 32,
+    // index: a parameter; value 1: a thread of the effect's own reports begin edit, automate (the
+    // value alternating between 0.25 and 0.75) and end edit of it without pause, until value 0
+    // stops and joins it (so does closing the effect); value 2 leaves it running. Answer: the
+    // gestures it reported so far (1 when it starts).
+    kControlFloodGestures = 33,
 };
 
 // Entries of the log besides the dispatcher opcodes.

@@ -41,10 +41,10 @@ public:
             , m_action(action)
             , m_index(index) {}
 
-        // Only while enabled (the listener tests it on the invoker's thread).
-        void OnBeginCapture() override { m_action.OnParameterLearned(m_index); }
-        void OnValueChanged() override { m_action.OnParameterLearned(m_index); }
-        void OnEndCapture() override { m_action.OnParameterLearned(m_index); }
+    protected:
+        // Only while enabled (the listener tests it on the invoker's thread); once for what one
+        // follow-up merged.
+        void OnEvents(const SEvents&) override { m_action.OnParameterLearned(m_index); }
 
     private:
         CPluginParamLearningAction& m_action;

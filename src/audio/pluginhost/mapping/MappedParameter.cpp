@@ -86,12 +86,18 @@ void CMappedParameter::DeliverRecorded() {
     const int ends = m_unpostedEnds.exchange(0);
     if (!IsEnabled() || !GetParameter())
         return;
-    if (begins > 0 && !m_capturing)
+    OnEvents({begins > 0, changed, ends > 0});
+}
+
+void CMappedParameter::OnEvents(const SEvents& events) {
+    if (!GetParameter())
+        return;
+    if (events.began && !m_capturing)
         OnBeginCapture();
-    if (changed)
+    if (events.changed)
         OnValueChanged();
-    // A gesture that ended and began again since the last call stays open as one.
-    if (ends > 0 && m_capturing && !GetParameter()->IsCapturing())
+    // A gesture that ended and began again since the last delivery stays open as one.
+    if (events.ended && m_capturing && !GetParameter()->IsCapturing())
         OnEndCapture();
 }
 

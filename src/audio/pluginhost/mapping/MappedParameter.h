@@ -15,8 +15,9 @@ namespace Tovik::Audio::PluginHost {
 // Threads: see CParameterListener; everything but the three event operations and RecordUnposted
 // runs on the invoker's thread. Events on a thread that must not wait are only counted (atomics,
 // no lock, no allocation); DeliverRecorded, called by the owner's timer on the invoker's thread,
-// hands them to the control, reconciled with the hosted parameter's gesture state so that a
-// gesture that began and ended between two calls still reaches the control whole.
+// hands them to the control. Merged events, counted or posted, are reconciled with the hosted
+// parameter's gesture state: a gesture that began and ended between two deliveries still reaches
+// the control whole, and one that ended and began again stays open as one.
 class CMappedParameter : public CParameterListener {
 public:
     // Joins a gesture that is under way on the hosted parameter.
@@ -41,6 +42,7 @@ public:
     DataModel::ICaptureParam* GetControl() const { return m_control; }
 
 protected:
+    void OnEvents(const SEvents& events) override;
     void RecordUnposted(EEvent event) override;
 
 private:

@@ -13,8 +13,9 @@ public:
     virtual ~IParamLearnerTarget() = default;
 };
 
-// Assigns a touched hosted parameter while armed: the first begin of capture or value change
-// on its parameter asks the target, and the learner stays armed only when that failed.
+// Assigns a touched hosted parameter while armed: the first touch (a gesture's edge or a value
+// change) of its parameter asks the target, once for the events one follow-up merged, and the
+// learner stays armed only when that failed.
 // Events on a thread that must not wait are not touches (automation that the host replays on the
 // audio thread) and are ignored.
 //
@@ -29,20 +30,19 @@ public:
         , m_target(target)
         , m_parameterIndex(parameterIndex) {}
 
-    void OnBeginCapture() override { OnParameterTouched(); }
-    void OnValueChanged() override { OnParameterTouched(); }
-    void OnEndCapture() override { OnParameterTouched(); }
-
     void SetArmed(bool armed) { m_armed = armed; }
     bool IsArmed() const { return m_armed; }
     int GetParameterIndex() const { return m_parameterIndex; }
 
-private:
-    void OnParameterTouched() {
+protected:
+    // One attempt for whatever the follow-up merged: a failed one is not retried for each of its
+    // events.
+    void OnEvents(const SEvents&) override {
         if (m_armed)
             m_armed = !m_target.LearnParameter(m_parameterIndex);
     }
 
+private:
     IParamLearnerTarget& m_target;
     int m_parameterIndex;
     bool m_armed = false;

@@ -8,34 +8,28 @@
 
 namespace Tovik::Audio::PluginHost {
 
-namespace {} // namespace
-
-// The follow-up of value changes, one at a time per listener: changes that come while it waits
-// in the queue are merged into it (it reads the value as it is when it runs), so that a thread
-// reporting changes without pause queues no more than one. It is owned by the queue: one
-// dropped unrun (the queue cleared) lets the next change post again.
-class CParameterListener::CValueFollowUp : public Core::ICommand {
+// The one follow-up of a listener: events that come while it is queued are merged into it. It is
+// owned by the queue: one dropped unrun (the queue cleared) lets the next event post again.
+class CParameterListener::CFollowUp : public Core::ICommand {
 public:
-    CValueFollowUp(CParameterListener& listener, std::shared_ptr<std::atomic<bool>> pending)
+    CFollowUp(CParameterListener& listener, std::shared_ptr<SPending> pending)
         : m_listener(listener)
         , m_pending(std::move(pending)) {}
-    ~CValueFollowUp() override {
+    ~CFollowUp() override {
         if (!m_ran)
-            m_pending->store(false);
+            m_pending->queued.store(false);
     }
-    CValueFollowUp(const CValueFollowUp&) = delete;
-    CValueFollowUp& operator=(const CValueFollowUp&) = delete;
+    CFollowUp(const CFollowUp&) = delete;
+    CFollowUp& operator=(const CFollowUp&) = delete;
 
     void Execute() override {
         m_ran = true;
-        // Cleared first: a change made while the value is read posts again.
-        m_pending->store(false);
-        m_listener.RunValueChanged();
+        m_listener.RunFollowUp();
     }
 
 private:
     CParameterListener& m_listener;
-    const std::shared_ptr<std::atomic<bool>> m_pending;
+    const std::shared_ptr<SPending> m_pending;
     bool m_ran = false;
 };
 
@@ -59,8 +53,6 @@ CParameterListener::CParameterListener(System::IThreadInvoker* invoker,
     , m_beginCaptureEvent(this, &CParameterListener::OnBeginCaptureEvent)
     , m_valueChangedEvent(this, &CParameterListener::OnValueChangedEvent)
     , m_endCaptureEvent(this, &CParameterListener::OnEndCaptureEvent)
-    , m_beginCapture(this, &CParameterListener::RunBeginCapture)
-    , m_endCapture(this, &CParameterListener::RunEndCapture)
     , m_invoker(invoker) {
     if (!m_parameter)
         return;
@@ -83,18 +75,18 @@ void CParameterListener::Disconnect() {
 }
 
 void CParameterListener::OnBeginCaptureEvent() {
-    OnEvent(EEvent::kBeginCapture, &m_beginCapture);
+    OnEvent(EEvent::kBeginCapture);
 }
 
 void CParameterListener::OnValueChangedEvent() {
-    OnEvent(EEvent::kValueChanged, nullptr);
+    OnEvent(EEvent::kValueChanged);
 }
 
 void CParameterListener::OnEndCaptureEvent() {
-    OnEvent(EEvent::kEndCapture, &m_endCapture);
+    OnEvent(EEvent::kEndCapture);
 }
 
-void CParameterListener::OnEvent(EEvent event, Core::ICommand* gestureFollowUp) {
+void CParameterListener::OnEvent(EEvent event) {
     if (!m_enabled.load())
         return;
     if (System::CMTEventProvider::CNeverWaitScope::IsActive()) {
@@ -103,32 +95,54 @@ void CParameterListener::OnEvent(EEvent event, Core::ICommand* gestureFollowUp) 
     }
     if (!m_invoker)
         return;
-    if (gestureFollowUp != nullptr) {
-        // A change after a gesture's edge is not merged into one queued before it.
-        m_valuePending->store(false);
-        m_invoker->InvokeAsync(gestureFollowUp, false);
-        return;
-    }
-    if (m_valuePending->exchange(true))
-        return;
-    auto* followUp = new CValueFollowUp(*this, m_valuePending);
+    // Noted before the follow-up is claimed: one that is already queued, or is running and has
+    // taken what came before, still finds it.
+    m_pending->events.fetch_or(1u << static_cast<unsigned>(event));
+    if (!m_pending->queued.exchange(true))
+        Post();
+}
+
+void CParameterListener::Post() {
+    auto* followUp = new CFollowUp(*this, m_pending);
     if (!m_invoker->InvokeAsync(followUp, true))
         delete followUp;
 }
 
-void CParameterListener::RunBeginCapture() {
-    if (m_enabled.load())
+void CParameterListener::OnEvents(const SEvents& events) {
+    if (events.began)
         OnBeginCapture();
-}
-
-void CParameterListener::RunValueChanged() {
-    if (m_enabled.load())
+    if (events.changed)
         OnValueChanged();
+    if (events.ended)
+        OnEndCapture();
 }
 
-void CParameterListener::RunEndCapture() {
-    if (m_enabled.load())
-        OnEndCapture();
+void CParameterListener::RunFollowUp() {
+    const unsigned taken = m_pending->events.exchange(0);
+    const auto has = [taken](EEvent event) {
+        return (taken & (1u << static_cast<unsigned>(event))) != 0;
+    };
+    if (taken != 0 && m_enabled.load())
+        OnEvents(
+            {has(EEvent::kBeginCapture), has(EEvent::kValueChanged), has(EEvent::kEndCapture)});
+    // Events that came while this ran: their thread keeps up with this one. Posting again now
+    // would run again at once, for as long as it keeps reporting; the owner's tick takes them.
+    if (m_ticked && m_pending->events.load() != 0) {
+        m_pending->held = true;
+        return;
+    }
+    m_pending->queued.store(false);
+    // An event noted between the test and the release found the follow-up still claimed and
+    // posted nothing: it is posted here, unless its thread posted one since.
+    if (m_pending->events.load() != 0 && !m_pending->queued.exchange(true))
+        Post();
+}
+
+void CParameterListener::DeliverHeld() {
+    if (!m_pending->held)
+        return;
+    m_pending->held = false;
+    RunFollowUp();
 }
 
 void PostListenerDeletion(System::IThreadInvoker* invoker,

@@ -247,6 +247,7 @@ void CParameterMapping::CreateLearners() {
         auto learner = std::make_unique<CParamLearner>(
             m_invoker, m_hosted[static_cast<std::size_t>(k)], target, k);
         learner->SetArmed(!assigned[static_cast<std::size_t>(k)]);
+        learner->SetTicked(true);
         m_learners.push_back(std::move(learner));
     }
 }
@@ -309,6 +310,7 @@ void CParameterMapping::RebuildMappedParameters() {
             auto mapped = std::make_unique<CMappedParameter>(m_invoker, hosted, control, record.min,
                                                              record.max);
             mapped->SetEnabled(enabled);
+            mapped->SetTicked(true);
             m_mapped.push_back(std::move(mapped));
             if (static_cast<std::size_t>(record.paramIndex) < m_learners.size())
                 m_learners[static_cast<std::size_t>(record.paramIndex)]->SetArmed(false);
@@ -354,8 +356,12 @@ void CParameterMapping::ReleasePlugin() {
 }
 
 void CParameterMapping::DeliverRecorded() {
-    for (auto& mapped : m_mapped)
+    for (auto& mapped : m_mapped) {
         mapped->DeliverRecorded();
+        mapped->DeliverHeld();
+    }
+    for (auto& learner : m_learners)
+        learner->DeliverHeld();
 }
 
 } // namespace Tovik::Audio::PluginHost

@@ -91,7 +91,8 @@ public:
     void OnAliveChanged();
     // Learn mode off, learners and mapped parameters gone (the plug-in or the action goes).
     void ReleasePlugin();
-    // The action's timer: hands the mapped parameters what came on threads that must not wait.
+    // The action's timer: hands the mapped parameters what came on threads that must not wait,
+    // and the mapped parameters and learners the events held from a thread that kept reporting.
     void DeliverRecorded();
 
     std::size_t GetMappedParameterCount() const { return m_mapped.size(); }

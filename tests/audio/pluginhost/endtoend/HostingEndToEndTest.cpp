@@ -275,6 +275,26 @@ protected:
         });
         audio.join();
     }
+    // The control function of the VST2 test library that slot A holds, bound to slot A's effect;
+    // empty when the slot holds none. The slot keeps the library loaded.
+    std::function<VstIntPtr(VstInt32 command, VstInt32 index, VstIntPtr value)> SlotAVst2Control() {
+        Plugin::IAudioPlugin* vst2 = editor->Hosted(0);
+        auto* wrapper = dynamic_cast<PH::CAudioPluginWrapper*>(vst2);
+        auto* adapter = dynamic_cast<Tovik::Audio::VSTHost::CVSTPluginAdapter*>(
+            wrapper ? &wrapper->GetInnerPlugin() : vst2);
+        void* gain = adapter ? dlopen(gainPath.c_str(), RTLD_NOW | RTLD_NOLOAD) : nullptr;
+        if (gain == nullptr)
+            return {};
+        auto control = reinterpret_cast<Tovik::Testing::Vst2::ControlProc>(
+            dlsym(gain, Tovik::Testing::Vst2::kControlProcName));
+        dlclose(gain);
+        if (control == nullptr)
+            return {};
+        return [control, effect = adapter->GetEffect()](VstInt32 command, VstInt32 index,
+                                                        VstIntPtr value) {
+            return control(effect, command, index, value, nullptr);
+        };
+    }
     // Lets queued posts and the actions' timers run.
     void Settle() {
         for (int i = 0; i < 5; ++i) {
@@ -482,6 +502,87 @@ TEST_F(HostingEndToEndTest, AVST3PluginWhoseControllerKeepsItsStateIsSavedWhole)
     ChooseFromMenu(*slotB, "Load Preset...");
     Settle();
     EXPECT_NEAR(editor->HostedValue(1, 0), kEditedDb, 1e-9);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// A plug-in copied (or cut) and pasted, into its own slot or the other, then the instance
+// closed as the host closes its project: the pasted value, connected to the skin's global objects
+// (the global model names the VST2 search folders), lets them go without reading what the
+// model's unload freed (AddressSanitizer).
+TEST_F(HostingEndToEndTest, AnInstanceClosesCleanlyAfterAPasteOfEitherKind) {
+    gainPath = folder / "Gain.dll";
+    std::filesystem::copy_file(TOVIK_TEST_VST2_GAIN, gainPath);
+    const struct {
+        const char* from;
+        const char* take;
+        const char* to;
+        const char* paste;
+    } runs[] = {
+        {"slotA", "Copy", "slotA", "Paste"},
+        {"slotA", "Cut", "slotB", "Paste with Map"},
+        {"slotB", "Copy", "slotA", "Paste with Map"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.from) + " " + run.take + ", " + run.to + " " + run.paste);
+        editor = std::make_unique<CHostingEndToEndEditor>(owner, folder / "model");
+        ASSERT_TRUE(editor->opened);
+        slotA = editor->Slot("slotA");
+        slotB = editor->Slot("slotB");
+        ASSERT_TRUE(slotA && slotB);
+        MenuLoadVST(*slotA, gainPath);
+        MenuLoadVST3(*slotB, TOVIK_TEST_VST3_GAIN_ONLY);
+        PH::CLoadAudioPluginAction& from = *editor->Slot(run.from);
+        // A map on the clipboard, for "Paste with Map".
+        ASSERT_TRUE(from.MapParameter(0));
+        const bool fromA = std::string(run.from) == "slotA";
+        const std::string name = editor->String(fromA ? "nameA" : "nameB");
+        ChooseFromMenu(from, run.take);
+        const bool toA = std::string(run.to) == "slotA";
+        ChooseFromMenu(*editor->Slot(run.to), run.paste);
+        Settle();
+        EXPECT_NE(editor->Hosted(toA ? 0 : 1), nullptr);
+        EXPECT_EQ(editor->String(toA ? "nameA" : "nameB"), name);
+        EXPECT_TRUE(TakeBoxes().empty());
+        driver.Agent().Reset();
+        editor.reset();
+        driver.Pump();
+    }
+}
+
+// A VST2 plug-in whose own thread reports gestures of a parameter without pause, in learn mode
+// with every control taken, so that each delivery is a failed attempt: the GUI thread's pumps
+// return while it floods (the driver fails a pump that keeps finding messages), and when it stops
+// the failure is told in the message and no assignment changed.
+TEST_F(HostingEndToEndTest, AFloodingPluginThreadNeverHoldsTheGUIThread) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    ASSERT_TRUE(slotB->MapParameter(0));
+    ASSERT_TRUE(slotA->MapParameter(1));
+    MenuToggleLearn(*slotA);
+    ASSERT_TRUE(slotA->IsLearnMode());
+    const auto control = SlotAVst2Control();
+    ASSERT_TRUE(control);
+    const auto flood = [&](VstIntPtr value) {
+        return control(Tovik::Testing::Vst2::kControlFloodGestures, 0, value);
+    };
+    const std::string k0 = editor->String("k0Name");
+    const std::string k1 = editor->String("k1Name");
+    ASSERT_EQ(flood(1), 1);
+    for (int tick = 0; tick < 5; ++tick) {
+        // Some gestures since the last pump, however slow this machine is.
+        const VstIntPtr since = flood(2);
+        while (flood(2) < since + 10)
+            std::this_thread::yield();
+        driver.Pump();
+        driver.AdvanceTime(PH::CLoadAudioPluginAction::kTimerPeriodMs);
+        driver.Pump();
+    }
+    EXPECT_GT(flood(0), 50);
+    Settle();
+    EXPECT_EQ(editor->String("message"), "Mapping failed: no control available.");
+    EXPECT_EQ(editor->String("k0Name"), k0);
+    EXPECT_EQ(editor->String("k1Name"), k1);
+    EXPECT_EQ(slotA->GetParameterMapping()->GetMappedParameterCount(), 1u);
     EXPECT_TRUE(TakeBoxes().empty());
 }
 
@@ -940,17 +1041,11 @@ TEST_F(HostingEndToEndTest, AFailedOrRefusingSlotCostsTheInstanceNothingOfItsSta
     {
         SCOPED_TRACE("slot A's plug-in failed");
         Plugin::IAudioPlugin* vst2 = editor->Hosted(0);
-        auto* wrapper = dynamic_cast<PH::CAudioPluginWrapper*>(vst2);
-        auto* adapter = dynamic_cast<Tovik::Audio::VSTHost::CVSTPluginAdapter*>(
-            wrapper ? &wrapper->GetInnerPlugin() : vst2);
-        ASSERT_NE(adapter, nullptr);
-        void* gain = dlopen(gainPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        ASSERT_NE(gain, nullptr);
-        auto control = reinterpret_cast<Tovik::Testing::Vst2::ControlProc>(
-            dlsym(gain, Tovik::Testing::Vst2::kControlProcName));
-        ASSERT_NE(control, nullptr);
-        control(adapter->GetEffect(), Tovik::Testing::Vst2::kControlThrowOn,
-                Tovik::Testing::Vst2::kCallProcessReplacing, 1, nullptr);
+        ASSERT_NE(vst2, nullptr);
+        const auto control = SlotAVst2Control();
+        ASSERT_TRUE(control);
+        control(Tovik::Testing::Vst2::kControlThrowOn, Tovik::Testing::Vst2::kCallProcessReplacing,
+                1);
         RunAudioBlocks(*vst2, 2);
         driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
         Settle();
@@ -958,7 +1053,6 @@ TEST_F(HostingEndToEndTest, AFailedOrRefusingSlotCostsTheInstanceNothingOfItsSta
         const std::string saved = editor->State();
         EXPECT_NE(saved.find(id), std::string::npos) << "the record last known: " << saved;
         expectRestored(saved, false);
-        dlclose(gain);
     }
 }
 
