@@ -22,7 +22,9 @@ namespace {
 using namespace Tovik::AngelScriptEngine;
 using namespace Tovik::AngelScriptEngine::Testing;
 
-constexpr long long kRefusalBudget = 64ll << 20;
+// Small, for the time each row spends filling it; the requests the rows have refused are still
+// blocks or more, the size from which each request is weighed against the budget.
+constexpr long long kRefusalBudget = 16ll << 20;
 
 // Fill takes blocks of the run's budget until one is refused: what is left is less than a
 // block, so any larger request of the body is refused too. Each body is tried twice.
@@ -45,22 +47,22 @@ struct SRefusal {
 };
 
 const SRefusal kRefusals[] = {
-    {"any of a string", "any a(s); any b(s); any c(s); any d(s);", "string s; s.resize(20 << 20);"},
+    {"any of a string", "any a(s); any b(s); any c(s); any d(s);", "string s; s.resize(5 << 20);"},
     {"any in an array", "array<any@> a = {any(s), any(s), any(s), any(s)};",
-     "string s; s.resize(20 << 20);"},
+     "string s; s.resize(5 << 20);"},
     {"any copying an any", "any a(s); any b(a); any c(b); any d(c);",
-     "string s; s.resize(20 << 20);"},
+     "string s; s.resize(5 << 20);"},
     // The copies caught inside a nested run, which succeeds: this run then raises for it.
     {"any in a nested run",
-     "if (exec(\"string t; t.resize(20 << 20);"
+     "if (exec(\"string t; t.resize(5 << 20);"
      " try { any a(t); any b(t); any c(t); any d(t); } catch {}\")) throw(\"Out of memory\");",
      ""},
     {"dictionary listed", "dictionary d = {{\"a\", s}, {\"b\", s}, {\"c\", s}, {\"d\", s}};",
-     "string s; s.resize(20 << 20);"},
+     "string s; s.resize(5 << 20);"},
     // The keys' array holds a handle of each key: more than a block's worth of them.
     {"dictionary's keys",
      "array<array<int8>@> hold; Fill(hold); array<string>@ keys = d.getKeys();",
-     "dictionary d; for (int k = 0; k < 140000; ++k) d.set(\"\" + k, k);"},
+     "dictionary d; for (int k = 0; k < 50000; ++k) d.set(\"\" + k, k);"},
     {"xml parsed", "array<array<int8>@> hold; Fill(hold); XmlNode@ x = XmlParse(t);",
      "string t = \"<r a=\\\"\" + Text(2 << 20) + \"\\\"/>\";"},
     {"xml file parsed",
