@@ -84,6 +84,21 @@ inline std::string Evaluate(CASEngine& engine, const char* code, Core::IMessageL
     return text;
 }
 
+// The engine built with one section of script, its limits only a hang would reach: for the tests
+// whose runs wait for script threads. False when the script does not build.
+inline bool BuildRoomyEngine(CASEngine& engine, Core::IMessageLog& log, const char* section,
+                             const char* code) {
+    SScriptLimits limits;
+    limits.timeBudgetMs = 120000;
+    limits.heapBudgetBytes = 2ll << 30;
+    limits.engineHeapBudgetBytes = 2ll << 30;
+    engine.SetScriptLimits(limits);
+    if (!engine.Init(&log, true, false))
+        return false;
+    engine.SetMessageLog(&log);
+    return engine.AddScriptCode(section, code, nullptr, 0) && engine.Build(nullptr);
+}
+
 // The most the process's heap held above its start while it was watched, sampled on a thread of
 // its own (a peak shorter than a sample's interval can pass unseen).
 class CHeapHighWater {

@@ -29,15 +29,7 @@ void Parse() {
 TEST(ScriptThreadGarbage, CollectionsBesideScriptThreadsEndWhatWasDropped) {
     as::Testing::CRecordingLog log;
     as::CASEngine engine;
-    as::SScriptLimits limits;
-    limits.timeBudgetMs = 120000;
-    limits.heapBudgetBytes = 2ll << 30;
-    limits.engineHeapBudgetBytes = 2ll << 30;
-    engine.SetScriptLimits(limits);
-    ASSERT_TRUE(engine.Init(&log, true, false));
-    engine.SetMessageLog(&log);
-    ASSERT_TRUE(engine.AddScriptCode("garbage", kScript, nullptr, 0));
-    ASSERT_TRUE(engine.Build(nullptr));
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "garbage", kScript));
     ASSERT_EQ(as::Testing::Evaluate(engine, "@g_lists = Thread::CreateThread(Lists); g_lists.run();"
                                             " @g_parser = Thread::CreateThread(Parse);"
                                             " g_parser.run(); return \"\";"),

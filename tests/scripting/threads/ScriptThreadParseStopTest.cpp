@@ -29,16 +29,7 @@ void Parse() {
 TEST(ScriptThreadParse, EndsAtTheEnginesStop) {
     as::Testing::CRecordingLog log;
     as::CASEngine engine;
-    as::SScriptLimits limits;
-    // Only guards against a hang: the runs here wait for the threads.
-    limits.timeBudgetMs = 120000;
-    limits.heapBudgetBytes = 2ll << 30;
-    limits.engineHeapBudgetBytes = 2ll << 30;
-    engine.SetScriptLimits(limits);
-    ASSERT_TRUE(engine.Init(&log, true, false));
-    engine.SetMessageLog(&log);
-    ASSERT_TRUE(engine.AddScriptCode("parser", kParser, nullptr, 0));
-    ASSERT_TRUE(engine.Build(nullptr));
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "parser", kParser));
     std::string text = "<r>";
     for (int i = 0; i < 300000; ++i)
         text += "<a b='1'/>";
