@@ -542,7 +542,8 @@ TEST_F(TovikHostTest, AnInputOrOutputOfADashIsAStandardStream) {
 
 TEST_F(TovikHostTest, ASignalLeavesNoOutput) {
     const std::string input = WriteAudio("in.wav", 2, 5000);
-    // The input stays open without its last frames, so the run waits with its output pending.
+    // The input stays open without its last frames, so the run waits with its output pending (for
+    // as long as a loaded machine may take to start the run: the feeder is ended after the run).
     // With job control the background run takes SIGINT as a foreground run does. The input comes
     // through a named pipe from a job of its own: "wait" waits for every process of a job, and a
     // feeder in the run's own pipeline would hold the wait until its pause ends.
@@ -552,10 +553,10 @@ TEST_F(TovikHostTest, ASignalLeavesNoOutput) {
     const std::string feed = scriptPath + ".feed";
     const std::string script =
         "set -m\nrm -f " + Quoted(feed) + "\nmkfifo " + Quoted(feed) + "\n{ head -c 20000 " +
-        Quoted(input) + "; sleep 5 >/dev/null; } >" + Quoted(feed) + " 2>/dev/null &\nfeeder=$!\n" +
-        Quoted(TOVIK_HOST_PROGRAM) + " process - " + Quoted(PathOf("out.wav")) + " --plugin " +
-        Quoted(TOVIK_TEST_PLUGIN) + " <" + Quoted(feed) +
-        " &\nhost=$!\nfor i in $(seq 100); do ls -l /proc/$host/fd 2>/dev/null | grep -q " +
+        Quoted(input) + "; sleep 120 >/dev/null; } >" + Quoted(feed) +
+        " 2>/dev/null &\nfeeder=$!\n" + Quoted(TOVIK_HOST_PROGRAM) + " process - " +
+        Quoted(PathOf("out.wav")) + " --plugin " + Quoted(TOVIK_TEST_PLUGIN) + " <" + Quoted(feed) +
+        " &\nhost=$!\nfor i in $(seq 1000); do ls -l /proc/$host/fd 2>/dev/null | grep -q " +
         Quoted(folder + "/#") + " && break; sleep 0.1; done\n{ ls -l /proc/$host/fd; ls -a " +
         Quoted(folder) + "; } > " + Quoted(PathOf("during.txt")) +
         "\nkill -$1 $host\nwait $host\necho status=$?\nkill -- -$feeder 2>/dev/null\nrm -f " +
