@@ -150,6 +150,23 @@ std::unique_ptr<CValue> LoadVst3() {
     return value;
 }
 
+// The VST3 gain plug-in, prepared, bypassed and at the given gain, and the record it saves.
+struct SSavedVst3 {
+    std::unique_ptr<CValue> value;
+    std::string text;
+};
+SSavedVst3 SaveBypassedVst3(double gainDb) {
+    SSavedVst3 saved{LoadVst3(), {}};
+    saved.value->Init(StatePrepared());
+    StateHeld(*saved.value)->GetAudioProcessor()->SetBypass(true);
+    StateHeld(*saved.value)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(gainDb);
+    bool ok = false;
+    saved.text = StateWrite(*saved.value, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(saved.text.find("savedState=\"1\""), std::string::npos) << saved.text;
+    return saved;
+}
+
 // Whatever makes the plug-in's save fail, a slot whose plug-in saved once writes that save
 // again, and one whose plug-in never saved writes its path and name without a record; both
 // answer true. The record written back restores into a healthy plug-in.
@@ -370,14 +387,7 @@ TEST_F(HostedStateKeptTest, AVST3ControllerWithoutAStateOfItsOwnIsNoFailure) {
          {Steinberg::kResultOk, Steinberg::kNotImplemented, Steinberg::kResultFalse}) {
         SCOPED_TRACE(answer);
         libraries.Vst3(Vst3::kControlControllerState, answer, nullptr);
-        std::unique_ptr<CValue> value = LoadVst3();
-        value->Init(StatePrepared());
-        StateHeld(*value)->GetAudioProcessor()->SetBypass(true);
-        StateHeld(*value)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(kGainDb);
-        bool ok = false;
-        const std::string text = StateWrite(*value, ok);
-        EXPECT_TRUE(ok);
-        EXPECT_NE(text.find("savedState=\"1\""), std::string::npos) << text;
+        auto [value, text] = SaveBypassedVst3(kGainDb);
         EXPECT_EQ(text.find("controllerChunk") != std::string::npos, answer == Steinberg::kResultOk)
             << text;
 
@@ -408,17 +418,11 @@ TEST_F(HostedStateKeptTest, AVST3ControllerWithoutAStateOfItsOwnIsNoFailure) {
 TEST_F(HostedStateKeptTest, AVST3ComponentWithoutAStateOfItsOwnIsSavedFromItsController) {
     const double kGainDb = -6.0;
     libraries.Vst3(Vst3::kControlComponentState, Steinberg::kNotImplemented, nullptr);
-    std::unique_ptr<CValue> value = LoadVst3();
-    value->Init(StatePrepared());
-    StateHeld(*value)->GetAudioProcessor()->SetBypass(true);
-    StateHeld(*value)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(kGainDb);
-    bool ok = false;
-    const std::string text = StateWrite(*value, ok);
-    EXPECT_TRUE(ok);
-    EXPECT_NE(text.find("savedState=\"1\""), std::string::npos) << text;
+    auto [value, text] = SaveBypassedVst3(kGainDb);
     EXPECT_NE(text.find("controllerChunk"), std::string::npos) << text;
     EXPECT_TRUE(StateMessages(*value).empty());
 
+    bool ok = false;
     std::vector<std::string> log;
     libraries.Vst3(Vst3::kControlTakeLog, 0, reinterpret_cast<const char*>(&log));
     std::unique_ptr<CValue> restored = LoadVst3();
