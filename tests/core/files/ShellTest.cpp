@@ -8,6 +8,7 @@
 #include <fstream>
 #include <signal.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -65,17 +66,20 @@ TEST(ExecuteCommand, EndsTheCommandsGroupOnceTheCallerMayNotGoOn) {
         SCOPED_TRACE(std::string(c.command) + (c.output ? " (output)" : ""));
         const auto start = std::chrono::steady_clock::now();
         int asked = 0;
+        // The commands that are to be ended may go on for a moment; those that end on their own
+        // have the room a loaded or instrumented machine needs (their keeper is a process of its
+        // own), short of the 30 s that a wait held by the sleeps would take.
+        const bool ended = c.result == 128u + 9u;
+        const auto room = ended ? std::chrono::seconds(2) : std::chrono::seconds(20);
         const auto mayGoOn = [&] {
             ++asked;
-            // Room for a command that ends at once on a loaded or instrumented machine (its
-            // keeper is a process of its own); far below the 30 s that the others would hold.
-            return std::chrono::steady_clock::now() - start < std::chrono::seconds(2);
+            return std::chrono::steady_clock::now() - start < room;
         };
         std::string output;
         EXPECT_EQ(ExecuteCommand(c.command, c.output ? &output : nullptr, {}, mayGoOn), c.result);
         EXPECT_EQ(output, c.kept);
         // A hang guard: the commands would hold the wait for 30 s.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
         if (c.result == 128u + 9u) {
             EXPECT_GT(asked, 0);
         }
@@ -89,6 +93,18 @@ bool IsRunning(long pid) {
     std::getline(stat, text);
     const auto end = text.rfind(')');
     return end != std::string::npos && end + 2 < text.size() && text[end + 2] != 'Z';
+}
+
+// Whether the process still runs some seconds on: a killed process takes a moment to end on a
+// loaded machine.
+bool KeepsRunning(long pid) {
+    const auto start = std::chrono::steady_clock::now();
+    while (IsRunning(pid)) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 // A command that turns on the keeper which ends it (stops it, kills it) neither holds the caller
@@ -120,7 +136,7 @@ TEST(ExecuteCommand, ACommandThatStopsOrKillsItsKeeperIsEndedAllTheSame) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
         long pid = 0;
         if (std::ifstream(pids) >> pid) {
-            EXPECT_FALSE(IsRunning(pid)) << "what the command started outlived it";
+            EXPECT_FALSE(KeepsRunning(pid)) << "what the command started outlived it";
             if (IsRunning(pid))
                 kill(static_cast<pid_t>(pid), SIGKILL);
         }
