@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <signal.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -562,6 +563,13 @@ TEST_F(TovikHostTest, ASignalLeavesNoOutput) {
         "\nkill -$1 $host\nwait $host\necho status=$?\nkill -- -$feeder 2>/dev/null\nrm -f " +
         Quoted(feed) + "\n";
     std::ofstream(scriptPath) << script;
+    // A test program started in the background of a shell without job control inherits SIGINT
+    // ignored, which no shell it starts can take back: the run is given the default, as a
+    // program started from a terminal has it.
+    struct sigaction interruptDefault {};
+    interruptDefault.sa_handler = SIG_DFL;
+    struct sigaction interruptBefore {};
+    sigaction(SIGINT, &interruptDefault, &interruptBefore);
     for (const auto& [signal, status] : {std::pair{"TERM", "143"}, std::pair{"INT", "130"}}) {
         SRun run;
         ASSERT_TRUE(Tovik::Platform::RunShellCommand(
@@ -578,6 +586,7 @@ TEST_F(TovikHostTest, ASignalLeavesNoOutput) {
         fs::remove(PathOf("during.txt"));
         EXPECT_EQ(Listing(), std::vector<std::string>{"in.wav"}) << signal;
     }
+    sigaction(SIGINT, &interruptBefore, nullptr);
     fs::remove(scriptPath);
 }
 
