@@ -66,6 +66,19 @@ Core::C2DSize GetBitmapSize(W::HBITMAP bitmap) {
     return {info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight};
 }
 
+const void* GetTopDown32BitPixels(const IBitmap& bitmap) {
+    W::HBITMAP handle = bitmap.GetSystemHandle();
+    W::DIBSECTION section{};
+    if (handle == nullptr ||
+        W::GetObjectW(handle, sizeof(section), &section) != static_cast<int>(sizeof(section)))
+        return nullptr;
+    const Core::C2DSize size = bitmap.GetSize();
+    if (section.dsBm.bmBitsPixel != 32 || section.dsBmih.biHeight >= 0 ||
+        section.dsBm.bmWidth != size.width || -section.dsBmih.biHeight != size.height)
+        return nullptr;
+    return section.dsBm.bmBits;
+}
+
 W::HBITMAP CreateTopDownDIB(const Core::C2DSize& size, int bitsPerPixel) {
     if (size.width <= 0 || size.height <= 0)
         return nullptr;

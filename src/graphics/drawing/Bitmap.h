@@ -201,6 +201,9 @@ std::size_t DIBRowBytes(int width, int bitsPerPixel);
 void* GetBitmapBits(Platform::Win::HBITMAP bitmap);
 int GetBitmapBitsPerPixel(Platform::Win::HBITMAP bitmap);
 Core::C2DSize GetBitmapSize(Platform::Win::HBITMAP bitmap);
+// The pixels of a bitmap that is a 32-bit top-down DIB section of its own size, for reading in
+// place; null for any other bitmap.
+const void* GetTopDown32BitPixels(const IBitmap& bitmap);
 
 // A top-down DIB section (1 bit: black and white table; 8 bits: 256 greys); null when a side is
 // not positive or the system refuses.

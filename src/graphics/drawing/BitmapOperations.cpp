@@ -83,14 +83,20 @@ ISharedBitmap* ExtractAlphaMask(const IBitmap& image) {
     const Core::C2DSize size = image.GetSize();
     if (size.width <= 0 || size.height <= 0)
         return nullptr;
-    const std::unique_ptr<CDIBBitmap> pixels = CopyAs32Bit(image, size);
+    // Every knob's film strip of a skin passes here as it loads, a decoded image that is already
+    // 32-bit and top-down: its alpha is read in place rather than from a cleared copy.
+    std::unique_ptr<CDIBBitmap> pixels;
+    const void* source = GetTopDown32BitPixels(image);
+    if (source == nullptr) {
+        pixels = CopyAs32Bit(image, size);
+        source = pixels != nullptr ? pixels->GetData() : nullptr;
+    }
     auto result = std::make_unique<CDIBBitmap>(size, 8);
-    if (pixels == nullptr || result->GetData() == nullptr)
+    if (source == nullptr || result->GetData() == nullptr)
         return nullptr;
-    // Straight from row to row (every knob's film strip of a skin passes here as it loads): both
-    // sections are top-down, and the 8-bit section's table is a ramp of greys, so each level is
-    // the alpha itself.
-    const auto* in = static_cast<const std::uint8_t*>(pixels->GetData());
+    // Straight from row to row: both sections are top-down, and the 8-bit section's table is a
+    // ramp of greys, so each level is the alpha itself.
+    const auto* in = static_cast<const std::uint8_t*>(source);
     auto* out = static_cast<std::uint8_t*>(result->GetData());
     const auto width = static_cast<std::size_t>(size.width);
     const std::size_t rowBytes = DIBRowBytes(size.width, 8);

@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
@@ -95,19 +96,24 @@ bool Decode(SPngRead& read) {
         read.rows[i] = pixels + std::size_t{i} * width * 4;
     png_read_image(read.png, read.rows.data());
 
-    // R, G, B, A bytes become premultiplied B, G, R, A (0xAARRGGBB).
+    // R, G, B, A bytes become premultiplied B, G, R, A (0xAARRGGBB), a whole pixel read and
+    // written at once: every film strip of a skin passes here each time the skin opens.
     bool transparent = false;
     const std::size_t count = std::size_t{width} * height;
+    static_assert(std::endian::native == std::endian::little, "pixels are read as words");
+    auto* words = reinterpret_cast<std::uint32_t*>(pixels);
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint8_t* p = pixels + 4 * i;
-        const unsigned a = p[3];
-        const auto r = static_cast<std::uint8_t>((p[0] * a + 127) / 255);
-        const auto g = static_cast<std::uint8_t>((p[1] * a + 127) / 255);
-        const auto b = static_cast<std::uint8_t>((p[2] * a + 127) / 255);
-        p[0] = b;
-        p[1] = g;
-        p[2] = r;
-        transparent = transparent || a < 255;
+        const std::uint32_t rgba = words[i];
+        const std::uint32_t a = rgba >> 24;
+        if (a == 255) {
+            words[i] = (rgba & 0xFF00FF00u) | ((rgba & 0xFFu) << 16) | ((rgba >> 16) & 0xFFu);
+            continue;
+        }
+        const std::uint32_t r = ((rgba & 0xFFu) * a + 127) / 255;
+        const std::uint32_t g = (((rgba >> 8) & 0xFFu) * a + 127) / 255;
+        const std::uint32_t b = (((rgba >> 16) & 0xFFu) * a + 127) / 255;
+        words[i] = (a << 24) | (r << 16) | (g << 8) | b;
+        transparent = true;
     }
     return transparent;
 }

@@ -2,6 +2,7 @@
 
 #include "core/text/Color.h"
 #include "graphics/drawing/Bitmap.h"
+#include "graphics/drawing/BitmapOperations.h"
 #include "graphics/drawing/DrawSurface.h"
 #include "graphics/drawing/Image.h"
 #include "graphics/drawing/PixelAccess.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -119,6 +121,30 @@ TEST_F(Bitmaps, SixteenBitRowsFollowTheSectionsOrder) {
     access.reset(topDown.CreatePixelAccess());
     access->SetPixel({0, 0}, {255, 255, 255});
     EXPECT_EQ(static_cast<const std::uint16_t*>(topDown.GetData())[0], 0x7FFF);
+}
+
+TEST_F(Bitmaps, AnAlphaMaskKeepsTheRowsOfEitherOrderOfSection) {
+    // Row 0 as drawn is a quarter opaque, row 1 three quarters; a section read in place and one
+    // copied first give the same levels.
+    for (const bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        W::BITMAPINFO info{};
+        info.bmiHeader = {
+            sizeof(W::BITMAPINFOHEADER), 3, topDown ? -2 : 2, 1, 32, W::BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        CBitmapAdapter section(
+            W::CreateDIBSection(nullptr, &info, W::DIB_RGB_COLORS, &bits, nullptr, 0));
+        ASSERT_NE(bits, nullptr);
+        auto* pixels = static_cast<std::uint32_t*>(bits);
+        for (int x = 0; x < 3; ++x) {
+            pixels[(topDown ? 0 : 1) * 3 + x] = 0x40000000u;
+            pixels[(topDown ? 1 : 0) * 3 + x] = 0xC0000000u;
+        }
+        const std::unique_ptr<ISharedBitmap> levels(ExtractAlphaMask(section));
+        ASSERT_NE(levels, nullptr);
+        EXPECT_EQ(GetPixel(*levels, {2, 0}), CColor(0x40, 0x40, 0x40));
+        EXPECT_EQ(GetPixel(*levels, {2, 1}), CColor(0xC0, 0xC0, 0xC0));
+    }
 }
 
 TEST_F(Bitmaps, OneBitSectionsGoThroughGdi) {
