@@ -331,6 +331,8 @@ TEST(NativeCallTime, LongNativeCallsEndWithinTheirRun) {
          "return Tv::Graphics::LoadImageFile('" + octaves + "') is null ? 'null' : 'made';",
          "null"},
     };
+    // The rows' texts are checked by one kept program, not one started for each.
+    const CScriptCheckSessionScope checks;
     CRecordingLog log;
     constexpr long long kRowsRunMs = 10000;
     std::unique_ptr<CASEngine> engine = MakeEngine(log, kRowsRunMs);
@@ -398,6 +400,8 @@ TEST(NativeCallTime, SortsKeepTheAddOnsOrder) {
          "Index out of bounds"},
         {"array<int> a = {2, 1}; a.sortAsc(5, 1);", "2,1"},
     };
+    // The rows' texts are checked by one kept program, not one started for each.
+    const CScriptCheckSessionScope checks;
     CRecordingLog log;
     std::unique_ptr<CASEngine> engine = MakeEngine(log);
     ASSERT_NE(engine, nullptr);

@@ -266,9 +266,29 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
     const std::string hugePng = MakePNGHeader(folder / "huge.png", 16384, 16384);
     const std::pair<const char*, std::string> marks[] = {
         {"$BIG", big}, {"$FULL", full}, {"$HUGE_SVG", hugeSvg}, {"$HUGE_PNG", hugePng}};
+    // The rows' engines are the subject, not the check of their texts.
+    const CScriptCheckSessionScope checks;
     for (const SEntry& entry : kEntries) {
+        const bool isBuild = std::string(entry.name) == "global initialiser";
+        // A build holds the compiled module beside what its initialiser's run takes, which the
+        // run's budget does not count: the bound adds what a harmless body's build takes.
+        long long compiled = 0;
+        if (isBuild) {
+            CASEngine harmless;
+            ASSERT_TRUE(harmless.Init(nullptr, true, false));
+            // Its build measures memory, not time: a loaded machine gets all the room it needs.
+            SScriptLimits unhurried = SmallLimits();
+            unhurried.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+            harmless.SetScriptLimits(unhurried);
+            ASSERT_TRUE(harmless.RegisterAPI("Tv::Graphics"));
+            ASSERT_TRUE(harmless.AddScriptCode("helpers", kHelpers, nullptr, 0));
+            CHeapHighWater build;
+            EXPECT_TRUE(entry.run(harmless, "int x = 1;"));
+            // The hostile body's own code and globals are larger than the harmless one's: room
+            // for them beside what the harmless build measured.
+            compiled = build.Growth() + (256ll << 10);
+        }
         for (const SHostile& hostile : kHostile) {
-            const bool isBuild = std::string(entry.name) == "global initialiser";
             if (isBuild && hostile.notInBuild)
                 continue;
             SCOPED_TRACE(std::string(entry.name) + ": " + hostile.name);
@@ -292,24 +312,6 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
                 engine.SetScriptLimits(limits);
             }
 
-            // A build holds the compiled module beside what its initialiser's run takes, which
-            // the run's budget does not count: the bound adds what a harmless body's build takes.
-            long long compiled = 0;
-            if (isBuild) {
-                CASEngine harmless;
-                ASSERT_TRUE(harmless.Init(nullptr, true, false));
-                // Its build measures memory, not time: a loaded machine gets all the room it needs.
-                SScriptLimits unhurried = limits;
-                unhurried.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
-                harmless.SetScriptLimits(unhurried);
-                ASSERT_TRUE(harmless.RegisterAPI("Tv::Graphics"));
-                ASSERT_TRUE(harmless.AddScriptCode("helpers", kHelpers, nullptr, 0));
-                CHeapHighWater build;
-                EXPECT_TRUE(entry.run(harmless, "int x = 1;"));
-                // The hostile body's own code and globals are larger than the harmless one's:
-                // room for them beside what the harmless build measured.
-                compiled = build.Growth() + (256ll << 10);
-            }
             CHeapHighWater heap;
             const auto start = std::chrono::steady_clock::now();
             std::string body = Tovik::Testing::WithHeldCommands(hostile.body);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/log/MessageLog.h"
+#include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "support/UnhurriedRuns.h"
@@ -70,6 +71,16 @@ private:
     CASEngine& m_engine;
     SScriptLimits m_limits;
     bool m_inherited;
+};
+
+// While it lives, one kept check program answers the new texts of every engine, as it does for
+// the texts of one skin load: a table of engines pays one start of the program, not one a row.
+class CScriptCheckSessionScope {
+public:
+    CScriptCheckSessionScope() { BeginScriptCheckSession(); }
+    ~CScriptCheckSessionScope() { EndScriptCheckSession(); }
+    CScriptCheckSessionScope(const CScriptCheckSessionScope&) = delete;
+    CScriptCheckSessionScope& operator=(const CScriptCheckSessionScope&) = delete;
 };
 
 // The string a script body returns, or "<failed>". Its run has unhurried room unless the test
