@@ -47,6 +47,20 @@ jobs=$(nproc)
 # batches of 32 (cmake/Tovik.cmake: the headers are parsed once per batch, not once per file), the
 # same sources the sanitizer build compiled alone; GCC's precompiled headers do not pay with
 # batches this large (making one costs more than a target's few batches save in loading it).
+# Measured on two busy cores, and left as they are:
+# - The product's sources optimised (-O1) in the sanitizer build: each compiles about 30% longer
+#   (some 700 processor seconds over the library), while its tests spend little of their time in
+#   the product's code (the scripting entry under 5%: starting instrumented processes and loading
+#   libraries; the editor's about a third, decoding images and their alpha masks at the top).
+# - The product's sources in batches there, each checked alone for its syntax: a check costs
+#   about 60% of a whole unoptimised compile, so the checks alone would cost more than the
+#   file-by-file compiles with the shared precompiled header.
+# - The test sources' checks without the sanitizer flags: Clang refuses a precompiled header made
+#   with other sanitizers, and without one a check parses gtest again (three times as long).
+#   A larger precompiled header would hide the very includes that the checks look for.
+# - The checks beside the build or the tests at the lowest priority: both keep the two cores busy
+#   (the build's jobs without a gap), so the checks did a seventh of their work there and ran
+#   after them all the same.
 line_tables=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 clean_build=(-DTOVIK_UNITY=ON "${line_tables[@]}")
 # The test programs add AddressSanitizer defaults of their own
