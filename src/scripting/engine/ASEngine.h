@@ -88,8 +88,9 @@ bool UsesGenericCalls(const char* libraryOptions);
 // run nested in the thread's context (or a fresh one), without the time and heap budget, and
 // what they write to the log (print, compiler messages, exceptions) is queued and handed to the
 // current log on the wrapper's own thread at its next operation, or sooner through the invoker
-// of that thread (SetThreadMessageInvoker). Shutdown (and so Init and the destructor) first stops
-// and joins every run of the engine's script threads.
+// of that thread (SetThreadMessageInvoker). Script threads never step the garbage collector: the
+// engine's thread collects, while they pause at a line boundary (CCollectorGate). Shutdown (and
+// so Init and the destructor) first stops and joins every run of the engine's script threads.
 //
 // Scripts come from skin files and are untrusted. Every run on the thread that starts it (exec,
 // eval, a fragment, EvaluateString, a build with its global initialisers) carries the limits of

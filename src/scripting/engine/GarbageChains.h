@@ -88,7 +88,7 @@ private:
 };
 
 // The full collection of one script engine that ends the structures a script let go (a list, a
-// tree, a list ending at a sentinel) whole, from any thread of the engine.
+// tree, a list ending at a sentinel) whole, made with the engine's collector gate closed.
 //
 // The library's collector ends a chain that it alone holds one link per sweep of everything it
 // holds: a dropped list of 100,000 links takes minutes. A cycle it ends at once: its detection
