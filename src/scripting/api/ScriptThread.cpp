@@ -2,6 +2,7 @@
 
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -175,6 +177,7 @@ public:
         const SThreadWaitBound bound = MakeThreadWaitBound(engine, timeoutMs);
         CScriptAny* message = nullptr;
         {
+            const CCollectorGate::CStepOut waiting;
             std::unique_lock lock(m_mutex);
             if (WaitForThreadSignal(m_arrived, lock, bound.deadline, bound.limited,
                                     [&] { return !m_messages.empty() || runs.stopping.load(); }))
@@ -197,13 +200,17 @@ public:
                 bound.byRun = false;
             }
             {
-                std::unique_lock lock(m_mutex);
-                if (WaitForThreadSignal(m_arrived, lock, bound.deadline, true, [&] {
-                        return !m_messages.empty() || runs.stopping.load();
-                    })) {
-                    if (CScriptAny* message = TakeFirst())
-                        return message;
+                CScriptAny* message = nullptr;
+                {
+                    const CCollectorGate::CStepOut waiting;
+                    std::unique_lock lock(m_mutex);
+                    if (WaitForThreadSignal(m_arrived, lock, bound.deadline, true, [&] {
+                            return !m_messages.empty() || runs.stopping.load();
+                        }))
+                        message = TakeFirst();
                 }
+                if (message)
+                    return message;
             }
             if (runs.stopping.load())
                 return nullptr;
@@ -385,8 +392,14 @@ public:
             earlier.join();
         bool started = false;
         bool referenced = false;
+        CCollectorGate* gate = nullptr;
         {
             const std::lock_guard lock(m_stateMutex);
+            if (CASEngine* wrapper = m_engine ? CASEngine::FromScriptEngine(m_engine) : nullptr) {
+                wrapper->BeforeScriptThreadStarts();
+                gate = wrapper->GetCollectorGate();
+            }
+            m_gate = gate;
             m_slotHeap = shared;
             if (m_function && !m_running && !m_osThread.joinable()) {
                 m_running = true;
@@ -423,6 +436,8 @@ public:
     int Wait(asINT64 timeout) {
         const SThreadWaitBound bound = MakeThreadWaitBound(ActiveEngine(), timeout);
         std::thread ended;
+        // The thread waited for may be paused for a collection that waits for this one.
+        const CCollectorGate::CStepOut waiting;
         {
             std::unique_lock lock(m_stateMutex);
             if (!m_osThread.joinable())
@@ -483,10 +498,16 @@ private:
         // The runs outlive this object, which the run's release below may end.
         const std::shared_ptr<SScriptThreadRuns> runs = m_runs;
         std::shared_ptr<CEngineHeap> slotHeap;
+        CCollectorGate* gate = nullptr;
         {
             const std::lock_guard lock(m_stateMutex);
             slotHeap = m_slotHeap;
+            gate = m_gate;
         }
+        // Everything the run makes, changes or lets go is out of the collector's sight but at
+        // the run's pauses; the share goes before the last steps, which a collection's end of
+        // this object may wait for (its join). The engine stops its threads before it goes.
+        std::optional<CCollectorGate::CShare> share(std::in_place, gate);
         asIScriptContext* context = nullptr;
         asIScriptContext* unused = nullptr;
         asIScriptEngine* engine = nullptr;
@@ -544,6 +565,7 @@ private:
             m_runEnded.notify_all();
         }
         Release();
+        share.reset();
         asThreadCleanup();
         EndRunSlot(*runs, slotHeap.get());
     }
@@ -562,6 +584,8 @@ private:
     std::shared_ptr<SScriptThreadRuns> m_runs;
     // Where the run under way took its slot among the skin's threads.
     std::shared_ptr<CEngineHeap> m_slotHeap;
+    // The engine's collector gate, for the run under way.
+    CCollectorGate* m_gate = nullptr;
 };
 
 namespace {

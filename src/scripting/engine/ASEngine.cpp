@@ -249,7 +249,7 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
         // A run whose last native call took it past its deadline, or its heap budget, found no
         // suspension point left to stop it: it still ran too long or took too much.
         if (answer == asEXECUTION_FINISHED && wrapper && budget && !budget->stopped &&
-            (budget->held > budget->heapBudgetBytes ||
+            (budget->Held() > budget->heapBudgetBytes ||
              (budget->engineHeap && budget->engineHeap->Exceeds(0)) ||
              RunTimeLeft(*budget, System::GetSteadyClock().GetCounter()) == 0))
             wrapper->StopOverdueRun(context);
@@ -525,7 +525,7 @@ void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThre
                           : now + time * kRunBackstopFactor;
     budget.queuedSeen = scriptThread ? -1 : System::GetThreadQueuedNanoseconds();
     budget.heapBudgetBytes = limits.heapBudgetBytes;
-    budget.engineHeap = engine.GetEngineHeap().get();
+    budget.SetEngineHeap(engine.GetEngineHeap().get());
     // Looks far apart let a run pass its deadline, or the heap its budget, by much.
     budget.quickLook = scriptThread ? fill / 4 : std::min(time / 64, fill / 4);
     budget.lastLook = now;
@@ -569,7 +569,7 @@ public:
     ~CRunScope() {
         if (!m_outermost)
             return;
-        if (m_collectAfter && m_engine.m_collectAfterRuns)
+        if (m_collectAfter && (m_engine.m_collectAfterRuns || m_engine.m_collectForThreads.load()))
             m_engine.CollectAfterRun();
         // What a run stopped for its instances let go keeps the class past its bound until the
         // collector ends it, which it would do one link of a chain at a time.
@@ -620,8 +620,10 @@ CASEngine::CThreadRunBudget::~CThreadRunBudget() {
 void CASEngine::OnScriptStop(asIScriptContext* context, void* guard) {
     auto& state = *static_cast<SContextGuard*>(guard);
     state.exceptionLogged = false;
-    if (--state.countdown == 0 && context)
+    if (--state.countdown == 0 && context) {
+        CCollectorGate::PauseHere();
         state.engine->LookAtBudget(*context, state);
+    }
 }
 
 void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) const {
@@ -680,7 +682,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         // Growing the heap takes time too: when both are past, the heap is the telling reason.
         if (past)
             return EReason::Counts;
-        if (budget->held > budget->heapBudgetBytes)
+        if (budget->Held() > budget->heapBudgetBytes)
             return EReason::Heap;
         if (budget->engineHeap && budget->engineHeap->Exceeds(0))
             return EReason::EngineHeap;
@@ -947,7 +949,7 @@ void CASEngine::ShareEngineHeap(std::shared_ptr<CEngineHeap> heap) {
     m_engineHeap = std::move(heap);
     // The budget of script code run outside every run points at the heap it started with.
     if (m_contextGuard && m_contextGuard->outside.owner)
-        m_contextGuard->outside.engineHeap = m_engineHeap.get();
+        m_contextGuard->outside.SetEngineHeap(m_engineHeap.get());
 }
 
 void CASEngine::SetScriptLimits(const SScriptLimits& limits) {
@@ -998,6 +1000,7 @@ bool CASEngine::CASScript::Run(Core::IMessageLog* log, void* result, int typeId,
 
 CASEngine::CASEngine()
     : m_chains(std::make_unique<CGarbageChains>())
+    , m_collectorGate(std::make_unique<CCollectorGate>())
     , m_fragments(std::make_shared<SFragments>())
     , m_check(std::make_unique<SCheckRecord>())
     , m_handOverTarget(std::make_shared<CASEngine*>(this)) {}
@@ -1190,6 +1193,8 @@ void CASEngine::Shutdown() {
     }
     m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
     m_collectedSize = 0;
+    m_threadsStarted.store(false);
+    m_collectForThreads.store(false);
     if (g_scriptThreadsPrepared.load())
         asThreadCleanup();
 }
@@ -1237,8 +1242,22 @@ bool CASEngine::RegisterAPI(const char* apiName) {
     return true;
 }
 
+void CASEngine::BeforeScriptThreadStarts() {
+    // The first start comes before any script thread of the engine runs: none reads the
+    // property as it changes.
+    if (!m_engine || m_threadsStarted.exchange(true))
+        return;
+    if (m_engine->GetEngineProperty(asEP_AUTO_GARBAGE_COLLECT) != 0) {
+        m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, 0);
+        m_collectForThreads.store(true);
+    }
+}
+
 void CASEngine::CollectGarbageStep() {
     if (!m_engine)
+        return;
+    const CCollectorGate::CClosed closed(*m_collectorGate, std::chrono::milliseconds(kStepWaitMs));
+    if (!closed)
         return;
     const CLibraryWork work(*this);
     const CCountedCollection blocks;
@@ -1247,6 +1266,10 @@ void CASEngine::CollectGarbageStep() {
 
 void CASEngine::CollectGarbage() {
     if (!m_engine)
+        return;
+    const CCollectorGate::CClosed closed(*m_collectorGate,
+                                         std::chrono::milliseconds(kFullCollectionWaitMs));
+    if (!closed)
         return;
     const CLibraryWork work(*this);
     const CCountedCollection blocks;
@@ -1304,6 +1327,8 @@ void ReleaseCollectedHandles(asIScriptEngine& engine) {
 } // namespace
 
 void CASEngine::CollectAtEnd() {
+    // The script threads were stopped: the gate closes at once.
+    const CCollectorGate::CClosed closed(*m_collectorGate, std::chrono::milliseconds(0));
     const CCountedCollection blocks;
     const CSpareContext spare(*this);
     // Steps of the library's collector end a sound skin's garbage with its destructors as they

@@ -44,6 +44,7 @@ struct SScriptCheckOutcome;
 struct SRunBudget;
 class CEngineHeap;
 class CGarbageChains;
+class CCollectorGate;
 
 // One compiled fragment of script. It runs in the context of the engine wrapper that compiled
 // it, with that wrapper's current message log. A fragment outlives its engine harmlessly: once
@@ -87,8 +88,9 @@ bool UsesGenericCalls(const char* libraryOptions);
 // run nested in the thread's context (or a fresh one), without the time and heap budget, and
 // what they write to the log (print, compiler messages, exceptions) is queued and handed to the
 // current log on the wrapper's own thread at its next operation, or sooner through the invoker
-// of that thread (SetThreadMessageInvoker). Shutdown (and so Init and the destructor) first stops
-// and joins every run of the engine's script threads.
+// of that thread (SetThreadMessageInvoker). Script threads never step the garbage collector: the
+// engine's thread collects, while they pause at a line boundary (CCollectorGate). Shutdown (and
+// so Init and the destructor) first stops and joins every run of the engine's script threads.
 //
 // Scripts come from skin files and are untrusted. Every run on the thread that starts it (exec,
 // eval, a fragment, EvaluateString, a build with its global initialisers) carries the limits of
@@ -133,13 +135,16 @@ public:
     // collection when automatic collection is off); nothing without an engine. The full cycle
     // ends what the scripts let go whole, long chains of script objects too (GarbageChains.h):
     // every destructor sees what it held, and a dropped list of 100,000 links ends in one
-    // detection, where the collector alone would take one sweep of all it holds per link. It
-    // may be called from any thread of the engine, script threads running, and from the
-    // engine's thread after a stopped run: nothing but the library's collector ends an object
-    // that the collector alone holds. Inside the collector's own work (a destructor it runs) it
-    // does nothing.
+    // detection, where the collector alone would take one sweep of all it holds per link.
+    // Nothing but the library's collector ends an object that the collector alone holds. While
+    // script threads run, a collection waits for them to pause at a line boundary (a step a few
+    // milliseconds, a full cycle kFullCollectionWaitMs at most) and is left for later when one
+    // stays in a native call longer; on a script thread, and inside the collector's own work (a
+    // destructor it runs), it does nothing.
     virtual void CollectGarbageStep();
     virtual void CollectGarbage();
+    static constexpr long long kStepWaitMs = 2;
+    static constexpr long long kFullCollectionWaitMs = 50;
     // The full cycle after a run stopped for the instances of one class: the class is back
     // within its bound for the runs that follow.
     void EndCrowdedGarbage();
@@ -154,6 +159,12 @@ public:
     // Stops and joins every run of the engine's script threads; no thread starts after it until
     // the next Init. Owners stop them before anything the threads' scripts reach goes.
     void StopThreads();
+    // On the thread that starts a script thread, before it starts: the first one turns the
+    // library's automatic collection (steps on whichever thread makes an object) into steps on
+    // the engine's thread, at the end of each of its outermost runs as SetCollectAfterRuns does.
+    void BeforeScriptThreadStarts();
+    // What the engine's script threads hold while they run (GarbageChains.h).
+    CCollectorGate* GetCollectorGate() const { return m_collectorGate.get(); }
 
     // Holds a budget on the engine's thread while native code has the library run script code
     // outside any run (a last handle let go, the collector's work, an engine or a module
@@ -437,6 +448,11 @@ private:
     AngelScript::asIScriptEngine* m_engine = nullptr;
     // The full collection of m_engine (attached while the engine lives).
     std::unique_ptr<CGarbageChains> m_chains;
+    std::unique_ptr<CCollectorGate> m_collectorGate;
+    // Set once a script thread started since Init; the engine's thread then collects after its
+    // runs in place of the library's automatic collection.
+    std::atomic<bool> m_threadsStarted{false};
+    std::atomic<bool> m_collectForThreads{false};
     AngelScript::asIScriptContext* m_context = nullptr;
     // A context the library returned on the engine's thread while a collection runs, for the
     // next destructor it runs: a context reserves its whole call stack at once, which counts to

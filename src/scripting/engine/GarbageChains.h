@@ -3,6 +3,8 @@
 #include <angelscript.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -11,8 +13,82 @@ namespace Tovik::AngelScriptEngine {
 
 class CChainHold;
 
+// Keeps the library's collector away from what an engine's script threads are making or changing.
+// The collector enumerates and counts every object it holds: an array that native code on a
+// script thread is filling, or a node it has not finished, read mid-change, is judged garbage
+// and destroyed while it lives. So a script thread holds a share of the gate while it runs, and
+// lets it go at the guard's looks (a line boundary, where no native call is half done) when a
+// collection waits, and around its waits; the engine's thread collects only with the gate
+// closed, every share let go. Script threads never step the collector themselves (the engine
+// turns the library's automatic collection off before its first script thread starts).
+class CCollectorGate {
+public:
+    CCollectorGate() = default;
+    CCollectorGate(const CCollectorGate&) = delete;
+    CCollectorGate& operator=(const CCollectorGate&) = delete;
+
+    // A script thread's share for its run; nothing for a null gate or one this thread holds.
+    class CShare {
+    public:
+        explicit CShare(CCollectorGate* gate);
+        ~CShare();
+        CShare(const CShare&) = delete;
+        CShare& operator=(const CShare&) = delete;
+
+    private:
+        CCollectorGate* m_gate = nullptr;
+    };
+
+    // Around a wait of the calling script thread (a message, another thread's end): its share is
+    // let go meanwhile and taken again after, once no collection runs. Nothing on other threads.
+    // Made while the thread holds no lock that a collection takes.
+    class CStepOut {
+    public:
+        CStepOut();
+        ~CStepOut();
+        CStepOut(const CStepOut&) = delete;
+        CStepOut& operator=(const CStepOut&) = delete;
+
+    private:
+        CCollectorGate* m_gate = nullptr;
+    };
+
+    // At a guard's look on a script thread: waits out a collection that waits for the thread.
+    static void PauseHere();
+
+    // The collector's side: closed once no script thread holds a share, waiting at most `wait`;
+    // again on the thread that holds it closed. Never on a script thread that holds a share.
+    class CClosed {
+    public:
+        CClosed(CCollectorGate& gate, std::chrono::milliseconds wait);
+        ~CClosed();
+        CClosed(const CClosed&) = delete;
+        CClosed& operator=(const CClosed&) = delete;
+        explicit operator bool() const { return m_closed; }
+
+    private:
+        CCollectorGate& m_gate;
+        bool m_closed;
+    };
+
+private:
+    void Enter();
+    void Leave();
+    bool Close(std::chrono::milliseconds wait);
+    void Open();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_shares = 0;
+    int m_closedDepth = 0;
+    int m_waitingClosers = 0;
+    std::thread::id m_closer;
+    // Read at every look of a script thread: set while a collection waits for the shares.
+    std::atomic<bool> m_wanted{false};
+};
+
 // The full collection of one script engine that ends the structures a script let go (a list, a
-// tree, a list ending at a sentinel) whole, from any thread of the engine.
+// tree, a list ending at a sentinel) whole, made with the engine's collector gate closed.
 //
 // The library's collector ends a chain that it alone holds one link per sweep of everything it
 // holds: a dropped list of 100,000 links takes minutes. A cycle it ends at once: its detection
@@ -21,13 +97,10 @@ class CChainHold;
 // chain to a holder that its detection sees as garbage with them, and the chain ends in one
 // detection, each destructor seeing what it held, as a cycle's do.
 //
-// Only the library's collector ever ends an object that it alone holds, and any thread of the
-// engine may run a step of it (automatic collection runs steps on the threads that make
-// objects): the chains are looked at from inside the collector's own work, through a hook
-// object that it holds for the collection, while this thread holds the collector and no other
-// thread may step it.
-// Each first link is taken with a reference there, so that nothing ends it before the holder has
-// it.
+// Only the library's collector ever ends an object that it alone holds: the chains are looked at
+// from inside the collector's own work, through a hook object that it holds for the collection,
+// while this thread holds the collector and no other thread may step it. Each first link is
+// taken with a reference there, so that nothing ends it before the holder has it.
 class CGarbageChains {
 public:
     CGarbageChains() = default;

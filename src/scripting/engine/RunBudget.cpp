@@ -27,30 +27,49 @@ bool CompilerAsks() {
     return t_compile && AngelScript::asGetActiveContext() == t_compileContext;
 }
 
-// What each block of the library's memory functions starts with: the skin's heap it was counted
-// to (null: none) and its size. Sixteen bytes, so the block after it keeps malloc's alignment.
+// What each block of the library's memory functions starts with: the run it was counted to
+// (null: none) and its size. Sixteen bytes, so the block after it keeps malloc's alignment.
 struct alignas(16) SBlockHeader {
-    CEngineHeap* heap;
+    CRunHeld* run;
     std::size_t bytes;
 };
 static_assert(sizeof(SBlockHeader) == 16);
 
-// Counts bytes to the innermost run on this thread and its skin's heap; the heap that took them.
-CEngineHeap* ChargeInnermostRun(long long bytes) {
+// Counts bytes to the innermost run on this thread and its skin's heap; what the run holds,
+// with a reference for the caller (null: nothing counted).
+CRunHeld* ChargeInnermostRun(long long bytes) {
     SRunBudget* budget = t_runBudget;
-    if (!budget || !budget->engineHeap)
+    CRunHeld* run = budget ? budget->held.Get() : nullptr;
+    if (!run)
         return nullptr;
-    budget->engineHeap->Add(bytes);
-    budget->held += bytes;
-    return budget->engineHeap;
+    run->Add(bytes);
+    run->Retain();
+    return run;
 }
 
-// Gives bytes back to the heap; the run under way on this thread of the same skin holds them no
-// more either (a run that freed what an earlier one made has made room).
-void GiveBack(CEngineHeap& heap, long long bytes) {
-    heap.Add(-bytes);
-    if (SRunBudget* budget = t_runBudget; budget && budget->engineHeap == &heap)
-        budget->held -= bytes;
+// Gives bytes back to the run they were counted to while it lasts; once it ended, to its heap and
+// to the run under way on this thread of the same skin (a run that freed what an earlier one
+// made has made room).
+void GiveBack(CRunHeld& run, long long bytes) {
+    if (!run.Ended()) {
+        run.Add(-bytes);
+        return;
+    }
+    if (SRunBudget* budget = t_runBudget; budget && budget->engineHeap == &run.Heap()) {
+        if (CRunHeld* current = budget->held.Get()) {
+            current->Add(-bytes);
+            return;
+        }
+    }
+    run.Heap().Add(-bytes);
+}
+
+// Counts bytes more to a run that may have ended: once it did, to its heap alone.
+void ChargeAgain(CRunHeld& run, long long bytes) {
+    if (run.Ended())
+        run.Heap().Add(bytes);
+    else
+        run.Add(bytes);
 }
 
 void* CountedScriptAlloc(std::size_t size) {
@@ -62,9 +81,7 @@ void* CountedScriptAlloc(std::size_t size) {
     if (!raw)
         return nullptr;
     auto* header = new (raw) SBlockHeader{nullptr, size};
-    header->heap = ChargeInnermostRun(static_cast<long long>(size));
-    if (header->heap)
-        header->heap->Retain();
+    header->run = ChargeInnermostRun(static_cast<long long>(size));
     return header + 1;
 }
 
@@ -72,9 +89,9 @@ void FreeCountedScriptMemory(void* memory) {
     if (!memory)
         return;
     auto* header = static_cast<SBlockHeader*>(memory) - 1;
-    if (CEngineHeap* heap = header->heap) {
-        GiveBack(*heap, static_cast<long long>(header->bytes));
-        heap->Release();
+    if (CRunHeld* run = header->run) {
+        GiveBack(*run, static_cast<long long>(header->bytes));
+        run->Release();
     }
     std::free(header);
 }
@@ -82,7 +99,7 @@ void FreeCountedScriptMemory(void* memory) {
 // The objects counted, by their address. Spread over a few locks, as every string operation of
 // every skin's thread comes here.
 struct SCountedObject {
-    CEngineHeap* heap;
+    CRunHeld* run;
     long long bytes;
 };
 struct SObjectShard {
@@ -140,6 +157,24 @@ void CEngineHeap::Release() noexcept {
         delete this;
 }
 
+CRunHeld* CRunHeld::Make(CEngineHeap& heap) {
+    return new CRunHeld(heap);
+}
+
+CRunHeld::CRunHeld(CEngineHeap& heap)
+    : m_heap(heap) {
+    m_heap.Retain();
+}
+
+CRunHeld::~CRunHeld() {
+    m_heap.Release();
+}
+
+void CRunHeld::Release() noexcept {
+    if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
 bool RefusesBoundedScriptRequest(std::size_t size) {
     return size >= kBoundedScriptRequestBytes && RefusesScriptRequest(size);
 }
@@ -148,7 +183,7 @@ bool RefusesScriptRequest(std::size_t size) {
     const auto requested =
         static_cast<long long>(std::min<std::size_t>(size, LLONG_MAX / 2)) + kRefusalHeadroomBytes;
     for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
-        if (budget->held + requested > budget->heapBudgetBytes)
+        if (budget->Held() + requested > budget->heapBudgetBytes)
             return true;
         if (budget->engineHeap && budget->engineHeap->Exceeds(requested))
             return true;
@@ -185,7 +220,7 @@ long long CompileBytesForText(std::string_view text) {
 
 bool RunsPastTheirBudget() {
     for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
-        if (budget->held > budget->heapBudgetBytes)
+        if (budget->Held() > budget->heapBudgetBytes)
             return true;
         if (budget->engineHeap && budget->engineHeap->Exceeds(0))
             return true;
@@ -196,7 +231,7 @@ bool RunsPastTheirBudget() {
 CScriptCharge& CScriptCharge::operator=(CScriptCharge&& other) noexcept {
     if (this != &other) {
         Drop();
-        m_heap = std::move(other.m_heap);
+        m_run = std::exchange(other.m_run, nullptr);
         m_bytes = std::exchange(other.m_bytes, 0);
     }
     return *this;
@@ -204,53 +239,59 @@ CScriptCharge& CScriptCharge::operator=(CScriptCharge&& other) noexcept {
 
 bool CScriptCharge::Take(long long bytes) {
     // What this charge holds now is given back as the new one is counted: only the growth asks.
-    const long long more = bytes - (m_heap ? m_bytes : 0);
+    const long long more = bytes - (m_run ? m_bytes : 0);
     if (more > 0 && RefusesScriptRequest(static_cast<std::size_t>(more)))
         return false;
     Drop();
-    if (CEngineHeap* heap = ChargeInnermostRun(bytes)) {
-        heap->Retain();
-        m_heap =
-            std::shared_ptr<CEngineHeap>(heap, [](CEngineHeap* counted) { counted->Release(); });
+    if (CRunHeld* run = ChargeInnermostRun(bytes)) {
+        m_run = run;
         m_bytes = bytes;
     }
     return true;
 }
 
 void CScriptCharge::Drop() noexcept {
-    if (m_heap)
-        GiveBack(*m_heap, m_bytes);
-    m_heap.reset();
+    if (CRunHeld* run = std::exchange(m_run, nullptr)) {
+        GiveBack(*run, m_bytes);
+        run->Release();
+    }
     m_bytes = 0;
 }
 
 void CountScriptObject(const void* object, long long bytes) {
     SObjectShard& shard = ShardOf(object);
-    CEngineHeap* released = nullptr;
+    CRunHeld* released = nullptr;
     {
         const std::lock_guard lock(shard.mutex);
         const auto found = shard.objects.find(object);
         if (found == shard.objects.end()) {
             if (bytes <= 0)
                 return;
-            CEngineHeap* heap = ChargeInnermostRun(bytes);
-            if (!heap)
+            CRunHeld* run = ChargeInnermostRun(bytes);
+            if (!run)
                 return;
-            heap->Retain();
-            shard.objects.emplace(object, SCountedObject{heap, bytes});
+            shard.objects.emplace(object, SCountedObject{run, bytes});
             return;
         }
+        // The object's bytes are held by the run of the skin that changed them last: the old
+        // count goes back where it was counted, the new one to the run under way here.
         SCountedObject& counted = found->second;
-        if (bytes > counted.bytes) {
-            counted.heap->Add(bytes - counted.bytes);
-            if (SRunBudget* budget = t_runBudget; budget && budget->engineHeap == counted.heap)
-                budget->held += bytes - counted.bytes;
-        } else if (bytes < counted.bytes) {
-            GiveBack(*counted.heap, counted.bytes - std::max(bytes, 0ll));
+        const long long now = std::max(bytes, 0ll);
+        if (now == counted.bytes)
+            return;
+        CEngineHeap& heap = counted.run->Heap();
+        GiveBack(*counted.run, counted.bytes);
+        SRunBudget* budget = t_runBudget;
+        CRunHeld* current =
+            now > 0 && budget && budget->engineHeap == &heap ? ChargeInnermostRun(now) : nullptr;
+        if (current) {
+            released = std::exchange(counted.run, current);
+        } else if (now > 0) {
+            ChargeAgain(*counted.run, now);
         }
-        counted.bytes = std::max(bytes, 0ll);
-        if (counted.bytes == 0) {
-            released = counted.heap;
+        counted.bytes = now;
+        if (now == 0) {
+            released = counted.run;
             shard.objects.erase(found);
         }
     }
@@ -276,8 +317,8 @@ void ForgetScriptObject(const void* object) {
         counted = found->second;
         shard.objects.erase(found);
     }
-    GiveBack(*counted.heap, counted.bytes);
-    counted.heap->Release();
+    GiveBack(*counted.run, counted.bytes);
+    counted.run->Release();
 }
 
 void CountScriptString(const std::string& text) {

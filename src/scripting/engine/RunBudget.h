@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Tovik::AngelScriptEngine {
 
@@ -56,6 +57,68 @@ private:
     std::atomic<long long> m_references{1};
 };
 
+// What one run holds on its skin's heap, shared with every block and object counted to it (each
+// holds a reference): what is freed on another thread, while the run lasts, is given back to the
+// run that it was counted to, not to a run of the freeing thread. Any thread; counts are atomic.
+class CRunHeld {
+public:
+    // Counts to the heap (retained while this lives) too.
+    static CRunHeld* Make(CEngineHeap& heap);
+
+    // Counts bytes more (fewer, when negative) to the run and its heap.
+    void Add(long long bytes) noexcept {
+        m_bytes.fetch_add(bytes, std::memory_order_relaxed);
+        m_heap.Add(bytes);
+    }
+    long long Bytes() const noexcept { return m_bytes.load(std::memory_order_relaxed); }
+    CEngineHeap& Heap() const noexcept { return m_heap; }
+    // Once the run ended, what was counted to it is given back to the heap and to the run of the
+    // freeing thread of the same skin (a run that freed what an earlier one made has made room).
+    void End() noexcept { m_ended.store(true, std::memory_order_relaxed); }
+    bool Ended() const noexcept { return m_ended.load(std::memory_order_relaxed); }
+
+    void Retain() noexcept { m_references.fetch_add(1, std::memory_order_relaxed); }
+    void Release() noexcept;
+
+private:
+    explicit CRunHeld(CEngineHeap& heap);
+    ~CRunHeld();
+
+    CEngineHeap& m_heap;
+    std::atomic<long long> m_bytes{0};
+    std::atomic<long long> m_references{1};
+    std::atomic<bool> m_ended{false};
+};
+
+// The run's own reference to what it holds: the run ends with it.
+class CRunHeldRef {
+public:
+    CRunHeldRef() = default;
+    explicit CRunHeldRef(CRunHeld* held)
+        : m_held(held) {}
+    CRunHeldRef(CRunHeldRef&& other) noexcept
+        : m_held(std::exchange(other.m_held, nullptr)) {}
+    CRunHeldRef& operator=(CRunHeldRef&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            m_held = std::exchange(other.m_held, nullptr);
+        }
+        return *this;
+    }
+    ~CRunHeldRef() { Reset(); }
+    CRunHeld* Get() const noexcept { return m_held; }
+
+private:
+    void Reset() noexcept {
+        if (CRunHeld* held = std::exchange(m_held, nullptr)) {
+            held->End();
+            held->Release();
+        }
+    }
+
+    CRunHeld* m_held = nullptr;
+};
+
 // The budget of one outermost run of one engine on this thread, or of one script thread's run.
 // Budgets of different engines that run inside each other on one thread are chained, innermost
 // first. Times are counts of the steady clock. Engine-internal: only the wrapper and the script
@@ -77,11 +140,18 @@ struct SRunBudget {
     // tell, and the deadline stays where it was set).
     mutable long long queuedSeen = -1;
     // What this run holds: what was counted to the skin's heap while the budget was the innermost
-    // on its thread, less what was given back there meanwhile.
-    long long held = 0;
+    // on its thread, less what of it was given back since, on whichever thread, and what the
+    // run freed of what ended runs had counted (null: nothing counted).
+    CRunHeldRef held;
+    long long Held() const noexcept { return held.Get() ? held.Get()->Bytes() : 0; }
     long long heapBudgetBytes = 0;
-    // What the skin's scripts hold together (null: nothing counted, no such bound).
+    // What the skin's scripts hold together (null: nothing counted, no such bound); set through
+    // SetEngineHeap, which starts what the run holds anew.
     CEngineHeap* engineHeap = nullptr;
+    void SetEngineHeap(CEngineHeap* heap) {
+        engineHeap = heap;
+        held = CRunHeldRef(heap ? CRunHeld::Make(*heap) : nullptr);
+    }
     // Looks at the clock that come closer than this let the stops between them grow.
     long long quickLook = 0;
     long long lastLook = 0;
@@ -185,7 +255,7 @@ public:
 private:
     void Drop() noexcept;
 
-    std::shared_ptr<CEngineHeap> m_heap;
+    CRunHeld* m_run = nullptr;
     long long m_bytes = 0;
 };
 

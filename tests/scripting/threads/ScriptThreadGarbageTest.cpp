@@ -23,17 +23,10 @@ void Parse() {
 }
 )";
 
-// With automatic collection on, as the product has it, the collector runs steps on the script
-// threads that make objects: the engine's collections beside them end what was dropped, whole,
-// and never read what a step of another thread ends.
+// With automatic collection on, as the product has it: the engine's collections beside script
+// threads that make objects end what was dropped, whole, and never see an object that a thread
+// is still making (a parsed tree being filled).
 TEST(ScriptThreadGarbage, CollectionsBesideScriptThreadsEndWhatWasDropped) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer's timing the parsing thread beside the collections reaches the
-    // library's reference-count assertion (an array type's count going below zero in a collection
-    // step on a script thread): the fault still open in script-thread collection. The sanitizer
-    // build runs it.
-    GTEST_SKIP() << "script-thread collection beside a parsing thread aborts under this timing";
-#endif
     as::Testing::CRecordingLog log;
     as::CASEngine engine;
     ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "garbage", kScript));
@@ -50,6 +43,54 @@ TEST(ScriptThreadGarbage, CollectionsBesideScriptThreadsEndWhatWasDropped) {
     engine.Shutdown();
     for (const auto& line : log.lines)
         EXPECT_NE(line.type, 0) << line.text;
+}
+
+// A script thread that parses documents in rounds, waiting for the engine's thread between them.
+constexpr const char* kRoundsScript = R"(
+Thread@ g_parser;
+string g_doc;
+void Parse() {
+    for (;;) {
+        for (int i = 0; i < 40; ++i) { XmlNode@ tree = XmlParse(g_doc); }
+        Thread::Send(any(1));
+        Thread::Receive();
+    }
+}
+)";
+
+// What the engine's collection frees of a script thread's garbage is given back to that thread's
+// run: a thread that makes and drops far more than its heap budget, while it holds little, runs on.
+TEST(ScriptThreadGarbage, AThreadIsNeverStoppedForWhatTheEngineCollectedOfIt) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "rounds", kRoundsScript));
+    as::SScriptLimits limits = engine.GetScriptLimits();
+    constexpr long long kBudget = 8ll << 20;
+    limits.heapBudgetBytes = kBudget;
+    engine.SetScriptLimits(limits);
+    ASSERT_EQ(as::Testing::Evaluate(engine, R"(g_doc = "<r>"; for (int i = 0; i < 60; ++i)
+                                                   g_doc += "<a b='1'><c/></a>"; g_doc += "</r>";
+                                                   @g_parser = Thread::CreateThread(Parse);
+                                                   g_parser.run(); return "";)"),
+              "");
+    // Each round makes and drops some megabytes: together many times the budget.
+    constexpr int kRounds = 24;
+    for (int round = 0; round < kRounds; ++round) {
+        // A stopped thread sends nothing: the wait ends long after a sound round would.
+        ASSERT_EQ(as::Testing::Evaluate(engine, "return g_parser.receive(30000) is null ?"
+                                                " \"no round\" : \"\";"),
+                  "")
+            << round;
+        engine.CollectGarbage();
+        ASSERT_EQ(as::Testing::Evaluate(engine, "g_parser.send(any(1)); return \"\";"), "");
+    }
+    EXPECT_EQ(
+        as::Testing::Evaluate(engine, "return g_parser.isRunning() ? \"running\" : \"ended\";"),
+        "running");
+    engine.StopThreads();
+    engine.Shutdown();
+    for (const auto& line : log.lines)
+        EXPECT_EQ(line.text.find("script stopped"), std::string::npos) << line.text;
 }
 
 } // namespace
