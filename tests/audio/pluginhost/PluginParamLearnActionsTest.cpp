@@ -361,7 +361,9 @@ TEST_F(PluginParamLearnActionsTest, UnlinkAndDestructionStopLearningWithoutWriti
 
 // "Assign" learning on a plug-in with more parameters than a table's read takes back: the control
 // takes them up to the bound, the next one is refused with a box and learning stops, and the
-// stored table reloads as it was saved.
+// stored table reloads as it was saved. The first and the last ones before the bound are learned;
+// the ones between are stored as learned ones are (each learned one stores the whole table again,
+// so learning them all one by one would take the time of the square of the bound).
 TEST_F(PluginParamLearnActionsTest, AssignStopsAtTheTablesBoundAndSaysSo) {
     const int bound = Table::kMaxCount;
     wide.emplace(bound + 1);
@@ -370,10 +372,21 @@ TEST_F(PluginParamLearnActionsTest, AssignStopsAtTheTablesBoundAndSaysSo) {
     Tovik::Platform::Win::SetUserAgent(&agent);
     PH::CPluginParamLearningAction& action = LinkAssign("0", false);
     action.Execute();
-    for (int i = 0; i <= bound; ++i) {
-        (*wide)[i].SetValue(0.5);
-        model.invoker.RunAll();
-    }
+    const auto learn = [&](int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            (*wide)[i].SetValue(0.5);
+            model.invoker.RunAll();
+        }
+    };
+    learn(0, 1);
+    ASSERT_TRUE(Stored());
+    ASSERT_EQ(Stored()->GetEntry(0).records.size(), 2u);
+    Table filled = *Stored();
+    const int plugin = filled.GetEntry(0).records[0].pluginPropIndex;
+    for (int i = 2; i < bound - 2; ++i)
+        ASSERT_TRUE(filled.GetEntry(0).Add(plugin, i)) << i;
+    mapping->SetValue(filled);
+    learn(bound - 2, bound);
     Tovik::Platform::Win::SetUserAgent(nullptr);
     EXPECT_FALSE(action.IsLearning());
     EXPECT_EQ(status->GetValue(), status->GetInfo().GetMin());
