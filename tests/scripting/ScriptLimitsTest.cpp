@@ -997,6 +997,14 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
             fills << R"(<rect width="2048" height="2048" fill="#808080" fill-opacity="0.1"/>)";
         fills << "</svg>";
     }
+    // Translucent paths over the whole image: a path is weighed by its box, which is the image.
+    {
+        std::ofstream paths(folder / "paths.svg");
+        paths << R"(<svg xmlns="http://www.w3.org/2000/svg" width="2048" height="2048">)";
+        for (int i = 0; i < 300; ++i)
+            paths << R"x(<path d="M0 0 H2048 V2048 H0 Z" fill="rgba(0,0,0,0.1)"/>)x";
+        paths << "</svg>";
+    }
     // A small shape drawn through a layer of the whole image, a few dozen times.
     {
         std::ofstream layers(folder / "layers.svg");
@@ -1017,6 +1025,7 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
          "Exception: XmlParse: more than 1048576 nodes in _LocalScript_(2:"},
         {"\nTv::Graphics::LoadImageFile(\"$DIR/costly.svg\");", refused},
         {"\nTv::Graphics::LoadImageFile(\"$DIR/fills.svg\");", refused},
+        {"\nTv::Graphics::LoadImageFile(\"$DIR/paths.svg\");", refused},
         {"\nTv::Graphics::LoadImageFile(\"$DIR/layers.svg\");", refused},
     };
     for (const auto& c : cases) {
@@ -1040,7 +1049,21 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
 
 // The weighing of what an image takes to draw leaves sound images of the common shapes to the
 // run at the default limits: icons, gradients, a few translucent fills of a large image, a
-// translucent group, a masked icon.
+// translucent group, a masked icon, a large drawing of thousands of small shapes over a few
+// hundred opaque ones of its whole size.
+// A 1024 by 768 drawing of 2,000 small stroked shapes over 300 opaque paths that cover it.
+std::string DetailedDrawing() {
+    std::string text = R"(<svg xmlns="http://www.w3.org/2000/svg" width="1024" height="768">)";
+    for (int i = 0; i < 300; ++i)
+        text += R"(<path d="M0 0 L1024 0 L1000 768 L0 760 Z" fill="#)" +
+                std::to_string(100 + i % 800) + R"("/>)";
+    for (int i = 0; i < 2000; ++i)
+        text += R"(<path d="M)" + std::to_string(i * 37 % 1000) + " " +
+                std::to_string(i * 53 % 740) +
+                R"( l12 3 c4 8 -3 14 -9 10 z" fill="#3a6" stroke="#222"/>)";
+    return text + "</svg>";
+}
+
 TEST(ScriptLimits, ImagesOfTheCommonShapesAreDrawnAtTheDefaultLimits) {
     const Tovik::Tests::CTempFolder folder;
     const std::string svg = R"x(<svg xmlns="http://www.w3.org/2000/svg" )x";
@@ -1076,20 +1099,34 @@ TEST(ScriptLimits, ImagesOfTheCommonShapesAreDrawnAtTheDefaultLimits) {
                R"x(<rect width="64" height="64" fill="green" mask="url(#m)"/></svg>)x",
          "64x64"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The size of the image the document loads to; Evaluate gives the run unhurried room, the
+    // default deadline itself weighs the document otherwise.
+    const auto load = [&folder](const std::string& document, bool unhurried) {
         const std::string path = folder.Path() + "/image.svg";
-        WriteScriptFile(path, c.document);
+        WriteScriptFile(path, document);
         CASEngine engine;
         CRecordingLog log;
-        ASSERT_TRUE(engine.Init(nullptr, true, false));
-        ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
+        EXPECT_TRUE(engine.Init(nullptr, true, false));
+        EXPECT_TRUE(engine.RegisterAPI("Tv::Graphics"));
         const std::string code = "Tv::Graphics::Bitmap@ b = Tv::Graphics::LoadImageFile(\"" + path +
                                  "\"); return b.width + \"x\" + b.height;";
-        EXPECT_EQ(Evaluate(engine, code.c_str(), &log), c.size);
+        std::string size;
+        char* result = nullptr;
+        if (unhurried)
+            size = Evaluate(engine, code.c_str(), &log);
+        else if (engine.EvaluateString(code.c_str(), &result, &log))
+            size = result;
+        delete[] result;
         for (const SLogLine& line : log.lines)
             ADD_FAILURE() << line.text;
+        return size;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load(c.document, true), c.size);
     }
+    // The large drawing is weighed against the default deadline, and draws well within it.
+    EXPECT_EQ(load(DetailedDrawing(), false), "1024x768");
 }
 
 // A build whose global initialiser went past the deadline in its last native call, with no

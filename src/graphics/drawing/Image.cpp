@@ -172,23 +172,34 @@ bool WeighImageFile(const char* path, SImageFileWeight& weight,
         if (!(width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX))
             return false;
         weight.pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-        // Every element is drawn over the image at most, as often as the <use> elements
-        // instantiate it (read as the parser reads the text); the filters' passes cost many fills,
-        // the effects (octaves, kernels, markers) what they ask, and the layers (translucent
-        // groups, blend modes, masks, radial gradients) the image's area whatever the element's.
+        // Each element fills its own box (SSVGInstances::filledPixels) and costs its parse and
+        // outline; what the <use> elements instantiate is drawn over the whole image at most, as
+        // often as they instantiate it (read as the parser reads the text); the filters' passes
+        // cost many fills, the effects (octaves, kernels, markers) what they ask, and the layers
+        // (translucent groups, blend modes, masks, radial gradients) the image's area whatever
+        // the element's.
         BoundEmbeddedImages(content);
         SSVGInstances counted;
-        if (!CountSVGInstances(content, counted))
+        if (!CountSVGInstances(content, counted, width, height))
             return false;
         const std::uint64_t filters =
             std::min((kSVGFilterElements - 1) * CountOf(content, "<fe"), UINT64_MAX / 4) +
             std::min(counted.effects, UINT64_MAX / 4) + std::min(counted.layers, UINT64_MAX / 4);
-        const std::uint64_t elements = counted.instances >= UINT64_MAX - 1 - filters
-                                           ? UINT64_MAX
-                                           : 1 + counted.instances + filters;
-        weight.work = weight.pixels != 0 && elements > UINT64_MAX / weight.pixels
+        const std::uint64_t added = counted.instances - counted.written;
+        const std::uint64_t fills =
+            added >= UINT64_MAX - 1 - filters ? UINT64_MAX : 1 + added + filters;
+        const auto add = [](std::uint64_t a, std::uint64_t b) {
+            return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+        };
+        const double filled = counted.filledPixels;
+        weight.work = weight.pixels != 0 && fills > UINT64_MAX / weight.pixels
                           ? UINT64_MAX
-                          : weight.pixels * elements;
+                          : weight.pixels * fills;
+        weight.work =
+            add(weight.work, filled >= 0x1p63 ? UINT64_MAX : static_cast<std::uint64_t>(filled));
+        weight.work = add(weight.work, counted.written > UINT64_MAX / kSVGElementPixels
+                                           ? UINT64_MAX
+                                           : counted.written * kSVGElementPixels);
         return true;
     }
     if (!(extension == ".png" ? ReadPNGFileSize(native, size) : ReadBMPFileSize(native, size)))

@@ -24,11 +24,19 @@ namespace Tovik::Graphics {
 // element around it paints with any gradient or pattern and the document has a radial gradient,
 // an instance a <use> adds as drawn through what the element it instantiates asks, and when a
 // style sheet asks for one of these, every element as asking for it.
+//
+// Filled pixels are what the written elements fill at the image's size (when it is given), in
+// pixels of a translucent fill: each shape its bounding box, its stroke's reach included, through
+// the transforms around it, clipped to the image, and one whose paints are all opaque colours at
+// 1 / kSVGOpaqueFillShare of that; a container nothing; any other element, and a shape whose
+// box its attributes do not tell (a length in other units, a style that sets its geometry, a
+// style sheet), the whole image.
 struct SSVGInstances {
     std::uint64_t written = 0;
     std::uint64_t instances = 0;
     std::uint64_t effects = 0;
     std::uint64_t layers = 0;
+    double filledPixels = 0;
 };
 // The most drawing work (pixels at the natural size times elements drawn) that a document's <use>
 // elements and effects may add to what it writes: past it, the renderer would hold its thread
@@ -46,6 +54,11 @@ inline constexpr std::uint64_t kSVGLayerFills = 8;
 inline constexpr std::uint64_t kSVGBlendFills = 30;
 inline constexpr std::uint64_t kSVGMaskFills = 250;
 inline constexpr std::uint64_t kSVGRadialPaintFills = 25;
+// How many times faster the renderer fills with an opaque colour than with a translucent one
+// (at least: it mostly copies the colour where it blends every pixel), and what drawing one
+// element costs beside its fill (its parse, style and outline), in pixels of a translucent fill.
+inline constexpr double kSVGOpaqueFillShare = 2;
+inline constexpr std::uint64_t kSVGElementPixels = 50000;
 // The renderer aborts the process while it parses a convolution's kernel of this many numbers or
 // more that does not match its order: a document with such a kernel is never handed to it.
 // Sound documents' kernels are 3 by 3 or 5 by 5.
@@ -54,6 +67,7 @@ inline constexpr std::uint64_t kMostSVGKernelNumbers = 399;
 // False for a document whose references form a cycle (a <use> that reaches itself), which has
 // no count, or that holds what the renderer cannot parse safely (a kernel past
 // kMostSVGKernelNumbers): callers refuse it.
-bool CountSVGInstances(std::string_view document, SSVGInstances& counted);
+bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double width = 0,
+                       double height = 0);
 
 } // namespace Tovik::Graphics

@@ -2,6 +2,7 @@
 
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/Image.h"
+#include "graphics/drawing/SVGInstances.h"
 #include "win/Bitmaps.h"
 #include "win/Gdi.h"
 
@@ -54,8 +55,15 @@ TEST(Images, FilesAreReadByTheExtensionOfTheirName) {
         EXPECT_EQ(weight.pixels, static_cast<std::uint64_t>(c.size.width) * c.size.height)
             << c.path;
         const bool svg = c.path.ends_with(".svg");
-        // The document and its one shape, and the image itself.
-        EXPECT_EQ(weight.work, svg ? 3 * weight.pixels : weight.pixels) << c.path;
+        // The image itself, and for SVG the opaque shape that covers it at its share and each
+        // of the two elements' own cost.
+        EXPECT_EQ(weight.work,
+                  svg && weight.pixels > 0
+                      ? weight.pixels +
+                            static_cast<std::uint64_t>(weight.pixels / kSVGOpaqueFillShare) +
+                            2 * kSVGElementPixels
+                      : weight.pixels)
+            << c.path;
         bool alpha = !c.alpha;
         CSharedNativeObject* record = LoadImageFile(c.path.c_str(), &alpha);
         EXPECT_EQ(record != nullptr, c.size.width > 0) << c.path;
@@ -83,8 +91,8 @@ TEST(Images, AnSVGDocumentIsWeighedByItsDrawingWork) {
         asked = bytes;
         return true;
     }));
-    // 3 elements, one of them a filter primitive, and the image itself.
-    EXPECT_EQ(weight.work, 100 * (1 + 3 + (kSVGFilterElements - 1)));
+    // The image itself, the primitive's passes over it, and each of the 3 elements' own cost.
+    EXPECT_EQ(weight.work, 100 * (1 + kSVGFilterElements) + 3 * kSVGElementPixels);
     EXPECT_EQ(asked, std::filesystem::file_size(path) * kSVGParseBytesPerFileByte);
     EXPECT_FALSE(WeighImageFile(path.c_str(), weight, [](std::uint64_t) { return false; }));
 }

@@ -247,6 +247,57 @@ TEST(SVGInstances, LayersWeighTheWholeImage) {
     }
 }
 
+// Each shape fills its own box (grown by a stroke's reach, 2 at the default width and miter
+// limit), through the transforms around it, clipped to the image, an opaque one at a share of
+// that (an image's pixels blend); what the weighing cannot read fills the whole image, a
+// container nothing. The image is 100 by 100.
+TEST(SVGInstances, EachShapeFillsItsOwnBox) {
+    constexpr double kWhole = 100 * 100;
+    constexpr double kOpaque = 1 / kSVGOpaqueFillShare;
+    const struct {
+        const char* name;
+        std::string document;
+        double filled;
+    } cases[] = {
+        {"an opaque rect in groups", "<svg><g><g><rect width='10' height='20'/></g></g></svg>",
+         14 * 24 * kOpaque},
+        {"translucent paints",
+         "<svg><rect width='10' height='20' fill-opacity='0.5'/>"
+         "<g fill='#ff000080'><rect width='10' height='20'/></g></svg>",
+         2 * 14 * 24},
+        {"shapes of each kind",
+         "<svg><circle r='5'/><ellipse rx='5'/><line x1='-5' x2='5' y2='10'/>"
+         "<polygon points='0,0 10 0 10,10'/><image width='6' height='6' href='a.png'/></svg>",
+         (14 * 14 + 14 * 14 + 14 * 14 + 14 * 14) * kOpaque + 10 * 10},
+        {"a path's curves and arc",
+         "<svg><path d='M10 10 l30 0 0 40 z'/><path d='M0 0C0 0 6-4 6 0S0 5 0 5'/>"
+         "<path d='M0 0 A 5 5 0 0 1 10 0'/></svg>",
+         (34 * 44 + 10 * 13 + 24 * 24) * kOpaque},
+        {"transforms and the view box",
+         "<svg viewBox='0 0 50 50'><g transform='translate(5 5) scale(2)'>"
+         "<rect width='10' height='20' transform='rotate(90)'/></g></svg>",
+         56 * 96 * kOpaque},
+        {"a wide stroke",
+         "<svg><g style='stroke-width: 4'><rect width='10' height='20'/></g></svg>",
+         26 * 36 * kOpaque},
+        {"a shape larger than the image", "<svg><rect width='1000' height='90'/></svg>",
+         100 * 94 * kOpaque},
+        {"what is not read",
+         "<svg><rect width='10%' height='5'/><rect style='transform: scale(9)'/>"
+         "<rect transform='perspective(2)'/><path d='M0 0 L 1'/><image/><text>a</text>"
+         "<pattern id='p'><rect/></pattern></svg>",
+         7 * kWhole},
+        {"a style sheet", "<svg><style>rect { transform: scale(50) }</style><rect/></svg>",
+         3 * kWhole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SSVGInstances counted;
+        ASSERT_TRUE(CountSVGInstances(c.document, counted, 100, 100));
+        EXPECT_NEAR(counted.filledPixels, c.filled, 1e-9 * kWhole);
+    }
+}
+
 // A turbulence of a thousand octaves in 250 bytes, a marker at each of 50,000 vertices: each
 // held the renderer for half a minute, and is refused as it is parsed; the same at sizes that
 // sound images use is drawn.
