@@ -1,6 +1,10 @@
 // What the guard of a script run costs: the same script functions run in a context of the
 // engine without the guard (the floor) and through the engine wrapper, guarded, side by side in
-// one run. Counters: ns per call of each and their ratio (x_guarded; the goal is at most 1.5).
+// one run. Counters: ns per call of each and their ratio (x_guarded; the goal is at most 1.5),
+// and the ratio of a context whose line callback does nothing (x_callback: what the library
+// itself spends on calling a guard at each suspension point, which no guard can go below).
+// Times are the thread's time on the processor, so that what other programs take of a busy
+// machine counts to neither side.
 
 #include "scripting/engine/ASEngine.h"
 
@@ -9,12 +13,21 @@
 #include <angelscript.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
 
 using namespace Tovik::AngelScriptEngine;
-using Clock = std::chrono::steady_clock;
+
+// Nanoseconds the calling thread has run on a processor.
+long long ThreadNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000000000ll + now.tv_nsec;
+}
+
+void NoGuard(AngelScript::asIScriptContext*, void*) {}
 
 constexpr const char* kFunctions = R"(
 int tight() {
@@ -50,31 +63,42 @@ void Compare(benchmark::State& state, const char* function) {
     AngelScript::asIScriptFunction* target =
         scriptEngine.GetModuleByIndex(0)->GetFunctionByName(function);
     AngelScript::asIScriptContext* bare = scriptEngine.CreateContext();
+    AngelScript::asIScriptContext* called = scriptEngine.CreateContext();
     const std::string call = std::string(function) + "();";
     std::unique_ptr<IASScript> guarded(engine.CompileScript(call.c_str(), nullptr, "bench", 0));
-    if (!target || !bare || !guarded) {
+    const auto release = [&] {
+        for (AngelScript::asIScriptContext* context : {bare, called})
+            if (context)
+                context->Release();
+    };
+    if (!target || !bare || !called || !guarded) {
         state.SkipWithError("no function to run");
-        if (bare)
-            bare->Release();
+        release();
         return;
     }
-    Clock::duration bareTime{}, guardedTime{};
+    called->SetLineCallback(asFUNCTION(NoGuard), nullptr, AngelScript::asCALL_CDECL);
+    long long bareTime = 0, calledTime = 0, guardedTime = 0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        const long long start = ThreadNanoseconds();
         bare->Prepare(target);
         bare->Execute();
-        const Clock::time_point middle = Clock::now();
+        const long long second = ThreadNanoseconds();
+        called->Prepare(target);
+        called->Execute();
+        const long long third = ThreadNanoseconds();
         guarded->Execute(nullptr);
-        guardedTime += Clock::now() - middle;
-        bareTime += middle - start;
+        guardedTime += ThreadNanoseconds() - third;
+        calledTime += third - second;
+        bareTime += second - start;
     }
-    bare->Release();
+    release();
     const double runs = static_cast<double>(state.iterations());
-    const double bareNs = std::chrono::duration<double, std::nano>(bareTime).count() / runs;
-    const double guardedNs = std::chrono::duration<double, std::nano>(guardedTime).count() / runs;
+    const double bareNs = static_cast<double>(bareTime) / runs;
+    const double guardedNs = static_cast<double>(guardedTime) / runs;
     state.counters["ns_bare"] = bareNs;
     state.counters["ns_guarded"] = guardedNs;
     state.counters["x_guarded"] = guardedNs / bareNs;
+    state.counters["x_callback"] = static_cast<double>(calledTime) / runs / bareNs;
 }
 
 void BM_TightLoop(benchmark::State& state) {
@@ -84,7 +108,7 @@ void BM_CallHeavyLoop(benchmark::State& state) {
     Compare(state, "calls");
 }
 
-BENCHMARK(BM_TightLoop)->Arg(0)->Arg(8)->Arg(128);
-BENCHMARK(BM_CallHeavyLoop)->Arg(0)->Arg(8)->Arg(128);
+BENCHMARK(BM_TightLoop)->Arg(0)->Arg(8)->Arg(64)->Arg(128)->Arg(1024);
+BENCHMARK(BM_CallHeavyLoop)->Arg(0)->Arg(8)->Arg(64)->Arg(128)->Arg(1024);
 
 } // namespace

@@ -370,8 +370,14 @@ struct CASEngine::SContextGuard {
     // Whether the last exception raised was logged as it was raised (not one that the library
     // expected a try block to catch): a run that ends in it logs it otherwise.
     bool lastRaiseLogged = false;
-    // The guard's looks at the run, for those that look at its counts too.
-    unsigned looks = 0;
+    // The stops and looks since the guard last looked at the counts, and at what members and the
+    // modules hold: those looks come after so many stops or so many looks, whichever is first.
+    unsigned stopsSinceCounts = 0;
+    unsigned stopsSinceDeepCounts = 0;
+    unsigned looksSinceCounts = 0;
+    unsigned countLooksSinceDeep = 0;
+    // The stops the countdown that ends at the next look started from.
+    unsigned stopsOfLook = 1;
 };
 
 void CASEngine::ForgetLoggedException(asIScriptContext& context) {
@@ -507,6 +513,24 @@ int WriteRanFor(char* text, std::size_t size, const SRunBudget& budget, long lon
                          std::max(now - budget.started, 0ll) / perMs);
 }
 
+// The calling thread's time in the run queue as last read, and when (on the steady clock).
+thread_local long long t_queuedRead = -1;
+thread_local long long t_queuedReadAt = 0;
+thread_local bool t_queuedReadOnce = false;
+
+// The thread's time in the run queue as a run that starts now takes it: read again only when the
+// last read is older than `within`. Reading it costs the system calls of a file, more than a short
+// run takes; a run that starts soon after another takes the other's, and so may be credited with
+// what the thread waited in between, which is less than `within`.
+long long QueuedAtStart(long long now, long long within) {
+    if (!t_queuedReadOnce || now - t_queuedReadAt > within || now < t_queuedReadAt) {
+        t_queuedRead = System::GetThreadQueuedNanoseconds();
+        t_queuedReadAt = now;
+        t_queuedReadOnce = true;
+    }
+    return t_queuedRead;
+}
+
 // Fills a budget that starts now with the engine's limits; a script thread's has no deadline.
 void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThread) {
     const System::IClock& clock = System::GetSteadyClock();
@@ -523,7 +547,7 @@ void StartRunBudget(SRunBudget& budget, const CASEngine& engine, bool scriptThre
     budget.backstop = scriptThread || time > (SRunBudget::kNoDeadline - now) / kRunBackstopFactor
                           ? budget.deadline
                           : now + time * kRunBackstopFactor;
-    budget.queuedSeen = scriptThread ? -1 : System::GetThreadQueuedNanoseconds();
+    budget.queuedSeen = scriptThread ? -1 : QueuedAtStart(now, time / 64);
     budget.heapBudgetBytes = limits.heapBudgetBytes;
     budget.SetEngineHeap(engine.GetEngineHeap().get());
     // Looks far apart let a run pass its deadline, or the heap its budget, by much.
@@ -630,20 +654,35 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const SScriptLimits& limits = m_limits;
     const unsigned mostStops = std::max(limits.maxStopsBetweenChecks, 1u);
     SRunBudget* budget = FindRunBudget(this);
-    // The counts are looked at every few looks, what members and the module hold at every few of
-    // those: a tight loop pays for them little, and copies far fewer handles between two such
-    // looks than the margin below the library's limit (ReferenceBounds.h).
+    // The counts are looked at every so many stops or looks, what members and the modules hold
+    // at every many more: a tight loop pays for them little, a slow one looks at them often, and
+    // either copies far fewer handles between two such looks than the margin below the library's
+    // limit (ReferenceBounds.h).
+    constexpr unsigned kStopsPerCountLook = 128;
     constexpr unsigned kLooksPerCountLook = 4;
+    constexpr unsigned kStopsPerDeepLook = 2048;
     constexpr unsigned kCountLooksPerDeepLook = 16;
-    const unsigned look = ++guard.looks;
+    guard.stopsSinceCounts += guard.stopsOfLook;
+    guard.stopsSinceDeepCounts += guard.stopsOfLook;
+    ++guard.looksSinceCounts;
     const auto findPast = [&context](bool deep) {
         SPastItsBound past = FindPastItsBound(context, deep);
         // What a collection or a stopped run lets go is ending the counts, not growing them.
         return past && RunsDestructor(context) ? SPastItsBound{} : past;
     };
     SPastItsBound past;
-    if (look % kLooksPerCountLook == 0)
-        past = findPast(look % (kLooksPerCountLook * kCountLooksPerDeepLook) == 0);
+    if (guard.stopsSinceCounts >= kStopsPerCountLook ||
+        guard.looksSinceCounts >= kLooksPerCountLook) {
+        const bool deep = guard.stopsSinceDeepCounts >= kStopsPerDeepLook ||
+                          ++guard.countLooksSinceDeep >= kCountLooksPerDeepLook;
+        guard.stopsSinceCounts = 0;
+        guard.looksSinceCounts = 0;
+        if (deep) {
+            guard.stopsSinceDeepCounts = 0;
+            guard.countLooksSinceDeep = 0;
+        }
+        past = findPast(deep);
+    }
     // Script code that the library runs on the engine's thread outside every run and every
     // library work (a last handle that native code let go) has its context's budget.
     if (!budget && OnOwnerThread()) {
@@ -653,17 +692,17 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     }
     // A script thread's run ends at the engine's stop.
     if ((!budget || budget->scriptThread) && m_stoppingThreads.load()) {
-        guard.countdown = 1;
+        guard.countdown = guard.stopsOfLook = 1;
         context.Abort();
         return;
     }
     if (!budget && !past) {
-        guard.countdown = mostStops;
+        guard.countdown = guard.stopsOfLook = mostStops;
         return;
     }
     // A stopped run stays stopped: the runs it was nested in end at their next stop.
     if (budget && budget->stopped) {
-        guard.countdown = 1;
+        guard.countdown = guard.stopsOfLook = 1;
         context.Abort();
         return;
     }
@@ -673,7 +712,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         const bool quick = now - budget->lastLook < budget->quickLook;
         budget->stopsBetweenLooks = quick ? std::min(budget->stopsBetweenLooks * 2, mostStops) : 1;
         budget->lastLook = now;
-        guard.countdown = budget->stopsBetweenLooks;
+        guard.countdown = guard.stopsOfLook = budget->stopsBetweenLooks;
     }
 
     // The stop is made without allocating: the heap may be what ran out.
@@ -707,7 +746,7 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         t_crowdedEngine = this;
     if (budget)
         budget->stopped = true;
-    guard.countdown = 1;
+    guard.countdown = guard.stopsOfLook = 1;
     context.Abort();
     // A script thread hands its line to the engine's thread; only that thread reads the log.
     const bool anyThread = !budget || budget->scriptThread;

@@ -29,7 +29,7 @@ struct SScriptLimits {
     // The guard looks at the clock at the library's suspension points: at every one while they
     // come slowly, at most every this many while they come fast (a tight loop). Each look more
     // costs a tight loop time; each look less lets a run go on longer past its deadline.
-    unsigned maxStopsBetweenChecks = 32;
+    unsigned maxStopsBetweenChecks = 64;
     // Looks come at least as often as the heap could fill a quarter of its budget at this rate
     // (above what one thread writes: a script's heap grows only as fast as it writes what it
     // allocates), so that growth ends within about twice the budget.
