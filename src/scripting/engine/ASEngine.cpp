@@ -665,8 +665,9 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     guard.stopsSinceCounts += guard.stopsOfLook;
     guard.stopsSinceDeepCounts += guard.stopsOfLook;
     ++guard.looksSinceCounts;
-    const auto findPast = [&context](bool deep) {
-        SPastItsBound past = FindPastItsBound(context, deep);
+    const bool scriptThread = budget && budget->scriptThread;
+    const auto findPast = [&context, scriptThread](bool deep) {
+        SPastItsBound past = FindPastItsBound(context, deep, scriptThread);
         // What a collection or a stopped run lets go is ending the counts, not growing them.
         return past && RunsDestructor(context) ? SPastItsBound{} : past;
     };

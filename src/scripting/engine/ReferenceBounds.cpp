@@ -137,8 +137,8 @@ private:
     SPastItsBound m_found;
 };
 
-bool LooksAtModule(CLook& look, asIScriptModule& module) {
-    const asUINT globals = module.GetGlobalVarCount();
+bool LooksAtModule(CLook& look, asIScriptModule& module, bool withGlobals) {
+    const asUINT globals = withGlobals ? module.GetGlobalVarCount() : 0;
     for (asUINT index = 0; index < globals; ++index) {
         int typeId = 0;
         if (module.GetGlobalVar(index, nullptr, nullptr, &typeId) >= 0 &&
@@ -192,21 +192,22 @@ bool RefusesMoreInstances(const asITypeInfo* type, long long more) {
     return Refuse("too many objects of one type");
 }
 
-SPastItsBound FindPastItsBound(asIScriptContext& context, bool deep) {
+SPastItsBound FindPastItsBound(asIScriptContext& context, bool deep, bool scriptThread) {
+    const bool members = deep && !scriptThread;
     CLook look(*context.GetEngine());
     const asIScriptFunction* function = context.GetFunction(0);
     // The class whose constructor runs: a loop that makes an instance at each of its stops.
     if (const asITypeInfo* type = function ? function->GetObjectType() : nullptr;
         type && std::strcmp(function->GetName(), type->GetName()) == 0 && look.Type(*type))
         return look.Found();
-    if (look.Object(context.GetThisPointer(0), context.GetThisTypeId(0), deep))
+    if (look.Object(context.GetThisPointer(0), context.GetThisTypeId(0), members))
         return look.Found();
     const int variables = context.GetVarCount(0);
     for (int variable = 0; variable < variables; ++variable) {
         const int typeId = context.GetVarTypeId(variable, 0);
         if (!(typeId & asTYPEID_MASK_OBJECT) || !context.IsVarInScope(variable, 0))
             continue;
-        if (look.Object(CLook::Held(context.GetAddressOfVar(variable, 0), typeId), typeId, deep))
+        if (look.Object(CLook::Held(context.GetAddressOfVar(variable, 0), typeId), typeId, members))
             return look.Found();
     }
     // Every module: the code that runs (an exec's) may be in another than the data it copies.
@@ -214,7 +215,7 @@ SPastItsBound FindPastItsBound(asIScriptContext& context, bool deep) {
     const asUINT modules = deep ? engine.GetModuleCount() : 0;
     for (asUINT index = 0; index < modules; ++index)
         if (asIScriptModule* module = engine.GetModuleByIndex(index);
-            module && LooksAtModule(look, *module))
+            module && LooksAtModule(look, *module, !scriptThread))
             return look.Found();
     return {};
 }

@@ -55,8 +55,11 @@ struct SPastItsBound {
 // and, for every module of the engine, its global variables (and their members), its classes and
 // its functions. A look costs a run a few counts per variable; the guard makes a deep
 // look every few of them, which lets a loop copy far fewer handles between two than the margin
-// below the library's limit allows.
-SPastItsBound FindPastItsBound(AngelScript::asIScriptContext& context, bool deep);
+// below the library's limit allows. On a script thread (`scriptThread`) a deep look leaves out
+// what other threads may change and free while it reads: the members of objects and the modules'
+// global variables; the modules' classes and functions, which live as long as the threads, stay.
+SPastItsBound FindPastItsBound(AngelScript::asIScriptContext& context, bool deep,
+                               bool scriptThread = false);
 
 // Whether the context runs a destructor (in any of its frames): what a collection or a stopped
 // run lets go is never stopped for the counts it is ending.
