@@ -19,6 +19,7 @@
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/CountedDictionary.h"
 #include "scripting/engine/GarbageChains.h"
+#include "scripting/engine/QuietRuns.h"
 #include "scripting/engine/RaisedReturns.h"
 #include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/ReplacingRegistrar.h"
@@ -262,6 +263,7 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
         // The instances that the stopped run let go go with its variables, at once.
         if (!nested && wrapper && t_crowdedEngine == wrapper) {
             t_crowdedEngine = nullptr;
+            CASEngine::EndQuiet(context);
             context.Unprepare();
             wrapper->EndCrowdedGarbage();
             return answer;
@@ -273,8 +275,10 @@ int RunInContext(asIScriptEngine& engine, asIScriptContext& context, asIScriptFu
     // What the run leaves on the context's stack (the locals of a stopped or failed run, the
     // value it returned) goes now, under the run's budget: never inside the next run, which
     // would pay for it and fail with this run's stop. A nested run's state goes as it pops.
-    if (!nested)
+    if (!nested) {
+        CASEngine::EndQuiet(context);
         context.Unprepare();
+    }
     return answer;
 }
 
@@ -378,6 +382,8 @@ struct CASEngine::SContextGuard {
     unsigned countLooksSinceDeep = 0;
     // The stops the countdown that ends at the next look started from.
     unsigned stopsOfLook = 1;
+    // Whether the callback is off while the run loops fast (CQuietRuns).
+    CQuietRuns::SState quiet{};
 };
 
 void CASEngine::ForgetLoggedException(asIScriptContext& context) {
@@ -388,7 +394,15 @@ void CASEngine::ForgetLoggedException(asIScriptContext& context) {
 }
 
 void CASEngine::DeleteContextGuard(asIScriptContext* context) {
-    delete static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
+    auto* guard = static_cast<SContextGuard*>(context->GetUserData(kContextGuardData));
+    if (guard)
+        CQuietRuns::Forget(guard->quiet);
+    delete guard;
+}
+
+void CASEngine::EndQuiet(asIScriptContext& context) {
+    if (auto* guard = static_cast<SContextGuard*>(context.GetUserData(kContextGuardData)))
+        CQuietRuns::Wake(context, guard->quiet);
 }
 
 namespace {} // namespace
@@ -587,8 +601,10 @@ public:
         SetCurrentRunBudget(&m_budget);
         m_outermost = true;
         // The engine's own context looks at the new budget at its first stop.
-        if (engine.m_contextGuard)
+        if (engine.m_contextGuard) {
+            EndQuiet(*engine.m_context);
             engine.m_contextGuard->countdown = 1;
+        }
     }
     ~CRunScope() {
         if (!m_outermost)
@@ -655,13 +671,15 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     const unsigned mostStops = std::max(limits.maxStopsBetweenChecks, 1u);
     SRunBudget* budget = FindRunBudget(this);
     // The counts are looked at every so many stops or looks, what members and the modules hold
-    // at every many more: a tight loop pays for them little, a slow one looks at them often, and
-    // either copies far fewer handles between two such looks than the margin below the library's
-    // limit (ReferenceBounds.h).
+    // at every many more, and both at the first look after the callback was off: a tight loop
+    // pays for them little, a slow one looks at them often, and either copies far fewer handles
+    // between two such looks than the margin below the library's limit (ReferenceBounds.h).
     constexpr unsigned kStopsPerCountLook = 128;
     constexpr unsigned kLooksPerCountLook = 4;
     constexpr unsigned kStopsPerDeepLook = 2048;
     constexpr unsigned kCountLooksPerDeepLook = 16;
+    guard.quiet.looks.store(guard.quiet.looks.load(std::memory_order_relaxed) + 1,
+                            std::memory_order_relaxed);
     guard.stopsSinceCounts += guard.stopsOfLook;
     guard.stopsSinceDeepCounts += guard.stopsOfLook;
     ++guard.looksSinceCounts;
@@ -708,9 +726,10 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         return;
     }
     long long now = 0;
+    bool quick = false;
     if (budget) {
         now = System::GetSteadyClock().GetCounter();
-        const bool quick = now - budget->lastLook < budget->quickLook;
+        quick = now - budget->lastLook < budget->quickLook;
         budget->stopsBetweenLooks = quick ? std::min(budget->stopsBetweenLooks * 2, mostStops) : 1;
         budget->lastLook = now;
         guard.countdown = guard.stopsOfLook = budget->stopsBetweenLooks;
@@ -741,8 +760,22 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         budget->lastLook = now;
         reason = judge();
     }
-    if (reason == EReason::None)
+    if (reason == EReason::None) {
+        // A run that only loops, its looks as far apart as they go and still quick, runs on
+        // without its callback until its next look is due.
+        if (quick && budget->stopsBetweenLooks >= mostStops) {
+            const long long left = RunTimeLeft(*budget, now);
+            const long long wait = std::min(budget->quickLook, std::max(left, 0ll));
+            const long long frequency = std::max(System::GetSteadyClock().GetFrequency(), 1ll);
+            const long long waitNs = static_cast<long long>(static_cast<double>(wait) * 1e9 /
+                                                            static_cast<double>(frequency));
+            guard.countdown = guard.stopsOfLook = 1;
+            guard.stopsSinceCounts = kStopsPerCountLook;
+            guard.stopsSinceDeepCounts = kStopsPerDeepLook;
+            CQuietRuns::Quiet(context, guard.quiet, RestoreGuard, &guard, waitNs);
+        }
         return;
+    }
     if (past.kind == SPastItsBound::EKind::Instances)
         t_crowdedEngine = this;
     if (budget)
@@ -815,7 +848,14 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
 
 void CASEngine::GuardContext(asIScriptContext& context) const {
     auto* guard = new SContextGuard{this, 1, {}};
-    delete static_cast<SContextGuard*>(context.SetUserData(guard, kContextGuardData));
+    auto* previous = static_cast<SContextGuard*>(context.SetUserData(guard, kContextGuardData));
+    if (previous)
+        CQuietRuns::Forget(previous->quiet);
+    delete previous;
+    RestoreGuard(context, guard);
+}
+
+void CASEngine::RestoreGuard(asIScriptContext& context, void* guard) {
     context.SetLineCallback(asFUNCTION(OnScriptStop), guard, asCALL_CDECL);
 }
 
@@ -838,6 +878,7 @@ asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* wrapp
 void CASEngine::ReturnContext(asIScriptEngine*, asIScriptContext* context, void* wrapper) {
     if (!context)
         return;
+    EndQuiet(*context);
     // A script destructor that the library ran in a context of its own (the collector's, a last
     // handle let go outside any run) raised what nothing else reports: it is told as a run's.
     if (context->GetState() == asEXECUTION_EXCEPTION && wrapper)
@@ -1184,6 +1225,7 @@ void CASEngine::StopThreads() {
     if (!m_engine)
         return;
     m_stoppingThreads.store(true);
+    CQuietRuns::HurryAll();
     StopScriptThreads(m_engine);
     m_stoppingThreads.store(false);
     FlushThreadMessages();
@@ -2030,6 +2072,9 @@ void CASEngine::LogException(asIScriptContext& exceptionContext, CASEngine& engi
             if (guard->exceptionLogged && !again)
                 return;
             guard->exceptionLogged = true;
+            // The guard's next stop lets the next exception be logged: a run that loops without
+            // the callback would make none.
+            CQuietRuns::Wake(*context, guard->quiet);
         }
         std::string text = "Exception: ";
         const char* exception = context->GetExceptionString();

@@ -313,6 +313,9 @@ public:
     // Puts the guard of the runs' limits on a context of this engine (every context it runs
     // scripts in needs it; the wrapper's own and those the library requests have it).
     void GuardContext(AngelScript::asIScriptContext& context) const;
+    // Puts the guard's callback back on a context whose run loops without it (CQuietRuns), as
+    // the context's outermost run ends: the next run starts guarded.
+    static void EndQuiet(AngelScript::asIScriptContext& context);
     // Runs a parameterless function of this engine that native code calls back (a model event's
     // script callback): inside the script of this engine that runs on the thread when there is
     // one (its context's state saved and restored, its run's limits shared), else in a fresh
@@ -440,6 +443,8 @@ private:
     static void OnScriptStop(AngelScript::asIScriptContext* context, void* guard);
     void LookAtBudget(AngelScript::asIScriptContext& context, SContextGuard& guard) const;
     static void DeleteContextGuard(AngelScript::asIScriptContext* context);
+    // Sets the guard's line callback on the context (`guard`: its SContextGuard).
+    static void RestoreGuard(AngelScript::asIScriptContext& context, void* guard);
     // Logs the context's last exception with where it was raised; once per raise unless again.
     static void LogException(AngelScript::asIScriptContext& context, CASEngine& engine, bool again);
     static int IncludeFile(const char* include, const char* from, AngelScript::CScriptBuilder*,

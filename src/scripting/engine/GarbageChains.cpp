@@ -1,5 +1,7 @@
 #include "scripting/engine/GarbageChains.h"
 
+#include "scripting/engine/QuietRuns.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -205,6 +207,12 @@ bool CCollectorGate::Close(std::chrono::milliseconds wait) {
     // A script thread would wait for its own share.
     if (t_shareHeld == this)
         return false;
+    // Script threads that run without their guard's callback pause at their next look.
+    if (m_shares > 0 && wait.count() > 0) {
+        lock.unlock();
+        CQuietRuns::HurryAll();
+        lock.lock();
+    }
     ++m_waitingClosers;
     m_wanted.store(true, std::memory_order_relaxed);
     const bool closed =
