@@ -2,7 +2,8 @@
 // engine without the guard (the floor) and through the engine wrapper, guarded, side by side in
 // one run. Counters: ns per call of each and their ratio (x_guarded; the goal is at most 1.5),
 // and the ratio of a context whose line callback does nothing (x_callback: what the library
-// itself spends on calling a guard at each suspension point, which no guard can go below).
+// itself spends on calling a callback at each suspension point, which a guard whose callback
+// stayed on for the whole run could not go below).
 // Times are the thread's time on the processor, so that what other programs take of a busy
 // machine counts to neither side.
 
@@ -33,6 +34,12 @@ constexpr const char* kFunctions = R"(
 int tight() {
     int x = 0;
     for (int i = 0; i < 20000; ++i)
+        x += i * 3 ^ (x >> 2);
+    return x;
+}
+int longLoop() {
+    int x = 0;
+    for (int i = 0; i < 4000000; ++i)
         x += i * 3 ^ (x >> 2);
     return x;
 }
@@ -107,8 +114,13 @@ void BM_TightLoop(benchmark::State& state) {
 void BM_CallHeavyLoop(benchmark::State& state) {
     Compare(state, "calls");
 }
+// A loop that runs long enough (tens of milliseconds) for its guard to look many times.
+void BM_LongLoop(benchmark::State& state) {
+    Compare(state, "longLoop");
+}
 
 BENCHMARK(BM_TightLoop)->Arg(0)->Arg(8)->Arg(64)->Arg(128)->Arg(1024);
 BENCHMARK(BM_CallHeavyLoop)->Arg(0)->Arg(8)->Arg(64)->Arg(128)->Arg(1024);
+BENCHMARK(BM_LongLoop)->Arg(0);
 
 } // namespace

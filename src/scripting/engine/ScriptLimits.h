@@ -27,8 +27,10 @@ struct SScriptLimits {
     // thread a little in its locals).
     long long engineHeapBudgetBytes = 256ll << 20;
     // The guard looks at the clock at the library's suspension points: at every one while they
-    // come slowly, at most every this many while they come fast (a tight loop). Each look more
-    // costs a tight loop time; each look less lets a run go on longer past its deadline.
+    // come slowly, at most every this many while they come fast (a tight loop), and a run still
+    // that fast then goes on without the guard's callback until its next look is due
+    // (QuietRuns.h). Each look more costs a loop time; each look less lets a run go on longer
+    // past its deadline.
     unsigned maxStopsBetweenChecks = 64;
     // Looks come at least as often as the heap could fill a quarter of its budget at this rate
     // (above what one thread writes: a script's heap grows only as fast as it writes what it
