@@ -936,7 +936,7 @@ long long CASEngine::GetRunTimeLeftMs() const {
         return -1;
     const System::IClock& clock = System::GetSteadyClock();
     const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
-    const long long left = RunTimeLeft(*budget, clock.GetCounter());
+    const long long left = RunTimeLeft(*budget, clock.GetCounter(), true);
     return left <= 0 ? 0 : (left + perMs - 1) / perMs;
 }
 

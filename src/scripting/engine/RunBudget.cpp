@@ -354,10 +354,11 @@ bool HasTimedRunBudget() {
     return false;
 }
 
-long long RunTimeLeft(const SRunBudget& budget, long long now) {
+long long RunTimeLeft(const SRunBudget& budget, long long now, bool weighing) {
     if (budget.scriptThread || budget.deadline == SRunBudget::kNoDeadline)
         return SRunBudget::kNoDeadline;
-    if (now >= budget.deadline && budget.deadline < budget.backstop && budget.queuedSeen >= 0) {
+    if ((weighing || now >= budget.deadline) && budget.deadline < budget.backstop &&
+        budget.queuedSeen >= 0) {
         const long long queued = System::GetThreadQueuedNanoseconds();
         if (queued > budget.queuedSeen) {
             const long double perNanosecond =

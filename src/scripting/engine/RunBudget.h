@@ -175,9 +175,11 @@ bool HasTimedRunBudget();
 // How many times its budget a run may take on the clock on a loaded machine.
 inline constexpr long long kRunBackstopFactor = 4;
 // The time the run on the calling thread has left, in counts of the steady clock at `now`: 0 once
-// it is over, kNoDeadline on a script thread. Past its deadline it asks the system how long the
-// thread waited for a processor since the run began.
-long long RunTimeLeft(const SRunBudget& budget, long long now);
+// it is over, kNoDeadline on a script thread. Past its deadline, or before it when `weighing` (a
+// native call that weighs its work against the time left: a sound request is not refused because
+// the machine kept the run waiting), it asks the system how long the thread waited for a
+// processor since the run began.
+long long RunTimeLeft(const SRunBudget& budget, long long now, bool weighing = false);
 
 // Requests of at least this many bytes through the script library's memory functions (arrays,
 // script objects, context stacks), and those of the string operations (BoundedStdString.h), are
