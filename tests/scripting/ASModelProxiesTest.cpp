@@ -142,7 +142,8 @@ const Math::IFunction* HeldFunction(const IDynamicPropertyValue& value) {
 
 // The model of the tests, seen by scripts as global variables over hand-built script objects
 // (one block per object, the proxy at its start), in either calling convention.
-class ASModelProxiesTest : public ::testing::TestWithParam<bool> {
+class ASModelProxiesTest
+    : public AngelScriptEngine::Testing::TKeptChecksSuite<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override {
         if (GetParam())
