@@ -13,7 +13,7 @@ using namespace Tovik::AngelScriptEngine;
 using namespace Tovik::AngelScriptEngine::Testing;
 
 // The same scripts against an engine with native calls and one with the generic forms.
-class BuiltInFunctions : public ::testing::TestWithParam<bool> {
+class BuiltInFunctions : public TKeptChecksSuite<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(GetParam() ? engine.InitGeneric(nullptr, true, false)

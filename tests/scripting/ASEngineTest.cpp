@@ -12,7 +12,7 @@ namespace {
 using namespace Tovik::AngelScriptEngine;
 using namespace Tovik::AngelScriptEngine::Testing;
 
-class ScriptEngine : public ::testing::Test {
+class ScriptEngine : public TKeptChecksSuite<> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(engine.Init(nullptr, true, false));

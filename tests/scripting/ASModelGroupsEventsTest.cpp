@@ -35,6 +35,11 @@
 namespace Tovik::AppEngineAngelScript {
 namespace {
 
+class ASModelGroups : public AngelScriptEngine::Testing::TKeptChecksSuite<> {};
+class ASModelActions : public AngelScriptEngine::Testing::TKeptChecksSuite<> {};
+class ASModelCollections : public AngelScriptEngine::Testing::TKeptChecksSuite<> {};
+class ASModelEvents : public AngelScriptEngine::Testing::TKeptChecksSuite<> {};
+
 // One model document for the whole suite's cases: its scripts write what they find into "text"
 // and count callbacks in "hits".
 struct CScriptGroupsScene : AppEngine::Testing::CLoaderFixture {
@@ -103,7 +108,7 @@ struct CScriptGroupsScene : AppEngine::Testing::CLoaderFixture {
 
 } // namespace
 
-TEST(ASModelGroups, MembersKeysAddRemoveAndState) {
+TEST_F(ASModelGroups, MembersKeysAddRemoveAndState) {
     CScriptGroupsScene scene;
     ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
     scene.Set<DataModel::ICaptureParam>("a")->SetValue(7.0);
@@ -160,7 +165,7 @@ std::string Quoted(std::string code) {
 // Values that a script writes into the model through a group (loaded from a dictionary, copied
 // from another group, a member's name) are weighed before the write and counted to the skin: a
 // write past the budget raises "Out of memory" and changes nothing.
-TEST(ASModelGroups, ValuesWrittenThroughAGroupAreWeighedAndCounted) {
+TEST_F(ASModelGroups, ValuesWrittenThroughAGroupAreWeighedAndCounted) {
     constexpr long long kBudget = 96ll << 20;
     // Grown: the group's state with each text "seed" in it replaced by a long one. (No comments
     // in the code: an attribute's value is one line.)
@@ -257,7 +262,7 @@ string g_name;
 // What a script adds to a group is held as the skin's own members are: it leaves the group with
 // its collection element (the group's next gesture and the model's end touch only live members),
 // and chains of groups stop at the nesting bound, with one warning, as the loader's do.
-TEST(ASModelGroups, ScriptMembersLeaveWithTheModelAndScriptChainsKeepTheNestingBound) {
+TEST_F(ASModelGroups, ScriptMembersLeaveWithTheModelAndScriptChainsKeepTheNestingBound) {
     std::string document =
         "<MODEL><STRING id='text' exposed='1'/><PARAM id='p' max='9' exposed='1'/>"
         "<COLLECTION id='list' count='3'>"
@@ -310,7 +315,7 @@ TEST(ASModelGroups, ScriptMembersLeaveWithTheModelAndScriptChainsKeepTheNestingB
 // the member (its holder in the skin's shared group holders, the watches that let it go with the
 // model) goes as it leaves, so the notes stay those of the members present and the model's end
 // lets go of each once.
-TEST(ASModelGroups, AMemberAddedAndRemovedInALoopLeavesNoNotesBehind) {
+TEST_F(ASModelGroups, AMemberAddedAndRemovedInALoopLeavesNoNotesBehind) {
     CScriptGroupsScene scene("<GROUP id='inner' object_ids='c' exposed='1'/>");
     ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
     const auto* inner = scene.Set<DataModel::IConstObjectsGroup>("inner");
@@ -337,7 +342,7 @@ TEST(ASModelGroups, AMemberAddedAndRemovedInALoopLeavesNoNotesBehind) {
     EXPECT_EQ(holdersOfInner().size(), 1u);
 }
 
-TEST(ASModelActions, CalledLikeFunctionsDisabledOnesDoNothing) {
+TEST_F(ASModelActions, CalledLikeFunctionsDisabledOnesDoNothing) {
     CScriptGroupsScene scene;
     ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
     ASSERT_TRUE(scene.Run("bump(); bump();"));
@@ -350,7 +355,7 @@ TEST(ASModelActions, CalledLikeFunctionsDisabledOnesDoNothing) {
     EXPECT_DOUBLE_EQ(scene.Value("hits"), 2.0);
 }
 
-TEST(ASModelCollections, ElementsFollowTheCollection) {
+TEST_F(ASModelCollections, ElementsFollowTheCollection) {
     CScriptGroupsScene scene;
     ASSERT_TRUE(scene.loaded) << ::testing::PrintToString(scene.log.messages);
     auto* list = scene.Set<DataModel::ICollection>("list");
@@ -533,7 +538,7 @@ const char* const kGroupsEventScripts =
 
 } // namespace
 
-TEST(ASModelEvents, CallbacksAddedRemovedToldApartAndRunNestedOrFresh) {
+TEST_F(ASModelEvents, CallbacksAddedRemovedToldApartAndRunNestedOrFresh) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     auto& a = scene.Add("a");
     scene.Build();
@@ -572,7 +577,7 @@ TEST(ASModelEvents, CallbacksAddedRemovedToldApartAndRunNestedOrFresh) {
 // An event keeps a bounded number of callbacks (each holds its function, whose count the script
 // library stops the process at a million): the one past the bound raises an exception the script
 // catches, and the event keeps those it took.
-TEST(ASModelEvents, CallbacksPastTheBoundAreRefused) {
+TEST_F(ASModelEvents, CallbacksPastTheBoundAreRefused) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     scene.Build();
     AngelScriptEngine::SScriptLimits limits;
@@ -586,7 +591,7 @@ TEST(ASModelEvents, CallbacksPastTheBoundAreRefused) {
     EXPECT_TRUE(scene.ev.connected);
 }
 
-TEST(ASModelEvents, ACallbackRemovingItselfAndTheNextDuringTheNotification) {
+TEST_F(ASModelEvents, ACallbackRemovingItselfAndTheNextDuringTheNotification) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     scene.Build();
     scene.Out("ev += RemoveSelfAndNext; ev += Tens; ev += Count;");
@@ -595,7 +600,7 @@ TEST(ASModelEvents, ACallbackRemovingItselfAndTheNextDuringTheNotification) {
     EXPECT_EQ(scene.HitsAfterNotify(), 1);
 }
 
-TEST(ASModelEvents, ACallbackAddedDuringTheNotificationRunsFromTheNextOne) {
+TEST_F(ASModelEvents, ACallbackAddedDuringTheNotificationRunsFromTheNextOne) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     scene.Build();
     scene.Out("ev += AddCount;");
@@ -606,7 +611,7 @@ TEST(ASModelEvents, ACallbackAddedDuringTheNotificationRunsFromTheNextOne) {
 // Fired without a running script, the callbacks of one notification share one run's budget: an
 // endless one is stopped at it, once, and those after it are not started; the next notification
 // has a budget of its own.
-TEST(ASModelEvents, AnEndlessCallbackSpendsItsNotificationsBudget) {
+TEST_F(ASModelEvents, AnEndlessCallbackSpendsItsNotificationsBudget) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     // Only the notifications have the short budget: the runs that set them up are no subject of
     // the test, and a slow machine must not stop them.
@@ -636,7 +641,7 @@ TEST(ASModelEvents, AnEndlessCallbackSpendsItsNotificationsBudget) {
     EXPECT_EQ(stops(), 1) << ::testing::PrintToString(scene.Lines(0));
 }
 
-TEST(ASModelEvents, NotificationsFromAnotherThreadAreCountedAndWarnedOfOnce) {
+TEST_F(ASModelEvents, NotificationsFromAnotherThreadAreCountedAndWarnedOfOnce) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     scene.Build();
     scene.Out("ev += Count;");
@@ -652,7 +657,7 @@ TEST(ASModelEvents, NotificationsFromAnotherThreadAreCountedAndWarnedOfOnce) {
     EXPECT_NE(warnings[0].find("2 model notification(s)"), std::string::npos) << warnings[0];
 }
 
-TEST(ASModelCollections, DictionaryKeysMakeElementsAndUpdatesBuildOnlyWhatIsNew) {
+TEST_F(ASModelCollections, DictionaryKeysMakeElementsAndUpdatesBuildOnlyWhatIsNew) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     scene.list.count = 4;
     for (const char* key : {"[0]", "[1]", "[3]", "[x]", "[2000000000]"})
@@ -715,7 +720,7 @@ TEST(ASModelCollections, DictionaryKeysMakeElementsAndUpdatesBuildOnlyWhatIsNew)
 namespace Tovik::AppEngineAngelScript {
 
 // Actions and events of collection items: the item goes while scripts keep their proxies.
-TEST(ASModelActions, DeadOnesRaiseAndThrowingTargetsBecomeScriptExceptions) {
+TEST_F(ASModelActions, DeadOnesRaiseAndThrowingTargetsBecomeScriptExceptions) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     scene.list.count = 2;
     SGroupsTestAction action;
@@ -753,7 +758,7 @@ TEST(ASModelActions, DeadOnesRaiseAndThrowingTargetsBecomeScriptExceptions) {
 
 // A collection changed on another thread: its proxy touches nothing there and counts the
 // notifications; the next change on the engine's thread builds again what may have gone.
-TEST(ASModelCollections, ChangesFromAnotherThreadAreCountedAndCaughtUpWithLater) {
+TEST_F(ASModelCollections, ChangesFromAnotherThreadAreCountedAndCaughtUpWithLater) {
     CGroupsDictionaryScene scene(kGroupsEventScripts);
     scene.list.count = 3;
     for (const char* key : {"list[0].gain", "list[1].gain", "list[2].gain"})

@@ -50,6 +50,7 @@ using namespace DataModel::Objects;
 using AngelScriptEngine::CASEngine;
 using AngelScriptEngine::Testing::CGenericCallsEngine;
 using AngelScriptEngine::Testing::CRecordingLog;
+using AngelScriptEngine::Testing::CUnhurriedInheritedDeadline;
 using AngelScriptEngine::Testing::Evaluate;
 
 template <class I, class T>
@@ -141,7 +142,8 @@ const Math::IFunction* HeldFunction(const IDynamicPropertyValue& value) {
 
 // The model of the tests, seen by scripts as global variables over hand-built script objects
 // (one block per object, the proxy at its start), in either calling convention.
-class ASModelProxiesTest : public ::testing::TestWithParam<bool> {
+class ASModelProxiesTest
+    : public AngelScriptEngine::Testing::TKeptChecksSuite<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override {
         if (GetParam())
@@ -206,7 +208,7 @@ protected:
 
         ASSERT_TRUE(m_wrapper.AddScriptCode(
             "globals", "Tv::Param@ kept; int hits = 0; void Count() { hits++; }", nullptr, 0));
-        ASSERT_TRUE(m_wrapper.Build(nullptr));
+        ASSERT_NO_FATAL_FAILURE(Build());
     }
     void TearDown() override {
         if (m_fuzzed)
@@ -267,6 +269,18 @@ protected:
         new (root) CASCaptureParamProxy(element, &m_elementParam.value);
         element->SetRoot(root);
         element->SetInitialized();
+    }
+
+    // Builds the code added: builds are not the subject here, so a loaded machine gets all the
+    // time it needs, and a build that fails says why.
+    void Build() {
+        CRecordingLog log;
+        const CUnhurriedInheritedDeadline unhurried(m_wrapper);
+        const bool built = m_wrapper.Build(&log);
+        std::string said;
+        for (const auto& line : log.lines)
+            said += line.text + "\n";
+        ASSERT_TRUE(built) << said;
     }
 
     // Runs a script body that returns a string; ' stands for " in the tables' scripts.
@@ -483,7 +497,7 @@ TEST_P(ASModelProxiesTest, ProxiesRefuseScriptThreads) {
                                 "void UseParam() { try { p = 5; Thread::Send(any(\"no\")); }"
                                 " catch { Thread::Send(any(getExceptionInfo())); } }",
                                 nullptr, 0));
-    ASSERT_TRUE(m_wrapper.Build(nullptr));
+    ASSERT_NO_FATAL_FAILURE(Build());
     EXPECT_EQ(Run("Thread@ t = Thread::CreateThread(UseParam); t.run(); string s;"
                   " t.receive().retrieve(s); return s + ',' + t.wait();"),
               "Object used on another thread,1");
@@ -710,7 +724,7 @@ TEST_P(ASModelProxiesTest, CurveCopiesAreWeighedBeforeTheyAreMade) {
         "array<array<int8>@> g_taken;"
         "void Take() { try { while (true) g_taken.insertLast(array<int8>(1 << 20)); } catch {} }",
         nullptr, 0));
-    ASSERT_TRUE(m_wrapper.Build(&m_log));
+    ASSERT_NO_FATAL_FAILURE(Build());
     AngelScriptEngine::SScriptLimits limits;
     limits.heapBudgetBytes = 32ll << 20;
     limits.engineHeapBudgetBytes = 32ll << 20;
@@ -742,7 +756,7 @@ TEST_P(ASModelProxiesTest, ARefusalLeavesRoomToCatchIt) {
     if (GetParam())
         GTEST_SKIP() << "a native call in both conventions";
     ASSERT_TRUE(m_wrapper.AddScriptCode("tick", "void Tick() {}", nullptr, 0));
-    ASSERT_TRUE(m_wrapper.Build(&m_log));
+    ASSERT_NO_FATAL_FAILURE(Build());
     std::unique_ptr<AngelScriptEngine::IASScript> fill(
         m_wrapper.CompileScript("fuzzResult = 0; try { while (true) ev += Tick; } catch {"
                                 " fuzzResult = getExceptionInfo() == \"Out of memory\" ? 1 : 2; }",

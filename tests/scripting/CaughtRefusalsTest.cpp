@@ -86,6 +86,8 @@ TEST(CaughtRefusals, LeaveTheContextWholeForTheNextRunAndTheRelease) {
         std::ofstream xml(xmlFile);
         xml << "<r a=\"" << std::string(3 << 20, 'x') << "\"/>";
     }
+    // The rows' engines are the subject, not the check of their texts.
+    const CScriptCheckSessionScope checks;
     for (const bool generic : {false, true}) {
         for (const SRefusal& refusal : kRefusals) {
             SCOPED_TRACE(std::string(refusal.name) + (generic ? " (generic calls)" : ""));

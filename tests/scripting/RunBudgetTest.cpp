@@ -32,6 +32,7 @@ using namespace Tovik::AngelScriptEngine::Testing;
 using AngelScript::asCALL_CDECL;
 using AngelScript::asFunctionPtr;
 
+class RunBudget : public TKeptChecksSuite<> {};
 std::string AllLines(const CRecordingLog& log) {
     std::string all;
     for (const SLogLine& line : log.lines)
@@ -70,7 +71,7 @@ void RunInnerEngine() {
 // A run of another engine nested in a run (a sub-skin's trigger in its skin's action) ends with
 // the run it is nested in, whatever its own engine's deadline: a chain of engines never adds up
 // their budgets. Native code that waits within the run is told the time it has left.
-TEST(RunBudget, ARunNestedInAnotherEnginesEndsWithIt) {
+TEST_F(RunBudget, ARunNestedInAnotherEnginesEndsWithIt) {
     CRecordingLog outerLog;
     CRecordingLog innerLog;
     CASEngine outer;
@@ -120,7 +121,7 @@ TEST(RunBudget, ARunNestedInAnotherEnginesEndsWithIt) {
 // A compile is weighed by the entries of its lists as well as its bytes: a dense table, which
 // the compiler holds at over 500 bytes a text byte, is refused before the compiler takes
 // anything, while a table of a thousand entries is compiled and run.
-TEST(RunBudget, ACompileIsWeighedByTheEntriesOfItsLists) {
+TEST_F(RunBudget, ACompileIsWeighedByTheEntriesOfItsLists) {
     CRecordingLog log;
     CASEngine engine;
     ASSERT_TRUE(engine.Init(&log, true, false));
@@ -147,7 +148,7 @@ TEST(RunBudget, ACompileIsWeighedByTheEntriesOfItsLists) {
 
 // Eight skins' engines on eight threads, each holding 100 MB at once within its 256 MiB: what
 // the others hold is not any one's, so every run ends as it should.
-TEST(RunBudget, EnginesOnThreadsAreEachBoundedByWhatTheyHold) {
+TEST_F(RunBudget, EnginesOnThreadsAreEachBoundedByWhatTheyHold) {
     constexpr int kEngines = 8;
     g_meeting.holding = 0;
     g_meeting.expected = kEngines;
@@ -185,7 +186,7 @@ TEST(RunBudget, EnginesOnThreadsAreEachBoundedByWhatTheyHold) {
 
 // The host takes 300 MB while the skin's script thread waits, and frees it once the thread has
 // ended: none of it was the skin's, so its later runs hold their own again.
-TEST(RunBudget, WhatTheHostTakesAndFreesIsNeverTheSkins) {
+TEST_F(RunBudget, WhatTheHostTakesAndFreesIsNeverTheSkins) {
     CASEngine engine;
     CRecordingLog log;
     ASSERT_TRUE(engine.Init(&log, true, false));
@@ -218,7 +219,7 @@ TEST(RunBudget, WhatTheHostTakesAndFreesIsNeverTheSkins) {
 // A dictionary's entries go back as they are deleted, cleared or replaced, or as the collector
 // lets their dictionary go: runs that each fill dictionaries with about half the budget go on for
 // ever, and the engine leaves nothing counted once it goes.
-TEST(RunBudget, DictionaryEntriesGoBackAsTheyGo) {
+TEST_F(RunBudget, DictionaryEntriesGoBackAsTheyGo) {
     const char* const bodies[] = {
         "for (int i = 0; i < 20000; ++i) g_d.set(formatInt(i), i); g_d.deleteAll();",
         "for (int i = 0; i < 20000; ++i) g_d[formatInt(i)] = i;"
@@ -252,7 +253,7 @@ TEST(RunBudget, DictionaryEntriesGoBackAsTheyGo) {
 
 // Bitmaps are weighed before their pixels exist, count while a script holds them and are given
 // back as they go. Each case fails with one message that names its line, within twice the budget.
-TEST(RunBudget, BitmapsAreWeighedBeforeTheyAreMadeAndCountWhileHeld) {
+TEST_F(RunBudget, BitmapsAreWeighedBeforeTheyAreMadeAndCountWhileHeld) {
     const struct {
         const char* name;
         const char* body;

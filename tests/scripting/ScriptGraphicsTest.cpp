@@ -35,7 +35,7 @@ private:
 
 // The group on an engine of either calling form (the parameter: generic), with a 20 x 20 image
 // and its surface.
-class ScriptGraphics : public ::testing::TestWithParam<bool> {
+class ScriptGraphics : public as::Testing::TKeptChecksSuite<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(GetParam() ? engine.InitGeneric(&log, true, false)

@@ -28,7 +28,8 @@ namespace KeyboardMouseWin = Tovik::Platform::Win;
 using KeyboardMouseDriver = KeyboardMouseWin::CTestDriver;
 
 // The group on an engine of either calling form (the parameter: generic), on the driver's thread.
-class ScriptKeyboardMouse : public CWindowSystemTest, public ::testing::WithParamInterface<bool> {
+class ScriptKeyboardMouse : public as::Testing::TKeptChecksSuite<CWindowSystemTest>,
+                            public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(GetParam() ? engine.InitGeneric(&log, true, false)

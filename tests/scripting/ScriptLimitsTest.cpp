@@ -258,8 +258,15 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
     const std::string big = MakeSparseFile(folder / "big", 64ll << 20);
     const std::string full = folder / "full";
     std::filesystem::create_directory(full);
-    for (std::size_t i = 0; i <= kMaxListedEntries; ++i)
-        std::ofstream(full + "/" + std::to_string(i)).close();
+    // Names linked to a few files, made without an inode each: a listing sees as many regular
+    // files. A file takes fewer links than some file systems allow it.
+    constexpr std::size_t kLinksPerFile = 50000;
+    for (std::size_t i = 0; i <= kMaxListedEntries; ++i) {
+        const std::string file = folder / ("linked" + std::to_string(i / kLinksPerFile));
+        if (i % kLinksPerFile == 0)
+            std::ofstream(file).close();
+        std::filesystem::create_hard_link(file, full + "/" + std::to_string(i));
+    }
     const std::string hugeSvg = folder / "huge.svg";
     std::ofstream(hugeSvg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16384")"
                               R"( height="16384"><rect width="9" height="9"/></svg>)";

@@ -35,6 +35,7 @@ using namespace Tovik;
 using namespace Tovik::AngelScriptEngine;
 using namespace Tovik::AngelScriptEngine::Testing;
 
+class ScriptMemory : public TKeptChecksSuite<> {};
 constexpr long long kSkinBudget = 64ll << 20;
 
 // Take(n) holds blocks of the skin's budget until one is refused, then lets n of them go: about
@@ -98,7 +99,7 @@ bool LoggedError(const CRecordingLog& log) {
 // A compile that the skin's heap cannot hold, with its budget nearly taken by the skin's own
 // scripts (a sub-skin shares its parent's): refused with a message, never a crash; nothing it
 // took stays held, and the skin's scripts go on.
-TEST(ScriptMemory, CompilesWithTheSkinsHeapNearlyTakenAreRefusedWithAMessage) {
+TEST_F(ScriptMemory, CompilesWithTheSkinsHeapNearlyTakenAreRefusedWithAMessage) {
     const struct {
         const char* name;
         std::function<bool(CASEngine& parent, CASEngine& sub)> compile;
@@ -156,7 +157,7 @@ TEST(ScriptMemory, CompilesWithTheSkinsHeapNearlyTakenAreRefusedWithAMessage) {
 }
 
 // With the budget free the same texts compile, and what the module keeps stays counted.
-TEST(ScriptMemory, CompilesWithinTheBudgetBuildAndStayCounted) {
+TEST_F(ScriptMemory, CompilesWithinTheBudgetBuildAndStayCounted) {
     CRecordingLog log;
     auto parent = MakeEngine(log, kSkinBudget);
     ASSERT_TRUE(parent->Build(nullptr));
@@ -212,7 +213,7 @@ private:
 
 // The skin's model string written from a script: the value it keeps is counted to the skin,
 // and a write past the budget raises "Out of memory" and leaves the value as it was.
-TEST(ScriptMemory, ModelStringWritesAreWeighedAndCounted) {
+TEST_F(ScriptMemory, ModelStringWritesAreWeighedAndCounted) {
     CRecordingLog log;
     auto engine = MakeEngine(log, 16ll << 20);
     auto model = std::make_unique<CModelString>(*engine->GetScriptEngine());
@@ -261,7 +262,7 @@ TEST(ScriptMemory, ModelStringWritesAreWeighedAndCounted) {
 // Native calls whose result a script keeps, with large arguments: the skin's count grows by at
 // least most of what the process's heap holds more (what the call made, less the scratch it
 // let go), with the budget free; with it taken, the call is refused and nothing stays held.
-TEST(ScriptMemory, WhatNativeCallsKeepForAScriptIsCounted) {
+TEST_F(ScriptMemory, WhatNativeCallsKeepForAScriptIsCounted) {
     const Tests::CTempFolder folder;
     // Names of about 200 bytes: a listing's strings are on the heap.
     for (int i = 0; i < 2000; ++i)
@@ -337,7 +338,7 @@ void Idle() {}
 
 // What a script has OpenGL keep (display lists, the calls recorded into them, texture objects) is
 // counted to its skin until the script deletes it: with the budget taken it is refused.
-TEST(ScriptMemory, WhatOpenGLKeepsForAScriptIsCounted) {
+TEST_F(ScriptMemory, WhatOpenGLKeepsForAScriptIsCounted) {
     CRecordingLog log;
     auto engine = MakeEngine(log, kSkinBudget);
     ASSERT_TRUE(engine->RegisterAPI("OpenGL"));
@@ -395,7 +396,7 @@ TEST(ScriptMemory, WhatOpenGLKeepsForAScriptIsCounted) {
 // A skin holding a list of 100,000 links, each held by the one made after it (a list built front
 // first, which the library's collector ends one link per sweep of all it holds), unloads in
 // seconds, with the skin's heap free and with it full, and nothing stays held.
-TEST(ScriptMemory, AnEngineHoldingALongChainOfObjectsEndsInSeconds) {
+TEST_F(ScriptMemory, AnEngineHoldingALongChainOfObjectsEndsInSeconds) {
     for (const bool full : {false, true}) {
         SCOPED_TRACE(full);
         CRecordingLog log;

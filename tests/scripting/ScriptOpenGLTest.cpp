@@ -18,7 +18,7 @@ namespace as = Tovik::AngelScriptEngine;
 namespace ScriptGl = Tovik::Platform::Gl;
 
 // An engine with the group, and an 8 x 8 off-screen context current on the test's thread.
-class ScriptOpenGL : public ::testing::Test {
+class ScriptOpenGL : public as::Testing::TKeptChecksSuite<> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(engine.Init(&log, true, false));

@@ -7,6 +7,8 @@
 #include "support/UnhurriedRuns.h"
 #include "system/HeapBytes.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -81,6 +83,23 @@ public:
     ~CScriptCheckSessionScope() { EndScriptCheckSession(); }
     CScriptCheckSessionScope(const CScriptCheckSessionScope&) = delete;
     CScriptCheckSessionScope& operator=(const CScriptCheckSessionScope&) = delete;
+};
+
+// The fixture of a suite whose subject is not the check of its scripts: one kept check program
+// answers the texts of all its tests, as one answers those of a skin load, where each engine's
+// build and fragment would otherwise start the program again (an instrumented start costs a good
+// part of a second).
+template <class TBase = ::testing::Test>
+class TKeptChecksSuite : public TBase {
+protected:
+    static void SetUpTestSuite() {
+        TBase::SetUpTestSuite();
+        BeginScriptCheckSession();
+    }
+    static void TearDownTestSuite() {
+        EndScriptCheckSession();
+        TBase::TearDownTestSuite();
+    }
 };
 
 // The string a script body returns, or "<failed>". Its run has unhurried room unless the test

@@ -48,7 +48,7 @@ string Walk(const string &in text) {
 string g_fuzzText;
 )";
 
-class ScriptUtf8 : public ::testing::TestWithParam<bool> {
+class ScriptUtf8 : public as::Testing::TKeptChecksSuite<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(GetParam() ? engine.InitGeneric(&log, true, false)

@@ -69,7 +69,7 @@ string g_fuzzText;
 constexpr const char* kXmlDeclaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 
 // The same scripts against an engine with native calls and one with the generic forms.
-class ScriptXml : public ::testing::TestWithParam<bool> {
+class ScriptXml : public as::Testing::TKeptChecksSuite<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(GetParam() ? engine.InitGeneric(&log, true, false)
