@@ -62,16 +62,15 @@ TEST(RunTimeLeft, TheTimeAMachineKeptTheRunWaitingIsLeftToIt) {
     {
         CASEngine engine;
         ASSERT_TRUE(engine.Init(nullptr, true, false));
-        ASSERT_GE(engine.GetScriptEngine()->RegisterGlobalFunction(
-                      "int64 busyThenTimeLeft()", asFUNCTION(BusyThenTimeLeft),
-                      AngelScript::asCALL_GENERIC),
+        ASSERT_GE(engine.GetScriptEngine()->RegisterGlobalFunction("int64 busyThenTimeLeft()",
+                                                                   asFUNCTION(BusyThenTimeLeft),
+                                                                   AngelScript::asCALL_GENERIC),
                   0);
         SScriptLimits limits;
         limits.timeBudgetMs = kBudgetMs;
         engine.SetScriptLimits(limits);
         char* result = nullptr;
-        if (engine.EvaluateString("return \"\" + busyThenTimeLeft();", &result, nullptr) &&
-            result)
+        if (engine.EvaluateString("return \"\" + busyThenTimeLeft();", &result, nullptr) && result)
             left = std::stoll(result);
         delete[] result;
     }

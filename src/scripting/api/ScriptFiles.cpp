@@ -165,15 +165,19 @@ CScriptArray* ListFolder(const CScriptFileSystem& self, bool folders, const char
                     return nullptr;
                 }
                 const char* name = reader.GetName();
-                if (name[0] == '.' || reader.IsFolder() != folders)
-                    continue;
-                struct stat info;
-                if (!folders && stat((folder + name).c_str(), &info) != 0)
-                    continue;
-                names.emplace_back(name);
-                bytes += names.back().size() + sizeof(std::string);
+                if (name[0] != '.' && reader.IsFolder() == folders)
+                    names.emplace_back(name);
             }
         }
+        // Files whose target is missing are left out once the folder is known not to be refused:
+        // a folder past the bound is refused without a look at each of its files.
+        if (!folders)
+            std::erase_if(names, [&folder](const std::string& name) {
+                struct stat info;
+                return stat((folder + name).c_str(), &info) != 0;
+            });
+        for (const std::string& name : names)
+            bytes += name.size() + sizeof(std::string);
         // The names are copied once more into the array's strings.
         if (!MayTakeScriptBytes(bytes))
             return nullptr;
