@@ -232,10 +232,11 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
     // A preset that chooses a skin file the skin loader cannot read.
     WriteText("broken.xml", "<SKIN><NOPE></SKIN>");
     WriteText("skin.preset", PresetWithSkin(PathOf("broken.xml")));
-    // One that chooses a skin of 10,000 chained groups, the top one declared first: the skin
-    // loader cuts the chain where a stored state ends and says so.
+    // One that chooses a skin of 1,000 chained groups, the top one declared first: the skin
+    // loader cuts the chain where a stored state ends and says so. Forty times the bound shows
+    // the cut through the whole program; the loader's own tests take chains ten times longer.
     std::string chain = "<SKIN show_warnings='true'><MODEL><PARAM id='p' persistent='true'/>";
-    for (int k = 9999; k >= 0; --k)
+    for (int k = 999; k >= 0; --k)
         chain += "<GROUP id='g" + std::to_string(k) + "' object_ids='" +
                  (k == 0 ? std::string("p") : "g" + std::to_string(k - 1)) +
                  "' persistent='true'/>";
@@ -276,7 +277,7 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
          false},
         {{"--preset", PathOf("chain.preset")},
          8,
-         {"the plug-in's editor shows messages:", "Group 'g9976': groups nest at most 24 deep"},
+         {"the plug-in's editor shows messages:", "Group 'g976': groups nest at most 24 deep"},
          false},
     };
     for (const SCase& each : cases) {

@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace WahEditorTest;
@@ -166,7 +168,9 @@ struct SInsideRun {
 
 TEST_F(WahEditorHostInsideRuns, EachRunEndsCleanlyWhateverTheHostDoesInsideIt) {
     const std::string damaged =
-        (std::filesystem::temp_directory_path() / "wah-inside-runs-damaged.preset").string();
+        (std::filesystem::temp_directory_path() /
+         ("wah-inside-runs-damaged-" + std::to_string(getpid()) + ".preset"))
+            .string();
     std::ofstream(damaged) << "not a preset";
     std::string userDefault;
     const auto action = [](EPresetAction which) {
@@ -299,8 +303,9 @@ TEST_F(WahEditorHostInsideRuns, EachRunEndsCleanlyWhateverTheHostDoesInsideIt) {
 // nothing more is asked: no dialog without an owner, no box saying the factory skin is broken
 // when only the window went.
 TEST_F(WahEditorHostInsideRuns, ClosingTheEditorInsideABrokenSkinsBoxesEndsThem) {
-    const std::string broken =
-        (std::filesystem::temp_directory_path() / "wah-inside-runs-broken.xml").string();
+    const std::string broken = (std::filesystem::temp_directory_path() /
+                                ("wah-inside-runs-broken-" + std::to_string(getpid()) + ".xml"))
+                                   .string();
     std::ofstream(broken) << "<SKIN><COLUMN></SKIN>";
     const std::string report = "box";
     const std::string loadFailed = "box: Error: Could not load skin. Please choose a valid skin "

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace WahEditorTest;
@@ -32,8 +34,9 @@ protected:
             std::filesystem::remove(path);
     }
     std::string WriteSkin(const std::string& name, const std::string& text) {
-        const std::string path =
-            (std::filesystem::temp_directory_path() / ("wah-pages-" + name)).string();
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("wah-pages-" + std::to_string(getpid()) + "-" + name))
+                                     .string();
         std::ofstream(path) << text;
         m_files.push_back(path);
         return path;

@@ -115,16 +115,16 @@ protected:
     }
 
     // An instance with its view open on the user skin of the type; loaded tells whether the skin
-    // loaded (a type that needs attributes of its own refuses the skin, with boxes).
+    // loaded (a type that needs attributes of its own refuses the skin, with boxes). The instance
+    // chooses the skin before its view opens, as a restored preset does, so that the view never
+    // builds the factory skin first: that build is most of a run's time.
     std::unique_ptr<CWahInstance> OpenOnSkin(const std::string& type, bool& loaded) {
         auto wah = std::make_unique<CWahInstance>();
+        const std::string skin = WriteSkin(*wah->Editor(), type);
+        wah->Editor()->ChangeSkinFile(skin.c_str());
         EXPECT_EQ(wah->OpenView(hostWindow), AAX_SUCCESS);
         driver.Pump();
-        Editor& editor = *wah->Editor();
-        const std::string skin = WriteSkin(editor, type);
-        editor.SelectSkinFile(skin.c_str());
-        driver.Pump();
-        loaded = editor.GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.0);
+        loaded = wah->Editor()->GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.0);
         return wah;
     }
 
@@ -589,14 +589,17 @@ TEST_P(WahEditorSkinActionsHostStepsWalk,
     // Outlives the instance, whose action may hold it.
     COnceWhenExecuting whenTheItemRuns;
     auto wah = std::make_unique<CWahInstance>();
+    Editor& editor = *wah->Editor();
+    // A row's instance chooses its user skin before the view opens, as a restored preset does:
+    // the view then builds that skin alone, without the factory skin first (most of a run's
+    // time).
+    const std::string skin = c.row ? WriteWalkSkin(editor, c) : std::string();
+    if (c.row)
+        editor.ChangeSkinFile(skin.c_str());
     ASSERT_EQ(wah->OpenView(hostWindow), AAX_SUCCESS);
     driver.Pump();
-    Editor& editor = *wah->Editor();
     Tovik::GUI::ILightWidget* learnText = nullptr;
     if (c.row) {
-        const std::string skin = WriteWalkSkin(editor, c);
-        editor.SelectSkinFile(skin.c_str());
-        driver.Pump();
         ASSERT_TRUE(editor.GetSkinWidget().IsSkinLoaded(skin.c_str(), 1.0))
             << ::testing::PrintToString(TakeMessages());
         if (c.inWindow) {
