@@ -373,13 +373,15 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
     };
     constexpr long long kSmall = 48ll << 20;
     const SCase cases[] = {
-        // Collection items and their contents are weighed before the first item is built.
-        {"<COLLECTION id='c' count='4096'><REPEAT count='100000'><TEXT/></REPEAT></COLLECTION>",
+        // Collection items and their contents are weighed before the first item is built. A
+        // REPEAT of 26,000 copies (two elements each) alone passes the 50,000 elements of a skin:
+        // the refusals below need no more, and the model's pre-parse replays what they hold.
+        {"<COLLECTION id='c' count='4096'><REPEAT count='26000'><TEXT/></REPEAT></COLLECTION>",
          {"c: 4096 more items would pass the elements left to the skin, refused"},
          true,
          kSmall},
-        {"<REPEAT count='100000'><TEXT/></REPEAT>",
-         {"REPEAT: 100000 copies of 2 elements would pass"},
+        {"<REPEAT count='26000'><TEXT/></REPEAT>",
+         {"REPEAT: 26000 copies of 2 elements would pass"},
          true,
          kSmall},
         // A flood just within the budget (each copy weighs two elements) loads, paints and
@@ -746,10 +748,11 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
                      EXPECT_TRUE(sub->IsLoaded()) << count << " items";
              }
          }},
+        // Past the skin's 50,000 elements by a few thousand.
         {"a refused REPEAT among the rest of the skin",
          "",
-         "<REPEAT count='100000'><TEXT/></REPEAT>",
-         {"REPEAT: 100000 copies of 2 elements would pass"},
+         "<REPEAT count='26000'><TEXT/></REPEAT>",
+         {"REPEAT: 26000 copies of 2 elements would pass"},
          nullptr,
          nullptr},
         // The level past the cut stays empty and its own report says why (a sub-skin's report
