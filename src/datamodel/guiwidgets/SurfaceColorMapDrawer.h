@@ -14,7 +14,8 @@ namespace Tovik::DataModel::GUIWidgets {
 // and the colour range turns the clipped z position into its colour. The surface is evaluated on
 // a grid (samples per pixel along a continuous axis, one sample per visible position along a
 // discrete one) into a 32-bit bitmap, which is stretched over the graphics with bilinear
-// filtering. Redraws when the viewer changes and when a drawing property changes.
+// filtering; a paint evaluates only the samples its clip shows. Redraws when the viewer changes
+// and when a drawing property changes.
 //
 // Borrows the viewer, which must outlive it. GUI thread only.
 class CGUISurfaceColorMapDrawer : public CColorMapGraphicsBase {

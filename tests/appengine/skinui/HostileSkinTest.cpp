@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -373,13 +374,15 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
     };
     constexpr long long kSmall = 48ll << 20;
     const SCase cases[] = {
-        // Collection items and their contents are weighed before the first item is built.
-        {"<COLLECTION id='c' count='4096'><REPEAT count='100000'><TEXT/></REPEAT></COLLECTION>",
+        // Collection items and their contents are weighed before the first item is built. A
+        // REPEAT of 26,000 copies (two elements each) alone passes the 50,000 elements of a skin:
+        // the refusals below need no more, and the model's pre-parse replays what they hold.
+        {"<COLLECTION id='c' count='4096'><REPEAT count='26000'><TEXT/></REPEAT></COLLECTION>",
          {"c: 4096 more items would pass the elements left to the skin, refused"},
          true,
          kSmall},
-        {"<REPEAT count='100000'><TEXT/></REPEAT>",
-         {"REPEAT: 100000 copies of 2 elements would pass"},
+        {"<REPEAT count='26000'><TEXT/></REPEAT>",
+         {"REPEAT: 26000 copies of 2 elements would pass"},
          true,
          kSmall},
         // A flood just within the budget (each copy weighs two elements) loads, paints and
@@ -503,13 +506,22 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
     };
     const std::string marker = WriteSkin("again-marker.png", "");
     WriteSolidPng(marker, 10, 10, 1, 0, 0);
-    // Pages of 4,000 elements each, plain ones: a page past the elements left fails its load.
-    std::string variables;
-    for (int i = 0; i < 4000; ++i)
-        variables += "<VARIABLE id='v' value='1' override='true'/>";
-    const std::string pages[] = {
-        WriteSkin("again-page-a.timl", "<SKIN>" + variables + "<TEXT value='A'/></SKIN>"),
-        WriteSkin("again-page-b.timl", "<SKIN>" + variables + "<TEXT value='B'/></SKIN>")};
+    // Pages of plain elements: a page past the elements left fails its load. Ten collection items
+    // of 4,000 each come near the skin's 50,000; a switcher's pages of 2,000 pass it in 25
+    // switches, so that fifty of them show a replaced page's elements kept (as few as a thousand
+    // of them per switch) at half the work of larger pages.
+    const auto makePages = [this](const char* prefix, int elements) {
+        std::string variables;
+        for (int i = 0; i < elements; ++i)
+            variables += "<VARIABLE id='v' value='1' override='true'/>";
+        return std::array<std::string, 2>{
+            WriteSkin(std::string(prefix) + "-a.timl",
+                      "<SKIN>" + variables + "<TEXT value='A'/></SKIN>"),
+            WriteSkin(std::string(prefix) + "-b.timl",
+                      "<SKIN>" + variables + "<TEXT value='B'/></SKIN>")};
+    };
+    const std::array<std::string, 2> pages = makePages("again-page", 4000);
+    const std::array<std::string, 2> switchedPages = makePages("again-switched", 2000);
     // Seventeen distinct sub-skins, each embedding the next.
     constexpr int kLevels = 17;
     std::vector<std::string> levels(kLevels + 1);
@@ -718,15 +730,15 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
          }},
         {"a page switcher switched 50 times",
          "",
-         "<TIML_WIDGET id='pages' src='" + name(pages[0]) + "'/>",
+         "<TIML_WIDGET id='pages' src='" + name(switchedPages[0]) + "'/>",
          {},
          "would pass",
          [&] {
              for (int turn = 1; turn <= 50; ++turn) {
                  const std::vector<CGUISubSkinLightWidget*> subs = subSkins();
                  ASSERT_EQ(subs.size(), 1u);
-                 subs[0]->SetSource(pages[turn % 2].c_str(), CGUISubSkinLightWidget::kSourceFile,
-                                    nullptr);
+                 subs[0]->SetSource(switchedPages[turn % 2].c_str(),
+                                    CGUISubSkinLightWidget::kSourceFile, nullptr);
                  driver.Pump();
                  ASSERT_TRUE(subs[0]->IsLoaded()) << "turn " << turn;
              }
@@ -746,10 +758,11 @@ TEST_F(HostileSkin, SkinsThatReachTheirBoundsAgainAfterTheLoadStayWithinThem) {
                      EXPECT_TRUE(sub->IsLoaded()) << count << " items";
              }
          }},
+        // Past the skin's 50,000 elements by a few thousand.
         {"a refused REPEAT among the rest of the skin",
          "",
-         "<REPEAT count='100000'><TEXT/></REPEAT>",
-         {"REPEAT: 100000 copies of 2 elements would pass"},
+         "<REPEAT count='26000'><TEXT/></REPEAT>",
+         {"REPEAT: 26000 copies of 2 elements would pass"},
          nullptr,
          nullptr},
         // The level past the cut stays empty and its own report says why (a sub-skin's report

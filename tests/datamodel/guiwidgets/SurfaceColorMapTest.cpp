@@ -1,5 +1,6 @@
 #include "datamodel/guiwidgets/GUISurfaceColorMap.h"
 
+#include "../../support/CairoImage.h"
 #include "datamodel/capture/CaptureCurve.h"
 #include "datamodel/guiwidgets/ColorMapPixels.h"
 #include "datamodel/guiwidgets/ColorMapTestSupport.h"
@@ -140,6 +141,58 @@ TEST(SurfaceColorMap, DiscreteAxesGiveOneSamplePerPositionStretchedOverTheWidget
     SSurfaceMapPaint paint(drawer, C2DSize(40, 10));
     EXPECT_LE(viewer.evaluations, 400);
     EXPECT_NE(paint.Grey(39, 5), -1);
+}
+
+// A paint of part of a map evaluates the samples that part shows and no others, and shows there
+// what a paint of the whole map shows (cairo may round a clipped paint's pixels by one level),
+// through each stretch: shrunk (more samples than pixels), enlarged (a few positions) and one to
+// one, in both orientations. Each part is painted by a fresh drawer, so that no sample is left
+// over from an earlier paint.
+TEST(SurfaceColorMap, APaintOfAPartEvaluatesWhatItShowsAndShowsTheWholePaintsPixels) {
+    CTestSurface surface(Math::GetDifferenceBinaryFunction(), -1, 1);
+    CCountingSurfaceViewer viewer(&surface);
+    const C2DSize size(60, 40);
+    const struct {
+        float rate;
+        int xPositions, yPositions; // -1: continuous
+        int orientation;
+        int x, y, width, height; // the clip
+    } cases[] = {
+        {1, -1, -1, 0, 20, 10, 15, 12}, {3, -1, -1, 0, 7, 5, 20, 9}, {1, 7, 5, 0, 23, 13, 11, 9},
+        {3, -1, -1, 1, 31, 17, 6, 23},  {1, 7, 5, 1, 0, 0, 9, 40},   {1, -1, -1, 0, 50, 30, 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "rate " << c.rate << ", positions " << c.xPositions << ", orientation "
+                     << c.orientation << ", clip at " << c.x << "," << c.y);
+        viewer.GetXConfig().SetPositionsCount(c.xPositions);
+        viewer.GetYConfig().SetPositionsCount(c.yPositions);
+        const auto makeDrawer = [&] {
+            auto drawer = std::make_unique<CGUISurfaceColorMapDrawer>(viewer);
+            drawer->SetSampleRate(c.rate);
+            drawer->SetOrientation(c.orientation);
+            drawer->SetSize(size);
+            return drawer;
+        };
+        viewer.evaluations = 0;
+        const SSurfaceMapPaint whole(*makeDrawer(), size);
+        const int wholeEvaluations = viewer.evaluations;
+        const std::unique_ptr<CGUISurfaceColorMapDrawer> drawer = makeDrawer();
+        DrawingTest::SImage part(size.width, size.height);
+        cairo_rectangle(part.cairo, c.x, c.y, c.width, c.height);
+        cairo_clip(part.cairo);
+        Graphics::CairoDrawSurface partSurface(part.cairo);
+        viewer.evaluations = 0;
+        drawer->Draw(partSurface);
+        if (c.xPositions < 0) {
+            EXPECT_LT(viewer.evaluations, wholeEvaluations / 2);
+        }
+        for (int y = c.y; y < c.y + c.height; ++y) {
+            for (int x = c.x; x < c.x + c.width; ++x)
+                ASSERT_LE(LargestChannelDifference(part.Pixel(x, y), whole.Pixel(x, y), true), 1)
+                    << x << "," << y;
+        }
+    }
 }
 
 // A map's samples count in the total of buffers its widget's tree (its skin) keeps: past that

@@ -197,9 +197,11 @@ void CParameterMapping::MapAllParameters() {
     m_objects.mappingProperty->BeginCapture();
     ToggleParameterMapping(copy, -1);
     bool failed = false;
+    // With the plugin's assignments all gone, each parameter is added without looking for it in
+    // every entry first (a plugin of thousands of parameters would take their square).
     if (m_holdsPlugin && m_objects.pluginIndex != -1) {
         for (std::size_t k = 0; k < m_hosted.size() && !failed; ++k)
-            failed = !ToggleParameterMapping(copy, static_cast<int>(k));
+            failed = !AddParameterMapping(copy, static_cast<int>(k));
     }
     if (failed && m_objects.messageString)
         SetParameterMappingGesture(*m_objects.messageString,
