@@ -42,26 +42,44 @@ struct SEntry {
     unsigned looksAtWake;
 };
 
-// The contexts whose callbacks are off, and the thread that puts them back. Made once and never
-// destroyed: contexts may go quiet until the process ends.
+// Set once the watch is gone (the library unloaded, or the process ending): runs keep their
+// callbacks from then on.
+std::atomic<bool> g_watchGone{false};
+
+// The contexts whose callbacks are off, and the thread that puts them back. The thread ends with
+// the watch, which goes as the library does: a host unloads this library, and a thread left
+// behind would run on in code that is no longer there.
 class CWatch {
 public:
-    static CWatch& Get() {
-        static CWatch* const watch = new CWatch;
-        return *watch;
+    // The watch, or null once it is gone.
+    static CWatch* Get() {
+        static CWatch watch;
+        return g_watchGone.load(std::memory_order_acquire) ? nullptr : &watch;
+    }
+
+    ~CWatch() {
+        {
+            const std::lock_guard lock(mutex);
+            m_ending = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        g_watchGone.store(true, std::memory_order_release);
     }
 
     std::mutex mutex;
     std::vector<SEntry> entries;
 
     // Under the lock: the watch thread runs (started at the first call); false when no thread
-    // could be made, and a run then keeps its callback.
+    // could be made or the watch is ending, and a run then keeps its callback.
     bool StartLocked() {
-        if (m_started)
+        if (m_ending)
+            return false;
+        if (m_thread.joinable())
             return true;
         try {
-            std::thread([this] { Run(); }).detach();
-            m_started = true;
+            m_thread = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
             return false;
         }
@@ -84,7 +102,7 @@ private:
 
     void Run() {
         std::unique_lock lock(mutex);
-        for (;;) {
+        while (!m_ending) {
             Clock::time_point earliest = Clock::time_point::max();
             for (const SEntry& entry : entries)
                 earliest = std::min(earliest, entry.due);
@@ -124,7 +142,8 @@ private:
         }
     }
 
-    bool m_started = false;
+    bool m_ending = false;
+    std::thread m_thread;
     std::condition_variable m_changed;
     // When the watch thread wakes next (min while it is awake).
     Clock::time_point m_waitingUntil = Clock::time_point::min();
@@ -134,7 +153,10 @@ private:
 
 void CQuietRuns::Quiet(asIScriptContext& context, SState& state, Restore restore, void* parameter,
                        long long wakeInNs) {
-    CWatch& watch = CWatch::Get();
+    CWatch* const found = CWatch::Get();
+    if (!found)
+        return;
+    CWatch& watch = *found;
     const std::lock_guard lock(watch.mutex);
     if (!watch.StartLocked())
         return;
@@ -152,7 +174,10 @@ void CQuietRuns::Quiet(asIScriptContext& context, SState& state, Restore restore
 }
 
 void CQuietRuns::WakeWatched(asIScriptContext& context, SState& state) {
-    CWatch& watch = CWatch::Get();
+    CWatch* const found = CWatch::Get();
+    if (!found)
+        return;
+    CWatch& watch = *found;
     const std::lock_guard lock(watch.mutex);
     const auto entry = watch.Find(state);
     if (entry == watch.entries.end())
@@ -165,7 +190,10 @@ void CQuietRuns::WakeWatched(asIScriptContext& context, SState& state) {
 }
 
 void CQuietRuns::HurryAll() {
-    CWatch& watch = CWatch::Get();
+    CWatch* const found = CWatch::Get();
+    if (!found)
+        return;
+    CWatch& watch = *found;
     const std::lock_guard lock(watch.mutex);
     const Clock::time_point now = Clock::now();
     bool any = false;
@@ -181,7 +209,10 @@ void CQuietRuns::HurryAll() {
 void CQuietRuns::Forget(SState& state) {
     if (!state.watched.load(std::memory_order_acquire))
         return;
-    CWatch& watch = CWatch::Get();
+    CWatch* const found = CWatch::Get();
+    if (!found)
+        return;
+    CWatch& watch = *found;
     const std::lock_guard lock(watch.mutex);
     if (const auto entry = watch.Find(state); entry != watch.entries.end())
         watch.entries.erase(entry);
