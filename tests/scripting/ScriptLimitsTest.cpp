@@ -2,7 +2,9 @@
 
 #include "appengine/skin/model/ScriptEngine.h"
 #include "core/files/TempFolder.h"
+#include "graphics/drawing/Image.h"
 #include "scripting/api/ScriptFiles.h"
+#include "scripting/api/ScriptGraphics.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "support/ThreadTime.h"
 #include "support/UnhurriedRuns.h"
@@ -1106,34 +1108,33 @@ TEST(ScriptLimits, ImagesOfTheCommonShapesAreDrawnAtTheDefaultLimits) {
                R"x(<rect width="64" height="64" fill="green" mask="url(#m)"/></svg>)x",
          "64x64"},
     };
-    // The size of the image the document loads to; Evaluate gives the run unhurried room, the
-    // default deadline itself weighs the document otherwise.
-    const auto load = [&folder](const std::string& document, bool unhurried) {
+    // The size of the image the document loads to, and whether the weighing leaves it to a run of
+    // the default deadline: the weight is what the deadline is held against, so that the table
+    // never needs a fast machine, while the load itself has unhurried room (Evaluate) to draw it.
+    const auto load = [&folder](const std::string& document) {
         const std::string path = folder.Path() + "/image.svg";
         WriteScriptFile(path, document);
+        Tovik::Graphics::SImageFileWeight weight;
+        EXPECT_TRUE(Tovik::Graphics::WeighImageFile(path.c_str(), weight));
+        EXPECT_LT(weight.work / kImageWorkPerMs,
+                  static_cast<std::uint64_t>(SScriptLimits().timeBudgetMs));
         CASEngine engine;
         CRecordingLog log;
         EXPECT_TRUE(engine.Init(nullptr, true, false));
         EXPECT_TRUE(engine.RegisterAPI("Tv::Graphics"));
         const std::string code = "Tv::Graphics::Bitmap@ b = Tv::Graphics::LoadImageFile(\"" + path +
                                  "\"); return b.width + \"x\" + b.height;";
-        std::string size;
-        char* result = nullptr;
-        if (unhurried)
-            size = Evaluate(engine, code.c_str(), &log);
-        else if (engine.EvaluateString(code.c_str(), &result, &log))
-            size = result;
-        delete[] result;
+        const std::string size = Evaluate(engine, code.c_str(), &log);
         for (const SLogLine& line : log.lines)
             ADD_FAILURE() << line.text;
         return size;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(load(c.document, true), c.size);
+        EXPECT_EQ(load(c.document), c.size);
     }
-    // The large drawing is weighed against the default deadline, and draws well within it.
-    EXPECT_EQ(load(DetailedDrawing(), false), "1024x768");
+    SCOPED_TRACE("a detailed drawing");
+    EXPECT_EQ(load(DetailedDrawing()), "1024x768");
 }
 
 // A build whose global initialiser went past the deadline in its last native call, with no

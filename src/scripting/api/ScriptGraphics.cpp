@@ -628,12 +628,6 @@ SGraphicsXY CDrawFontView::GetTextSize(const std::string& text, int mode) {
 
 // ---- global functions
 
-// How much drawing work (Graphics::SImageFileWeight: pixels of a fill) decoding an image may
-// take per millisecond of the run's time: below what the drawing code does on a slow, busy
-// machine. A translucent fill of a large image takes 2 to 6 ns a pixel on two busy cores (one of
-// an opaque colour less, the weighed layers more).
-constexpr std::uint64_t kImageWorkPerMs = 200000;
-
 // Whether the run may have the image file decoded: what it decodes to is weighed before, its
 // pixels against the run's heap budget (MayTakeScriptBytes, raising "Out of memory") and its
 // drawing work against the run's time left (a script thread's against a whole run's time),

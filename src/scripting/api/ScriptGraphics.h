@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace AngelScript {
 class asIScriptEngine;
 }
@@ -20,5 +22,11 @@ namespace Tovik::AngelScriptEngine {
 // script exception when the run may not take it.
 void RegisterScriptGraphics(AngelScript::asIScriptEngine* engine,
                             const char* libraryOptions = nullptr);
+
+// How much drawing work (Graphics::SImageFileWeight: pixels of a fill) decoding an image may
+// take per millisecond of the run's time: below what the drawing code does on a slow, busy
+// machine. A translucent fill of a large image takes 2 to 6 ns a pixel on two busy cores (one of
+// an opaque colour less, the weighed layers more).
+inline constexpr std::uint64_t kImageWorkPerMs = 200000;
 
 } // namespace Tovik::AngelScriptEngine
