@@ -30,7 +30,7 @@ void BusyThenTimeLeft(AngelScript::asIScriptGeneric* call) {
     }
     const CASEngine* engine = CASEngine::FromScriptEngine(call->GetEngine());
     call->SetReturnQWord(
-        static_cast<AngelScript::asQWORD>(engine ? engine->GetRunTimeLeftMs() : -2));
+        static_cast<AngelScript::asQWORD>(engine ? engine->GetRunTimeLeftMs(true) : -2));
 }
 
 bool PinTo(pthread_t thread, int processor) {

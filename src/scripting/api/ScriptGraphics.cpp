@@ -646,7 +646,7 @@ bool MayDecodeImageFile(const std::string& path) {
         context ? CASEngine::FromScriptEngine(context->GetEngine()) : nullptr;
     if (!wrapper)
         return true;
-    long long timeMs = wrapper->GetRunTimeLeftMs();
+    long long timeMs = wrapper->GetRunTimeLeftMs(true);
     if (timeMs < 0)
         timeMs = wrapper->GetScriptLimits().timeBudgetMs;
     if (weight.work / kImageWorkPerMs < static_cast<std::uint64_t>(timeMs))

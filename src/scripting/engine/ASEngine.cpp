@@ -930,13 +930,13 @@ CASEngine* CASEngine::FromScriptEngine(asIScriptEngine* engine) {
     return engine ? static_cast<CASEngine*>(engine->GetUserData(kEngineWrapperData)) : nullptr;
 }
 
-long long CASEngine::GetRunTimeLeftMs() const {
+long long CASEngine::GetRunTimeLeftMs(bool weighing) const {
     const SRunBudget* budget = FindRunBudget(this);
     if (!budget || budget->scriptThread)
         return -1;
     const System::IClock& clock = System::GetSteadyClock();
     const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
-    const long long left = RunTimeLeft(*budget, clock.GetCounter(), true);
+    const long long left = RunTimeLeft(*budget, clock.GetCounter(), weighing);
     return left <= 0 ? 0 : (left + perMs - 1) / perMs;
 }
 

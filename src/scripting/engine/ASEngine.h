@@ -334,9 +334,11 @@ public:
         return m_ownerThread == std::thread::id() || m_ownerThread == std::this_thread::get_id();
     }
     // What is left of the time of the outermost run on the calling thread, in milliseconds
-    // (rounded up), the time a loaded machine kept it waiting for a processor not counted as
-    // spent; -1 when no run of this wrapper is under way on it (a script thread's).
-    long long GetRunTimeLeftMs() const;
+    // (rounded up); -1 when no run of this wrapper is under way on it (a script thread's). A call
+    // that weighs its work against it (`weighing`) is told it without the time a loaded machine
+    // kept the run waiting for a processor, which asks the system (a file read): the frequent
+    // checks for a deadline passed have it only once the deadline is passed.
+    long long GetRunTimeLeftMs(bool weighing = false) const;
     // Stops the run executing in the context when it is past its deadline, as the guard does at
     // a suspension point: a run that waited on a script thread until its deadline.
     void StopOverdueRun(AngelScript::asIScriptContext& context);
