@@ -32,6 +32,29 @@ if(TOVIK_SANITIZE)
   target_compile_options(tovik_options INTERFACE -fsanitize=${TOVIK_SANITIZE} -fno-omit-frame-pointer)
   target_link_options(tovik_options INTERFACE -fsanitize=${TOVIK_SANITIZE})
 endif()
+# Clang links ThreadSanitizer's runtime whole into each program, its C++ part (operator new and
+# delete) included, so a program that replaces those functions (the tests that count
+# allocations) fails to link, and no flag leaves out that part alone. The programs here link the
+# runtime themselves: its core whole, ahead of their objects, as Clang does (its interceptors,
+# defined weak there, keep the test support's own lock functions out of the programs that do not
+# use them), and its C++ part last, as an ordinary archive: a program's own allocation functions
+# are taken and the runtime's only where a program has none, as with GCC's shared runtime.
+# Libraries never carry the runtime.
+if(TOVIK_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  foreach(part tsan tsan_cxx)
+    set(name libclang_rt.${part}-${CMAKE_SYSTEM_PROCESSOR}.a)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+                    OUTPUT_VARIABLE ${part} OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS "${${part}}")
+      message(FATAL_ERROR "ThreadSanitizer's runtime ${name} was not found")
+    endif()
+  endforeach()
+  string(REPLACE "<OBJECTS>"
+         "-fno-sanitize-link-runtime -Wl,--whole-archive \"${tsan}\" -Wl,--no-whole-archive \"-Wl,--dynamic-list=${tsan}.syms\" <OBJECTS>"
+         CMAKE_CXX_LINK_EXECUTABLE "${CMAKE_CXX_LINK_EXECUTABLE}")
+  string(APPEND CMAKE_CXX_LINK_EXECUTABLE " \"${tsan_cxx}\" \"-Wl,--dynamic-list=${tsan_cxx}.syms\""
+         " -Wl,--no-as-needed -lpthread -lrt -lm -ldl")
+endif()
 
 # The default linker spends most of a test executable's link in its single-threaded symbol
 # resolution: lld links the same sanitizer-instrumented objects three to four times faster, which

@@ -30,11 +30,11 @@ bash scripts/format.sh --check
 stage_took "installing and the format check"
 
 jobs=$(nproc)
-# The sanitizer build of every test (the ci preset) compiles with Clang, whose unoptimised builds
-# take well under half of GCC's time; the optimised pass compiles with GCC, so every library and
-# the tests of what runs audio are compiled by both. The ThreadSanitizer pass stays with GCC: Clang
-# links that sanitizer's runtime whole into each program, allocation functions included, which
-# the tests that count allocations replace.
+# The sanitizer builds (the ci and tsan presets) compile with Clang, whose unoptimised builds take
+# well under half of GCC's time (the ThreadSanitizer build about three quarters of GCC's, measured
+# side by side); the optimised pass compiles with GCC, so every library and the tests of what runs
+# audio are compiled by both. Clang's ThreadSanitizer runtime is linked by cmake/Tovik.cmake so
+# that the tests that count allocations keep their own allocation functions.
 # A clean build keeps line tables only for its debug information (what sanitizer reports need).
 # The sanitizer build compiles the product's sources file by file, as the README's own builds do
 # (the main command's included), so a source that compiles only beside others, which include what
@@ -43,10 +43,11 @@ jobs=$(nproc)
 # each alone for its syntax (scripts/sources-alone.py): with Clang unoptimised, a test source
 # spends about as long generating code for what gtest and the headers under test inline as it
 # spends parsing them, and a batch generates that code once; a library source is mostly its
-# headers, which a second parse would pay again. The GCC passes compile each target's sources in
-# batches of 32 (cmake/Tovik.cmake: the headers are parsed once per batch, not once per file), the
-# same sources the sanitizer build compiled alone; GCC's precompiled headers do not pay with
-# batches this large (making one costs more than a target's few batches save in loading it).
+# headers, which a second parse would pay again. The optimised and ThreadSanitizer passes compile
+# each target's sources in batches of 32 (cmake/Tovik.cmake: the headers are parsed once per batch,
+# not once per file), the same sources the sanitizer build compiled alone; GCC's precompiled
+# headers do not pay with batches this large (making one costs more than a target's few batches
+# save in loading it).
 # Measured on two busy cores, and left as they are:
 # - The product's sources optimised (-O1) in the sanitizer build: each compiles about 30% longer
 #   (some 700 processor seconds over the library), while its tests spend little of their time in

@@ -74,7 +74,9 @@ void FailNextAllocations(std::size_t count) noexcept {
 
 } // namespace Tovik::Testing
 
-// Replacement allocation functions: every form forwards to the two counted allocators above.
+// Replacement allocation functions: every form forwards to the two counted allocators above. All
+// of them are replaced, so that no runtime linked after the tests (ThreadSanitizer's, as Clang
+// links it here) brings a form of its own beside them.
 void* operator new(std::size_t size) {
     return CountedAllocate(size);
 }
@@ -96,6 +98,16 @@ void* operator new(std::size_t size, std::align_val_t al) {
 }
 void* operator new[](std::size_t size, std::align_val_t al) {
     return CountedAllocateAligned(size, al);
+}
+void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+    try {
+        return CountedAllocateAligned(size, al);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t& tag) noexcept {
+    return operator new(size, al, tag);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
@@ -119,5 +131,17 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     std::free(p);
 }

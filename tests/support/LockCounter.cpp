@@ -14,13 +14,16 @@ void Count() {
         ++t_locks;
 }
 
-// The next definition of the call (the system's, or a sanitizer's that hands on to it), found on
-// first use: a lock may be taken before static initialisation reaches this file.
+// The next definition of the call, found on first use (a lock may be taken before static
+// initialisation reaches this file): a sanitizer's interceptor where its runtime is linked into the
+// program (Clang links ThreadSanitizer's so, and the program's own definitions here would hide the
+// locks from it), else the next in the search order (the system's, or a shared sanitizer runtime's
+// that hands on to it).
 template <class Function>
-Function Next(std::atomic<Function>& cached, const char* name) {
+Function Next(std::atomic<Function>& cached, Function intercepted, const char* name) {
     Function next = cached.load(std::memory_order_relaxed);
     if (!next) {
-        next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+        next = intercepted ? intercepted : reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
         cached.store(next, std::memory_order_relaxed);
     }
     return next;
@@ -37,19 +40,30 @@ std::atomic<ReadWriteCall> g_writeLock{nullptr};
 
 extern "C" {
 
+// Defined only where a sanitizer's runtime is part of the program.
+__attribute__((weak)) int __interceptor_pthread_mutex_lock(pthread_mutex_t*);
+__attribute__((weak)) int __interceptor_pthread_rwlock_rdlock(pthread_rwlock_t*);
+__attribute__((weak)) int __interceptor_pthread_rwlock_wrlock(pthread_rwlock_t*);
+
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
     Count();
-    return Next(g_mutexLock, "pthread_mutex_lock")(mutex);
+    const MutexCall next =
+        Next(g_mutexLock, &__interceptor_pthread_mutex_lock, "pthread_mutex_lock");
+    return next(mutex);
 }
 
 int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
     Count();
-    return Next(g_readLock, "pthread_rwlock_rdlock")(lock);
+    const ReadWriteCall next =
+        Next(g_readLock, &__interceptor_pthread_rwlock_rdlock, "pthread_rwlock_rdlock");
+    return next(lock);
 }
 
 int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
     Count();
-    return Next(g_writeLock, "pthread_rwlock_wrlock")(lock);
+    const ReadWriteCall next =
+        Next(g_writeLock, &__interceptor_pthread_rwlock_wrlock, "pthread_rwlock_wrlock");
+    return next(lock);
 }
 
 } // extern "C"

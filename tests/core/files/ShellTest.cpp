@@ -1,4 +1,5 @@
 #include "core/files/Shell.h"
+#include "core/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(ExecuteCommand, GivesNoInputAndReadsLongOutputWhole) {
 // command itself, a command that closed its output. A command that ends in time answers as
 // without the caller, and what it left in the background goes when it returns.
 TEST(ExecuteCommand, EndsTheCommandsGroupOnceTheCallerMayNotGoOn) {
-#if defined(__SANITIZE_THREAD__)
+#if TOVIK_THREAD_SANITIZER
     // The command's keeper is forked from this process, whose other threads ThreadSanitizer's
     // runtime cannot follow into a child: its checks end the keeper there.
     GTEST_SKIP() << "a keeper forked from a process of several threads, under ThreadSanitizer";
@@ -110,7 +111,7 @@ bool KeepsRunning(long pid) {
 // A command that turns on the keeper which ends it (stops it, kills it) neither holds the caller
 // past its deadline nor leaves what it started running.
 TEST(ExecuteCommand, ACommandThatStopsOrKillsItsKeeperIsEndedAllTheSame) {
-#if defined(__SANITIZE_THREAD__)
+#if TOVIK_THREAD_SANITIZER
     GTEST_SKIP() << "a keeper forked from a process of several threads, under ThreadSanitizer";
 #endif
     const std::string pids = testing::TempDir() + "shell-keeper-" + std::to_string(getpid());
