@@ -15,13 +15,20 @@ namespace {
 constexpr const char* kRootTag = "SKIN";
 
 // The pre-parse reads what the build pass reads again: only the build pass spends the load's
-// element budget.
+// element budget. The pre-parse still weighs its REPEATs against what is left of it, so that one
+// the build pass refuses is not replayed for the model first.
 class CBudgetPause {
 public:
     explicit CBudgetPause(CSkinParser& parser)
         : m_parser(parser)
-        , m_budget(std::move(parser.GetContext().budget)) {}
-    ~CBudgetPause() { m_parser.GetContext().budget = std::move(m_budget); }
+        , m_budget(std::move(parser.GetContext().budget)) {
+        if (m_budget)
+            m_parser.SetWeighedElementsLeft(m_budget->GetElementsLeft());
+    }
+    ~CBudgetPause() {
+        m_parser.SetWeighedElementsLeft(-1);
+        m_parser.GetContext().budget = std::move(m_budget);
+    }
     CBudgetPause(const CBudgetPause&) = delete;
     CBudgetPause& operator=(const CBudgetPause&) = delete;
 

@@ -77,6 +77,11 @@ public:
     // The same, with every visible child widget under the rectangle redrawn too: for a widget
     // that moved or changed size, whose children show it through.
     void InvalidateWithChildren(const Core::C2DRectangle& rect);
+    // While held, invalidations gather into the one area that holds them all, invalidated when
+    // the last hold ends: a build inserting thousands of widgets walks the window's parents and
+    // transparent siblings once instead of once for each.
+    void HoldInvalidation() { ++m_invalidationHolds; }
+    void ReleaseInvalidation();
     bool AddDragSource(IDragDropSource* source) override;
     bool RemoveDragSource(IDragDropSource* source) override;
     bool AddDropTarget(IDragDropTarget* target) override;
@@ -129,6 +134,10 @@ private:
     unsigned m_hoverTime = 0xFFFFFFFF; // the system's hover time
     bool m_updatePending = false;
     bool m_deferredUpdate = false;
+    int m_invalidationHolds = 0;
+    bool m_heldInvalidation = false;
+    bool m_heldRedrawsChildren = false;
+    Core::C2DRectangle m_heldArea;
     Core::TCommand<CWidgetBase> m_updateCommand;
     Platform::Win::HWND m_lastParent = nullptr;
     Platform::Win::HWND m_nativeParent = nullptr;

@@ -8,6 +8,8 @@
 #include "win/Styles.h"
 #include "win/Window.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace Tovik::GUI {
@@ -86,9 +88,40 @@ void CWidgetBase::InvalidateWithChildren(const Core::C2DRectangle& logicalRect) 
     InvalidateArea(logicalRect, true);
 }
 
+void CWidgetBase::ReleaseInvalidation() {
+    if (m_invalidationHolds == 0 || --m_invalidationHolds > 0 || !m_heldInvalidation)
+        return;
+    m_heldInvalidation = false;
+    InvalidateArea(m_heldArea, m_heldRedrawsChildren);
+}
+
 void CWidgetBase::InvalidateArea(const Core::C2DRectangle& logicalRect, bool redrawChildren) {
     if (m_handle == nullptr)
         return;
+    if (m_invalidationHolds > 0) {
+        if (logicalRect.width <= 0 || logicalRect.height <= 0)
+            return;
+        if (!m_heldInvalidation) {
+            m_heldArea = logicalRect;
+            m_heldRedrawsChildren = redrawChildren;
+            m_heldInvalidation = true;
+            return;
+        }
+        const long long left = std::min(m_heldArea.x, logicalRect.x);
+        const long long top = std::min(m_heldArea.y, logicalRect.y);
+        const long long right = std::max(static_cast<long long>(m_heldArea.x) + m_heldArea.width,
+                                         static_cast<long long>(logicalRect.x) + logicalRect.width);
+        const long long bottom =
+            std::max(static_cast<long long>(m_heldArea.y) + m_heldArea.height,
+                     static_cast<long long>(logicalRect.y) + logicalRect.height);
+        const auto side = [](long long length) {
+            return static_cast<int>(std::min<long long>(length, std::numeric_limits<int>::max()));
+        };
+        m_heldArea = Core::C2DRectangle(static_cast<int>(left), static_cast<int>(top),
+                                        side(right - left), side(bottom - top));
+        m_heldRedrawsChildren = m_heldRedrawsChildren || redrawChildren;
+        return;
+    }
     Core::C2DRectangle rect =
         ScaleRectangle(logicalRect, GetWindowScaleFactorX(m_handle, m_size.width),
                        GetWindowScaleFactorY(m_handle, m_size.height));

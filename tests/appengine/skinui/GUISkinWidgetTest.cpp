@@ -98,6 +98,41 @@ TEST_F(CSkinWidget, ALoadedSkinIsKnownByPathAndZoomUntilUnloaded) {
     EXPECT_EQ(Param("gain"), nullptr);
 }
 
+// Counts the redraws asked of the skin widget's window.
+class CCountingSkinWidget : public CGUISkinWidget {
+public:
+    void Redraw(const Tovik::Core::C2DRectangle& physicalRect, bool redrawChildren) override {
+        ++redraws;
+        CGUISkinWidget::Redraw(physicalRect, redrawChildren);
+    }
+    int redraws = 0;
+};
+
+TEST_F(CSkinWidget, ABuildInvalidatesTheWindowOnceForAllTheWidgetsItInserts) {
+    auto counting = std::make_unique<CCountingSkinWidget>();
+    CCountingSkinWidget& counted = *counting;
+    widget = std::move(counting);
+    widget->SetSize({200, 100});
+    ASSERT_TRUE(Create());
+    driver.Pump();
+    std::string texts;
+    for (int i = 0; i < 100; ++i)
+        texts += "<TEXT value='t'/>";
+    const std::string path =
+        WriteSkin("many.timl", "<SKIN background_color='#336699' width='200' height='100'>"
+                               "<LAYER_STACK width='100%' height='100%'>" +
+                                   texts + "</LAYER_STACK></SKIN>");
+    counted.redraws = 0;
+    ASSERT_TRUE(widget->LoadSkinFile(path.c_str(), 1.0));
+    EXPECT_GE(counted.redraws, 1);
+    EXPECT_LE(counted.redraws, 4);
+    // What was asked is drawn without another invalidation.
+    driver.Pump();
+    const Win::CImage captured = driver.CaptureWindow(widget->GetHandle());
+    ASSERT_EQ(captured.Width(), 200);
+    EXPECT_EQ(captured.GetPixel(199, 99) & 0xFFFFFFu, 0x336699u);
+}
+
 TEST_F(CSkinWidget, ErrorsFailTheLoadAndAreReportedWarningsDoNot) {
     ASSERT_TRUE(Create());
     const std::string report = WriteSkin("report.txt", "");

@@ -4,6 +4,7 @@
 #include "../../gui/widgets/ChildWidgetSupport.h"
 #include "SkinUITestSupport.h"
 #include "appengine/skin/model/SkinModelInterface.h"
+#include "appengine/skin/reader/LoadBudget.h"
 #include "appengine/skinui/SkinWidget.h"
 #include "appengine/skinui/widget/GUISkinData.h"
 #include "core/log/MemMessageLog.h"
@@ -223,6 +224,28 @@ TEST_F(CSkinUIFactoryTest, SiblingsLandInDocumentOrderInTheirContainer) {
     EXPECT_EQ(Children(host.content), (std::vector<ILightWidget*>{outer, g_seen.widgets["after"]}));
     EXPECT_EQ(factory->GetElementsHandler().GetContainerDepth(), 0u);
     EXPECT_EQ(factory->GetElementsHandler().GetScopeDepth(), 0u);
+}
+
+TEST_F(CSkinUIFactoryTest, TheModelsPassWeighsItsRepeatsAgainstTheElementsTheBuildHasLeft) {
+    // Two REPEATs of 120,000 elements each, refused by the build for the 50,000 of a load. Were
+    // the model's pass to replay them, it would spend its own reading limit on them and refuse
+    // (and say so) the REPEAT after them that the build takes.
+    parser.GetContext().budget = std::make_shared<Tovik::AppEngine::CLoadBudget>();
+    const bool loaded = Load("<SKIN><REPEAT count=\"60000\"><X/></REPEAT>"
+                             "<REPEAT count=\"60000\"><X/></REPEAT>"
+                             "<REPEAT count=\"20000\"><X/></REPEAT></SKIN>");
+    parser.GetContext().budget.reset();
+    EXPECT_TRUE(loaded);
+    const auto said = [this](const char* text) {
+        int count = 0;
+        for (const auto& message : log.GetMessages())
+            count += std::string(message.text).find(text) != std::string::npos;
+        return count;
+    };
+    EXPECT_EQ(said("REPEAT: 60000 copies of 2 elements would pass"), 2);
+    EXPECT_EQ(said("REPEAT: 20000 copies"), 0);
+    // The REPEAT taken was built: its copies spent the load's budget.
+    EXPECT_GE(parser.GetBudgetElementsTaken(), 40'000);
 }
 
 TEST_F(CSkinUIFactoryTest, AFailingPostOpenCommandFailsTheLoadButTheOthersRun) {

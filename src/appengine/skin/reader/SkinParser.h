@@ -104,6 +104,10 @@ public:
     long long GetElementsLeft() const;
     // Elements this reader took from the load's budget, over all its parses.
     long long GetBudgetElementsTaken() const { return m_budgetElements; }
+    // For a pass that spends none of the load's budget but reads what a later pass spends it on
+    // (negative: none): a REPEAT that the later pass refuses against the elements left then is
+    // refused here too, unsaid, instead of replayed for nothing.
+    void SetWeighedElementsLeft(long long left) { m_weighedElementsLeft = left; }
 
     void SetCurrentDirectory(const char* folder) { m_context.currentDirectory = folder; }
     const char* GetCurrentDirectory() const { return m_context.currentDirectory; }
@@ -341,6 +345,7 @@ private:
     bool m_stopped = false;
     long long m_dispatchedElements = 0;
     long long m_budgetElements = 0;
+    long long m_weighedElementsLeft = -1;
     long long m_dispatchedCharacters = 0;
     long long m_readBytes = 0;
     long long m_substitutedCharacters = 0;

@@ -339,6 +339,10 @@ bool CSkinParser::OnRepeatEnd() {
     const long long replayed = root ? CountReplayedElements(*root, left) : 0;
     const long long each = 1 + replayed;
     if (copies > 0 && each > left / copies) {
+        // A pass that only weighs leaves the saying to the pass that spends: it refuses this
+        // REPEAT too, with no more elements left than this one saw.
+        if (m_weighedElementsLeft >= 0)
+            return true;
         Core::CCharString message;
         message.Format("REPEAT: %lld copies of %s%lld elements would pass the %lld elements "
                        "left to the skin, refused",

@@ -73,7 +73,9 @@ bool CSkinParser::CountElements(long long count) {
 }
 
 long long CSkinParser::GetElementsLeft() const {
-    const long long left = ReaderLimits::kMaxDispatchedElements - m_dispatchedElements;
+    long long left = ReaderLimits::kMaxDispatchedElements - m_dispatchedElements;
+    if (m_weighedElementsLeft >= 0)
+        left = std::min(left, m_weighedElementsLeft);
     return m_context.budget ? std::min(left, m_context.budget->GetElementsLeft()) : left;
 }
 

@@ -180,8 +180,11 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     // Each load starts with the whole budget; what it starts later (collection items, sub-skin
     // reloads) keeps drawing on the same one.
     m_parser.GetContext().budget = std::make_shared<CLoadBudget>();
+    // Each widget the build inserts invalidates its area: the window takes them as one.
+    HoldInvalidation();
     const bool built = isFile ? m_loader.LoadFromFile(source.c_str(), m_savedState.get())
                               : m_loader.LoadFromString(source.c_str(), m_savedState.get());
+    ReleaseInvalidation();
     m_built = true;
     const unsigned errors = m_log.GetMessagesCount(0);
     model.SetEnabled(true);
