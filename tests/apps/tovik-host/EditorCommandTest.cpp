@@ -162,6 +162,13 @@ int PngColorType(const std::string& bytes) {
     return bytes.size() > 25 ? static_cast<unsigned char>(bytes[25]) : -1;
 }
 
+// The picture of the editor at zoom 1 with the default settings, as the first test that draws it
+// keeps it: a program start with the editor costs seconds under the sanitizers.
+std::string& PlainPicture() {
+    static std::string bytes;
+    return bytes;
+}
+
 // Every zoom shows the whole editor in RGB, as the look test's references keep it; at zoom 2 the
 // pedal is raised (so that its meter shows a bar, filled in proportion) by --set, which marks the
 // preset modified.
@@ -187,6 +194,8 @@ TEST_F(TovikHostTest, TheEditorAtEveryZoomShowsTheKeptReferences) {
                   std::string::npos)
             << run.output;
         EXPECT_EQ(PngColorType(Bytes(picture)), 2);
+        if (each.settings.empty() && std::string(each.zoom) == "1")
+            PlainPicture() = Bytes(picture);
         const std::optional<SPicture> rendered = ReadPng(picture);
         const std::string reference = References() + "/" + each.name;
         const std::optional<SPicture> kept = ReadPng(reference + ".png");
@@ -221,8 +230,12 @@ std::string PresetWithSkin(const std::string& skin) {
 // its refusals leave no picture: a skin that fails says what the skin loader said.
 TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotShow) {
     const Tovik::Tests::CTempHome home;
-    const std::string plain = PathOf("plain.png");
-    ASSERT_EQ(Host({"editor", plain}, true, Fonts()).status, 0);
+    if (PlainPicture().empty()) {
+        const SRun plain = Host({"editor", PathOf("plain.png")}, true, Fonts());
+        ASSERT_EQ(plain.status, 0) << plain.output;
+        PlainPicture() = Bytes(PathOf("plain.png"));
+    }
+    const std::string plain = PlainPicture();
     const std::string in = WriteAudio("in.wav", 2, 4800);
     const SRun saved = Host({"process", in, PathOf("out.wav"), "--set", "Lo Peak=12", "--set",
                              "Auto Mode=On", "--state-out", PathOf("s.state")},
@@ -290,7 +303,7 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
             EXPECT_NE(run.output.find(words), std::string::npos) << words << " in\n" << run.output;
         EXPECT_EQ(fs::exists(PathOf("e.png")), each.picture);
         if (each.picture) {
-            EXPECT_NE(Bytes(PathOf("e.png")), Bytes(plain));
+            EXPECT_NE(Bytes(PathOf("e.png")), plain);
         }
         fs::remove(PathOf("e.png"));
     }

@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -919,18 +920,26 @@ TEST_F(TovikHostTest, TheProductStartsFromTheUsersDefaultPreset) {
 
 TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {
     const std::string in = WriteAudio("in.wav", 2, 24000);
-    // A setting that several pairs share runs once: each run loads the product afresh, which
-    // under the sanitizers is most of its time.
-    std::map<std::string, std::string> outputs;
-    const auto run = [&](const std::string& setting) {
-        if (const auto known = outputs.find(setting); known != outputs.end())
+    // Each run loads the product afresh, which under the sanitizers is most of its time: pairs
+    // of different parameters share a run, and the saved states, which hold every parameter's
+    // value exactly, show that each pair's forms were taken alike (the outputs too). A setting
+    // that several runs share runs once.
+    struct SResult {
+        std::string output;
+        std::string state;
+    };
+    std::map<std::vector<std::string>, SResult> results;
+    const auto run = [&](const std::vector<std::string>& settings) {
+        if (const auto known = results.find(settings); known != results.end())
             return known->second;
         std::vector<std::string> arguments = LFOWahSettings("4/4");
         arguments.insert(arguments.begin(), {"process", in, PathOf("out.wav")});
-        arguments.insert(arguments.end(), {"--set", setting});
+        for (const std::string& setting : settings)
+            arguments.insert(arguments.end(), {"--set", setting});
+        arguments.insert(arguments.end(), {"--state-out", PathOf("out.state")});
         const SRun result = Host(arguments, true);
-        EXPECT_EQ(result.status, 0) << setting << result.output;
-        return outputs[setting] = Bytes(PathOf("out.wav"));
+        EXPECT_EQ(result.status, 0) << testing::PrintToString(settings) << result.output;
+        return results[settings] = {Bytes(PathOf("out.wav")), Bytes(PathOf("out.state"))};
     };
     const std::pair<const char*, const char*> alike[] = {
         {"Sync Rate=1/4", "Sync Rate=13"},
@@ -951,12 +960,39 @@ TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {
         {"Attack=1000", "Attack=1 s"},
         {"Attack=0.5", "Attack=500 us"},
     };
-    for (const auto& [first, second] : alike)
-        EXPECT_EQ(run(first), run(second)) << first << " and " << second;
+    // Each pair goes to the first round that sets none of its parameter yet.
+    const auto parameter = [](const std::string& setting) {
+        std::string name = setting.substr(0, setting.find('='));
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name;
+    };
+    struct SRound {
+        std::vector<std::string> parameters, first, second;
+    };
+    std::vector<SRound> rounds;
+    for (const auto& [first, second] : alike) {
+        const std::string name = parameter(first);
+        auto round = std::find_if(rounds.begin(), rounds.end(), [&](const SRound& r) {
+            return std::find(r.parameters.begin(), r.parameters.end(), name) == r.parameters.end();
+        });
+        if (round == rounds.end())
+            round = rounds.insert(rounds.end(), SRound{});
+        round->parameters.push_back(name);
+        round->first.push_back(first);
+        round->second.push_back(second);
+    }
+    for (const SRound& round : rounds) {
+        const SResult first = run(round.first), second = run(round.second);
+        const std::string pairs =
+            testing::PrintToString(round.first) + " and " + testing::PrintToString(round.second);
+        EXPECT_EQ(first.state, second.state) << pairs;
+        EXPECT_EQ(first.output, second.output) << pairs;
+    }
     // Each setting counts.
-    EXPECT_NE(run("Sync Rate=1/4"), run("Sync Rate=1/8"));
-    EXPECT_NE(run("Lo Freq=2200"), run("Lo Freq=2000"));
-    EXPECT_NE(run("lo peak=12"), run("Lo Peak=20"));
+    EXPECT_NE(run({"Sync Rate=1/4"}).output, run({"Sync Rate=1/8"}).output);
+    EXPECT_NE(run({"Lo Freq=2200"}).output, run({"Lo Freq=2000"}).output);
+    EXPECT_NE(run({"lo peak=12"}).output, run({"Lo Peak=20"}).output);
 }
 
 TEST_F(TovikHostTest, TheTransportPlaysAt120In4By4WithoutOptions) {
