@@ -118,6 +118,62 @@ TEST_F(RunBudget, ARunNestedInAnotherEnginesEndsWithIt) {
     EXPECT_GE(std::stoll(found[2]) + 1, std::stoll(found[1]));
 }
 
+// Engine A's run calls into engine B, whose run calls back into A (a skin's trigger in a
+// sub-skin's callback): the callback runs while A's own context is still under way beneath B's.
+CASEngine* g_backEngine = nullptr;
+AngelScript::asIScriptFunction* g_backFunction = nullptr;
+int g_backResult = -100;
+
+void CallBack() {
+    g_backResult = g_backEngine->RunCallback(*g_backFunction);
+}
+
+// A callback runs in the engine's own context when no run holds it, and in one of its own when a
+// run of the engine is under way beneath another engine's: both ends finish, and the run beneath
+// goes on with its state whole.
+TEST_F(RunBudget, ACallbackRunsBesideARunOfItsEngineBeneathAnothers) {
+    CRecordingLog log;
+    CASEngine outer;
+    CASEngine inner;
+    ASSERT_TRUE(outer.Init(&log, true, false));
+    ASSERT_TRUE(inner.Init(&log, true, false));
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    outer.SetScriptLimits(limits);
+    inner.SetScriptLimits(limits);
+    ASSERT_GE(outer.GetScriptEngine()->RegisterGlobalFunction(
+                  "void runInner()", asFunctionPtr(RunInnerEngine), asCALL_CDECL),
+              0);
+    ASSERT_GE(inner.GetScriptEngine()->RegisterGlobalFunction(
+                  "void callBack()", asFunctionPtr(CallBack), asCALL_CDECL),
+              0);
+    ASSERT_TRUE(
+        outer.AddScriptCode("outer",
+                            "int g_calls = 0;\n"
+                            "void back() { ++g_calls; }\n"
+                            "int go() { int before = 41; runInner(); return before + g_calls; }",
+                            nullptr, 0));
+    ASSERT_TRUE(outer.Build(nullptr));
+    ASSERT_TRUE(inner.AddScriptCode("inner", "void call() { callBack(); }", nullptr, 0));
+    ASSERT_TRUE(inner.Build(nullptr));
+    AngelScript::asIScriptModule* outerModule = outer.GetScriptEngine()->GetModuleByIndex(0);
+    g_backFunction = outerModule->GetFunctionByName("back");
+    g_innerFunction = inner.GetScriptEngine()->GetModuleByIndex(0)->GetFunctionByName("call");
+    ASSERT_NE(g_backFunction, nullptr);
+    ASSERT_NE(g_innerFunction, nullptr);
+    g_innerEngine = &inner;
+    g_backEngine = &outer;
+    EXPECT_EQ(Evaluate(outer, "return \"\" + go();"), "42");
+    EXPECT_EQ(g_innerResult, AngelScript::asEXECUTION_FINISHED);
+    EXPECT_EQ(g_backResult, AngelScript::asEXECUTION_FINISHED);
+    // Outside any run, the callback again; then a run in the engine's context.
+    EXPECT_EQ(outer.RunCallback(*g_backFunction), AngelScript::asEXECUTION_FINISHED);
+    EXPECT_EQ(Evaluate(outer, "return \"\" + g_calls;"), "2");
+    g_innerEngine = nullptr;
+    g_backEngine = nullptr;
+    EXPECT_EQ(AllLines(log), "");
+}
+
 // A compile is weighed by the entries of its lists as well as its bytes: a dense table, which
 // the compiler holds at over 500 bytes a text byte, is refused before the compiler takes
 // anything, while a table of a thousand entries is compiled and run.
