@@ -68,6 +68,21 @@ void RunInnerEngine() {
     g_innerResult = g_innerEngine->RunCallback(*g_innerFunction);
 }
 
+// Two engines under unhurried limits; the outer one's scripts call runInner(), which runs
+// g_innerFunction of g_innerEngine as a callback.
+void StartNestedEngines(CASEngine& outer, CRecordingLog& outerLog, CASEngine& inner,
+                        CRecordingLog& innerLog) {
+    ASSERT_TRUE(outer.Init(&outerLog, true, false));
+    ASSERT_TRUE(inner.Init(&innerLog, true, false));
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    outer.SetScriptLimits(limits);
+    inner.SetScriptLimits(limits);
+    ASSERT_GE(outer.GetScriptEngine()->RegisterGlobalFunction(
+                  "void runInner()", asFunctionPtr(RunInnerEngine), asCALL_CDECL),
+              0);
+}
+
 // A run of another engine nested in a run (a sub-skin's trigger in its skin's action) ends with
 // the run it is nested in, whatever its own engine's deadline: a chain of engines never adds up
 // their budgets. Native code that waits within the run is told the time it has left.
@@ -76,16 +91,10 @@ TEST_F(RunBudget, ARunNestedInAnotherEnginesEndsWithIt) {
     CRecordingLog innerLog;
     CASEngine outer;
     CASEngine inner;
-    ASSERT_TRUE(outer.Init(&outerLog, true, false));
-    ASSERT_TRUE(inner.Init(&innerLog, true, false));
+    ASSERT_NO_FATAL_FAILURE(StartNestedEngines(outer, outerLog, inner, innerLog));
     inner.SetMessageLog(&innerLog);
     SScriptLimits limits;
     limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
-    outer.SetScriptLimits(limits);
-    inner.SetScriptLimits(limits);
-    ASSERT_GE(outer.GetScriptEngine()->RegisterGlobalFunction(
-                  "void runInner()", asFunctionPtr(RunInnerEngine), asCALL_CDECL),
-              0);
     ASSERT_TRUE(outer.AddScriptCode("outer", "void go() { runInner(); }", nullptr, 0));
     ASSERT_TRUE(outer.Build(nullptr));
     ASSERT_TRUE(inner.AddScriptCode("inner", "void spin() { while (true) {} }", nullptr, 0));
@@ -135,15 +144,7 @@ TEST_F(RunBudget, ACallbackRunsBesideARunOfItsEngineBeneathAnothers) {
     CRecordingLog log;
     CASEngine outer;
     CASEngine inner;
-    ASSERT_TRUE(outer.Init(&log, true, false));
-    ASSERT_TRUE(inner.Init(&log, true, false));
-    SScriptLimits limits;
-    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
-    outer.SetScriptLimits(limits);
-    inner.SetScriptLimits(limits);
-    ASSERT_GE(outer.GetScriptEngine()->RegisterGlobalFunction(
-                  "void runInner()", asFunctionPtr(RunInnerEngine), asCALL_CDECL),
-              0);
+    ASSERT_NO_FATAL_FAILURE(StartNestedEngines(outer, log, inner, log));
     ASSERT_GE(inner.GetScriptEngine()->RegisterGlobalFunction(
                   "void callBack()", asFunctionPtr(CallBack), asCALL_CDECL),
               0);
