@@ -193,4 +193,32 @@ TEST_F(ScriptEngine, ASecondInitStartsAFreshEngineWithItsOwnOptions) {
     engine.CollectGarbage();
 }
 
+// A collection that finds nothing among live objects leaves nothing of its own in the collector,
+// however often it runs; one that finds a cycle still ends it, with what its end lets go.
+TEST_F(ScriptEngine, CollectionsThatFindNothingLeaveTheCollectorAsTheyFoundIt) {
+    ASSERT_TRUE(engine.AddScriptCode("pairs",
+                                     "class P { P@ other; array<P@> held; }\n"
+                                     "P@ g_kept;\n"
+                                     "void Keep() { @g_kept = P(); @g_kept.other = P();"
+                                     " @g_kept.other.other = g_kept; }\n",
+                                     nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    AngelScript::asIScriptEngine& library = *engine.GetScriptEngine();
+    const auto collected = [&] {
+        engine.CollectGarbage();
+        AngelScript::asUINT size = 0;
+        library.GetGCStatistics(&size);
+        return size;
+    };
+    const AngelScript::asUINT before = collected();
+    ASSERT_TRUE(engine.Exec("Keep();"));
+    const AngelScript::asUINT live = collected();
+    ASSERT_GT(live, before);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(collected(), live) << i;
+    // The kept pair let go: a cycle, whose end lets go of a third object that it alone held.
+    ASSERT_TRUE(engine.Exec("g_kept.held.insertLast(P()); @g_kept = null;"));
+    EXPECT_EQ(collected(), before);
+}
+
 } // namespace

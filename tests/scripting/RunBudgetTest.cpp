@@ -68,6 +68,21 @@ void RunInnerEngine() {
     g_innerResult = g_innerEngine->RunCallback(*g_innerFunction);
 }
 
+// Two engines under unhurried limits; the outer one's scripts call runInner(), which runs
+// g_innerFunction of g_innerEngine as a callback.
+void StartNestedEngines(CASEngine& outer, CRecordingLog& outerLog, CASEngine& inner,
+                        CRecordingLog& innerLog) {
+    ASSERT_TRUE(outer.Init(&outerLog, true, false));
+    ASSERT_TRUE(inner.Init(&innerLog, true, false));
+    SScriptLimits limits;
+    limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
+    outer.SetScriptLimits(limits);
+    inner.SetScriptLimits(limits);
+    ASSERT_GE(outer.GetScriptEngine()->RegisterGlobalFunction(
+                  "void runInner()", asFunctionPtr(RunInnerEngine), asCALL_CDECL),
+              0);
+}
+
 // A run of another engine nested in a run (a sub-skin's trigger in its skin's action) ends with
 // the run it is nested in, whatever its own engine's deadline: a chain of engines never adds up
 // their budgets. Native code that waits within the run is told the time it has left.
@@ -76,16 +91,10 @@ TEST_F(RunBudget, ARunNestedInAnotherEnginesEndsWithIt) {
     CRecordingLog innerLog;
     CASEngine outer;
     CASEngine inner;
-    ASSERT_TRUE(outer.Init(&outerLog, true, false));
-    ASSERT_TRUE(inner.Init(&innerLog, true, false));
+    ASSERT_NO_FATAL_FAILURE(StartNestedEngines(outer, outerLog, inner, innerLog));
     inner.SetMessageLog(&innerLog);
     SScriptLimits limits;
     limits.timeBudgetMs = Tovik::Testing::kUnhurriedRunMs;
-    outer.SetScriptLimits(limits);
-    inner.SetScriptLimits(limits);
-    ASSERT_GE(outer.GetScriptEngine()->RegisterGlobalFunction(
-                  "void runInner()", asFunctionPtr(RunInnerEngine), asCALL_CDECL),
-              0);
     ASSERT_TRUE(outer.AddScriptCode("outer", "void go() { runInner(); }", nullptr, 0));
     ASSERT_TRUE(outer.Build(nullptr));
     ASSERT_TRUE(inner.AddScriptCode("inner", "void spin() { while (true) {} }", nullptr, 0));
@@ -116,6 +125,54 @@ TEST_F(RunBudget, ARunNestedInAnotherEnginesEndsWithIt) {
         << line;
     EXPECT_LE(std::stoll(found[1]), 200);
     EXPECT_GE(std::stoll(found[2]) + 1, std::stoll(found[1]));
+}
+
+// Engine A's run calls into engine B, whose run calls back into A (a skin's trigger in a
+// sub-skin's callback): the callback runs while A's own context is still under way beneath B's.
+CASEngine* g_backEngine = nullptr;
+AngelScript::asIScriptFunction* g_backFunction = nullptr;
+int g_backResult = -100;
+
+void CallBack() {
+    g_backResult = g_backEngine->RunCallback(*g_backFunction);
+}
+
+// A callback runs in the engine's own context when no run holds it, and in one of its own when a
+// run of the engine is under way beneath another engine's: both ends finish, and the run beneath
+// goes on with its state whole.
+TEST_F(RunBudget, ACallbackRunsBesideARunOfItsEngineBeneathAnothers) {
+    CRecordingLog log;
+    CASEngine outer;
+    CASEngine inner;
+    ASSERT_NO_FATAL_FAILURE(StartNestedEngines(outer, log, inner, log));
+    ASSERT_GE(inner.GetScriptEngine()->RegisterGlobalFunction(
+                  "void callBack()", asFunctionPtr(CallBack), asCALL_CDECL),
+              0);
+    ASSERT_TRUE(
+        outer.AddScriptCode("outer",
+                            "int g_calls = 0;\n"
+                            "void back() { ++g_calls; }\n"
+                            "int go() { int before = 41; runInner(); return before + g_calls; }",
+                            nullptr, 0));
+    ASSERT_TRUE(outer.Build(nullptr));
+    ASSERT_TRUE(inner.AddScriptCode("inner", "void call() { callBack(); }", nullptr, 0));
+    ASSERT_TRUE(inner.Build(nullptr));
+    AngelScript::asIScriptModule* outerModule = outer.GetScriptEngine()->GetModuleByIndex(0);
+    g_backFunction = outerModule->GetFunctionByName("back");
+    g_innerFunction = inner.GetScriptEngine()->GetModuleByIndex(0)->GetFunctionByName("call");
+    ASSERT_NE(g_backFunction, nullptr);
+    ASSERT_NE(g_innerFunction, nullptr);
+    g_innerEngine = &inner;
+    g_backEngine = &outer;
+    EXPECT_EQ(Evaluate(outer, "return \"\" + go();"), "42");
+    EXPECT_EQ(g_innerResult, AngelScript::asEXECUTION_FINISHED);
+    EXPECT_EQ(g_backResult, AngelScript::asEXECUTION_FINISHED);
+    // Outside any run, the callback again; then a run in the engine's context.
+    EXPECT_EQ(outer.RunCallback(*g_backFunction), AngelScript::asEXECUTION_FINISHED);
+    EXPECT_EQ(Evaluate(outer, "return \"\" + g_calls;"), "2");
+    g_innerEngine = nullptr;
+    g_backEngine = nullptr;
+    EXPECT_EQ(AllLines(log), "");
 }
 
 // A compile is weighed by the entries of its lists as well as its bytes: a dense table, which

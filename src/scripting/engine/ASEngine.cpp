@@ -906,6 +906,12 @@ int CASEngine::RunCallback(asIScriptFunction& function) {
     // Without a run of its own, the fresh context's guard would find no budget on this thread and
     // let an endless callback hold it for good.
     const CRunScope run(*this);
+    // A context reserves its whole call stack when it is made: a timer's or an event's callback
+    // runs in the engine's own context when no run holds it, which every run leaves unprepared,
+    // and whose guard the run's scope has just reset.
+    if (OnOwnerThread() && m_context && m_context->GetState() != asEXECUTION_ACTIVE &&
+        m_context->GetState() != asEXECUTION_SUSPENDED)
+        return RunInContext(*m_engine, *m_context, function, nullptr, 0);
     asIScriptContext* context = m_engine->RequestContext();
     if (!context)
         return -1;

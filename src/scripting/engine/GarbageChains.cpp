@@ -312,6 +312,7 @@ void CGarbageChains::Collect() {
     };
     std::unique_ptr<CChainHold, decltype(unhook)> hook(new CChainHold(this, {}), unhook);
     m_engine->NotifyGarbageCollectorOfNewObject(hook.get(), m_holdType);
+    const SFound foundBefore = Found();
     // A detection under way holds a reference to each object it looks at: it ends first, with
     // every object in the set it counts, the hook among them.
     if (!RunFullCycle(asGC_DETECT_GARBAGE))
@@ -323,12 +324,27 @@ void CGarbageChains::Collect() {
         return;
     m_looking.store(std::thread::id());
     hook.reset();
+    // A collection that found no garbage, in a live set of the objects' bound, costs three passes
+    // over all of it: with nothing ended and no cycle found, the graph is the one it looked at,
+    // and a sweep alone ends the hook that it held.
+    if (m_taken.empty() && Found() == foundBefore) {
+        RunFullCycle(asGC_DESTROY_GARBAGE);
+        return;
+    }
     if (!m_taken.empty()) {
         auto* holder = new CChainHold(nullptr, std::exchange(m_taken, {}));
         // The collector takes its own reference; the holder's own is the one it holds itself.
         m_engine->NotifyGarbageCollectorOfNewObject(holder, m_holdType);
     }
     RunFullCycle(0);
+}
+
+CGarbageChains::SFound CGarbageChains::Found() const {
+    SFound found;
+    asUINT size = 0;
+    m_engine->GetGCStatistics(&size, &found.destroyed, &found.detected, nullptr,
+                              &found.newDestroyed);
+    return found;
 }
 
 void CGarbageChains::TakeChainsFromInside() {

@@ -129,6 +129,14 @@ private:
     // Runs the library's full cycle with the flags, waiting a little for a step that another
     // thread is making; false when the collector could not be had.
     bool RunFullCycle(AngelScript::asDWORD flags);
+    // What the collector has ended and found in cycles so far (its running totals).
+    struct SFound {
+        AngelScript::asUINT destroyed = 0;
+        AngelScript::asUINT detected = 0;
+        AngelScript::asUINT newDestroyed = 0;
+        bool operator==(const SFound&) const = default;
+    };
+    SFound Found() const;
 
     AngelScript::asIScriptEngine* m_engine = nullptr;
     AngelScript::asITypeInfo* m_holdType = nullptr;
