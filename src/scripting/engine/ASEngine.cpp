@@ -762,8 +762,8 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     }
     if (reason == EReason::None) {
         // A run that only loops, its looks as far apart as they go and still quick, runs on
-        // without its callback until its next look is due.
-        if (quick && budget->stopsBetweenLooks >= mostStops) {
+        // without its callback until its next look is due, where it can grow no count.
+        if (quick && budget->stopsBetweenLooks >= mostStops && CQuietRuns::MayRunQuietly(context)) {
             const long long left = RunTimeLeft(*budget, now);
             const long long wait = std::min(budget->quickLook, std::max(left, 0ll));
             const long long frequency = std::max(System::GetSteadyClock().GetFrequency(), 1ll);
@@ -907,10 +907,10 @@ int CASEngine::RunCallback(asIScriptFunction& function) {
     // let an endless callback hold it for good.
     const CRunScope run(*this);
     // A context reserves its whole call stack when it is made: a timer's or an event's callback
-    // runs in the engine's own context when no run holds it, which every run leaves unprepared,
-    // and whose guard the run's scope has just reset.
-    if (OnOwnerThread() && m_context && m_context->GetState() != asEXECUTION_ACTIVE &&
-        m_context->GetState() != asEXECUTION_SUSPENDED)
+    // runs in the engine's own context when no run holds it, which every run leaves unprepared
+    // once its caller has read what it returned or threw, and whose guard the run's scope has
+    // just reset.
+    if (OnOwnerThread() && m_context && m_context->GetState() == asEXECUTION_UNINITIALIZED)
         return RunInContext(*m_engine, *m_context, function, nullptr, 0);
     asIScriptContext* context = m_engine->RequestContext();
     if (!context)

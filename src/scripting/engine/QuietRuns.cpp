@@ -1,6 +1,7 @@
 #include "scripting/engine/QuietRuns.h"
 
 #include <angelscript.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +84,8 @@ public:
         } catch (const std::system_error&) {
             return false;
         }
+        // The library's one thread of its own, told apart from a skin's script threads.
+        pthread_setname_np(m_thread.native_handle(), CQuietRuns::kWatchThreadName);
         return true;
     }
 
@@ -148,6 +151,68 @@ private:
     // When the watch thread wakes next (min while it is awake).
     Clock::time_point m_waitingUntil = Clock::time_point::min();
 };
+
+// The operations that can add to a count the guard bounds: calls of anything but script functions
+// known here (any native function may copy handles or make objects), handle copies and casts,
+// object copies and allocations.
+bool MayGrowACount(AngelScript::asEBCInstr instruction) {
+    using namespace AngelScript;
+    switch (instruction) {
+    case asBC_COPY:
+    case asBC_CALLSYS:
+    case asBC_CALLBND:
+    case asBC_ALLOC:
+    case asBC_REFCPY:
+    case asBC_CALLINTF:
+    case asBC_Cast:
+    case asBC_CallPtr:
+    case asBC_FuncPtr:
+    case asBC_RefCpyV:
+    case asBC_AllocMem:
+    case asBC_Thiscall1:
+        return true;
+    default:
+        return instruction >= asBC_MAXBYTECODE;
+    }
+}
+
+// How deep the calls of a function are followed, and how many functions are read for one
+// answer: past them a run keeps its guard.
+constexpr int kCallsFollowed = 8;
+constexpr std::size_t kFunctionsRead = 32;
+
+// Whether the script function, and every script function it calls, only computes: a run in it
+// grows no count, wherever it returns to within the same.
+bool OnlyComputes(const AngelScript::asIScriptFunction* function, int depth,
+                  std::vector<const AngelScript::asIScriptFunction*>& read) {
+    using namespace AngelScript;
+    if (!function || function->GetFuncType() != asFUNC_SCRIPT)
+        return false;
+    if (std::find(read.begin(), read.end(), function) != read.end())
+        return true;
+    if (depth > kCallsFollowed || read.size() >= kFunctionsRead)
+        return false;
+    read.push_back(function);
+    asUINT length = 0;
+    asDWORD* code = const_cast<asIScriptFunction*>(function)->GetByteCode(&length);
+    if (!code)
+        return false;
+    for (asUINT at = 0; at < length;) {
+        asDWORD* operation = code + at;
+        const auto instruction = static_cast<asEBCInstr>(*reinterpret_cast<asBYTE*>(operation));
+        if (MayGrowACount(instruction))
+            return false;
+        if (instruction == asBC_CALL &&
+            !OnlyComputes(function->GetEngine()->GetFunctionById(asBC_INTARG(operation)), depth + 1,
+                          read))
+            return false;
+        const int size = asBCTypeSize[asBCInfo[instruction].type];
+        if (size <= 0)
+            return false;
+        at += static_cast<asUINT>(size);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -217,6 +282,18 @@ void CQuietRuns::Forget(SState& state) {
     if (const auto entry = watch.Find(state); entry != watch.entries.end())
         watch.entries.erase(entry);
     state.watched.store(false, std::memory_order_release);
+}
+
+bool CQuietRuns::MayRunQuietly(asIScriptContext& context) {
+    const AngelScript::asUINT frames = context.GetCallstackSize();
+    if (frames == 0)
+        return false;
+    std::vector<const AngelScript::asIScriptFunction*> read;
+    read.reserve(kFunctionsRead);
+    for (AngelScript::asUINT frame = 0; frame < frames; ++frame)
+        if (!OnlyComputes(context.GetFunction(frame), 0, read))
+            return false;
+    return true;
 }
 
 } // namespace Tovik::AngelScriptEngine

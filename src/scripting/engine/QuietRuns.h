@@ -12,8 +12,8 @@ namespace Tovik::AngelScriptEngine {
 // looks of its guard. The library calls a line callback at every suspension point, which costs a
 // loop of a few operations about half its time, however little the callback does; so once the
 // guard has seen that a run only loops, it takes its callback off, and a watch thread puts it
-// back when the guard's next look is due (the deadline, or the time in which the heap or the
-// counts could pass their bounds), and the run's guard goes on from its next stop.
+// back when the guard's next look is due (the deadline, or the time in which the heap could pass
+// its bound), and the run's guard goes on from its next stop.
 //
 // Every change made to a context's callback from here is made under one lock: by the context's
 // own thread (taking it off at a look, putting it back as a run ends) or by the watch thread
@@ -24,6 +24,10 @@ namespace Tovik::AngelScriptEngine {
 // guard did not look soon after its wake has its callback taken off and put back again.
 class CQuietRuns {
 public:
+    // The name of the watch thread (one for the process, from the first quiet run to the
+    // library's unloading).
+    static constexpr const char* kWatchThreadName = "script-watch";
+
     // What a context's guard keeps for this (in the guard, alive until Forget).
     struct SState {
         // Whether the callback is off (taken off here); any thread reads it.
@@ -48,6 +52,14 @@ public:
         if (state.watched.load(std::memory_order_acquire))
             WakeWatched(context, state);
     }
+
+    // Whether the context's run may go without its callback: every function on its call stack,
+    // and every function they call, is script code that can neither call a native function nor
+    // copy a handle or an object nor make one.
+    // Nothing but the guard bounds how far a run copies handles between two of its looks (the
+    // library stops the process at a million on one object), and no watch thread can be sure to
+    // wake in time on a busy machine: only a run that cannot grow a count goes quiet.
+    static bool MayRunQuietly(AngelScript::asIScriptContext& context);
 
     // A look of every quiet context's guard is wanted now (a collection waits for their threads
     // to pause at one).

@@ -2,6 +2,7 @@
 #include "core/log/MessageLog.h"
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ASEngine.h"
+#include "scripting/engine/QuietRuns.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "support/UnhurriedRuns.h"
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -117,11 +119,14 @@ string Text(any@ m) {
 }
 )";
 
+// The process's threads but the one the library starts for itself at its first quiet run.
 int ProcessThreadCount() {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        (void)entry;
-        ++count;
+        std::string name;
+        std::getline(std::ifstream(entry.path() / "comm"), name);
+        if (name != as::CQuietRuns::kWatchThreadName)
+            ++count;
     }
     return count;
 }
