@@ -60,6 +60,7 @@ def main():
     with open(os.path.join(options.build, "compile_commands.json"), encoding="utf-8") as text:
         entries = json.load(text)
     checks = []
+    seen = set()
     batches = 0
     for entry in entries:
         batch = entry["file"]
@@ -70,6 +71,10 @@ def main():
         for source in batch_sources(batch)[1:]:
             if roots and not any(os.path.realpath(source).startswith(r) for r in roots):
                 continue
+            # A source that several targets compile (the tests' shared support) is checked once.
+            if source in seen:
+                continue
+            seen.add(source)
             checks.append((source, entry["directory"], alone(entry["command"], batch, source)))
     if not batches:
         print("sources-alone: no batches in %s" % options.build, file=sys.stderr)
