@@ -331,6 +331,11 @@ TEST_F(TovikHostTest, ErrorsNameTheProblemAndLeaveNoOutput) {
         {{"process", stereo, out, "--state-in", PathOf("bad.state")}, 7, "is malformed"},
         {{"process", stereo, out, "--state-in", PathOf("short.state")}, 7, "is malformed"},
         {{"process", stereo, out, "--state-in", PathOf("foreign.state")}, 7, "does not keep"},
+        // The file is checked before the plug-in loads: a damaged one is refused first.
+        {{"process", stereo, out, "--plugin", PathOf("missing.so"), "--state-in",
+          PathOf("short.state")},
+         7,
+         "is malformed"},
         {{"process", stereo, out, "--plugin", PathOf("text.wav")}, 5, "cannot be loaded"},
         {{"process", stereo, out, "--block", "0"}, 2, "--block"},
         {{"process", stereo, out, "--meter", "5/6"}, 2, "--meter"},
