@@ -183,6 +183,8 @@ void RunEditor(const SHostCommand& command, std::FILE* out) {
                                                   std::to_string(channels) +
                                                   " channels; the host runs mono and stereo");
 
+    const std::optional<CChunkList> state = ReadStateFile(command);
+
     const CPluginLibrary library(command.plugin.empty() ? DefaultPluginPath() : command.plugin);
     const auto& effect = *library.Effect().descriptor;
     if (!effect.FindProcPtr(AAX_eProcSelector_EffectGUI))
@@ -193,7 +195,7 @@ void RunEditor(const SHostCommand& command, std::FILE* out) {
     CHostTransport transport(rate, command.tempo, command.meter.numerator,
                              command.meter.denominator);
     CHostSession session(effect, rate, channels, &transport.Transport());
-    const bool edited = ApplyCommandSettings(session, library, command);
+    const bool edited = ApplyCommandSettings(session, library, command, state);
     {
         CEffectGUI gui(effect.CreateEffectGUI(), session, screen);
         if (const std::string skin = screen.MissingSkin(gui.Get()); !skin.empty())

@@ -174,13 +174,15 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
     outputFormat.format = ChooseOutputFormat(command.output, format, command.samples);
     const bool wholeNumbers = IsWholeNumberFormat(outputFormat.format);
 
+    const std::optional<CChunkList> state = ReadStateFile(command);
+
     const CPluginLibrary library(command.plugin.empty() ? DefaultPluginPath() : command.plugin);
     CHostTransport transport(format.sampleRate, command.tempo, command.meter.numerator,
                              command.meter.denominator);
     CHostSession session(*library.Effect().descriptor, format.sampleRate, format.channels,
                          &transport.Transport());
 
-    ApplyCommandSettings(session, library, command);
+    ApplyCommandSettings(session, library, command, state);
 
     CAudioFileWriter writer(outputFile, outputFormat);
 

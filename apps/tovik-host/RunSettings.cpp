@@ -178,8 +178,14 @@ void NoteInput(const CAudioFileReader& reader) {
              "they are");
 }
 
+std::optional<CChunkList> ReadStateFile(const SHostCommand& command) {
+    if (command.stateIn.empty())
+        return std::nullopt;
+    return DecodeState(ReadWholeFile(command.stateIn, kLargestStateFile), command.stateIn);
+}
+
 bool ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
-                          const SHostCommand& command) {
+                          const SHostCommand& command, const std::optional<CChunkList>& state) {
     const std::string userFolder = UserPresetsFolder(library);
     std::error_code error;
     if (const auto userDefault = std::filesystem::path(userFolder) / kUserDefaultPreset;
@@ -200,11 +206,8 @@ bool ApplyCommandSettings(CHostSession& session, const CPluginLibrary& library,
             Note("--preset " + command.preset + " is not applied: --state-in " + command.stateIn +
                  " restores every parameter after it");
     }
-    if (!command.stateIn.empty())
-        RestoreState(
-            session,
-            DecodeState(ReadWholeFile(command.stateIn, kLargestStateFile), command.stateIn),
-            command.stateIn);
+    if (state)
+        RestoreState(session, *state, command.stateIn);
     const std::vector<SParameterInfo> parameters = ListParameters(session.Parameters());
     std::vector<double> before;
     for (const SParameterInfo& parameter : parameters)

@@ -227,7 +227,8 @@ std::string PresetWithSkin(const std::string& skin) {
 }
 
 // The editor shows the settings it is given: a preset, a restored state, --set (a row each), and
-// its refusals leave no picture: a skin that fails says what the skin loader said.
+// its refusals leave no picture: a skin that fails says what the skin loader said. (The zooms
+// are the test above's, which holds each to its reference.)
 TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotShow) {
     const Tovik::Tests::CTempHome home;
     if (PlainPicture().empty()) {
@@ -277,7 +278,6 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         {{"--preset", "Manual Wah"}, 0, {"the editor at zoom 1"}, true},
         {{"--state-in", PathOf("s.state")}, 0, {"the editor at zoom 1"}, true},
         {{"--set", "Hi Peak=9", "--input", in}, 0, {"the editor at zoom 1"}, true},
-        {{"--zoom", "2"}, 0, {"the editor at zoom 2"}, true},
         {{"--zoom", "3"}, 2, {"--zoom takes 1, 1.5 or 2"}, false},
         {{"--set", "Volume=2"}, 6, {"unknown parameter \"Volume\""}, false},
         {{"--plugin", TOVIK_TEST_PLUGIN}, 8, {"has no editor"}, false},
@@ -358,38 +358,36 @@ TEST_F(TovikHostTest, TheEditorSaysWhatItWasGiven) {
         std::string environment;
         std::vector<std::string> arguments;
         int status;
-        std::string says;
+        std::vector<std::string> says;
         std::function<void()> holds;
     } cases[] = {
-        {"", {"editor", PathOf("e.jpg")}, 4, "the editor writes PNG pictures", nullptr},
+        {"", {"editor", PathOf("e.jpg")}, 4, {"the editor writes PNG pictures"}, nullptr},
         {"ulimit -f 16; trap '' XFSZ;",
          {"editor", PathOf("e.png")},
          4,
-         "output " + PathOf("e.png") + " cannot be written: File too large",
+         {"output " + PathOf("e.png") + " cannot be written: File too large"},
          nullptr},
+        // The missing skin and the input's notes share a run: an editor run costs seconds under
+        // the sanitizers, and each says its own line.
         {"",
-         {"editor", PathOf("e.png"), "--preset", PathOf("skin.preset")},
+         {"editor", PathOf("e.png"), "--preset", PathOf("skin.preset"), "--input", cut},
          0,
-         "note: the settings choose the skin " + PathOf("gone.xml") +
-             ", which does not exist; the editor shows its default skin",
+         {"note: the settings choose the skin " + PathOf("gone.xml") +
+              ", which does not exist; the editor shows its default skin",
+          "warning: input " + cut + " is cut short"},
          marked(false)},
-        {"",
-         {"editor", PathOf("e.png"), "--input", cut},
-         0,
-         "warning: input " + cut + " is cut short",
-         nullptr},
         {"",
          {"editor", PathOf("e.png"), "--preset", "Manual Wah", "--set", "Lo Peak=9"},
          0,
-         "the editor at zoom 1",
+         {"the editor at zoom 1"},
          marked(true)},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.arguments.back());
         const SRun run = Host(each.arguments, true, each.environment + " " + Fonts());
         EXPECT_EQ(run.status, each.status) << run.output;
-        EXPECT_NE(run.output.find(each.says), std::string::npos) << each.says << " in\n"
-                                                                 << run.output;
+        for (const std::string& words : each.says)
+            EXPECT_NE(run.output.find(words), std::string::npos) << words << " in\n" << run.output;
         if (each.holds)
             each.holds();
         EXPECT_EQ(fs::exists(PathOf("e.png")), each.status == 0);

@@ -331,6 +331,11 @@ TEST_F(TovikHostTest, ErrorsNameTheProblemAndLeaveNoOutput) {
         {{"process", stereo, out, "--state-in", PathOf("bad.state")}, 7, "is malformed"},
         {{"process", stereo, out, "--state-in", PathOf("short.state")}, 7, "is malformed"},
         {{"process", stereo, out, "--state-in", PathOf("foreign.state")}, 7, "does not keep"},
+        // The file is checked before the plug-in loads: a damaged one is refused first.
+        {{"process", stereo, out, "--plugin", PathOf("missing.so"), "--state-in",
+          PathOf("short.state")},
+         7,
+         "is malformed"},
         {{"process", stereo, out, "--plugin", PathOf("text.wav")}, 5, "cannot be loaded"},
         {{"process", stereo, out, "--block", "0"}, 2, "--block"},
         {{"process", stereo, out, "--meter", "5/6"}, 2, "--meter"},
@@ -919,7 +924,9 @@ TEST_F(TovikHostTest, TheProductStartsFromTheUsersDefaultPreset) {
 }
 
 TEST_F(TovikHostTest, TheProductTakesEveryFormOfAValueAlike) {
-    const std::string in = WriteAudio("in.wav", 2, 24000);
+    // A tenth of a second: every setting the test changes already shows in the output, and the
+    // states hold the values exactly (each frame costs the sanitized product some 15 us).
+    const std::string in = WriteAudio("in.wav", 2, 4800);
     // Each run loads the product afresh, which under the sanitizers is most of its time: pairs
     // of different parameters share a run, and the saved states, which hold every parameter's
     // value exactly, show that each pair's forms were taken alike (the outputs too). A setting
