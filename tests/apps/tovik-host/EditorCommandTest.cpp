@@ -227,8 +227,7 @@ std::string PresetWithSkin(const std::string& skin) {
 }
 
 // The editor shows the settings it is given: a preset, a restored state, --set (a row each), and
-// its refusals leave no picture: a skin that fails says what the skin loader said. (The zooms
-// are the test above's, which holds each to its reference.)
+// its refusals leave no picture: a skin that fails says what the skin loader said.
 TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotShow) {
     const Tovik::Tests::CTempHome home;
     if (PlainPicture().empty()) {
@@ -278,6 +277,7 @@ TEST_F(TovikHostTest, TheEditorShowsTheSettingsItIsGivenAndRefusesWhatItCannotSh
         {{"--preset", "Manual Wah"}, 0, {"the editor at zoom 1"}, true},
         {{"--state-in", PathOf("s.state")}, 0, {"the editor at zoom 1"}, true},
         {{"--set", "Hi Peak=9", "--input", in}, 0, {"the editor at zoom 1"}, true},
+        {{"--zoom", "2"}, 0, {"the editor at zoom 2"}, true},
         {{"--zoom", "3"}, 2, {"--zoom takes 1, 1.5 or 2"}, false},
         {{"--set", "Volume=2"}, 6, {"unknown parameter \"Volume\""}, false},
         {{"--plugin", TOVIK_TEST_PLUGIN}, 8, {"has no editor"}, false},
