@@ -23,12 +23,18 @@ AAX_Result AAX_CPacketDispatcher::RegisterPacket(const char* identifier, int fie
 AAX_Result AAX_CPacketDispatcher::Dispatch(const char* identifier) const {
     if (!identifier || !m_parameters)
         return AAX_SUCCESS;
-    const auto* parameter =
-        dynamic_cast<const AAX_CParameter<double>*>(m_parameters->GetParameterByID(identifier));
+    // Most parameters have no packet: the parameter is looked up only for one that has.
+    const AAX_CParameter<double>* parameter = nullptr;
+    bool found = false;
     AAX_Result result = AAX_SUCCESS;
     for (const Registration& registration : m_registrations) {
         if (registration.identifier != identifier)
             continue;
+        if (!found) {
+            parameter = dynamic_cast<const AAX_CParameter<double>*>(
+                m_parameters->GetParameterByID(identifier));
+            found = true;
+        }
         if (!m_controller || !parameter)
             return AAX_ERROR_NULL_OBJECT;
         const float value = static_cast<float>(parameter->GetValue());

@@ -44,9 +44,17 @@ AAX_IParameter* AAX_CParameterManager::GetParameterByID(const char* identifier) 
 std::int32_t AAX_CParameterManager::GetParameterIndex(const char* identifier) const {
     if (!identifier)
         return -1;
-    for (std::size_t i = 0; i < m_parameters.size(); ++i) {
-        if (std::strcmp(m_parameters[i]->Identifier(), identifier) == 0)
+    // A host asks for one parameter several times in a row (set it, read it back, show it):
+    // the last one found is tried first.
+    const std::size_t count = m_parameters.size();
+    const std::size_t last = m_lastFound.load(std::memory_order_relaxed);
+    if (last < count && std::strcmp(m_parameters[last]->Identifier(), identifier) == 0)
+        return static_cast<std::int32_t>(last);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::strcmp(m_parameters[i]->Identifier(), identifier) == 0) {
+            m_lastFound.store(i, std::memory_order_relaxed);
             return static_cast<std::int32_t>(i);
+        }
     }
     return -1;
 }

@@ -2,6 +2,7 @@
 
 #include "aax/Types.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,4 +41,6 @@ public:
 private:
     std::vector<std::unique_ptr<AAX_IParameter>> m_parameters;
     AAX_IAutomationDelegate* m_automation = nullptr;
+    // Where the last search by identifier ended (any thread may search).
+    mutable std::atomic<std::size_t> m_lastFound{0};
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -76,6 +77,12 @@ void SweepPatterns(const Host::CPluginLibrary& library, double sampleRate, const
     }
 }
 
+// One automated change: which parameter, to what normalized value.
+struct SChange {
+    std::size_t parameter = 0;
+    double value = 0.0;
+};
+
 void PrintCount(const char* what, const SSweepCount& count) {
     std::printf("validation: %s: %d configurations, %lld blocks, %lld frames\n", what,
                 count.configurations, static_cast<long long>(count.blocks),
@@ -118,17 +125,25 @@ TEST(ValidationAudio, RandomAutomationEvery32FramesGivesCleanOutputAtEveryBlocki
                 const SSignal input =
                     MakeSignal(signal, channels, SignalFrames(sampleRate), sampleRate, ++use);
                 const std::uint64_t automationUse = ++use << 32;
-                // The same change at the same frame for every instance.
+                // The same change at the same frame for every instance: drawn for the first
+                // instance that reaches the frame and kept for the others (seeding a generator
+                // for every change costs more than the change).
+                std::vector<std::optional<SChange>> schedule;
                 const auto automation = [&](CInstance& instance) -> TAutomation {
-                    return [&instance, &changes, automationUse](std::int64_t frame) {
+                    return [&instance, &changes, &schedule, automationUse](std::int64_t frame) {
                         const auto& identifiers = instance.ParameterIDs();
                         if (identifiers.empty())
                             return;
-                        std::mt19937 generator =
-                            Generator(automationUse + static_cast<std::uint64_t>(frame));
-                        const std::string& identifier =
-                            identifiers[generator() % identifiers.size()];
-                        instance.Set(identifier, RandomNormalized(generator));
+                        const auto slot = static_cast<std::size_t>(frame / kInterval);
+                        if (slot >= schedule.size())
+                            schedule.resize(slot + 1);
+                        if (!schedule[slot]) {
+                            std::mt19937 generator =
+                                Generator(automationUse + static_cast<std::uint64_t>(frame));
+                            const std::size_t parameter = generator() % identifiers.size();
+                            schedule[slot] = SChange{parameter, RandomNormalized(generator)};
+                        }
+                        instance.Set(identifiers[schedule[slot]->parameter], schedule[slot]->value);
                         ++changes;
                     };
                 };

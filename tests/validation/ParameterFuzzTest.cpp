@@ -82,8 +82,10 @@ TEST(ValidationParameters, TenThousandRandomValuesPerParameterEachFollowedByAudi
                                                           &text);
             if (i % 64 == 63)
                 instance.Session().Idle();
-            instance.ProcessBlock(input, output, 0, 1 + i % kLongestBlock);
-            const std::string bad = FindBadSample(output);
+            const int frames = 1 + i % kLongestBlock;
+            instance.ProcessBlock(input, output, 0, frames);
+            // The frames after the block's hold what earlier blocks left, checked then.
+            const std::string bad = FindBadSample(output, frames);
             ASSERT_EQ(bad, "") << "after value " << value;
         }
     }

@@ -128,13 +128,17 @@ SSignal MakeSignal(ESignal signal, int channels, int frames, double sampleRate, 
 }
 
 std::string FindBadSample(const SSignal& output) {
+    return FindBadSample(output, output.Frames());
+}
+
+std::string FindBadSample(const SSignal& output, int frames) {
+    const auto count = static_cast<std::size_t>(std::clamp(frames, 0, output.Frames()));
     for (int c = 0; c < output.Channels(); ++c) {
-        const std::vector<float>& samples = output.samples[static_cast<std::size_t>(c)];
-        for (int i = 0; i < output.Frames(); ++i) {
-            const float sample = samples[static_cast<std::size_t>(i)];
-            const int kind = std::fpclassify(sample);
+        const float* samples = output.samples[static_cast<std::size_t>(c)].data();
+        for (std::size_t i = 0; i < count; ++i) {
+            const int kind = std::fpclassify(samples[i]);
             if (kind != FP_NORMAL && kind != FP_ZERO)
-                return Describe(sample) + " at " + Where(c, i);
+                return Describe(samples[i]) + " at " + Where(c, static_cast<int>(i));
         }
     }
     return "";
@@ -143,13 +147,16 @@ std::string FindBadSample(const SSignal& output) {
 std::string FindDifference(const SSignal& expected, const SSignal& actual) {
     if (expected.Channels() != actual.Channels() || expected.Frames() != actual.Frames())
         return "the lengths differ";
+    const auto frames = static_cast<std::size_t>(expected.Frames());
     for (int c = 0; c < expected.Channels(); ++c) {
         const auto& a = expected.samples[static_cast<std::size_t>(c)];
         const auto& b = actual.samples[static_cast<std::size_t>(c)];
-        for (int i = 0; i < expected.Frames(); ++i) {
-            const auto k = static_cast<std::size_t>(i);
+        // Equal channels, the usual case, are compared whole; a difference is then looked for.
+        if (std::memcmp(a.data(), b.data(), frames * sizeof(float)) == 0)
+            continue;
+        for (std::size_t k = 0; k < frames; ++k) {
             if (std::memcmp(&a[k], &b[k], sizeof(float)) != 0)
-                return Where(c, i) + ": " + std::to_string(a[k]) + " against " +
+                return Where(c, static_cast<int>(k)) + ": " + std::to_string(a[k]) + " against " +
                        std::to_string(b[k]);
         }
     }

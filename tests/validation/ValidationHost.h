@@ -60,6 +60,8 @@ SSignal MakeSignal(ESignal signal, int channels, int frames, double sampleRate, 
 // "" when every sample is a finite number that is not denormal; else what and where the first
 // other one is.
 std::string FindBadSample(const SSignal& output);
+// The same for the first frames of each channel only.
+std::string FindBadSample(const SSignal& output, int frames);
 // "" when both hold the same bits; else where they first differ.
 std::string FindDifference(const SSignal& expected, const SSignal& actual);
 

@@ -151,6 +151,11 @@ int CBaseCoreDSPFilter::FramesBeforeTailEnds(const CAudioProcessData& data, int 
         (data.midiIn != nullptr && AcceptsMIDIEvents() && data.midiIn->GetCount() > 0)) {
         return n;
     }
+    // Sound up to the block's end leaves the whole tail after it, whatever its length: the
+    // tail (which some filters work out by designing their response) is not asked for then.
+    if (sounding >= n) {
+        return n;
+    }
     const int tail = GetTailSize();
     const std::int64_t silenceBefore = sounding > 0 ? 0 : m_silentSamples;
     const std::int64_t end = static_cast<std::int64_t>(sounding) + tail - silenceBefore;
