@@ -630,6 +630,31 @@ TEST(ScriptLimits, RebuildsOfLargeDataAreNeverStopped) {
     }
 }
 
+// A chain of script objects left to the collector as the engine goes ends in a few passes of the
+// collector, not in one link per sweep of all it holds until the engine's time for it is spent.
+TEST(ScriptLimits, AChainLeftToTheCollectorEndsQuicklyAsTheEngineGoes) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_NO_FATAL_FAILURE(StartUnhurried(engine, log));
+    ASSERT_TRUE(engine.AddScriptCode("types",
+                                     "class N { N@ next; }\n"
+                                     "N@ g_head;\n"
+                                     "void Make(int count) {\n"
+                                     "  for (int i = 0; i < count; ++i) {\n"
+                                     "    N n; @n.next = g_head; @g_head = n; } }\n",
+                                     nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    ASSERT_TRUE(engine.Exec("Make(20000); @g_head = null;"));
+    const std::shared_ptr<CEngineHeap> heap = engine.GetEngineHeap();
+    // The processor time of this thread, which other programs do not stretch: a sweep per link
+    // spends the whole second that the end allows.
+    const auto start = Tovik::Testing::ThreadTime();
+    engine.Shutdown();
+    EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(heap->Held(), 0);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+}
+
 TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {
     // Its subject is the compile's refusal, not the run's deadline: the doubling of the text waits
     // for memory on a loaded machine, which no discount of the run's time covers.
