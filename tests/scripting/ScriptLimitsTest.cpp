@@ -24,6 +24,8 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace Tovik::AngelScriptEngine;
@@ -261,13 +263,21 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
     const std::string full = folder / "full";
     std::filesystem::create_directory(full);
     // Names linked to a few files, made without an inode each: a listing sees as many regular
-    // files. A file takes fewer links than some file systems allow it.
+    // files. A file takes fewer links than some file systems allow it. The names are made in one
+    // buffer and linked by the system call: a path object for each of them took longer than the
+    // links themselves.
     constexpr std::size_t kLinksPerFile = 50000;
+    std::string file;
+    std::string name = full + "/";
+    const std::size_t stem = name.size();
     for (std::size_t i = 0; i <= kMaxListedEntries; ++i) {
-        const std::string file = folder / ("linked" + std::to_string(i / kLinksPerFile));
-        if (i % kLinksPerFile == 0)
+        if (i % kLinksPerFile == 0) {
+            file = folder / ("linked" + std::to_string(i / kLinksPerFile));
             std::ofstream(file).close();
-        std::filesystem::create_hard_link(file, full + "/" + std::to_string(i));
+        }
+        name.resize(stem);
+        name += std::to_string(i);
+        ASSERT_EQ(::link(file.c_str(), name.c_str()), 0) << name;
     }
     const std::string hugeSvg = folder / "huge.svg";
     std::ofstream(hugeSvg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16384")"
