@@ -24,6 +24,8 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace Tovik::AngelScriptEngine;
@@ -261,13 +263,21 @@ TEST(ScriptLimits, HostileScriptsStopThroughEveryEntry) {
     const std::string full = folder / "full";
     std::filesystem::create_directory(full);
     // Names linked to a few files, made without an inode each: a listing sees as many regular
-    // files. A file takes fewer links than some file systems allow it.
+    // files. A file takes fewer links than some file systems allow it. The names are made in one
+    // buffer and linked by the system call: a path object for each of them took longer than the
+    // links themselves.
     constexpr std::size_t kLinksPerFile = 50000;
+    std::string file;
+    std::string name = full + "/";
+    const std::size_t stem = name.size();
     for (std::size_t i = 0; i <= kMaxListedEntries; ++i) {
-        const std::string file = folder / ("linked" + std::to_string(i / kLinksPerFile));
-        if (i % kLinksPerFile == 0)
+        if (i % kLinksPerFile == 0) {
+            file = folder / ("linked" + std::to_string(i / kLinksPerFile));
             std::ofstream(file).close();
-        std::filesystem::create_hard_link(file, full + "/" + std::to_string(i));
+        }
+        name.resize(stem);
+        name += std::to_string(i);
+        ASSERT_EQ(::link(file.c_str(), name.c_str()), 0) << name;
     }
     const std::string hugeSvg = folder / "huge.svg";
     std::ofstream(hugeSvg) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="16384")"
@@ -628,6 +638,31 @@ TEST(ScriptLimits, RebuildsOfLargeDataAreNeverStopped) {
             EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
         }
     }
+}
+
+// A chain of script objects left to the collector as the engine goes ends in a few passes of the
+// collector, not in one link per sweep of all it holds until the engine's time for it is spent.
+TEST(ScriptLimits, AChainLeftToTheCollectorEndsQuicklyAsTheEngineGoes) {
+    CASEngine engine;
+    CRecordingLog log;
+    ASSERT_NO_FATAL_FAILURE(StartUnhurried(engine, log));
+    ASSERT_TRUE(engine.AddScriptCode("types",
+                                     "class N { N@ next; }\n"
+                                     "N@ g_head;\n"
+                                     "void Make(int count) {\n"
+                                     "  for (int i = 0; i < count; ++i) {\n"
+                                     "    N n; @n.next = g_head; @g_head = n; } }\n",
+                                     nullptr, 0));
+    ASSERT_TRUE(engine.Build(nullptr));
+    ASSERT_TRUE(engine.Exec("Make(20000); @g_head = null;"));
+    const std::shared_ptr<CEngineHeap> heap = engine.GetEngineHeap();
+    // The processor time of this thread, which other programs do not stretch: a sweep per link
+    // spends the whole second that the end allows.
+    const auto start = Tovik::Testing::ThreadTime();
+    engine.Shutdown();
+    EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(heap->Held(), 0);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
 }
 
 TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {

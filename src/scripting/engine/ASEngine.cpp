@@ -1436,9 +1436,13 @@ void CASEngine::CollectAtEnd() {
     asUINT detected = 0;
     m_engine->GetGCStatistics(&size, &ended, &detected);
     unsigned long long idleSteps = 0;
-    while (size > 0 && clock.GetCounter() < deadline) {
+    // Steps ending one link of a chain per sweep would spend the whole time on it: past a few
+    // sweeps and detections of all the collector held, the full collection below ends it whole.
+    unsigned long long stepsLeft = kSweepsAtEnd * (8ull * size + kStepsPerLook);
+    while (size > 0 && clock.GetCounter() < deadline && stepsLeft > 0) {
         const asUINT endedBefore = ended + detected;
         m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
+        stepsLeft -= std::min<unsigned long long>(stepsLeft, kStepsPerLook);
         m_engine->GetGCStatistics(&size, &ended, &detected);
         idleSteps = ended + detected == endedBefore ? idleSteps + kStepsPerLook : 0;
         // A sweep and a detection of all the collector holds found nothing more.

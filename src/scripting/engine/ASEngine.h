@@ -409,10 +409,13 @@ private:
     // The collection at the end of an outermost run (SetCollectAfterRuns).
     void CollectAfterRun();
     // The collection as the engine goes (its modules discarded): steps within the time of a run
-    // (kCollectAtEndMs at most), then a full cycle that ends the chains whole; past the time,
-    // the handles of what is left are let go so that one sweep ends it.
+    // (kCollectAtEndMs at most) and a few sweeps, then a full cycle that ends the chains whole;
+    // past the time, the handles of what is left are let go so that one sweep ends it.
     void CollectAtEnd();
     static constexpr long long kCollectAtEndMs = 1000;
+    // The steps at the end take at most this many sweeps and detections of what the collector
+    // held as they began.
+    static constexpr unsigned long long kSweepsAtEnd = 2;
     // Makes every fragment dead and releases its function.
     void ReleaseFragments();
     bool RegisterBuiltIns(AngelScript::asIScriptEngine& engine, bool generic);
