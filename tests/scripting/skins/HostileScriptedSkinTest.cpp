@@ -51,6 +51,24 @@ std::string HostileXmlEscaped(const std::string& text) {
     return escaped;
 }
 
+// Skin models' engines that start with a short deadline: a run that the deadline stops, at the
+// load or after it, ends soon.
+class CShortRunsEngineFactory final : public Tovik::AppEngine::IAppScriptEngineFactory {
+public:
+    Tovik::AppEngine::IAppScriptEngine*
+    CreateEngine(const Tovik::AppEngine::ScriptEngineOptions* options) override {
+        Tovik::AppEngine::IAppScriptEngine* engine =
+            Tovik::AppEngineAngelScript::CASAppScriptEngineFactory::GetInstance().CreateEngine(
+                options);
+        if (auto* as = dynamic_cast<Tovik::AppEngineAngelScript::CASAppScriptEngine*>(engine)) {
+            Tovik::AngelScriptEngine::SScriptLimits limits = as->GetWrapper().GetScriptLimits();
+            limits.timeBudgetMs = 150;
+            as->GetWrapper().SetScriptLimits(limits);
+        }
+        return engine;
+    }
+};
+
 class HostileScriptedSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
     static constexpr long long kHeapBudget = 32ll << 20;
@@ -142,7 +160,11 @@ protected:
 };
 
 TEST_F(HostileScriptedSkin, EachEndsWithAResultAndAFailedLoadNamesItsLine) {
+    // A model's scripts stop the same at any deadline, and the default one would take most of
+    // the table's time; the widget keeps its loader's engine factory from one load to the next.
+    static CShortRunsEngineFactory shortRuns;
     ASSERT_TRUE(Create());
+    widget->GetModelFactory().SetScriptEngineFactory(&shortRuns);
     const struct {
         const char* name;
         const char* content;
@@ -516,6 +538,8 @@ TEST_F(HostileScriptedSkin, CaughtRefusalsLeaveTheEngineWhole) {
         const char* form;
         const char* refusal;
         long long budget = kBudget;
+        // Script code before the two functions.
+        const char* globals = "";
     } cases[] = {
         {"huge array", "array<int8> a(1500000000);", "Out of memory"},
         {"nested arrays", "array<array<int8>> x(100, array<int8>(100000000));", "Out of memory"},
@@ -544,23 +568,26 @@ TEST_F(HostileScriptedSkin, CaughtRefusalsLeaveTheEngineWhole) {
          " XmlNode@ x = XmlParse(\"<r a='\" + v + \"' b='\" + v + \"'/>\");",
          "Out of memory"},
         // The keys' array holds a handle of each key: more than a block's worth, with the
-        // budget taken up to less than a block.
+        // budget taken up to less than a block. The keys are set once for the four tries (most
+        // of the row's time would go setting them).
         {"dictionary's keys with the budget taken",
-         "dictionary d; for (int k = 0; k < 140000; ++k) d.set(\"\" + k, k);"
-         " array<array<int8>@> hold;"
+         "dictionary@ d = Keyed(); array<array<int8>@> hold;"
          " try { while (true) hold.insertLast(array<int8>(1 << 20)); } catch {}"
          " array<string>@ keys = d.getKeys();",
-         "Out of memory", 64ll << 20},
+         "Out of memory", 64ll << 20,
+         "dictionary g_keyed;\n"
+         "dictionary@ Keyed() { if (g_keyed.isEmpty()) for (int k = 0; k < 140000; ++k)"
+         " g_keyed.set(\"\" + k, k); return g_keyed; }\n"},
     };
     for (const auto& c : cases) {
         for (const bool onThread : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (onThread ? " on a script thread" : ""));
-            const std::string script =
-                std::string("array<int8>@ Make() { return array<int8>(1500000000); }\n"
-                            "void Try() { try { ") +
-                c.form +
-                " } catch { print(\"caught \" + getExceptionInfo()); } }\n"
-                "void Twice() { Try(); Try(); }";
+            const std::string script = std::string(c.globals) +
+                                       "array<int8>@ Make() { return array<int8>(1500000000); }\n"
+                                       "void Try() { try { " +
+                                       c.form +
+                                       " } catch { print(\"caught \" + getExceptionInfo()); } }\n"
+                                       "void Twice() { Try(); Try(); }";
             const std::string go =
                 onThread ? "Thread@ t = Thread::CreateThread(Twice); t.run(); t.wait();"
                          : "Twice();";
