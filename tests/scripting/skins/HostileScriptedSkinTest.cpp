@@ -72,6 +72,7 @@ public:
 class HostileScriptedSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
     static constexpr long long kHeapBudget = 32ll << 20;
+    static constexpr long long kSmallHeapBudget = 8ll << 20;
 
     HostileScriptedSkin()
         : CSkinWidgetFixture("tovik-hostile-scripted") {}
@@ -252,6 +253,7 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         const char* name;
         const char* content;
         const char* message;
+        long long heapBudget = kHeapBudget;
     } cases[] = {
         {"action script",
          "<MODEL><ACTION type='Script' id='go' script='while (true) {}'/>"
@@ -321,22 +323,24 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "<MODEL><ACTION type='Script' id='go' script='array&lt;array&lt;int8&gt;&gt; "
          "x(100, array&lt;int8&gt;(100000000));'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "Exception: Out of memory in "},
-        // Native calls that would read, copy or make in proportion to their input.
+        // Native calls that would read, copy or make in proportion to their input (a smaller
+        // budget where what comes before the refusal is made piece by piece: the same refusal,
+        // sooner).
         {"copy from a device",
          "<MODEL><ACTION type='Script' id='go' script='filesystem fs; "
          "if (fs.copyFile(&quot;/dev/zero&quot;, &quot;/dev/null&quot;) &lt; 0) "
          "throw(&quot;refused&quot;);'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "Exception: refused in "},
         {"string of parts split",
-         "<MODEL><ACTION type='Script' id='go' script='string s; s.resize(4 &lt;&lt; 20); "
+         "<MODEL><ACTION type='Script' id='go' script='string s; s.resize(1 &lt;&lt; 20); "
          "string nul; nul.resize(1); array&lt;string&gt;@ a = s.split(nul);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
-         "Exception: Out of memory in "},
+         "Exception: Out of memory in ", kSmallHeapBudget},
         {"command output kept",
          "<MODEL><ACTION type='Script' id='go' script='string text; "
          "system(&quot;head -c 200000000 /dev/zero&quot;, text);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
-         "Exception: Out of memory in "},
+         "Exception: Out of memory in ", kSmallHeapBudget},
         {"command that sleeps",
          "<MODEL><ACTION type='Script' id='go' script='system(&quot;sleep $HOLD&quot;);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
@@ -408,7 +412,8 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         // busy machine must not stop it first.
         ShortenRuns(std::string(c.message).rfind("Exception: ", 0) == 0
                         ? Tovik::Testing::kUnhurriedRunMs
-                        : 150);
+                        : 150,
+                    c.heapBudget);
         driver.Pump();
         Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
         const auto start = std::chrono::steady_clock::now();
@@ -416,7 +421,7 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         // A hang guard: every entry's run ends within its budget.
         EXPECT_LT(std::chrono::steady_clock::now() - start,
                   std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
-        EXPECT_LE(heap.Growth(), 2 * kHeapBudget);
+        EXPECT_LE(heap.Growth(), 2 * c.heapBudget);
         WaitForMessage(c.message);
         const std::string messages = RunMessages();
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
