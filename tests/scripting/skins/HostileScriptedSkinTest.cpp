@@ -71,6 +71,12 @@ public:
 
 class HostileScriptedSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
+    // One kept check program answers the texts of the suite's many loads, as one answers those
+    // of each load: started once, not at each load (a program that a text stopped is never asked
+    // again).
+    static void SetUpTestSuite() { Tovik::AngelScriptEngine::BeginScriptCheckSession(); }
+    static void TearDownTestSuite() { Tovik::AngelScriptEngine::EndScriptCheckSession(); }
+
     static constexpr long long kHeapBudget = 32ll << 20;
     static constexpr long long kSmallHeapBudget = 8ll << 20;
 
