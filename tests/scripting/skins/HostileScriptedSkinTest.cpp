@@ -51,9 +51,34 @@ std::string HostileXmlEscaped(const std::string& text) {
     return escaped;
 }
 
+// Skin models' engines that start with a short deadline: a run that the deadline stops, at the
+// load or after it, ends soon.
+class CShortRunsEngineFactory final : public Tovik::AppEngine::IAppScriptEngineFactory {
+public:
+    Tovik::AppEngine::IAppScriptEngine*
+    CreateEngine(const Tovik::AppEngine::ScriptEngineOptions* options) override {
+        Tovik::AppEngine::IAppScriptEngine* engine =
+            Tovik::AppEngineAngelScript::CASAppScriptEngineFactory::GetInstance().CreateEngine(
+                options);
+        if (auto* as = dynamic_cast<Tovik::AppEngineAngelScript::CASAppScriptEngine*>(engine)) {
+            Tovik::AngelScriptEngine::SScriptLimits limits = as->GetWrapper().GetScriptLimits();
+            limits.timeBudgetMs = 150;
+            as->GetWrapper().SetScriptLimits(limits);
+        }
+        return engine;
+    }
+};
+
 class HostileScriptedSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
+    // One kept check program answers the texts of the suite's many loads, as one answers those
+    // of each load: started once, not at each load (a program that a text stopped is never asked
+    // again).
+    static void SetUpTestSuite() { Tovik::AngelScriptEngine::BeginScriptCheckSession(); }
+    static void TearDownTestSuite() { Tovik::AngelScriptEngine::EndScriptCheckSession(); }
+
     static constexpr long long kHeapBudget = 32ll << 20;
+    static constexpr long long kSmallHeapBudget = 8ll << 20;
 
     HostileScriptedSkin()
         : CSkinWidgetFixture("tovik-hostile-scripted") {}
@@ -142,7 +167,11 @@ protected:
 };
 
 TEST_F(HostileScriptedSkin, EachEndsWithAResultAndAFailedLoadNamesItsLine) {
+    // A model's scripts stop the same at any deadline, and the default one would take most of
+    // the table's time; the widget keeps its loader's engine factory from one load to the next.
+    static CShortRunsEngineFactory shortRuns;
     ASSERT_TRUE(Create());
+    widget->GetModelFactory().SetScriptEngineFactory(&shortRuns);
     const struct {
         const char* name;
         const char* content;
@@ -230,6 +259,7 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         const char* name;
         const char* content;
         const char* message;
+        long long heapBudget = kHeapBudget;
     } cases[] = {
         {"action script",
          "<MODEL><ACTION type='Script' id='go' script='while (true) {}'/>"
@@ -299,22 +329,24 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
          "<MODEL><ACTION type='Script' id='go' script='array&lt;array&lt;int8&gt;&gt; "
          "x(100, array&lt;int8&gt;(100000000));'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "Exception: Out of memory in "},
-        // Native calls that would read, copy or make in proportion to their input.
+        // Native calls that would read, copy or make in proportion to their input (a smaller
+        // budget where what comes before the refusal is made piece by piece: the same refusal,
+        // sooner).
         {"copy from a device",
          "<MODEL><ACTION type='Script' id='go' script='filesystem fs; "
          "if (fs.copyFile(&quot;/dev/zero&quot;, &quot;/dev/null&quot;) &lt; 0) "
          "throw(&quot;refused&quot;);'/><REQUIRED_OBJECTS object_ids='go'/></MODEL>",
          "Exception: refused in "},
         {"string of parts split",
-         "<MODEL><ACTION type='Script' id='go' script='string s; s.resize(4 &lt;&lt; 20); "
+         "<MODEL><ACTION type='Script' id='go' script='string s; s.resize(1 &lt;&lt; 20); "
          "string nul; nul.resize(1); array&lt;string&gt;@ a = s.split(nul);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
-         "Exception: Out of memory in "},
+         "Exception: Out of memory in ", kSmallHeapBudget},
         {"command output kept",
          "<MODEL><ACTION type='Script' id='go' script='string text; "
          "system(&quot;head -c 200000000 /dev/zero&quot;, text);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
-         "Exception: Out of memory in "},
+         "Exception: Out of memory in ", kSmallHeapBudget},
         {"command that sleeps",
          "<MODEL><ACTION type='Script' id='go' script='system(&quot;sleep $HOLD&quot;);'/>"
          "<REQUIRED_OBJECTS object_ids='go'/></MODEL>",
@@ -386,7 +418,8 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         // busy machine must not stop it first.
         ShortenRuns(std::string(c.message).rfind("Exception: ", 0) == 0
                         ? Tovik::Testing::kUnhurriedRunMs
-                        : 150);
+                        : 150,
+                    c.heapBudget);
         driver.Pump();
         Tovik::AngelScriptEngine::Testing::CHeapHighWater heap;
         const auto start = std::chrono::steady_clock::now();
@@ -394,7 +427,7 @@ TEST_F(HostileScriptedSkin, RunsEndWithinTheLimitsAndNameTheirRow) {
         // A hang guard: every entry's run ends within its budget.
         EXPECT_LT(std::chrono::steady_clock::now() - start,
                   std::chrono::milliseconds(Tovik::Testing::kHangGuardRoomMs));
-        EXPECT_LE(heap.Growth(), 2 * kHeapBudget);
+        EXPECT_LE(heap.Growth(), 2 * c.heapBudget);
         WaitForMessage(c.message);
         const std::string messages = RunMessages();
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
@@ -516,6 +549,8 @@ TEST_F(HostileScriptedSkin, CaughtRefusalsLeaveTheEngineWhole) {
         const char* form;
         const char* refusal;
         long long budget = kBudget;
+        // Script code before the two functions.
+        const char* globals = "";
     } cases[] = {
         {"huge array", "array<int8> a(1500000000);", "Out of memory"},
         {"nested arrays", "array<array<int8>> x(100, array<int8>(100000000));", "Out of memory"},
@@ -544,23 +579,26 @@ TEST_F(HostileScriptedSkin, CaughtRefusalsLeaveTheEngineWhole) {
          " XmlNode@ x = XmlParse(\"<r a='\" + v + \"' b='\" + v + \"'/>\");",
          "Out of memory"},
         // The keys' array holds a handle of each key: more than a block's worth, with the
-        // budget taken up to less than a block.
+        // budget taken up to less than a block. The keys are set once for the four tries (most
+        // of the row's time would go setting them).
         {"dictionary's keys with the budget taken",
-         "dictionary d; for (int k = 0; k < 140000; ++k) d.set(\"\" + k, k);"
-         " array<array<int8>@> hold;"
+         "dictionary@ d = Keyed(); array<array<int8>@> hold;"
          " try { while (true) hold.insertLast(array<int8>(1 << 20)); } catch {}"
          " array<string>@ keys = d.getKeys();",
-         "Out of memory", 64ll << 20},
+         "Out of memory", 64ll << 20,
+         "dictionary g_keyed;\n"
+         "dictionary@ Keyed() { if (g_keyed.isEmpty()) for (int k = 0; k < 140000; ++k)"
+         " g_keyed.set(\"\" + k, k); return g_keyed; }\n"},
     };
     for (const auto& c : cases) {
         for (const bool onThread : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (onThread ? " on a script thread" : ""));
-            const std::string script =
-                std::string("array<int8>@ Make() { return array<int8>(1500000000); }\n"
-                            "void Try() { try { ") +
-                c.form +
-                " } catch { print(\"caught \" + getExceptionInfo()); } }\n"
-                "void Twice() { Try(); Try(); }";
+            const std::string script = std::string(c.globals) +
+                                       "array<int8>@ Make() { return array<int8>(1500000000); }\n"
+                                       "void Try() { try { " +
+                                       c.form +
+                                       " } catch { print(\"caught \" + getExceptionInfo()); } }\n"
+                                       "void Twice() { Try(); Try(); }";
             const std::string go =
                 onThread ? "Thread@ t = Thread::CreateThread(Twice); t.run(); t.wait();"
                          : "Twice();";

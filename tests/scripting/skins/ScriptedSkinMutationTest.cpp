@@ -5,6 +5,7 @@
 
 #include "../../appengine/skinui/SkinWidgetFixture.h"
 #include "../../support/Mutation.h"
+#include "scripting/check/ScriptCheck.h"
 #include "win/Driver.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,10 @@ std::string MutatedSkinRead(const std::filesystem::path& path) {
 
 class MutatedScriptedSkin : public SkinUITest::CSkinWidgetFixture {
 protected:
+    // One kept check program answers the texts of every load, as one answers those of each
+    // load: started once, not at each load (a program that a text stopped is never asked again).
+    static void SetUpTestSuite() { Tovik::AngelScriptEngine::BeginScriptCheckSession(); }
+    static void TearDownTestSuite() { Tovik::AngelScriptEngine::EndScriptCheckSession(); }
     MutatedScriptedSkin()
         : CSkinWidgetFixture("tovik-mutated-scripted") {
         // The skin with its script files, in a folder of its own for the mutated copies.
@@ -78,8 +83,9 @@ TEST_F(MutatedScriptedSkin, EveryLoadEndsWithAResultAndAFailureNamesItsLine) {
     Tovik::Testing::CMutator mutator;
     int failed = 0;
     int loaded = 0;
-    // Every load of the whole skin costs the compile check of what changed: few cases fit.
-    for (Tovik::Testing::CFuzzBudget budget(400, std::chrono::milliseconds(6000)); budget.Next();) {
+    // Every load of the whole skin costs the compile check of what changed: few cases fit (as
+    // many in this time, with the kept check program, as fitted in six seconds without it).
+    for (Tovik::Testing::CFuzzBudget budget(400, std::chrono::milliseconds(4500)); budget.Next();) {
         std::string skin = markup;
         std::string model = script;
         switch (budget.GetCount() % 3) {
