@@ -83,9 +83,9 @@ TEST_F(MutatedScriptedSkin, EveryLoadEndsWithAResultAndAFailureNamesItsLine) {
     Tovik::Testing::CMutator mutator;
     int failed = 0;
     int loaded = 0;
-    // Every load of the whole skin costs the compile check of what changed: few cases fit (as
-    // many in this time, with the kept check program, as fitted in six seconds without it).
-    for (Tovik::Testing::CFuzzBudget budget(400, std::chrono::milliseconds(4500)); budget.Next();) {
+    // Every load of the whole skin costs the compile check of what changed: few cases fit (the
+    // kept check program lets more of them in).
+    for (Tovik::Testing::CFuzzBudget budget(400, std::chrono::milliseconds(6000)); budget.Next();) {
         std::string skin = markup;
         std::string model = script;
         switch (budget.GetCount() % 3) {
