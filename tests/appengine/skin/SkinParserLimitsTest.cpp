@@ -81,8 +81,10 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
         {"<!DOCTYPE R [<!ENTITY w '" + std::string(100000, 'w') + "'>]>\n<R v='" +
              Repeat("&w;", 100) + "'/>",
          "0:Line 1: entity expands too far"},
-        {"<!DOCTYPE R [<!ENTITY w '" + std::string(10000, 'w') + "'>]>\n<R v='" +
-             Repeat("&w;", 2000) + "'/>",
+        // Past the expansions a document may make: short entities, so that the text they would
+        // make without the bound (32,000 characters) passes no other bound that would stop it.
+        {"<!DOCTYPE R [<!ENTITY w '" + std::string(16, 'w') + "'>]>\n<R v='" + Repeat("&w;", 2000) +
+             "'/>",
          "line 2: "},
         {"<!DOCTYPE R [<!ENTITY e SYSTEM '" + pipe + "'>]>\n<R>&e;</R>",
          "0:Line 2: external entity '" + pipe + "' refused: reading stopped (content)"},
@@ -104,7 +106,7 @@ TEST(SkinParserLimits, HostileDocumentsAreRefusedWithTheirLine) {
         {"<R>\n<TEMPLATE id='T'><T/><T/></TEMPLATE><T/></R>",
          "too many elements, templates and repeats included: reading stopped"},
         // Text makes no element: its bytes are counted instead.
-        {"<R>\n<REPEAT count='100000'>" + std::string(1000, 't') + "</REPEAT></R>",
+        {"<R>\n<REPEAT count='2000'>" + std::string(50000, 't') + "</REPEAT></R>",
          "0:Line 2: too much character data, templates and repeats included: reading stopped"},
         {"<R>\n<REPEAT count='1000000'><A/></REPEAT></R>",
          "0:Line 2: REPEAT count 1000000 is above the limit of 100000 (content)"},

@@ -341,6 +341,18 @@ TEST(SkinUIElementsHandler, TheScaleOfAnElementIsItsScalingTimesItsLayoutParents
     EXPECT_TRUE(handler.PushElementStyle(plain, false));
     EXPECT_STREQ(parser.GetContext().variables.GetAttribute("PIXEL_SCALE_FACTOR"), "1.5");
     handler.CloseScope();
+
+    // An element at the scale of the one before sets the variable again, whatever the skin made
+    // of it in between; one back at an earlier scale has that scale's text.
+    parser.SetVariable("PIXEL_SCALE_FACTOR", "7");
+    handler.OpenScope();
+    EXPECT_TRUE(handler.PushElementStyle(plain, false));
+    EXPECT_STREQ(parser.GetContext().variables.GetAttribute("PIXEL_SCALE_FACTOR"), "1.5");
+    handler.CloseScope();
+    handler.OpenScope();
+    EXPECT_TRUE(handler.PushElementStyle(scaled, false));
+    EXPECT_STREQ(parser.GetContext().variables.GetAttribute("PIXEL_SCALE_FACTOR"), "3");
+    handler.CloseScope();
 }
 
 } // namespace

@@ -233,9 +233,17 @@ double CSkinUIElementsHandler::GetScale() const {
 }
 
 void CSkinUIElementsHandler::DefineScaleVariable() {
-    Core::CCharString text;
-    Core::ToString<double>(GetScale(), text);
-    m_parser->SetVariable("PIXEL_SCALE_FACTOR", text);
+    // Every element sets the variable, and nearly all of them at the scale of the one before:
+    // writing a double takes a stream and its locale, so the text is written once per scale. The
+    // variable itself is set each time, as the skin may have given it a value of its own since.
+    const double scale = GetScale();
+    if (m_scaleText.empty() || std::memcmp(&scale, &m_scaleTextFor, sizeof scale) != 0) {
+        Core::CCharString text;
+        Core::ToString<double>(scale, text);
+        m_scaleText = static_cast<const char*>(text);
+        m_scaleTextFor = scale;
+    }
+    m_parser->SetVariable("PIXEL_SCALE_FACTOR", m_scaleText.c_str());
 }
 
 void CSkinUIElementsHandler::PopElementStyle() {

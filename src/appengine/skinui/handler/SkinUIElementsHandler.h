@@ -506,6 +506,9 @@ private:
 
     bool m_topLevelRoot = false;
     double m_scale = 1.0;
+    // The scale last written as PIXEL_SCALE_FACTOR's text, and that text (none at first).
+    double m_scaleTextFor = 0.0;
+    std::string m_scaleText;
     CSkinParser* m_parser;
     std::deque<Layout::ILayoutCell*> m_layoutParents;
     std::deque<Layout::ILayoutCell*> m_tables;
