@@ -5,6 +5,7 @@
 #include "graphics/drawing/Image.h"
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/api/ScriptGraphics.h"
+#include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "support/ThreadTime.h"
 #include "support/UnhurriedRuns.h"
