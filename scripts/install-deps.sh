@@ -7,6 +7,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format lld
   # The sanitizer builds compile with Clang (an unoptimised build in well under half GCC's time).
   clang libclang-rt-14-dev
+  # llvm-symbolizer, which the sanitizers name a report's frames with (their suppressions match
+  # those names); clang brings it only as a recommendation.
+  llvm-14
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpixman-1-dev libpng-dev zlib1g-dev libssl-dev
   libfontconfig-dev libfreetype-dev fonts-dejavu-core

@@ -25,6 +25,12 @@ stage_took() {
 }
 
 bash scripts/install-deps.sh
+# The sanitizers name a report's frames through llvm-symbolizer, and the suppressions match those
+# names: a stage must not pass or fail by chance of whether the machine has one. Stop here when it
+# is missing or does not work, and point every sanitizer at the one found.
+symbolizer=$(bash scripts/check-symbolizer.sh)
+export ASAN_SYMBOLIZER_PATH=$symbolizer TSAN_SYMBOLIZER_PATH=$symbolizer
+export UBSAN_SYMBOLIZER_PATH=$symbolizer
 # The code stays formatted with .clang-format (scripts/format.sh formats it).
 bash scripts/format.sh --check
 stage_took "installing and the format check"
