@@ -4,6 +4,7 @@
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/RaisedReturns.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -97,6 +98,12 @@ struct SXmlNode {
     }
     void ReleaseAllReferences(asIScriptEngine*) { ReleaseAllReferences(); }
 };
+
+// A chain of nodes through their children, which the collector alone would end one node per
+// sweep of all it holds, is ended whole as a chain of script objects is.
+constexpr CGarbageChains::SLinkType kXmlNodeLinks{[](const void* node) {
+    return static_cast<const SXmlNode*>(node)->GetRefCount();
+}};
 
 void XmlTypesCleanup(asIScriptEngine* engine) {
     delete static_cast<SXmlTypes*>(engine->GetUserData(kXmlTypesUserData));
@@ -625,8 +632,10 @@ void RegisterScriptXml(asIScriptEngine* engine, const char* libraryOptions) {
     }
     int childArrayTypeId = 0;
     types->node = engine->GetTypeInfoByName("XmlNode");
-    if (types->node)
+    if (types->node) {
         types->node->GetProperty(3, nullptr, &childArrayTypeId);
+        CGarbageChains::MarkLinkType(*types->node, kXmlNodeLinks);
+    }
     types->childArray = engine->GetTypeInfoById(childArrayTypeId);
     types->stringTypeId = engine->GetTypeIdByDecl("string");
 }

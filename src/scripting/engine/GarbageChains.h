@@ -118,9 +118,29 @@ public:
     // whole. A call nested in the collector's own work on this thread does nothing.
     void Collect();
 
-    // Chains this long or longer go to the holder; the collector ends a shorter chain in as many
-    // sweeps, its destructors in the order of its links.
+    // Chains this long or longer (counting arrays and dictionaries between objects as links) go
+    // to the holder; the collector ends a shorter chain in as many sweeps, its destructors in the
+    // order of its links.
     static constexpr unsigned kLongChain = 64;
+
+    // An object the collector holds, with its type.
+    struct SLink {
+        void* object = nullptr;
+        AngelScript::asITypeInfo* type = nullptr;
+    };
+    // A native type whose objects may be links of a chain: the walk follows its registered
+    // handles and references; its count is read here.
+    struct SLinkType {
+        int (*references)(const void* object);
+    };
+    // Makes the type's objects links of chains; `links` outlives the engine.
+    static void MarkLinkType(AngelScript::asITypeInfo& type, const SLinkType& links);
+    static const SLinkType* LinkTypeOf(const AngelScript::asITypeInfo& type);
+    // The library's containers of the engine, which the walk looks into.
+    struct SLinkTypes {
+        AngelScript::asITypeInfo* dictionary = nullptr;
+        bool IsArray(const AngelScript::asITypeInfo& type) const;
+    };
 
 private:
     friend class CChainHold;
@@ -143,7 +163,8 @@ private:
     // One collection at a time; the thread whose collection looks for chains now.
     std::mutex m_collecting;
     std::atomic<std::thread::id> m_looking{};
-    std::vector<AngelScript::asIScriptObject*> m_taken;
+    SLinkTypes m_linkTypes;
+    std::vector<SLink> m_taken;
 };
 
 } // namespace Tovik::AngelScriptEngine
