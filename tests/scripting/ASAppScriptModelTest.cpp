@@ -132,8 +132,8 @@ TEST(ASAppScriptModel, ASkinsGarbageIsCollectedWithTheDefaults) {
 // What a run lets go ends whole at the collection after it, however long its chains: every
 // destructor sees what it held, as a short chain's and a cycle's do (the library's collector alone
 // ends a chain one link per sweep of all it holds: a 100,000-link list held the skin's next action
-// for over a minute). A destructor that raises is told in the log. A chain through arrays and
-// dictionaries ends as a cycle through them does, every destructor run.
+// for over a minute), through arrays and dictionaries too. A destructor that raises is told in the
+// log.
 TEST(ASAppScriptModel, EveryDestructorOfADroppedStructureSeesWhatItHeld) {
     CScriptModelScene scene;
     scene.documents.Write("chains.as", R"(
@@ -141,8 +141,8 @@ class Link { Link@ next; ~Link() { if (next !is null) kept = kept + 1; } }
 class Node { Node@ left; Node@ right;
   ~Node() { if (left !is null) kept = kept + 1; if (right !is null) kept = kept + 1; } }
 class Cell { Cell@ next; int v = 1; ~Cell() { if (v == 1) { int w = next.v; kept = kept + 1; } } }
-class Branch { array<Branch@> children; ~Branch() { kept = kept + 1; } }
-class Entry { dictionary links; ~Entry() { kept = kept + 1; } }
+class Branch { array<Branch@> children; ~Branch() { if (!children.isEmpty() && children[0] !is null) kept = kept + 1; } }
+class Entry { dictionary links; ~Entry() { Entry@ next; if (links.get("next", @next) && next !is null) kept = kept + 1; } }
 void MakeList(int n) { Link@ head; for (int i = 0; i < n; ++i) { Link l; @l.next = head; @head = l; } }
 // A spine of nodes, each with a leaf: as deep as a list, with branches.
 void MakeTree(int n) {
@@ -191,8 +191,8 @@ void Make() {
         {"tree", 1, 1001, 999, 0},
         {"list to a sentinel", 2, 1000, 999, 0},
         {"list past its end", 3, 1000, 999, 1},
-        {"path through arrays", 4, 1000, 1000, 0},
-        {"list through dictionaries", 5, 1000, 1000, 0},
+        {"path through arrays", 4, 1000, 999, 0},
+        {"list through dictionaries", 5, 1000, 999, 0},
     };
     for (const SCase& test : kCases) {
         SCOPED_TRACE(test.name);

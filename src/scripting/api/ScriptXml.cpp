@@ -96,8 +96,20 @@ struct SXmlNode {
         if (childNodes)
             std::exchange(childNodes, nullptr)->Release();
     }
-    void ReleaseAllReferences(asIScriptEngine*) { ReleaseAllReferences(); }
+    // The collector's form: put off while a collection's destructors may still read the node.
+    void ReleaseAllReferences(asIScriptEngine* engine);
 };
+
+constexpr CGarbageChains::SContainerKind kXmlNodeContainer{
+    [](void* node, asIScriptEngine*) { static_cast<SXmlNode*>(node)->ReleaseAllReferences(); },
+    [](void* node) { static_cast<SXmlNode*>(node)->AddRef(); },
+    [](void* node) {
+        static_cast<SXmlNode*>(node)->Release();
+    }};
+
+void SXmlNode::ReleaseAllReferences(asIScriptEngine* engine) {
+    CGarbageChains::ReleaseReferences(this, engine, kXmlNodeContainer);
+}
 
 // A chain of nodes through their children, which the collector alone would end one node per
 // sweep of all it holds, is ended whole as a chain of script objects is.
@@ -546,7 +558,7 @@ void GenericXmlEnumReferences(asIScriptGeneric* g) {
     GenericXmlNode(g).EnumReferences(static_cast<asIScriptEngine*>(g->GetArgAddress(0)));
 }
 void GenericXmlReleaseAllReferences(asIScriptGeneric* g) {
-    GenericXmlNode(g).ReleaseAllReferences();
+    GenericXmlNode(g).ReleaseAllReferences(g->GetEngine());
 }
 void GenericXmlParse(asIScriptGeneric* g) {
     *static_cast<SXmlNode**>(g->GetAddressOfReturnLocation()) =

@@ -197,6 +197,15 @@ bool HeadsLongChain(const CGarbageChains::SLinkTypes& types, const CGarbageChain
 // the collector taken by its own thread.
 thread_local const CGarbageChains* t_collecting = nullptr;
 
+// The containers whose references a collection lets go after its destructors (null: none put
+// off on this thread), each with a reference taken so that the collector keeps it whole.
+struct SPutOff {
+    void* container;
+    AngelScript::asIScriptEngine* engine;
+    const CGarbageChains::SContainerKind* kind;
+};
+thread_local std::vector<SPutOff>* t_putOff = nullptr;
+
 // The gate whose share the calling script thread holds (null: none).
 thread_local CCollectorGate* t_shareHeld = nullptr;
 
@@ -361,15 +370,31 @@ void CGarbageChains::Collect() {
     if (!m_engine)
         return;
     t_collecting = this;
+    std::vector<SPutOff> putOff;
     struct SEnd {
         CGarbageChains& chains;
         ~SEnd() {
             chains.m_looking.store(std::thread::id());
             for (const SLink& link : std::exchange(chains.m_taken, {}))
                 chains.m_engine->ReleaseScriptObject(link.object, link.type);
+            t_putOff = nullptr;
             t_collecting = nullptr;
         }
     } end{*this};
+    t_putOff = &putOff;
+    const bool ran = CollectChains();
+    t_putOff = nullptr;
+    // Every destructor of the garbage has run: the containers let go now, each held by the
+    // collector alone after, and the next cycle ends them and what they held together.
+    for (const SPutOff& container : putOff)
+        container.kind->releaseReferences(container.container, container.engine);
+    for (const SPutOff& container : putOff)
+        container.kind->release(container.container);
+    if (ran && !putOff.empty())
+        RunFullCycle(0);
+}
+
+bool CGarbageChains::CollectChains() {
     // The hook is the collector's for this collection alone: it ends in the last cycle.
     const auto unhook = [](CChainHold* hook) {
         hook->Unhook();
@@ -381,27 +406,35 @@ void CGarbageChains::Collect() {
     // A detection under way holds a reference to each object it looks at: it ends first, with
     // every object in the set it counts, the hook among them.
     if (!RunFullCycle(asGC_DETECT_GARBAGE))
-        return;
+        return false;
     // The sweeps count every object they look at, the hook too, with no detection's references
     // left: the hook takes the chains then.
     m_looking.store(std::this_thread::get_id());
     if (!RunFullCycle(asGC_DESTROY_GARBAGE))
-        return;
+        return false;
     m_looking.store(std::thread::id());
     hook.reset();
     // A collection that found no garbage, in a live set of the objects' bound, costs three passes
     // over all of it: with nothing ended and no cycle found, the graph is the one it looked at,
     // and a sweep alone ends the hook that it held.
-    if (m_taken.empty() && Found() == foundBefore) {
-        RunFullCycle(asGC_DESTROY_GARBAGE);
-        return;
-    }
+    if (m_taken.empty() && Found() == foundBefore)
+        return RunFullCycle(asGC_DESTROY_GARBAGE);
     if (!m_taken.empty()) {
         auto* holder = new CChainHold(nullptr, std::exchange(m_taken, {}));
         // The collector takes its own reference; the holder's own is the one it holds itself.
         m_engine->NotifyGarbageCollectorOfNewObject(holder, m_holdType);
     }
-    RunFullCycle(0);
+    return RunFullCycle(0);
+}
+
+void CGarbageChains::ReleaseReferences(void* container, asIScriptEngine* engine,
+                                       const SContainerKind& kind) {
+    if (!t_putOff) {
+        kind.releaseReferences(container, engine);
+        return;
+    }
+    kind.addRef(container);
+    t_putOff->push_back({container, engine, &kind});
 }
 
 CGarbageChains::SFound CGarbageChains::Found() const {
@@ -410,6 +443,50 @@ CGarbageChains::SFound CGarbageChains::Found() const {
     m_engine->GetGCStatistics(&size, &found.destroyed, &found.detected, nullptr,
                               &found.newDestroyed);
     return found;
+}
+
+namespace {
+
+constexpr CGarbageChains::SContainerKind kArrayContainer{
+    [](void* array, asIScriptEngine* engine) {
+        static_cast<CScriptArray*>(array)->ReleaseAllHandles(engine);
+    },
+    [](void* array) { static_cast<CScriptArray*>(array)->AddRef(); },
+    [](void* array) {
+        static_cast<CScriptArray*>(array)->Release();
+    }};
+
+// Released here while the collector holds the dictionary, never as its last reference.
+constexpr CGarbageChains::SContainerKind kDictionaryContainer{
+    [](void* dictionary, asIScriptEngine* engine) {
+        static_cast<CScriptDictionary*>(dictionary)->ReleaseAllReferences(engine);
+    },
+    [](void* dictionary) { static_cast<CScriptDictionary*>(dictionary)->AddRef(); },
+    [](void* dictionary) {
+        static_cast<CScriptDictionary*>(dictionary)->Release();
+    }};
+
+void ReleaseArrayReferences(asIScriptEngine* engine, CScriptArray* array) {
+    CGarbageChains::ReleaseReferences(array, engine, kArrayContainer);
+}
+
+void ReleaseDictionaryReferences(asIScriptEngine* engine, CScriptDictionary* dictionary) {
+    CGarbageChains::ReleaseReferences(dictionary, engine, kDictionaryContainer);
+}
+
+} // namespace
+
+bool CGarbageChains::PutOffForm(const char* object, asEBehaviours behaviour, asDWORD convention,
+                                asSFuncPtr* form) {
+    if (behaviour != asBEHAVE_RELEASEREFS || convention != asCALL_THISCALL || !object)
+        return false;
+    if (std::strcmp(object, "array<T>") == 0)
+        *form = asFUNCTION(ReleaseArrayReferences);
+    else if (std::strcmp(object, "dictionary") == 0)
+        *form = asFUNCTION(ReleaseDictionaryReferences);
+    else
+        return false;
+    return true;
 }
 
 bool CGarbageChains::SLinkTypes::IsArray(const asITypeInfo& type) const {
