@@ -647,13 +647,14 @@ void CountChainDestructor() {
 }
 
 // Chains of the common shapes: through handles, through an array of children (a tree that
-// degenerated into a path), through a dictionary holding the next, through XML nodes' children;
+// degenerated into a path), through a dictionary holding the next, through dictionaries alone,
+// through XML nodes' children;
 // built from the first link on or from the last, which the collector meets in other orders.
 constexpr const char* kChainTypes = R"(
 class H { H@ next; ~H() { counted(); } }
 class A { array<A@> children; ~A() { counted(); } }
 class D { dictionary links; ~D() { counted(); } }
-H@ g_h; A@ g_a; D@ g_d; XmlNode@ g_x;
+H@ g_h; A@ g_a; D@ g_d; XmlNode@ g_x; dictionary@ g_dictionary;
 void Make(int shape, int count, bool rootFirst) {
   if (shape == 0) {
     H@ root = H(); H@ cur = root;
@@ -667,13 +668,17 @@ void Make(int shape, int count, bool rootFirst) {
     D@ root = D(); D@ cur = root;
     for (int i = 1; i < count; ++i) { D c; if (rootFirst) { cur.links["next"] = @c; @cur = c; } else { c.links["next"] = @root; @root = c; } }
     @g_d = root;
+  } else if (shape == 4) {
+    dictionary@ root = dictionary();
+    for (int i = 1; i < count; ++i) { dictionary c; c["next"] = @root; @root = c; }
+    @g_dictionary = root;
   } else {
     XmlNode@ root = XmlNode(); XmlNode@ cur = root;
     for (int i = 1; i < count; ++i) { XmlNode c; if (rootFirst) { cur.childNodes.insertLast(c); @cur = c; } else { c.childNodes.insertLast(root); @root = c; } }
     @g_x = root;
   }
 }
-void Drop() { @g_h = null; @g_a = null; @g_d = null; @g_x = null; }
+void Drop() { @g_h = null; @g_a = null; @g_d = null; @g_x = null; @g_dictionary = null; }
 )";
 
 struct SChainCase {
@@ -699,8 +704,13 @@ TEST(ScriptLimits, AChainLeftToTheCollectorEndsQuicklyAsTheEngineGoes) {
     // Long enough that a sweep per link spends seconds; the full figures were taken by hand.
     constexpr int kLinks = 4000;
     static constexpr SChainCase kCases[] = {
-        {"handles", 0, false},      {"arrays", 1, false},    {"arrays, root first", 1, true},
-        {"dictionaries", 2, false}, {"XML nodes", 3, false}, {"XML nodes, root first", 3, true},
+        {"handles", 0, false},
+        {"arrays", 1, false},
+        {"arrays, root first", 1, true},
+        {"dictionaries", 2, false},
+        {"dictionaries alone", 4, false},
+        {"XML nodes", 3, false},
+        {"XML nodes, root first", 3, true},
     };
     for (const SChainCase& test : kCases) {
         SCOPED_TRACE(test.name);
@@ -715,14 +725,14 @@ TEST(ScriptLimits, AChainLeftToTheCollectorEndsQuicklyAsTheEngineGoes) {
         const auto collect = Tovik::Testing::ThreadTime();
         engine.CollectGarbage();
         EXPECT_LT(Tovik::Testing::ThreadTime() - collect, std::chrono::milliseconds(500));
-        EXPECT_EQ(g_chainDestructors, test.shape == 3 ? 0 : kLinks);
+        EXPECT_EQ(g_chainDestructors, test.shape < 3 ? kLinks : 0);
         g_chainDestructors = 0;
         ASSERT_TRUE(engine.Exec(make));
         const std::shared_ptr<CEngineHeap> heap = engine.GetEngineHeap();
         const auto start = Tovik::Testing::ThreadTime();
         engine.Shutdown();
         EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::milliseconds(500));
-        EXPECT_EQ(g_chainDestructors, test.shape == 3 ? 0 : kLinks);
+        EXPECT_EQ(g_chainDestructors, test.shape < 3 ? kLinks : 0);
         g_chainDestructors = 0;
         EXPECT_EQ(heap->Held(), 0);
         EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;

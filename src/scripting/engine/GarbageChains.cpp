@@ -370,20 +370,21 @@ void CGarbageChains::Collect() {
     if (!m_engine)
         return;
     t_collecting = this;
+    // A destructor may end another engine's garbage: its collection keeps its own.
     std::vector<SPutOff> putOff;
     struct SEnd {
         CGarbageChains& chains;
+        std::vector<SPutOff>* outer;
         ~SEnd() {
             chains.m_looking.store(std::thread::id());
             for (const SLink& link : std::exchange(chains.m_taken, {}))
                 chains.m_engine->ReleaseScriptObject(link.object, link.type);
-            t_putOff = nullptr;
+            t_putOff = outer;
             t_collecting = nullptr;
         }
-    } end{*this};
-    t_putOff = &putOff;
+    } end{*this, std::exchange(t_putOff, &putOff)};
     const bool ran = CollectChains();
-    t_putOff = nullptr;
+    t_putOff = end.outer;
     // Every destructor of the garbage has run: the containers let go now, each held by the
     // collector alone after, and the next cycle ends them and what they held together.
     for (const SPutOff& container : putOff)
