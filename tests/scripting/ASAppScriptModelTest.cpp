@@ -132,7 +132,8 @@ TEST(ASAppScriptModel, ASkinsGarbageIsCollectedWithTheDefaults) {
 // What a run lets go ends whole at the collection after it, however long its chains: every
 // destructor sees what it held, as a short chain's and a cycle's do (the library's collector alone
 // ends a chain one link per sweep of all it holds: a 100,000-link list held the skin's next action
-// for over a minute). A destructor that raises is told in the log.
+// for over a minute), through arrays and dictionaries too. A destructor that raises is told in the
+// log.
 TEST(ASAppScriptModel, EveryDestructorOfADroppedStructureSeesWhatItHeld) {
     CScriptModelScene scene;
     scene.documents.Write("chains.as", R"(
@@ -140,6 +141,8 @@ class Link { Link@ next; ~Link() { if (next !is null) kept = kept + 1; } }
 class Node { Node@ left; Node@ right;
   ~Node() { if (left !is null) kept = kept + 1; if (right !is null) kept = kept + 1; } }
 class Cell { Cell@ next; int v = 1; ~Cell() { if (v == 1) { int w = next.v; kept = kept + 1; } } }
+class Branch { array<Branch@> children; ~Branch() { if (!children.isEmpty() && children[0] !is null) kept = kept + 1; } }
+class Entry { dictionary links; ~Entry() { Entry@ next; if (links.get("next", @next) && next !is null) kept = kept + 1; } }
 void MakeList(int n) { Link@ head; for (int i = 0; i < n; ++i) { Link l; @l.next = head; @head = l; } }
 // A spine of nodes, each with a leaf: as deep as a list, with branches.
 void MakeTree(int n) {
@@ -150,9 +153,14 @@ void MakeCells(int n, bool sentinel) {
   Cell end; end.v = sentinel ? 0 : 1; Cell@ head = end;
   for (int i = 1; i < n; ++i) { Cell c; @c.next = head; @head = c; }
 }
+// A tree that degenerated into a path, built from its root on; a list through dictionaries.
+void MakeBranches(int n) { Branch@ root = Branch(); Branch@ cur = root; for (int i = 1; i < n; ++i) { Branch b; cur.children.insertLast(b); @cur = b; } }
+void MakeEntries(int n) { Entry@ head; for (int i = 0; i < n; ++i) { Entry e; if (head !is null) e.links["next"] = @head; @head = e; } }
 void Make() {
   const int n = int(size);
-  if (shape == 0) MakeList(n); else if (shape == 1) MakeTree(n); else MakeCells(n, shape == 2);
+  if (shape == 0) MakeList(n); else if (shape == 1) MakeTree(n);
+  else if (shape == 4) MakeBranches(n); else if (shape == 5) MakeEntries(n);
+  else MakeCells(n, shape == 2);
 }
 )");
     ASSERT_TRUE(scene.Load("", "<PARAM id='shape' max='10' exposed='1'/>"
@@ -183,6 +191,8 @@ void Make() {
         {"tree", 1, 1001, 999, 0},
         {"list to a sentinel", 2, 1000, 999, 0},
         {"list past its end", 3, 1000, 999, 1},
+        {"path through arrays", 4, 1000, 999, 0},
+        {"list through dictionaries", 5, 1000, 999, 0},
     };
     for (const SCase& test : kCases) {
         SCOPED_TRACE(test.name);

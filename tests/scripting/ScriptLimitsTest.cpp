@@ -641,29 +641,102 @@ TEST(ScriptLimits, RebuildsOfLargeDataAreNeverStopped) {
     }
 }
 
-// A chain of script objects left to the collector as the engine goes ends in a few passes of the
-// collector, not in one link per sweep of all it holds until the engine's time for it is spent.
-TEST(ScriptLimits, AChainLeftToTheCollectorEndsQuicklyAsTheEngineGoes) {
-    CASEngine engine;
-    CRecordingLog log;
+int g_chainDestructors = 0;
+void CountChainDestructor() {
+    ++g_chainDestructors;
+}
+
+// Chains of the common shapes: through handles, through an array of children (a tree that
+// degenerated into a path), through a dictionary holding the next, through dictionaries alone,
+// through XML nodes' children;
+// built from the first link on or from the last, which the collector meets in other orders.
+constexpr const char* kChainTypes = R"(
+class H { H@ next; ~H() { counted(); } }
+class A { array<A@> children; ~A() { counted(); } }
+class D { dictionary links; ~D() { counted(); } }
+H@ g_h; A@ g_a; D@ g_d; XmlNode@ g_x; dictionary@ g_dictionary;
+void Make(int shape, int count, bool rootFirst) {
+  if (shape == 0) {
+    H@ root = H(); H@ cur = root;
+    for (int i = 1; i < count; ++i) { H c; if (rootFirst) { @cur.next = c; @cur = c; } else { @c.next = root; @root = c; } }
+    @g_h = root;
+  } else if (shape == 1) {
+    A@ root = A(); A@ cur = root;
+    for (int i = 1; i < count; ++i) { A c; if (rootFirst) { cur.children.insertLast(c); @cur = c; } else { c.children.insertLast(root); @root = c; } }
+    @g_a = root;
+  } else if (shape == 2) {
+    D@ root = D(); D@ cur = root;
+    for (int i = 1; i < count; ++i) { D c; if (rootFirst) { cur.links["next"] = @c; @cur = c; } else { c.links["next"] = @root; @root = c; } }
+    @g_d = root;
+  } else if (shape == 4) {
+    dictionary@ root = dictionary();
+    for (int i = 1; i < count; ++i) { dictionary c; c["next"] = @root; @root = c; }
+    @g_dictionary = root;
+  } else {
+    XmlNode@ root = XmlNode(); XmlNode@ cur = root;
+    for (int i = 1; i < count; ++i) { XmlNode c; if (rootFirst) { cur.childNodes.insertLast(c); @cur = c; } else { c.childNodes.insertLast(root); @root = c; } }
+    @g_x = root;
+  }
+}
+void Drop() { @g_h = null; @g_a = null; @g_d = null; @g_x = null; @g_dictionary = null; }
+)";
+
+struct SChainCase {
+    const char* name;
+    int shape;
+    bool rootFirst;
+};
+
+void StartChains(CASEngine& engine, CRecordingLog& log) {
     ASSERT_NO_FATAL_FAILURE(StartUnhurried(engine, log));
-    ASSERT_TRUE(engine.AddScriptCode("types",
-                                     "class N { N@ next; }\n"
-                                     "N@ g_head;\n"
-                                     "void Make(int count) {\n"
-                                     "  for (int i = 0; i < count; ++i) {\n"
-                                     "    N n; @n.next = g_head; @g_head = n; } }\n",
-                                     nullptr, 0));
-    ASSERT_TRUE(engine.Build(nullptr));
-    ASSERT_TRUE(engine.Exec("Make(20000); @g_head = null;"));
-    const std::shared_ptr<CEngineHeap> heap = engine.GetEngineHeap();
-    // The processor time of this thread, which other programs do not stretch: a sweep per link
-    // spends the whole second that the end allows.
-    const auto start = Tovik::Testing::ThreadTime();
-    engine.Shutdown();
-    EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::milliseconds(500));
-    EXPECT_EQ(heap->Held(), 0);
-    EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+    ASSERT_GE(engine.GetScriptEngine()->RegisterGlobalFunction(
+                  "void counted()", AngelScript::asFUNCTION(CountChainDestructor),
+                  AngelScript::asCALL_CDECL),
+              0);
+    ASSERT_TRUE(engine.AddScriptCode("types", kChainTypes, nullptr, 0));
+    ASSERT_TRUE(engine.Build(&log));
+}
+
+// A chain of script objects let go in a run, or left to the collector as the engine goes, ends in
+// a few passes of the collector, not in one link per sweep of all it holds until the engine's
+// time for it is spent, whatever links it; every destructor runs.
+TEST(ScriptLimits, AChainLeftToTheCollectorEndsQuicklyAsTheEngineGoes) {
+    // Long enough that a sweep per link spends seconds; the full figures were taken by hand.
+    constexpr int kLinks = 4000;
+    static constexpr SChainCase kCases[] = {
+        {"handles", 0, false},
+        {"arrays", 1, false},
+        {"arrays, root first", 1, true},
+        {"dictionaries", 2, false},
+        {"dictionaries alone", 4, false},
+        {"XML nodes", 3, false},
+        {"XML nodes, root first", 3, true},
+    };
+    for (const SChainCase& test : kCases) {
+        SCOPED_TRACE(test.name);
+        CASEngine engine;
+        CRecordingLog log;
+        ASSERT_NO_FATAL_FAILURE(StartChains(engine, log));
+        const std::string make = "Make(" + std::to_string(test.shape) + ", " +
+                                 std::to_string(kLinks) + ", " +
+                                 (test.rootFirst ? "true" : "false") + ");";
+        // The processor time of this thread, which other programs do not stretch.
+        ASSERT_TRUE(engine.Exec(make + " Drop();"));
+        const auto collect = Tovik::Testing::ThreadTime();
+        engine.CollectGarbage();
+        EXPECT_LT(Tovik::Testing::ThreadTime() - collect, std::chrono::milliseconds(500));
+        EXPECT_EQ(g_chainDestructors, test.shape < 3 ? kLinks : 0);
+        g_chainDestructors = 0;
+        ASSERT_TRUE(engine.Exec(make));
+        const std::shared_ptr<CEngineHeap> heap = engine.GetEngineHeap();
+        const auto start = Tovik::Testing::ThreadTime();
+        engine.Shutdown();
+        EXPECT_LT(Tovik::Testing::ThreadTime() - start, std::chrono::milliseconds(500));
+        EXPECT_EQ(g_chainDestructors, test.shape < 3 ? kLinks : 0);
+        g_chainDestructors = 0;
+        EXPECT_EQ(heap->Held(), 0);
+        EXPECT_TRUE(log.lines.empty()) << log.lines.front().text;
+    }
 }
 
 TEST(ScriptLimits, TextsLongerThanASkinFileAreNotCompiled) {

@@ -4,6 +4,7 @@
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/RaisedReturns.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -95,8 +96,26 @@ struct SXmlNode {
         if (childNodes)
             std::exchange(childNodes, nullptr)->Release();
     }
-    void ReleaseAllReferences(asIScriptEngine*) { ReleaseAllReferences(); }
+    // The collector's form: put off while a collection's destructors may still read the node.
+    void ReleaseAllReferences(asIScriptEngine* engine);
 };
+
+constexpr CGarbageChains::SContainerKind kXmlNodeContainer{
+    [](void* node, asIScriptEngine*) { static_cast<SXmlNode*>(node)->ReleaseAllReferences(); },
+    [](void* node) { static_cast<SXmlNode*>(node)->AddRef(); },
+    [](void* node) {
+        static_cast<SXmlNode*>(node)->Release();
+    }};
+
+void SXmlNode::ReleaseAllReferences(asIScriptEngine* engine) {
+    CGarbageChains::ReleaseReferences(this, engine, kXmlNodeContainer);
+}
+
+// A chain of nodes through their children, which the collector alone would end one node per
+// sweep of all it holds, is ended whole as a chain of script objects is.
+constexpr CGarbageChains::SLinkType kXmlNodeLinks{[](const void* node) {
+    return static_cast<const SXmlNode*>(node)->GetRefCount();
+}};
 
 void XmlTypesCleanup(asIScriptEngine* engine) {
     delete static_cast<SXmlTypes*>(engine->GetUserData(kXmlTypesUserData));
@@ -539,7 +558,7 @@ void GenericXmlEnumReferences(asIScriptGeneric* g) {
     GenericXmlNode(g).EnumReferences(static_cast<asIScriptEngine*>(g->GetArgAddress(0)));
 }
 void GenericXmlReleaseAllReferences(asIScriptGeneric* g) {
-    GenericXmlNode(g).ReleaseAllReferences();
+    GenericXmlNode(g).ReleaseAllReferences(g->GetEngine());
 }
 void GenericXmlParse(asIScriptGeneric* g) {
     *static_cast<SXmlNode**>(g->GetAddressOfReturnLocation()) =
@@ -625,8 +644,10 @@ void RegisterScriptXml(asIScriptEngine* engine, const char* libraryOptions) {
     }
     int childArrayTypeId = 0;
     types->node = engine->GetTypeInfoByName("XmlNode");
-    if (types->node)
+    if (types->node) {
         types->node->GetProperty(3, nullptr, &childArrayTypeId);
+        CGarbageChains::MarkLinkType(*types->node, kXmlNodeLinks);
+    }
     types->childArray = engine->GetTypeInfoById(childArrayTypeId);
     types->stringTypeId = engine->GetTypeIdByDecl("string");
 }

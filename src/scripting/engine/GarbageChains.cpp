@@ -2,8 +2,12 @@
 
 #include "scripting/engine/QuietRuns.h"
 
+#include <angelscript/scriptarray.h>
+#include <angelscript/scriptdictionary.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,7 +21,7 @@ namespace Tovik::AngelScriptEngine {
 // that its detection finds every reference to it among the garbage and takes it with them.
 class CChainHold {
 public:
-    CChainHold(CGarbageChains* hooked, std::vector<asIScriptObject*> held)
+    CChainHold(CGarbageChains* hooked, std::vector<CGarbageChains::SLink> held)
         : m_hooked(hooked)
         , m_held(std::move(held))
         , m_holdsItself(!m_held.empty()) {}
@@ -41,15 +45,15 @@ public:
     void SetFlag() { m_flag.store(true); }
     bool GetFlag() const { return m_flag.load(); }
     void EnumReferences(asIScriptEngine& engine) {
-        for (asIScriptObject* object : m_held)
-            engine.GCEnumCallback(object);
+        for (const CGarbageChains::SLink& link : m_held)
+            engine.GCEnumCallback(link.object);
         if (m_holdsItself)
             engine.GCEnumCallback(this);
     }
     void Unhook() { m_hooked.store(nullptr); }
-    void ReleaseAllReferences() {
-        for (asIScriptObject* object : std::exchange(m_held, {}))
-            object->Release();
+    void ReleaseAllReferences(asIScriptEngine& engine) {
+        for (const CGarbageChains::SLink& link : std::exchange(m_held, {}))
+            engine.ReleaseScriptObject(link.object, link.type);
         if (std::exchange(m_holdsItself, false))
             Release();
     }
@@ -59,7 +63,7 @@ private:
 
     // Counted from any thread that steps the collector; null once the collection lets go.
     std::atomic<CGarbageChains*> m_hooked;
-    std::vector<asIScriptObject*> m_held;
+    std::vector<CGarbageChains::SLink> m_held;
     bool m_holdsItself;
     std::atomic<int> m_count{1};
     std::atomic<bool> m_flag{false};
@@ -90,42 +94,101 @@ void HoldEnumReferences(asIScriptGeneric* generic) {
     HoldOf(generic).EnumReferences(*generic->GetEngine());
 }
 void HoldReleaseAllReferences(asIScriptGeneric* generic) {
-    HoldOf(generic).ReleaseAllReferences();
+    HoldOf(generic).ReleaseAllReferences(*generic->GetEngine());
 }
 
-// The references to the script object, the collector's own included, left as they are.
-int ReferencesTo(asIScriptObject& object) {
-    const int count = object.AddRef();
-    object.Release();
-    return count - 1;
+// The objects a link holds, each with its type: a script object's handles and members, an
+// array's elements, a dictionary's values, the handles and references a native type registered
+// as a link names. Nothing for other types.
+template <typename Visit>
+void ForEachHeld(const CGarbageChains::SLinkTypes& types, const CGarbageChains::SLink& link,
+                 Visit&& visit) {
+    asIScriptEngine& engine = *link.type->GetEngine();
+    // An object of a reference type, given the address of its value (a pointer for a handle).
+    const auto held = [&](int typeId, const void* address, bool isPointer) {
+        if (!(typeId & asTYPEID_MASK_OBJECT) || !address)
+            return;
+        asITypeInfo* type = engine.GetTypeInfoById(typeId);
+        if (!type || !(type->GetFlags() & asOBJ_REF))
+            return;
+        void* object = isPointer ? *static_cast<void* const*>(address) : const_cast<void*>(address);
+        if (!object)
+            return;
+        // A handle of a base class or an interface may hold an object of any class under it.
+        if (type->GetFlags() & asOBJ_SCRIPT_OBJECT)
+            type = static_cast<asIScriptObject*>(object)->GetObjectType();
+        visit(CGarbageChains::SLink{object, type});
+    };
+    const asDWORD flags = link.type->GetFlags();
+    if (flags & asOBJ_SCRIPT_OBJECT) {
+        auto& object = *static_cast<asIScriptObject*>(link.object);
+        // A member of a reference type is given as the object, a handle as its slot.
+        for (asUINT property = 0; property < object.GetPropertyCount(); ++property) {
+            const int typeId = object.GetPropertyTypeId(property);
+            held(typeId, object.GetAddressOfProperty(property), (typeId & asTYPEID_OBJHANDLE) != 0);
+        }
+    } else if (types.IsArray(*link.type)) {
+        const auto& array = *static_cast<const CScriptArray*>(link.object);
+        const int typeId = array.GetElementTypeId();
+        if (!(typeId & asTYPEID_MASK_OBJECT))
+            return;
+        for (asUINT index = 0; index < array.GetSize(); ++index)
+            held(typeId, array.At(index), (typeId & asTYPEID_OBJHANDLE) != 0);
+    } else if (link.type == types.dictionary) {
+        const auto& dictionary = *static_cast<const CScriptDictionary*>(link.object);
+        for (auto entry = dictionary.begin(); entry != dictionary.end(); ++entry) {
+            const int typeId = entry.GetTypeId();
+            held(typeId, entry.GetAddressOfValue(), (typeId & asTYPEID_OBJHANDLE) != 0);
+        }
+    } else if (CGarbageChains::LinkTypeOf(*link.type)) {
+        for (asUINT property = 0; property < link.type->GetPropertyCount(); ++property) {
+            int typeId = 0;
+            int offset = 0;
+            bool isReference = false;
+            if (link.type->GetProperty(property, nullptr, &typeId, nullptr, nullptr, &offset,
+                                       &isReference) < 0 ||
+                !(isReference || (typeId & asTYPEID_OBJHANDLE)))
+                continue;
+            held(typeId, static_cast<const char*>(link.object) + offset, true);
+        }
+    }
 }
 
-bool Collected(const asIScriptObject& object) {
-    return object.GetObjectType()->GetFlags() & asOBJ_GC;
+// The references to the object, the collector's own included, left as they are; -1 for an object
+// whose count cannot be read.
+int ReferencesTo(const CGarbageChains::SLinkTypes& types, const CGarbageChains::SLink& link) {
+    const asDWORD flags = link.type->GetFlags();
+    if (flags & asOBJ_SCRIPT_OBJECT) {
+        const auto& object = *static_cast<const asIScriptObject*>(link.object);
+        const int count = object.AddRef();
+        object.Release();
+        return count - 1;
+    }
+    if (types.IsArray(*link.type))
+        return static_cast<CScriptArray*>(link.object)->GetRefCount();
+    if (link.type == types.dictionary)
+        return static_cast<CScriptDictionary*>(link.object)->GetRefCount();
+    if (const CGarbageChains::SLinkType* linkType = CGarbageChains::LinkTypeOf(*link.type))
+        return linkType->references(link.object);
+    return -1;
 }
 
-// Whether the chain of script objects that the collector and the one before alone hold, from the
-// object that the collector alone holds, is kLongChain links deep anywhere (a list, a branch of a
-// tree). Each object of it is held by one other, so no object is looked at twice.
-bool HeadsLongChain(asIScriptEngine& engine, asIScriptObject& first) {
-    std::vector<std::pair<asIScriptObject*, unsigned>> walk{{&first, 1u}};
+// Whether the chain of objects that the collector and the one before alone hold, from the object
+// that the collector alone holds, is kLongChain links deep anywhere (a list, a branch of a tree,
+// through arrays and dictionaries). Each object of it is held by one other, so no object is
+// looked at twice.
+bool HeadsLongChain(const CGarbageChains::SLinkTypes& types, const CGarbageChains::SLink& first) {
+    std::vector<std::pair<CGarbageChains::SLink, unsigned>> walk{{first, 1u}};
     while (!walk.empty()) {
-        const auto [held, depth] = walk.back();
+        const CGarbageChains::SLink held = walk.back().first;
+        const unsigned depth = walk.back().second;
         walk.pop_back();
         if (depth >= CGarbageChains::kLongChain)
             return true;
-        for (asUINT property = 0; property < held->GetPropertyCount(); ++property) {
-            const int typeId = held->GetPropertyTypeId(property);
-            if (!(typeId & asTYPEID_OBJHANDLE))
-                continue;
-            auto* slot = static_cast<void**>(held->GetAddressOfProperty(property));
-            asITypeInfo* type = engine.GetTypeInfoById(typeId);
-            if (!slot || !*slot || !type || !(type->GetFlags() & asOBJ_SCRIPT_OBJECT))
-                continue;
-            auto& next = *static_cast<asIScriptObject*>(*slot);
-            if (Collected(next) && ReferencesTo(next) == 2)
-                walk.emplace_back(&next, depth + 1);
-        }
+        ForEachHeld(types, held, [&](const CGarbageChains::SLink& next) {
+            if ((next.type->GetFlags() & asOBJ_GC) && ReferencesTo(types, next) == 2)
+                walk.emplace_back(next, depth + 1);
+        });
     }
     return false;
 }
@@ -133,6 +196,15 @@ bool HeadsLongChain(asIScriptEngine& engine, asIScriptObject& first) {
 // The collection under way on this thread: a destructor that asks for another inside it finds
 // the collector taken by its own thread.
 thread_local const CGarbageChains* t_collecting = nullptr;
+
+// The containers whose references a collection lets go after its destructors (null: none put
+// off on this thread), each with a reference taken so that the collector keeps it whole.
+struct SPutOff {
+    void* container;
+    AngelScript::asIScriptEngine* engine;
+    const CGarbageChains::SContainerKind* kind;
+};
+thread_local std::vector<SPutOff>* t_putOff = nullptr;
 
 // The gate whose share the calling script thread holds (null: none).
 thread_local CCollectorGate* t_shareHeld = nullptr;
@@ -268,6 +340,7 @@ bool CGarbageChains::Attach(asIScriptEngine& engine) {
         return false;
     m_engine = &engine;
     m_holdType = type;
+    m_linkTypes.dictionary = engine.GetTypeInfoByDecl("dictionary");
     return true;
 }
 
@@ -275,6 +348,7 @@ void CGarbageChains::Detach() {
     const std::lock_guard lock(m_collecting);
     m_engine = nullptr;
     m_holdType = nullptr;
+    m_linkTypes = {};
 }
 
 bool CGarbageChains::RunFullCycle(asDWORD flags) {
@@ -296,15 +370,32 @@ void CGarbageChains::Collect() {
     if (!m_engine)
         return;
     t_collecting = this;
+    // A destructor may end another engine's garbage: its collection keeps its own.
+    std::vector<SPutOff> putOff;
     struct SEnd {
         CGarbageChains& chains;
+        std::vector<SPutOff>* outer;
         ~SEnd() {
             chains.m_looking.store(std::thread::id());
-            for (asIScriptObject* object : std::exchange(chains.m_taken, {}))
-                object->Release();
+            for (const SLink& link : std::exchange(chains.m_taken, {}))
+                chains.m_engine->ReleaseScriptObject(link.object, link.type);
+            t_putOff = outer;
             t_collecting = nullptr;
         }
-    } end{*this};
+    } end{*this, std::exchange(t_putOff, &putOff)};
+    const bool ran = CollectChains();
+    t_putOff = end.outer;
+    // Every destructor of the garbage has run: the containers let go now, each held by the
+    // collector alone after, and the next cycle ends them and what they held together.
+    for (const SPutOff& container : putOff)
+        container.kind->releaseReferences(container.container, container.engine);
+    for (const SPutOff& container : putOff)
+        container.kind->release(container.container);
+    if (ran && !putOff.empty())
+        RunFullCycle(0);
+}
+
+bool CGarbageChains::CollectChains() {
     // The hook is the collector's for this collection alone: it ends in the last cycle.
     const auto unhook = [](CChainHold* hook) {
         hook->Unhook();
@@ -316,27 +407,35 @@ void CGarbageChains::Collect() {
     // A detection under way holds a reference to each object it looks at: it ends first, with
     // every object in the set it counts, the hook among them.
     if (!RunFullCycle(asGC_DETECT_GARBAGE))
-        return;
+        return false;
     // The sweeps count every object they look at, the hook too, with no detection's references
     // left: the hook takes the chains then.
     m_looking.store(std::this_thread::get_id());
     if (!RunFullCycle(asGC_DESTROY_GARBAGE))
-        return;
+        return false;
     m_looking.store(std::thread::id());
     hook.reset();
     // A collection that found no garbage, in a live set of the objects' bound, costs three passes
     // over all of it: with nothing ended and no cycle found, the graph is the one it looked at,
     // and a sweep alone ends the hook that it held.
-    if (m_taken.empty() && Found() == foundBefore) {
-        RunFullCycle(asGC_DESTROY_GARBAGE);
-        return;
-    }
+    if (m_taken.empty() && Found() == foundBefore)
+        return RunFullCycle(asGC_DESTROY_GARBAGE);
     if (!m_taken.empty()) {
         auto* holder = new CChainHold(nullptr, std::exchange(m_taken, {}));
         // The collector takes its own reference; the holder's own is the one it holds itself.
         m_engine->NotifyGarbageCollectorOfNewObject(holder, m_holdType);
     }
-    RunFullCycle(0);
+    return RunFullCycle(0);
+}
+
+void CGarbageChains::ReleaseReferences(void* container, asIScriptEngine* engine,
+                                       const SContainerKind& kind) {
+    if (!t_putOff) {
+        kind.releaseReferences(container, engine);
+        return;
+    }
+    kind.addRef(container);
+    t_putOff->push_back({container, engine, &kind});
 }
 
 CGarbageChains::SFound CGarbageChains::Found() const {
@@ -347,6 +446,68 @@ CGarbageChains::SFound CGarbageChains::Found() const {
     return found;
 }
 
+namespace {
+
+constexpr CGarbageChains::SContainerKind kArrayContainer{
+    [](void* array, asIScriptEngine* engine) {
+        static_cast<CScriptArray*>(array)->ReleaseAllHandles(engine);
+    },
+    [](void* array) { static_cast<CScriptArray*>(array)->AddRef(); },
+    [](void* array) {
+        static_cast<CScriptArray*>(array)->Release();
+    }};
+
+// Released here while the collector holds the dictionary, never as its last reference.
+constexpr CGarbageChains::SContainerKind kDictionaryContainer{
+    [](void* dictionary, asIScriptEngine* engine) {
+        static_cast<CScriptDictionary*>(dictionary)->ReleaseAllReferences(engine);
+    },
+    [](void* dictionary) { static_cast<CScriptDictionary*>(dictionary)->AddRef(); },
+    [](void* dictionary) {
+        static_cast<CScriptDictionary*>(dictionary)->Release();
+    }};
+
+void ReleaseArrayReferences(asIScriptEngine* engine, CScriptArray* array) {
+    CGarbageChains::ReleaseReferences(array, engine, kArrayContainer);
+}
+
+void ReleaseDictionaryReferences(asIScriptEngine* engine, CScriptDictionary* dictionary) {
+    CGarbageChains::ReleaseReferences(dictionary, engine, kDictionaryContainer);
+}
+
+} // namespace
+
+bool CGarbageChains::PutOffForm(const char* object, asEBehaviours behaviour, asDWORD convention,
+                                asSFuncPtr* form) {
+    if (behaviour != asBEHAVE_RELEASEREFS || convention != asCALL_THISCALL || !object)
+        return false;
+    if (std::strcmp(object, "array<T>") == 0)
+        *form = asFUNCTION(ReleaseArrayReferences);
+    else if (std::strcmp(object, "dictionary") == 0)
+        *form = asFUNCTION(ReleaseDictionaryReferences);
+    else
+        return false;
+    return true;
+}
+
+bool CGarbageChains::SLinkTypes::IsArray(const asITypeInfo& type) const {
+    const char* space = type.GetNamespace();
+    return (type.GetFlags() & asOBJ_TEMPLATE) && type.GetSubTypeCount() == 1 &&
+           std::strcmp(type.GetName(), "array") == 0 && (!space || !*space);
+}
+
+namespace {
+constexpr asPWORD kLinkTypeUserData = 0x4C4E4B54; // "LNKT"
+} // namespace
+
+void CGarbageChains::MarkLinkType(asITypeInfo& type, const SLinkType& links) {
+    type.SetUserData(const_cast<SLinkType*>(&links), kLinkTypeUserData);
+}
+
+const CGarbageChains::SLinkType* CGarbageChains::LinkTypeOf(const asITypeInfo& type) {
+    return static_cast<const SLinkType*>(type.GetUserData(kLinkTypeUserData));
+}
+
 void CGarbageChains::TakeChainsFromInside() {
     // Only the collection's own thread, inside the collector's work: no other thread steps it.
     if (m_looking.load() != std::this_thread::get_id())
@@ -355,16 +516,13 @@ void CGarbageChains::TakeChainsFromInside() {
     asUINT size = 0;
     m_engine->GetGCStatistics(&size);
     for (asUINT index = 0; index < size; ++index) {
-        void* object = nullptr;
-        asITypeInfo* type = nullptr;
-        if (m_engine->GetObjectInGC(index, nullptr, &object, &type) < 0 || !object || !type ||
-            !(type->GetFlags() & asOBJ_SCRIPT_OBJECT))
+        SLink first;
+        if (m_engine->GetObjectInGC(index, nullptr, &first.object, &first.type) < 0 ||
+            !first.object || !first.type || first.type == m_holdType ||
+            ReferencesTo(m_linkTypes, first) != 1 || !HeadsLongChain(m_linkTypes, first))
             continue;
-        auto& first = *static_cast<asIScriptObject*>(object);
-        if (!Collected(first) || ReferencesTo(first) != 1 || !HeadsLongChain(*m_engine, first))
-            continue;
-        first.AddRef();
-        m_taken.push_back(&first);
+        m_engine->AddRefScriptObject(first.object, first.type);
+        m_taken.push_back(first);
     }
 }
 

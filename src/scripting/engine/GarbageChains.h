@@ -118,14 +118,55 @@ public:
     // whole. A call nested in the collector's own work on this thread does nothing.
     void Collect();
 
-    // Chains this long or longer go to the holder; the collector ends a shorter chain in as many
-    // sweeps, its destructors in the order of its links.
+    // Chains this long or longer (counting arrays and dictionaries between objects as links) go
+    // to the holder; the collector ends a shorter chain in as many sweeps, its destructors in the
+    // order of its links.
     static constexpr unsigned kLongChain = 64;
+
+    // An object the collector holds, with its type.
+    struct SLink {
+        void* object = nullptr;
+        AngelScript::asITypeInfo* type = nullptr;
+    };
+    // A native type whose objects may be links of a chain: the walk follows its registered
+    // handles and references; its count is read here.
+    struct SLinkType {
+        int (*references)(const void* object);
+    };
+    // Makes the type's objects links of chains; `links` outlives the engine.
+    static void MarkLinkType(AngelScript::asITypeInfo& type, const SLinkType& links);
+    static const SLinkType* LinkTypeOf(const AngelScript::asITypeInfo& type);
+    // How the collector breaks a container's references (an array's elements, a dictionary's
+    // values, an XML node's children): its own function, and its counting.
+    struct SContainerKind {
+        void (*releaseReferences)(void* container, AngelScript::asIScriptEngine* engine);
+        void (*addRef)(void* container);
+        void (*release)(void* container);
+    };
+    // Registered as a container's release of its references for the collector. The collector
+    // breaks the garbage it detects object by object in an order of its own, and a container
+    // let go there is empty to a destructor that runs after it: in a collection that ends
+    // chains the containers let go once every destructor of the garbage has run; elsewhere at
+    // once.
+    static void ReleaseReferences(void* container, AngelScript::asIScriptEngine* engine,
+                                  const SContainerKind& kind);
+    // The form of the library's array's or dictionary's release of its references that
+    // ReleaseReferences puts off, for a registration of the add-on's own (a method of the
+    // container); false for any other registration.
+    static bool PutOffForm(const char* object, AngelScript::asEBehaviours behaviour,
+                           AngelScript::asDWORD convention, AngelScript::asSFuncPtr* form);
+    // The library's containers of the engine, which the walk looks into.
+    struct SLinkTypes {
+        AngelScript::asITypeInfo* dictionary = nullptr;
+        bool IsArray(const AngelScript::asITypeInfo& type) const;
+    };
 
 private:
     friend class CChainHold;
     // The look at the collector's objects, from inside its work (the hook's count).
     void TakeChainsFromInside();
+    // The cycles of Collect; false when the collector could not be had.
+    bool CollectChains();
     // Runs the library's full cycle with the flags, waiting a little for a step that another
     // thread is making; false when the collector could not be had.
     bool RunFullCycle(AngelScript::asDWORD flags);
@@ -143,7 +184,8 @@ private:
     // One collection at a time; the thread whose collection looks for chains now.
     std::mutex m_collecting;
     std::atomic<std::thread::id> m_looking{};
-    std::vector<AngelScript::asIScriptObject*> m_taken;
+    SLinkTypes m_linkTypes;
+    std::vector<SLink> m_taken;
 };
 
 } // namespace Tovik::AngelScriptEngine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/RaisedReturns.h"
 
 #include <angelscript.h>
@@ -65,6 +66,11 @@ public:
                                 const char* declaration, const AngelScript::asSFuncPtr& function,
                                 AngelScript::asDWORD convention, void* auxiliary,
                                 int compositeOffset, bool isCompositeIndirect) override {
+        // A collection that ends chains puts off the containers' release of their references.
+        if (AngelScript::asSFuncPtr putOff(0);
+            CGarbageChains::PutOffForm(object, behaviour, convention, &putOff))
+            return m_engine.RegisterObjectBehaviour(object, behaviour, declaration, putOff,
+                                                    AngelScript::asCALL_CDECL_OBJLAST);
         if (const std::optional<EKind> kind = KindOf(behaviour)) {
             if (const SReplacement* replacement =
                     Counted(Replace(*kind, object, declaration, function, convention)))
