@@ -778,6 +778,74 @@ TEST_P(WahEditorFlows, AStateRestoredByTheHostLeavesTheModifiedMarkAsSaved) {
     EXPECT_TRUE(editor.IsModified());
 }
 
+// Every way a state reaches the plug-in with the editor open, then the user's change: Undo gives
+// the state that arrived, never the one before it (which a host's load would otherwise leave as
+// the history's current state), and Redo the change again. The editor's own loads are undo steps
+// of their own; the host's are where Undo stops.
+TEST_P(WahEditorFlows, UndoAfterAStateArrivesStopsAtThatState) {
+    FlowHost::CWahInstance wah;
+    auto audio = Start(wah);
+    FlowEditor& editor = *wah.Editor();
+    const std::string loPeak = wah.ParameterIDs().at(kFlowLoPeak);
+    const std::string position = wah.ParameterIDs().at(kFlowPosition);
+    const auto automate = [&](double loPeakValue, double positionValue) {
+        wah.Parameters().SetParameterNormalizedValue(loPeak.c_str(), loPeakValue);
+        wah.Parameters().SetParameterNormalizedValue(position.c_str(), positionValue);
+        Settle(wah, *audio);
+    };
+    automate(0.6, 0.1);
+    const auto chunk = SaveChunk(wah);
+    driver.Agent().QueueMenuLabel("Copy");
+    ClickAction(editor, "OpenPresetsMenu");
+    EXPECT_EQ(TakeAgentRequests(), std::vector<std::string>{"menu"});
+
+    struct SArrival {
+        const char* name;
+        std::function<void()> load;
+    };
+    const SArrival arrivals[] = {
+        {"the host's restore",
+         [&] {
+             RestoreChunk(wah, *chunk);
+         }},
+        {"the host's restore from its own thread",
+         [&] {
+             std::thread([&] { RestoreChunk(wah, *chunk); }).join();
+         }},
+        {"the preset bar",
+         [&] {
+             ClickAction(editor, "NextPreset");
+         }},
+        {"a paste",
+         [&] {
+             driver.Agent().QueueMenuLabel("Paste");
+             ClickAction(editor, "OpenPresetsMenu");
+         }},
+    };
+    for (const SArrival& arrival : arrivals) {
+        SCOPED_TRACE(arrival.name);
+        automate(0.3, 0.0);
+        arrival.load();
+        Settle(wah, *audio);
+        TakeAgentRequests();
+        const double loPeakArrived = wah.Normalized(loPeak);
+        const double positionArrived = wah.Normalized(position);
+        DragKnobUp(editor, kFlowPosition);
+        Settle(wah, *audio);
+        const double dragged = wah.Normalized(position);
+        ASSERT_GT(dragged, positionArrived);
+
+        ClickAction(editor, "Undo");
+        Settle(wah, *audio);
+        EXPECT_NEAR(wah.Normalized(position), positionArrived, 1e-9);
+        EXPECT_NEAR(wah.Normalized(loPeak), loPeakArrived, 1e-9);
+        ClickAction(editor, "Redo");
+        Settle(wah, *audio);
+        EXPECT_NEAR(wah.Normalized(position), dragged, 1e-9);
+        EXPECT_NEAR(wah.Normalized(loPeak), loPeakArrived, 1e-9);
+    }
+}
+
 // Counts the states a history records while it lives.
 class CFlowRecordedStates final : public Tovik::Core::ICommand {
 public:
