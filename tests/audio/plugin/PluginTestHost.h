@@ -65,18 +65,23 @@ class CPluginTestHost {
 public:
     static constexpr int kMaxBlock = 512;
 
-    // The instance is connected once, with the outputs-changed command when one is given.
+    // The instance is connected once, with the outputs-changed command when one is given. An
+    // editor given is the instance's own (it deletes it).
     explicit CPluginTestHost(Audio::Plugin::AudioPluginOptions options = {},
                              CRunFilter* filter = new CRunFilter(),
-                             Core::ICommand* outputsChanged = nullptr)
-        : CPluginTestHost(options, static_cast<Audio::DSP::IFilter*>(filter), outputsChanged) {
+                             Core::ICommand* outputsChanged = nullptr,
+                             Audio::Plugin::IPluginGUI* editor = nullptr)
+        : CPluginTestHost(options, static_cast<Audio::DSP::IFilter*>(filter), outputsChanged,
+                          editor) {
         this->filter = filter;
     }
     // Any filter (a product's); filter then stays null.
     CPluginTestHost(Audio::Plugin::AudioPluginOptions options, Audio::DSP::IFilter* anyFilter,
-                    Core::ICommand* outputsChanged = nullptr) {
+                    Core::ICommand* outputsChanged = nullptr,
+                    Audio::Plugin::IPluginGUI* editor = nullptr) {
         Audio::Plugin::AudioPluginDescription description;
         description.filter = anyFilter;
+        description.editor = editor;
         description.options = options;
         internals =
             std::make_unique<Audio::Plugin::CAudioPluginInternalsBase>(description, "AAX", nullptr);

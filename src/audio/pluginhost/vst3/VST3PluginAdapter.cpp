@@ -745,12 +745,12 @@ void CVST3PluginAdapter::ApplyRecordedProgram(const Serialization::IReadDataStre
                           [&] { current = m_controller->getParamNormalized(id); });
     if (current == program)
         return;
-    // Chosen as the program list chooses it, so that the parameters' adapters follow.
-    for (int i = 0; i < m_presets.GetCount(); ++i)
-        if (m_presets[i].GetValue() == program) {
-            m_presets[i].Load();
-            return;
-        }
+    // The controller's alone: the states read next are what the component holds, and a program
+    // change sent to it would load that program over them. The parameters' adapters take the
+    // value as they take a state's.
+    if (PluginHost::RunHosted(&m_guard, EHostedCall::kProgram,
+                              [&] { m_controller->setParamNormalized(id, program); }))
+        m_processor->TakeStateValues();
 }
 
 void CVST3PluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {

@@ -188,7 +188,7 @@ private:
     void LetGo(bool terminate) noexcept;
     void ConnectComponents(bool connect);
     void BuildPresets();
-    // The record's program (when the plug-in has a program list), chosen as the list does when
+    // The record's program (when the plug-in has a program list), given to the controller when
     // it differs from the plug-in's.
     void ApplyRecordedProgram(const Serialization::IReadDataStream& stream);
 

@@ -177,10 +177,13 @@ public:
         return state.Parse(text.c_str()) && host.internals->DeSerialize(state);
     }
 
-    Tovik::Testing::CPluginTestHost host{{}, new CHostingEndToEndFilter};
+    // The editor is the instance's own, as a product's is: the instance brackets its state
+    // loads for it and saves its settings with the state.
+    Plugin::CAudioPluginSkinGUI* const ownedByHost = new Plugin::CAudioPluginSkinGUI;
+    Tovik::Testing::CPluginTestHost host{{}, new CHostingEndToEndFilter, nullptr, ownedByHost};
     Plugin::CGUIConnections connections;
     Tovik::Testing::CFolderPluginModel pluginModel;
-    Plugin::CAudioPluginSkinGUI gui;
+    Plugin::CAudioPluginSkinGUI& gui = *ownedByHost;
     bool opened = false;
 };
 

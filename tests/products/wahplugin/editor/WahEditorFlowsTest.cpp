@@ -778,10 +778,31 @@ TEST_P(WahEditorFlows, AStateRestoredByTheHostLeavesTheModifiedMarkAsSaved) {
     EXPECT_TRUE(editor.IsModified());
 }
 
+// Counts the states a history records while it lives.
+class CFlowRecordedStates final : public Tovik::Core::ICommand {
+public:
+    explicit CFlowRecordedStates(Tovik::Serialization::IHistoryManager& history)
+        : m_history(dynamic_cast<Tovik::Serialization::CIncrementalHistoryManager*>(&history)) {
+        if (m_history)
+            m_history->GetStateRecordedEvent().AddListener(this);
+    }
+    ~CFlowRecordedStates() override {
+        if (m_history)
+            m_history->GetStateRecordedEvent().RemoveListener(this);
+    }
+    void Execute() override { ++count; }
+
+    int count = 0;
+
+private:
+    Tovik::Serialization::CIncrementalHistoryManager* m_history;
+};
+
 // Every way a state reaches the plug-in with the editor open, then the user's change: Undo gives
 // the state that arrived, never the one before it (which a host's load would otherwise leave as
 // the history's current state), and Redo the change again. The editor's own loads are undo steps
-// of their own; the host's are where Undo stops.
+// of their own (the load and the change, two states recorded); the host's are where Undo stops
+// (the change alone).
 TEST_P(WahEditorFlows, UndoAfterAStateArrivesStopsAtThatState) {
     FlowHost::CWahInstance wah;
     auto audio = Start(wah);
@@ -802,29 +823,24 @@ TEST_P(WahEditorFlows, UndoAfterAStateArrivesStopsAtThatState) {
     struct SArrival {
         const char* name;
         std::function<void()> load;
+        int recordedStates;
     };
     const SArrival arrivals[] = {
-        {"the host's restore",
-         [&] {
-             RestoreChunk(wah, *chunk);
-         }},
+        {"the host's restore", [&] { RestoreChunk(wah, *chunk); }, 1},
         {"the host's restore from its own thread",
-         [&] {
-             std::thread([&] { RestoreChunk(wah, *chunk); }).join();
-         }},
-        {"the preset bar",
-         [&] {
-             ClickAction(editor, "NextPreset");
-         }},
+         [&] { std::thread([&] { RestoreChunk(wah, *chunk); }).join(); }, 1},
+        {"the preset bar", [&] { ClickAction(editor, "NextPreset"); }, 2},
         {"a paste",
          [&] {
              driver.Agent().QueueMenuLabel("Paste");
              ClickAction(editor, "OpenPresetsMenu");
-         }},
+         },
+         2},
     };
     for (const SArrival& arrival : arrivals) {
         SCOPED_TRACE(arrival.name);
         automate(0.3, 0.0);
+        CFlowRecordedStates recorded(History(editor));
         arrival.load();
         Settle(wah, *audio);
         TakeAgentRequests();
@@ -834,6 +850,7 @@ TEST_P(WahEditorFlows, UndoAfterAStateArrivesStopsAtThatState) {
         Settle(wah, *audio);
         const double dragged = wah.Normalized(position);
         ASSERT_GT(dragged, positionArrived);
+        EXPECT_EQ(recorded.count, arrival.recordedStates);
 
         ClickAction(editor, "Undo");
         Settle(wah, *audio);
@@ -845,26 +862,6 @@ TEST_P(WahEditorFlows, UndoAfterAStateArrivesStopsAtThatState) {
         EXPECT_NEAR(wah.Normalized(loPeak), loPeakArrived, 1e-9);
     }
 }
-
-// Counts the states a history records while it lives.
-class CFlowRecordedStates final : public Tovik::Core::ICommand {
-public:
-    explicit CFlowRecordedStates(Tovik::Serialization::IHistoryManager& history)
-        : m_history(dynamic_cast<Tovik::Serialization::CIncrementalHistoryManager*>(&history)) {
-        if (m_history)
-            m_history->GetStateRecordedEvent().AddListener(this);
-    }
-    ~CFlowRecordedStates() override {
-        if (m_history)
-            m_history->GetStateRecordedEvent().RemoveListener(this);
-    }
-    void Execute() override { ++count; }
-
-    int count = 0;
-
-private:
-    Tovik::Serialization::CIncrementalHistoryManager* m_history;
-};
 
 // The host restores a state while the user holds a knob: the restore is no undo step of the
 // gesture's, the gesture still ends (the host sees as many releases as touches) and its end
