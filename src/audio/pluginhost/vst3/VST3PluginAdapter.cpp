@@ -737,7 +737,9 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
 
 void CVST3PluginAdapter::ApplyRecordedProgram(const Serialization::IReadDataStream& stream) {
     double program = 0.0;
-    if (m_programParamId < 0 || !stream.ReadDouble("program", program))
+    // A value no program has (not a normalized one) is no program to choose.
+    if (m_programParamId < 0 || !stream.ReadDouble("program", program) || !(program >= 0.0) ||
+        program > 1.0)
         return;
     const auto id = static_cast<Steinberg::Vst::ParamID>(m_programParamId);
     double current = program;
