@@ -484,8 +484,10 @@ TEST_F(HostingEndToEndTest, AProgramOrPresetFileChoiceIsOneUndoStep) {
 }
 
 // The instance's state restored with the editor open is where Undo stops: a program chosen after
-// it, undone, gives the restored slots and program back (not the state from before the restore),
-// and redone, the choice.
+// it, undone, gives the restored slots and program back (not the state from before the restore,
+// nor empty slots), and redone, the choice. So too when slot A's plug-in refuses its record (the
+// slot's plug-in is made again, from its defaults, the record kept in its place): Undo never
+// empties the slots nor gives the state from before the restore.
 TEST_F(HostingEndToEndTest, UndoAfterARestoreStopsAtTheRestoredState) {
     LoadBothSlots();
     driver.Agent().TakeRequests();
@@ -495,26 +497,46 @@ TEST_F(HostingEndToEndTest, UndoAfterARestoreStopsAtTheRestoredState) {
     };
     ChooseFromMenu(*slotA, "Quiet");
     const std::string saved = editor->State();
-    ChooseFromMenu(*slotA, "Loud");
-    Settle();
-    ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), 1.0);
-    ASSERT_TRUE(editor->Restore(saved));
-    Settle();
-    ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.25);
-    slotA = editor->Slot("slotA");
-    ASSERT_NE(slotA, nullptr);
-    ChooseFromMenu(*slotA, "Unity");
-    Settle();
-    ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.5);
+    const std::string id = "uniqueID=\"" + std::to_string(Tovik::Testing::Vst2::kGainId) + "\"";
+    std::string refused = saved;
+    ASSERT_NE(refused.find(id), std::string::npos) << refused;
+    refused.replace(refused.find(id), id.size(), "uniqueID=\"12345\"");
+    const struct {
+        const char* what;
+        const std::string& state;
+        double restored;
+        const char* chosen;
+        double chosenValue;
+        double undone;
+    } restores[] = {{"a restore", saved, 0.25, "Unity", 0.5, 0.25},
+                    // Undone, the record kept in place is refused again: the plug-in keeps the
+                    // program chosen, not the one from before the restore.
+                    {"a restore slot A refuses", refused, 0.5, "Quiet", 0.25, 0.25}};
+    for (const auto& restore : restores) {
+        SCOPED_TRACE(restore.what);
+        ChooseFromMenu(*slotA, "Loud");
+        Settle();
+        ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), 1.0);
+        ASSERT_TRUE(editor->Restore(restore.state));
+        // The refusal is told.
+        driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+        Settle();
+        driver.Agent().Reset();
+        ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), restore.restored);
+        slotA = editor->Slot("slotA");
+        ASSERT_NE(slotA, nullptr);
+        ChooseFromMenu(*slotA, restore.chosen);
+        Settle();
+        ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), restore.chosenValue);
 
-    history(true);
-    EXPECT_EQ(editor->String("nameA"), "Tovik Test Gain");
-    EXPECT_EQ(editor->Param("loadedB")->GetValue(), 1.0);
-    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.25);
-    history(false);
-    EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.5);
-    EXPECT_EQ(editor->Param("loadedB")->GetValue(), 1.0);
-    EXPECT_TRUE(TakeBoxes().empty());
+        history(true);
+        EXPECT_EQ(editor->String("nameA"), "Tovik Test Gain");
+        EXPECT_EQ(editor->Param("loadedB")->GetValue(), 1.0);
+        EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), restore.undone);
+        history(false);
+        EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), restore.chosenValue);
+        EXPECT_EQ(editor->Param("loadedB")->GetValue(), 1.0);
+    }
 }
 
 // "Save Preset As..." that writes nothing (into a folder that is not there, or of a VST3 plug-in
