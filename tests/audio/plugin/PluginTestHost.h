@@ -65,23 +65,18 @@ class CPluginTestHost {
 public:
     static constexpr int kMaxBlock = 512;
 
-    // The instance is connected once, with the outputs-changed command when one is given. An
-    // editor given is the instance's own (it deletes it).
+    // The instance is connected once, with the outputs-changed command when one is given.
     explicit CPluginTestHost(Audio::Plugin::AudioPluginOptions options = {},
                              CRunFilter* filter = new CRunFilter(),
-                             Core::ICommand* outputsChanged = nullptr,
-                             Audio::Plugin::IPluginGUI* editor = nullptr)
-        : CPluginTestHost(options, static_cast<Audio::DSP::IFilter*>(filter), outputsChanged,
-                          editor) {
+                             Core::ICommand* outputsChanged = nullptr)
+        : CPluginTestHost(options, static_cast<Audio::DSP::IFilter*>(filter), outputsChanged) {
         this->filter = filter;
     }
     // Any filter (a product's); filter then stays null.
     CPluginTestHost(Audio::Plugin::AudioPluginOptions options, Audio::DSP::IFilter* anyFilter,
-                    Core::ICommand* outputsChanged = nullptr,
-                    Audio::Plugin::IPluginGUI* editor = nullptr) {
+                    Core::ICommand* outputsChanged = nullptr) {
         Audio::Plugin::AudioPluginDescription description;
         description.filter = anyFilter;
-        description.editor = editor;
         description.options = options;
         internals =
             std::make_unique<Audio::Plugin::CAudioPluginInternalsBase>(description, "AAX", nullptr);

@@ -172,18 +172,22 @@ public:
         const std::unique_ptr<char[]> owned(text);
         return text ? text : "";
     }
+    // The host's restore, bracketed for the editor as an instance brackets it for its own (this
+    // editor is connected to the instance, not made by it).
     bool Restore(const std::string& text) {
         Plugin::CPluginStateDocument state;
-        return state.Parse(text.c_str()) && host.internals->DeSerialize(state);
+        if (!state.Parse(text.c_str()))
+            return false;
+        gui.BeginStateLoad();
+        const bool read = host.internals->DeSerialize(state);
+        gui.EndStateLoad();
+        return read;
     }
 
-    // The editor is the instance's own, as a product's is: the instance brackets its state
-    // loads for it and saves its settings with the state.
-    Plugin::CAudioPluginSkinGUI* const ownedByHost = new Plugin::CAudioPluginSkinGUI;
-    Tovik::Testing::CPluginTestHost host{{}, new CHostingEndToEndFilter, nullptr, ownedByHost};
+    Tovik::Testing::CPluginTestHost host{{}, new CHostingEndToEndFilter};
     Plugin::CGUIConnections connections;
     Tovik::Testing::CFolderPluginModel pluginModel;
-    Plugin::CAudioPluginSkinGUI& gui = *ownedByHost;
+    Plugin::CAudioPluginSkinGUI gui;
     bool opened = false;
 };
 
