@@ -55,9 +55,9 @@ public:
         log.push_back("begin");
         CAudioPluginSkinGUI::DoBeginStateLoad();
     }
-    void DoEndStateLoad() override {
+    void DoEndStateLoad(bool hostLoad) override {
         log.push_back("end");
-        CAudioPluginSkinGUI::DoEndStateLoad();
+        CAudioPluginSkinGUI::DoEndStateLoad(hostLoad);
     }
 
     std::string skinFile;

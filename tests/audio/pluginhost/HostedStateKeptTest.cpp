@@ -480,8 +480,9 @@ TEST_F(HostedStateKeptTest, AVST3EditBeforeTheHostPreparesThePluginIsSaved) {
 }
 
 // A refused record stands while only the plug-in speaks: one that reports its values unasked
-// (as its editor opens) changes nothing of it. A setting changed in its editor without a call
-// back (a program renamed) moves its state, which its slot then saves.
+// (as its editor opens) changes nothing of it, nor does the host bypassing the slot (a save while
+// bypassed, then one after the bypass is lifted, still write the record). A setting changed in
+// its editor without a call back (a program renamed) moves its state, which its slot then saves.
 TEST_F(HostedStateKeptTest, ARefusedRecordStandsUntilThePluginsStateMoves) {
     bool ok = false;
     std::unique_ptr<CValue> source = LoadVst2(TOVIK_TEST_VST2_GAIN);
@@ -489,19 +490,29 @@ TEST_F(HostedStateKeptTest, ARefusedRecordStandsUntilThePluginsStateMoves) {
     ASSERT_FALSE(foreign.empty());
     const struct {
         const char* what;
-        std::function<void(AEffect*)> act;
+        std::function<void(CValue&)> act;
         bool recordStands;
     } cases[] = {
         {"the plug-in reports its values",
-         [](AEffect* effect) {
+         [](CValue& value) {
+             AEffect* effect = StateEffect(value);
              for (VstInt32 i = 0; i < effect->numParams; ++i)
                  CVSTPluginAdapter::HostCallback(effect, audioMasterAutomate, i, 0, nullptr,
                                                  effect->getParameter(effect, i));
          },
          true},
+        {"the slot bypassed",
+         [](CValue& value) {
+             bool saved = false;
+             StateHeld(value)->GetAudioProcessor()->SetBypass(true);
+             StateWrite(value, saved);
+             StateHeld(value)->GetAudioProcessor()->SetBypass(false);
+         },
+         true},
         {"a program renamed in its editor",
-         [](AEffect* effect) {
+         [](CValue& value) {
              char name[] = "Mine";
+             AEffect* effect = StateEffect(value);
              effect->dispatcher(effect, effSetProgramName, 0, 0, name, 0.0f);
          },
          false},
@@ -511,7 +522,7 @@ TEST_F(HostedStateKeptTest, ARefusedRecordStandsUntilThePluginsStateMoves) {
         std::unique_ptr<CValue> target = LoadVst2(TOVIK_TEST_VST2_GAIN);
         EXPECT_TRUE(StateRead(*target, foreign));
         StateMessages(*target);
-        c.act(StateEffect(*target));
+        c.act(*target);
         const std::string written = StateWrite(*target, ok);
         EXPECT_TRUE(ok);
         EXPECT_EQ(written == foreign, c.recordStands) << written;

@@ -391,19 +391,22 @@ TEST_F(LoadAudioPluginEditorTest, PresetDialogsStartFromTheLastFileAndProposeThe
     driver.Agent().QueueFileCancel();
     action->SavePresetFile();
     const auto requests = driver.Agent().TakeRequests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].file.title, "Open Preset File");
     // The folder reaches the dialog in its path buffer.
     EXPECT_EQ(requests[0].file.initialFile, folder.Path() + "/.");
     ASSERT_EQ(requests[0].file.filters.size(), 1u);
     EXPECT_EQ(requests[0].file.filters[0].description, "*.fxp;*.fxb");
     EXPECT_EQ(requests[0].file.filters[0].pattern, "*.fxp;*.fxb");
-    // The failed load is not reported and its file is where the next dialog starts.
+    // The failed load is told, naming the file, and its file is where the next dialog starts.
     EXPECT_EQ(fxp.paths, std::vector<std::string>{kept});
-    EXPECT_EQ(requests[1].file.title, "Save Preset File");
-    EXPECT_EQ(requests[1].file.defaultExtension, "fxp");
-    EXPECT_EQ(requests[1].file.initialFile, kept);
-    EXPECT_EQ(requests[2].file.defaultExtension, "vstpreset");
+    ASSERT_EQ(requests[1].kind, SAgentRequest::EKind::MessageBox);
+    EXPECT_EQ(requests[1].messageBox.caption, "Load Preset Error");
+    EXPECT_NE(requests[1].messageBox.text.find(kept), std::string::npos);
+    EXPECT_EQ(requests[2].file.title, "Save Preset File");
+    EXPECT_EQ(requests[2].file.defaultExtension, "fxp");
+    EXPECT_EQ(requests[2].file.initialFile, kept);
+    EXPECT_EQ(requests[3].file.defaultExtension, "vstpreset");
     EXPECT_EQ(fxp.paths.size() + vstpreset.paths.size(), 1u);
 }
 

@@ -492,10 +492,20 @@ void CAudioPluginSkinGUI::EndStateLoad() {
     System::CScopedLock lock(m_lock);
     if (!m_skinWidget)
         return;
-    SStateStep step{SStateStep::EKind::kEnd, nullptr};
+    SStateStep step{SStateStep::EKind::kEnd, nullptr, IsHostStateLoad()};
+    const bool hostLoad = step.hostLoad;
     const bool post = !m_stateSteps.empty() || !m_skinWidget->GetThreadInvoker().IsInvokerThread();
     if (!post || !QueueStateStep(step))
-        DoEndStateLoad();
+        DoEndStateLoad(hostLoad);
+}
+
+bool CAudioPluginSkinGUI::IsHostStateLoad() const {
+    if (!m_skinWidget->GetThreadInvoker().IsInvokerThread())
+        return true;
+    if (m_ownStateLoads > 0)
+        return false;
+    const Serialization::IHistoryManager* history = m_connections.GetTable().historyManager;
+    return history == nullptr || !history->IsRestoringState();
 }
 
 void CAudioPluginSkinGUI::DoBeginStateLoad() {
@@ -507,11 +517,18 @@ void CAudioPluginSkinGUI::DoBeginStateLoad() {
     model.SetProxiesUpdateEnabled(true);
 }
 
-void CAudioPluginSkinGUI::DoEndStateLoad() {
+void CAudioPluginSkinGUI::DoEndStateLoad(bool hostLoad) {
     System::CScopedLock lock(m_lock);
-    // Enabling brings every proxy up to date; a skin that opens later enables it itself.
-    if (HasWindowOnThisThread())
-        m_skinWidget->GetSkinData().GetModel().SetEnabled(true);
+    // Enabling brings every proxy up to date; a skin that opens later enables it itself (and
+    // takes the history's current state then).
+    if (!HasWindowOnThisThread())
+        return;
+    m_skinWidget->GetSkinData().GetModel().SetEnabled(true);
+    // A state the host set is no step of the user's: the state before it would otherwise stay
+    // current, and the user's next change, undone, would take the host's load back with it.
+    Serialization::IHistoryManager* history = m_connections.GetTable().historyManager;
+    if (hostLoad && history != nullptr && !history->IsRestoringState())
+        history->UpdateCurrentState();
 }
 
 bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) const {
@@ -833,7 +850,7 @@ void CAudioPluginSkinGUI::RunStateSteps() {
                     return false;
                 break;
             case SStateStep::EKind::kEnd:
-                DoEndStateLoad();
+                DoEndStateLoad(step.hostLoad);
                 break;
             }
         }

@@ -127,7 +127,9 @@ public:
     // the model is disabled on the window's thread; otherwise the model is disabled now.
     void BeginStateLoad() override;
     // Enables the model again on the window's thread (behind the work of the load still
-    // pending there); without a window the model stays disabled until the skin opens.
+    // pending there); without a window the model stays disabled until the skin opens. A state
+    // the host set (not one of the editor's own loads, nor Undo's or Redo's) becomes the undo
+    // history's current state there, so that Undo after the user's next change stops at it.
     void EndStateLoad() override;
     // The editor's settings (SerializeGUISettings), under the lock; always true. From another
     // thread with the window open, the skin's state is taken on the window's thread (marshalled:
@@ -286,9 +288,10 @@ protected:
     // to it (used) and the action exists; a derived editor adds its own to the base's.
     virtual void AddSkinActions(const AppEngine::ISkinModelExposure& used, SkinActionsMap& actions);
 
-    // The window-thread bodies of BeginStateLoad and EndStateLoad, under the lock.
+    // The window-thread bodies of BeginStateLoad and EndStateLoad, under the lock; hostLoad: the
+    // load was the host's, whose state the undo history takes as its current one.
     virtual void DoBeginStateLoad();
-    virtual void DoEndStateLoad();
+    virtual void DoEndStateLoad(bool hostLoad);
 
     // Brackets a command of the editor that a skin reload must not interrupt (its actions and
     // setup commands, which reach the window's thread as jobs the skin widget cannot tell from
@@ -339,7 +342,11 @@ private:
     struct SStateStep {
         enum class EKind { kBegin, kSettings, kEnd } kind;
         std::unique_ptr<CTempState> settings;
+        bool hostLoad = false; // kEnd: see DoEndStateLoad
     };
+    // Whether the load ending now is the host's: the editor's own loads and the history's
+    // restores run on the window's thread, inside the editor's brackets.
+    bool IsHostStateLoad() const;
 
     // Queues the step behind the pending ones, posting their run when none is pending; false
     // (the step left with the caller) when there is no window to post to.
@@ -694,6 +701,9 @@ private:
     Core::CCharString m_relativePresetPath;
     int m_changeCountAtLoad = 0;
     bool m_presetLoading = false;
+    // Set while one of the editor's own commands reads a state into the plug-in (a preset load,
+    // a paste): the command records its undo step itself. Window thread.
+    int m_ownStateLoads = 0;
     // The presets menu and the program-change settings its items set (EditorPresetsMenu.cpp).
 public:
     // Builds the presets menu into a new pop-up menu and shows it at the mouse cursor, owned by

@@ -157,13 +157,16 @@ bool CAudioPluginSkinGUI::RunLoadBracket(TLoad&& load, bool refreshModel) {
     skinUI->BeginCapture();
     bool loaded = false;
     DropEarlierPresetsMessages(m_connections.GetTable().presetsMessages);
+    ++m_ownStateLoads;
     try {
         loaded = load(*manager);
     } catch (...) {
+        --m_ownStateLoads;
         skinUI->EndCapture();
         m_presetLoading = false;
         throw;
     }
+    --m_ownStateLoads;
     if (refreshModel) {
         widget.GetValueChangeCommand().Execute();
         widget.GetChangeCountCommand().Execute();
@@ -359,7 +362,10 @@ void CAudioPluginSkinGUI::PastePresetCommand() {
     GetPresetClipboardCategory(category);
     Serialization::CObjectClipboard clipboard(System::GetClipboard());
     DropEarlierPresetsMessages(m_connections.GetTable().presetsMessages);
-    if (!clipboard.PasteObject(*state, nullptr, category))
+    ++m_ownStateLoads;
+    const bool pasted = clipboard.PasteObject(*state, nullptr, category);
+    --m_ownStateLoads;
+    if (!pasted)
         ShowPresetError("Could not paste preset from clipboard.", "Paste Preset Error");
     else
         ShowPresetMessages("Paste Preset");

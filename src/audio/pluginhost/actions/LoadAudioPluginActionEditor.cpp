@@ -21,8 +21,11 @@
 #include "gui/windows/WindowGeometry.h"
 #include "gui/windows/WindowPlacement.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -44,6 +47,29 @@ int LoadPluginEditorCoordinate(const DataModel::ICaptureParam& param) {
 
 constexpr const char* kPresetNotSavedText =
     "The preset file was not saved: the plug-in was closed while the file was chosen.";
+
+// Why a preset file the plug-in's saver did not write is not there: what the file system tells
+// of its place first, else the plug-in's part (the saver writes whatever state it is given).
+std::string PresetSaveFailureReason(const char* path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file(path);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (fs::is_directory(file, error))
+        return "A folder of that name is in the way.";
+    if (!fs::is_directory(folder, error))
+        return "Its folder does not exist.";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "Its folder cannot be written.";
+    return "The plug-in did not give a state to save.";
+}
+
+// Why a preset file the plug-in's loader did not take was refused.
+std::string PresetLoadFailureReason(const char* path) {
+    if (!System::IsRegularFile(path) || ::access(path, R_OK) != 0)
+        return "The file cannot be read.";
+    return "The file is no preset of this plug-in, or the plug-in refused it.";
+}
 
 // The path a file dialog answered, deleted with this object; empty when it was cancelled.
 class CLoadPluginChosenPath {
@@ -218,10 +244,15 @@ void CLoadAudioPluginAction::OpenPresetFile() {
     // The loader is the plug-in's: let go inside the dialog, it went with it.
     if (!path.Ask(dialog, m_hostWidget) || m_pluginMark != held)
         return;
-    // A failed load is the plug-in's to report; the file is still the one to start from.
-    if (loader->Load(path.Get()))
-        RecordChoiceUndoStep();
+    // The file is the one to start from, loaded or not.
     m_lastPresetFilePath = path.Get();
+    if (loader->Load(path.Get())) {
+        RecordChoiceUndoStep();
+        return;
+    }
+    const std::string text = std::string("Could not load the preset file\n") + path.Get() + "\n\n" +
+                             PresetLoadFailureReason(path.Get());
+    GUI::ShowErrorMessage(GetMessageOwner(), text.c_str(), "Load Preset Error");
 }
 
 void CLoadAudioPluginAction::SavePresetFile() {
@@ -250,8 +281,12 @@ void CLoadAudioPluginAction::SavePresetFile() {
         GUI::ShowErrorMessage(GetMessageOwner(), kPresetNotSavedText, "Save Preset Error");
         return;
     }
-    saver->Save(path.Get());
     m_lastPresetFilePath = path.Get();
+    if (saver->Save(path.Get()))
+        return;
+    const std::string text = std::string("Could not save the preset file\n") + path.Get() + "\n\n" +
+                             PresetSaveFailureReason(path.Get());
+    GUI::ShowErrorMessage(GetMessageOwner(), text.c_str(), "Save Preset Error");
 }
 
 // The load error.

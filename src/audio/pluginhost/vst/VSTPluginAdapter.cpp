@@ -552,7 +552,7 @@ bool CVSTPluginAdapter::Serialize(Serialization::IWriteDataStream& stream) const
 
 std::string CVSTPluginAdapter::StateImprint() const {
     PluginHost::CStateImprint imprint;
-    return WriteState(imprint) && !m_guard.HasFailed() ? imprint.GetText() : std::string();
+    return WritePluginEntries(imprint) && !m_guard.HasFailed() ? imprint.GetText() : std::string();
 }
 
 bool CVSTPluginAdapter::RefusedLastRecord() const {
@@ -574,6 +574,11 @@ bool CVSTPluginAdapter::WriteState(Serialization::IWriteDataStream& stream) cons
     bool ok = stream.WriteInt("version", kStateVersion);
     ok = stream.WriteBool("bypassed", m_processor.IsBypassed()) && ok;
     ok = stream.WriteInt("uniqueID", m_effect->uniqueID) && ok;
+    return WritePluginEntries(stream) && ok;
+}
+
+bool CVSTPluginAdapter::WritePluginEntries(Serialization::IWriteDataStream& stream) const {
+    bool ok = true;
     if ((m_effect->flags & effFlagsProgramChunks) != 0) {
         void* block = nullptr;
         const VstIntPtr size = Dispatch(effGetChunk, 0, 0, &block);

@@ -162,7 +162,11 @@ private:
     void Describe(const char* fallbackName, const SVstCheckedCounts& counts);
     // Serialize's entries, without its bookkeeping; whether every write succeeded.
     bool WriteState(Serialization::IWriteDataStream& stream) const;
-    // The plug-in's state as it would save it now ("" when it cannot give it).
+    // The entries of WriteState that are the plug-in's own (its chunk or values, its program),
+    // not the host's (the slot's bypass).
+    bool WritePluginEntries(Serialization::IWriteDataStream& stream) const;
+    // The plug-in's own state as it would save it now ("" when it cannot give it): a refused
+    // record stands until this moves, whatever the host does with the slot meanwhile.
     std::string StateImprint() const;
     // The plug-in refuses a record: its state now is what a later save compares with.
     void KeepRefusedState();

@@ -613,6 +613,7 @@ void CVST3PluginAdapter::BuildPresets() {
             m_presets[l].Bind(static_cast<Steinberg::int32>(programParam.id), value, m_controller,
                               m_handler, text.c_str(), &m_guard);
         }
+        m_programParamId = static_cast<Steinberg::int32>(programParam.id);
         break;
     }
     unitInfo->release();
@@ -656,6 +657,18 @@ bool CVST3PluginAdapter::Serialize(Serialization::IWriteDataStream& stream) cons
                  ok;
         controllerState->release();
     }
+    // The program chosen from the list is in the record even where the plug-in's own state
+    // leaves it out: a program choice then always changes the record (it is an undo step of its
+    // own), and the record gives it back.
+    if (m_programParamId >= 0) {
+        double program = 0.0;
+        if (PluginHost::CallHosted(&m_guard, EHostedCall::kStateGet, false, [&] {
+                program = m_controller->getParamNormalized(
+                    static_cast<Steinberg::Vst::ParamID>(m_programParamId));
+                return true;
+            }))
+            ok = stream.WriteDouble("program", program) && ok;
+    }
     // With no state on either side there is nothing to keep.
     ok = (componentKeeps || controllerKeeps) && ok;
     if (m_guard.HasFailed())
@@ -689,6 +702,8 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
     const bool bypassRead = stream.ReadBool("bypassed", bypass);
     if (bypassRead)
         m_processor->SetBypass(bypass);
+    // Before the states, which then hold the values whatever the program would load.
+    ApplyRecordedProgram(stream);
 
     if (chunkRead && size > 0) {
         auto* state = new Steinberg::MemoryStream(block, size);
@@ -718,6 +733,26 @@ bool CVST3PluginAdapter::DeSerialize(const Serialization::IReadDataStream& strea
     else if (controllerRead && controllerSize > 0)
         m_processor->TakeStateValues(!chunkRead);
     return (versionRead && bypassRead && (chunkRead || controllerRead)) || stream.IsIncremental();
+}
+
+void CVST3PluginAdapter::ApplyRecordedProgram(const Serialization::IReadDataStream& stream) {
+    double program = 0.0;
+    // A value no program has (not a normalized one) is no program to choose.
+    if (m_programParamId < 0 || !stream.ReadDouble("program", program) || !(program >= 0.0) ||
+        program > 1.0)
+        return;
+    const auto id = static_cast<Steinberg::Vst::ParamID>(m_programParamId);
+    double current = program;
+    PluginHost::RunHosted(&m_guard, EHostedCall::kStateGet,
+                          [&] { current = m_controller->getParamNormalized(id); });
+    if (current == program)
+        return;
+    // The controller's alone: the states read next are what the component holds, and a program
+    // change sent to it would load that program over them. The parameters' adapters take the
+    // value as they take a state's.
+    if (PluginHost::RunHosted(&m_guard, EHostedCall::kProgram,
+                              [&] { m_controller->setParamNormalized(id, program); }))
+        m_processor->TakeStateValues();
 }
 
 void CVST3PluginAdapter::TakeHostedPluginMessages(Core::IMessageLog& into) {
@@ -796,7 +831,11 @@ bool CVST3StateData::Serialize(Serialization::IWriteDataStream& stream) const {
     if (m_data.ReadBool("bypassed", bypassed))
         ok = stream.WriteBool("bypassed", bypassed) && ok;
     ok = PluginHost::WriteStateBlock(m_data, stream, "chunk") && ok;
-    return PluginHost::WriteStateBlock(m_data, stream, "controllerChunk") && ok;
+    ok = PluginHost::WriteStateBlock(m_data, stream, "controllerChunk") && ok;
+    double program = 0.0;
+    if (m_data.ReadDouble("program", program))
+        ok = stream.WriteDouble("program", program) && ok;
+    return ok;
 }
 
 bool CVST3StateData::DeSerialize(const Serialization::IReadDataStream& stream) {
@@ -813,6 +852,11 @@ bool CVST3StateData::DeSerialize(const Serialization::IReadDataStream& stream) {
     // A component that keeps no state of its own leaves the controller's chunk alone.
     const bool chunk = PluginHost::CopyStateBlock(stream, m_data, "chunk");
     const bool controllerChunk = PluginHost::CopyStateBlock(stream, m_data, "controllerChunk");
+    // Optional: records of plug-ins without a program list hold none.
+    double program = 0.0;
+    PluginHost::CopyStateEntry(
+        stream, m_data, "program", [&] { return stream.ReadDouble("program", program); },
+        [&] { m_data.WriteDouble("program", program); });
     return (complete && (chunk || controllerChunk)) || stream.IsIncremental();
 }
 

@@ -188,6 +188,9 @@ private:
     void LetGo(bool terminate) noexcept;
     void ConnectComponents(bool connect);
     void BuildPresets();
+    // The record's program (when the plug-in has a program list), given to the controller when
+    // it differs from the plug-in's.
+    void ApplyRecordedProgram(const Serialization::IReadDataStream& stream);
 
     DSP::CFilterProductInfo m_productInfo;
     mutable PluginHost::CHostedPluginGuard m_guard;
@@ -200,6 +203,8 @@ private:
     CVST3ComponentHandler* m_handler = nullptr;
     Steinberg::FUID m_classId;
     CPresets m_presets;
+    // The program-change parameter the presets set (-1: no program list).
+    Steinberg::int32 m_programParamId = -1;
     CVST3PresetFile m_presetFile;
     PluginHost::CHostedRecordRefusal m_recordRefusal;
     // The guard tells a throw.

@@ -172,9 +172,16 @@ public:
         const std::unique_ptr<char[]> owned(text);
         return text ? text : "";
     }
+    // The host's restore, bracketed for the editor as an instance brackets it for its own (this
+    // editor is connected to the instance, not made by it).
     bool Restore(const std::string& text) {
         Plugin::CPluginStateDocument state;
-        return state.Parse(text.c_str()) && host.internals->DeSerialize(state);
+        if (!state.Parse(text.c_str()))
+            return false;
+        gui.BeginStateLoad();
+        const bool read = host.internals->DeSerialize(state);
+        gui.EndStateLoad();
+        return read;
     }
 
     Tovik::Testing::CPluginTestHost host{{}, new CHostingEndToEndFilter};
@@ -424,7 +431,7 @@ TEST_F(HostingEndToEndTest, LearntAssignmentsFollowCopyPasteAndASavedState) {
 
 // A program chosen from the slot's Presets menu, and a preset file loaded with "Load Preset...",
 // are each one undo step of the instance: Undo brings back the program and values from before the
-// choice, Redo the choice.
+// choice, Redo the choice, whatever the choice does to the plug-in's own state.
 TEST_F(HostingEndToEndTest, AProgramOrPresetFileChoiceIsOneUndoStep) {
     LoadBothSlots();
     driver.Agent().TakeRequests();
@@ -458,7 +465,148 @@ TEST_F(HostingEndToEndTest, AProgramOrPresetFileChoiceIsOneUndoStep) {
     EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 0.5);
     history(false);
     EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), 1.0);
+
+    // A VST3 program whose choice leaves the plug-in's own state as it was (the test module keeps
+    // its program out of it) is a step too.
+    const auto program = [this] {
+        Plugin::IAudioPluginParams* params = editor->Hosted(1)->GetAudioProcessor()->GetParams();
+        for (int i = 0; i < params->GetCount(); ++i)
+            if (std::string(params->GetItem(i)->GetInfo().GetName()) == "Program")
+                return params->GetItem(i)->GetValue();
+        return -1.0;
+    };
+    const double before = program();
+    ChooseFromMenu(*slotB, "Loud");
+    Settle();
+    const double loud = program();
+    ASSERT_NE(loud, before);
+    history(true);
+    EXPECT_DOUBLE_EQ(program(), before);
+    history(false);
+    EXPECT_DOUBLE_EQ(program(), loud);
     EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// The instance's state restored with the editor open is where Undo stops: a program chosen after
+// it, undone, gives the restored slots and program back (not the state from before the restore,
+// nor empty slots), and redone, the choice. So too when slot A's plug-in refuses its record (the
+// slot's plug-in is made again, from its defaults, the record kept in its place): Undo never
+// empties the slots nor gives the state from before the restore.
+TEST_F(HostingEndToEndTest, UndoAfterARestoreStopsAtTheRestoredState) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    const auto history = [this](bool undo) {
+        (undo ? editor->gui.GetUndoAction() : editor->gui.GetRedoAction())->Execute();
+        Settle();
+    };
+    ChooseFromMenu(*slotA, "Quiet");
+    const std::string saved = editor->State();
+    const std::string id = "uniqueID=\"" + std::to_string(Tovik::Testing::Vst2::kGainId) + "\"";
+    std::string refused = saved;
+    ASSERT_NE(refused.find(id), std::string::npos) << refused;
+    refused.replace(refused.find(id), id.size(), "uniqueID=\"12345\"");
+    const struct {
+        const char* what;
+        const std::string& state;
+        double restored;
+        const char* chosen;
+        double chosenValue;
+        double undone;
+    } restores[] = {{"a restore", saved, 0.25, "Unity", 0.5, 0.25},
+                    // Undone, the record kept in place is refused again: the plug-in keeps the
+                    // program chosen, not the one from before the restore.
+                    {"a restore slot A refuses", refused, 0.5, "Quiet", 0.25, 0.25}};
+    for (const auto& restore : restores) {
+        SCOPED_TRACE(restore.what);
+        ChooseFromMenu(*slotA, "Loud");
+        Settle();
+        ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), 1.0);
+        ASSERT_TRUE(editor->Restore(restore.state));
+        // The refusal is told.
+        driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+        Settle();
+        driver.Agent().Reset();
+        ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), restore.restored);
+        slotA = editor->Slot("slotA");
+        ASSERT_NE(slotA, nullptr);
+        ChooseFromMenu(*slotA, restore.chosen);
+        Settle();
+        ASSERT_DOUBLE_EQ(editor->HostedValue(0, 0), restore.chosenValue);
+
+        history(true);
+        EXPECT_EQ(editor->String("nameA"), "Tovik Test Gain");
+        EXPECT_EQ(editor->Param("loadedB")->GetValue(), 1.0);
+        EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), restore.undone);
+        history(false);
+        EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), restore.chosenValue);
+        EXPECT_EQ(editor->Param("loadedB")->GetValue(), 1.0);
+    }
+}
+
+// "Save Preset As..." that writes nothing (into a folder that is not there, or of a VST3 plug-in
+// that keeps no state anywhere) and "Load Preset..." of a file that is no preset are each told in
+// a box naming the file and the reason; the plug-ins keep their state. (Sound saves and loads,
+// told nothing, are the other tests'.)
+TEST_F(HostingEndToEndTest, APresetFileNotSavedOrNotLoadedIsToldWithTheFileAndTheReason) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    folder.MakeFile("Notes.fxp", "not a preset");
+    folder.MakeFile("Notes.vstpreset", "not a preset either");
+    struct SStateless {
+        explicit SStateless(bool on)
+            : on(on) {
+            if (on)
+                Set(Steinberg::kNotImplemented);
+        }
+        ~SStateless() {
+            if (on)
+                Set(Steinberg::kResultOk);
+        }
+        static void Set(std::intptr_t answer) {
+            HostingEndToEndVst3Command(Vst3Test::kControlComponentState, answer);
+            HostingEndToEndVst3Command(Vst3Test::kControlControllerState, answer);
+        }
+        const bool on;
+    };
+    const std::string missing = folder / "missing/Gain.fxp";
+    const std::string stateless = folder / "Stateless.vstpreset";
+    const std::string notesFxp = folder / "Notes.fxp";
+    const std::string notesVst3 = folder / "Notes.vstpreset";
+    const std::string noPreset =
+        "The file is no preset of this plug-in, or the plug-in refused it.";
+    const struct {
+        const char* what;
+        int slot;
+        bool stateless;
+        const char* entry;
+        std::string file;
+        std::string box;
+    } cases[] = {
+        {"a save into a folder that is not there", 0, false, "Save Preset As...", missing,
+         "Save Preset Error: Could not save the preset file\n" + missing +
+             "\n\nIts folder does not exist."},
+        {"a save of a VST3 plug-in keeping no state", 1, true, "Save Preset As...", stateless,
+         "Save Preset Error: Could not save the preset file\n" + stateless +
+             "\n\nThe plug-in did not give a state to save."},
+        {"a VST2 load of a file that is no preset", 0, false, "Load Preset...", notesFxp,
+         "Load Preset Error: Could not load the preset file\n" + notesFxp + "\n\n" + noPreset},
+        {"a VST3 load of a file that is no preset", 1, false, "Load Preset...", notesVst3,
+         "Load Preset Error: Could not load the preset file\n" + notesVst3 + "\n\n" + noPreset},
+    };
+    const double gainA = editor->HostedValue(0, 0);
+    const double gainB = editor->HostedValue(1, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SStateless state(c.stateless);
+        driver.Agent().QueueFile(c.file);
+        driver.Agent().QueueMessageBoxAnswer(Win::IDOK);
+        ChooseFromMenu(c.slot == 0 ? *slotA : *slotB, c.entry);
+        Settle();
+        EXPECT_EQ(TakeBoxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(std::filesystem::exists(c.file), std::string(c.entry) == "Load Preset...");
+        EXPECT_DOUBLE_EQ(editor->HostedValue(0, 0), gainA);
+        EXPECT_DOUBLE_EQ(editor->HostedValue(1, 0), gainB);
+    }
 }
 
 // A VST3 plug-in whose component keeps no state of its own (the interface's base component's

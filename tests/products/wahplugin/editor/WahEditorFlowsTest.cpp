@@ -798,6 +798,71 @@ private:
     Tovik::Serialization::CIncrementalHistoryManager* m_history;
 };
 
+// Every way a state reaches the plug-in with the editor open, then the user's change: Undo gives
+// the state that arrived, never the one before it (which a host's load would otherwise leave as
+// the history's current state), and Redo the change again. The editor's own loads are undo steps
+// of their own (the load and the change, two states recorded); the host's are where Undo stops
+// (the change alone).
+TEST_P(WahEditorFlows, UndoAfterAStateArrivesStopsAtThatState) {
+    FlowHost::CWahInstance wah;
+    auto audio = Start(wah);
+    FlowEditor& editor = *wah.Editor();
+    const std::string loPeak = wah.ParameterIDs().at(kFlowLoPeak);
+    const std::string position = wah.ParameterIDs().at(kFlowPosition);
+    const auto automate = [&](double loPeakValue, double positionValue) {
+        wah.Parameters().SetParameterNormalizedValue(loPeak.c_str(), loPeakValue);
+        wah.Parameters().SetParameterNormalizedValue(position.c_str(), positionValue);
+        Settle(wah, *audio);
+    };
+    automate(0.6, 0.1);
+    const auto chunk = SaveChunk(wah);
+    driver.Agent().QueueMenuLabel("Copy");
+    ClickAction(editor, "OpenPresetsMenu");
+    EXPECT_EQ(TakeAgentRequests(), std::vector<std::string>{"menu"});
+
+    struct SArrival {
+        const char* name;
+        std::function<void()> load;
+        int recordedStates;
+    };
+    const SArrival arrivals[] = {
+        {"the host's restore", [&] { RestoreChunk(wah, *chunk); }, 1},
+        {"the host's restore from its own thread",
+         [&] { std::thread([&] { RestoreChunk(wah, *chunk); }).join(); }, 1},
+        {"the preset bar", [&] { ClickAction(editor, "NextPreset"); }, 2},
+        {"a paste",
+         [&] {
+             driver.Agent().QueueMenuLabel("Paste");
+             ClickAction(editor, "OpenPresetsMenu");
+         },
+         2},
+    };
+    for (const SArrival& arrival : arrivals) {
+        SCOPED_TRACE(arrival.name);
+        automate(0.3, 0.0);
+        CFlowRecordedStates recorded(History(editor));
+        arrival.load();
+        Settle(wah, *audio);
+        TakeAgentRequests();
+        const double loPeakArrived = wah.Normalized(loPeak);
+        const double positionArrived = wah.Normalized(position);
+        DragKnobUp(editor, kFlowPosition);
+        Settle(wah, *audio);
+        const double dragged = wah.Normalized(position);
+        ASSERT_GT(dragged, positionArrived);
+        EXPECT_EQ(recorded.count, arrival.recordedStates);
+
+        ClickAction(editor, "Undo");
+        Settle(wah, *audio);
+        EXPECT_NEAR(wah.Normalized(position), positionArrived, 1e-9);
+        EXPECT_NEAR(wah.Normalized(loPeak), loPeakArrived, 1e-9);
+        ClickAction(editor, "Redo");
+        Settle(wah, *audio);
+        EXPECT_NEAR(wah.Normalized(position), dragged, 1e-9);
+        EXPECT_NEAR(wah.Normalized(loPeak), loPeakArrived, 1e-9);
+    }
+}
+
 // The host restores a state while the user holds a knob: the restore is no undo step of the
 // gesture's, the gesture still ends (the host sees as many releases as touches) and its end
 // records one state, which holds the restored values.
