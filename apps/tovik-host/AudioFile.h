@@ -25,6 +25,9 @@ struct SAudioFormat {
     // As the header promises (a file cut short holds fewer); may be unknown (negative, or
     // libsndfile's largest count) for streams.
     std::int64_t frames = 0;
+
+    // Whether frames tells the length.
+    bool LengthKnown() const;
 };
 
 // The format of the output: the container that the output's extension names (.wav, .flac, .ogg,
@@ -107,6 +110,12 @@ public:
     // ended whole.
     const std::string& Cut() const { return m_cut; }
     bool CutInFrame() const { return !m_cut.empty(); }
+    // After the last read: what the input held inside that the run left out or that ended short,
+    // each to follow "input NAME " (a joined MPEG stream cut short, bytes that are no audio
+    // between two, what came before an MPEG stream's first frame); warnings say where audio is
+    // missing, notes where bytes that are no audio were skipped.
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
+    const std::vector<std::string>& Notes() const { return m_notes; }
 
 private:
     // Throws when a read gives no audio at all while more than an empty file's tail follows
@@ -142,6 +151,9 @@ private:
     bool FindMpegLink();
     // After the last link: what its own count promised that it did not hold, and a tag after it.
     void EndLinks();
+    // On leaving an MPEG part for the next (or, last, for the end): what it held less than its
+    // info frame counts, a frame it ends inside, and the bytes that are no audio after it.
+    void LeaveMpegPart(bool last);
     // Reads from the current link's decoder.
     std::int64_t ReadLink(float* interleaved, std::int64_t frames);
     std::string Seconds(std::int64_t frames) const;
@@ -177,6 +189,14 @@ private:
     std::uint64_t m_linkEnd = 0;
     std::int64_t m_linkPromise = -1;
     bool m_trailingTag = false;
+    // What follows each MPEG part's last whole frame, the part read now, and the data chunk's
+    // size that a WAV of MPEG audio cut short states (0: none stated beyond the file).
+    std::vector<SMpegTail> m_tails;
+    std::size_t m_part = 0;
+    std::uint64_t m_statedBytes = 0;
+    std::uint64_t m_heldBytes = 0;
+    std::vector<std::string> m_warnings;
+    std::vector<std::string> m_notes;
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number
