@@ -60,13 +60,18 @@ int WholeNumberBits(int format);
 // a header that says the audio is empty while much more follows it. A joined Ogg or FLAC file
 // (streams one after another) is read link after link, all of one rate and channel count, or
 // refused; an MP3 without an info frame counting its frames reads every frame, and joined MP3s
-// read part by part (each from its tag or its info frame), each part's count a promise; an MP3
-// whose decoder stops while frames follow reads on from there, or is refused; an ID3v2 tag after
-// the last frame ends the input (Trailing); a stereo 8SVX file (its channels one after the
+// read part by part (each from its tag or its info frame, or where the frames of one that counts
+// them break off), each part's count a promise (Warnings names a part that falls short); each
+// part ends at its last whole frame, the bytes after it that are no audio noted (Notes, or
+// Trailing after the last); an MP3 whose decoder stops while frames follow reads on from there,
+// or is refused; an ID3v2 tag after the last frame ends the input (Trailing); an input that
+// libsndfile does not recognise but that holds a run of MPEG frames reads from the first (Notes);
+// a stereo 8SVX file (its channels one after the
 // other) is refused; a Wave64 file whose data chunk claims less than its own header or more than
 // the file (sox writes it to a pipe) reads the audio between its headers. A Wave64 file whose
 // extensible format says floating-point samples reads them as floats. An MPEG stream in a WAV
-// file reads as an MPEG file does, up to its fact chunk's count where it has one. A WAV size left
+// file reads as an MPEG file does, up to its fact chunk's count where it has one, and one cut
+// short up to its last whole frame. A WAV size left
 // open by a writer to a pipe (the largest count, sox's and lame's marks, 0 with audio after it)
 // promises nothing and reads to the end; one that states less than the file holds is kept to,
 // with the rest told (UnclaimedBytes).
