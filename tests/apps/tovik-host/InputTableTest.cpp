@@ -965,8 +965,11 @@ TEST_F(InputTable, AnMP3CutPaddedOrBegunMidStreamReadsAsOtherReadersReadIt) {
     const std::string wav = "RIFF" + LE(4 + counted.size(), 4) + "WAVE" + counted;
     const std::string open = "RIFF" + LE(0xFFFFFFFFu, 4) + "WAVE" + Chunk("fmt ", format) + "data" +
                              LE(0xFFFFFFFFu, 4) + stream;
+    const std::string stated = Chunk("fmt ", format) + Chunk("data", stream);
     WriteText("whole.wav", wav);
     WriteText("cut.wav", wav.substr(0, wav.size() * 3 / 5));
+    WriteText("cut-without-fact.wav",
+              ("RIFF" + LE(4 + stated.size(), 4) + "WAVE" + stated).substr(0, wav.size() * 3 / 5));
     WriteText("open-cut.wav", open.substr(0, open.size() * 3 / 5));
     WriteText("bare-cut.mp3", bare.substr(0, bare.size() * 3 / 5));
     const std::int64_t bareCut = ReadAll(PathOf("bare-cut.mp3")).frames;
@@ -1012,6 +1015,9 @@ TEST_F(InputTable, AnMP3CutPaddedOrBegunMidStreamReadsAsOtherReadersReadIt) {
         {"cut.wav", bareCut, true, 1152,
          "warning: input standard input is cut short: its header promises " +
              std::to_string(bareFrames) + " frames"},
+        {"cut-without-fact.wav", bareCut, true, 1152,
+         "warning: input standard input is cut short: its data chunk states " +
+             std::to_string(stream.size()) + " bytes of MPEG audio, the file holds "},
         {"open-cut.wav", bareCut, true, 1152,
          "warning: input standard input is cut short: its MPEG stream ends inside a frame, after "
          "frame "},
