@@ -95,6 +95,21 @@ protected:
         std::uint64_t unclaimed = 0;
         std::size_t warnings = 0; // of what the input held inside
     };
+    // What the reader makes of an input by its name and through a named pipe (copied whole
+    // first, as standard input through a pipe is), each given to check.
+    void ReadNamedAndPiped(const std::string& input,
+                           const std::function<void(const SRead&)>& check) const {
+        const std::string fifo = PathOf("fifo");
+        if (!fs::exists(fifo))
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(input + (piped ? " piped" : ""));
+            if (piped)
+                Shell("cat " + Quoted(PathOf(input)) + " > " + Quoted(fifo) + " &");
+            check(ReadAll(piped ? fifo : PathOf(input)));
+        }
+    }
+
     static SRead ReadAll(const std::string& path) {
         SRead result;
         try {
@@ -478,23 +493,16 @@ TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
         {"short-long.flac", 144000, false},
         {"long-mono.flac", 0, false},
     };
-    // A named pipe is read as standard input through a pipe is: copied whole first.
-    const std::string fifo = PathOf("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const SRow& row : rows) {
-        for (const bool piped : {false, true}) {
-            SCOPED_TRACE(row.input + (piped ? " piped" : ""));
-            if (piped)
-                Shell("cat " + Quoted(PathOf(row.input)) + " > " + Quoted(fifo) + " &");
-            const SRead read = ReadAll(piped ? fifo : PathOf(row.input));
+        ReadNamedAndPiped(row.input, [&row](const SRead& read) {
             EXPECT_EQ(read.refusal.empty(), row.frames > 0) << read.refusal;
             if (row.frames == 0)
-                continue;
+                return;
             EXPECT_NEAR(read.frames, row.frames, row.near);
             EXPECT_EQ(read.missing > 0 || read.cut, row.warned)
                 << read.missing << " missing, cut " << read.cut;
             EXPECT_LT(read.peak, row.peak);
-        }
+        });
     }
     EXPECT_NE(ReadAll(PathOf("long-mono.flac"))
                   .refusal.find(" cannot be read whole: link 2 of its 2 joined FLAC streams (at "
@@ -1024,21 +1032,15 @@ TEST_F(InputTable, AnMP3CutPaddedOrBegunMidStreamReadsAsOtherReadersReadIt) {
         {"noise.bin", 0, false, 0, "Format not recognised"},
         {"one-frame.bin", 0, false, 0, "Format not recognised"},
     };
-    const std::string fifo = PathOf("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const SRow& row : rows) {
-        for (const bool piped : {false, true}) {
-            SCOPED_TRACE(row.input + (piped ? " piped" : ""));
-            if (piped)
-                Shell("cat " + Quoted(PathOf(row.input)) + " > " + Quoted(fifo) + " &");
-            const SRead read = ReadAll(piped ? fifo : PathOf(row.input));
+        ReadNamedAndPiped(row.input, [&row](const SRead& read) {
             EXPECT_EQ(read.refusal.empty(), row.frames > 0) << read.refusal;
             if (row.frames == 0)
-                continue;
+                return;
             EXPECT_NEAR(read.frames, row.frames, row.near);
             EXPECT_EQ(read.missing > 0 || read.cut || read.warnings > 0, row.warned)
                 << read.missing << " missing, cut " << read.cut;
-        }
+        });
         SCOPED_TRACE(row.input + " through the product");
         const SRun run = ProcessInput(row.input, true);
         EXPECT_EQ(run.status, row.frames > 0 ? 0 : 3) << run.output;
