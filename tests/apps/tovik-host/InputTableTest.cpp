@@ -961,7 +961,7 @@ TEST_F(InputTable, AnMP3CutPaddedOrBegunMidStreamReadsAsOtherReadersReadIt) {
     for (std::size_t at = 1000; at + 4 < noise.size(); at += 5000)
         noise.replace(at, 4, plain.substr(plain.find("\xFF\xFB"), 4));
     WriteText("noise.bin", noise);
-    WriteText("one-frame.bin", junk + plain.substr(0, 1200) + junk);
+    WriteText("one-frame.bin", junk + plain.substr(0, 600) + junk);
     // An MP3 stream in a WAV (ffmpeg's layout), with its fact chunk and with sizes left open,
     // whole and cut inside a frame.
     const std::string stream = bare;
