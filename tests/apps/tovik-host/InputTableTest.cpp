@@ -100,8 +100,9 @@ protected:
     void ReadNamedAndPiped(const std::string& input,
                            const std::function<void(const SRead&)>& check) const {
         const std::string fifo = PathOf("fifo");
-        if (!fs::exists(fifo))
+        if (!fs::exists(fifo)) {
             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        }
         for (const bool piped : {false, true}) {
             SCOPED_TRACE(input + (piped ? " piped" : ""));
             if (piped)
