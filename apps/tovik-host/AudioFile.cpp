@@ -209,13 +209,17 @@ std::int64_t AddFrames(std::int64_t a, std::int64_t b) {
 
 } // namespace
 
+bool SAudioFormat::LengthKnown() const {
+    return KnownFrames(frames);
+}
+
 CAudioFileReader::CAudioFileReader(const std::string& path)
     : m_path(path == kStandardStream ? "standard input" : path) {
     SF_INFO info{};
     const SOpenedInput input = OpenInput(path, m_path);
     m_descriptor = input.descriptor;
     // The header of a redirected standard input starts where the shell left its offset.
-    const off_t start = std::max<off_t>(lseek(m_descriptor, 0, SEEK_CUR), 0);
+    off_t start = std::max<off_t>(lseek(m_descriptor, 0, SEEK_CUR), 0);
     m_start = start;
     RefuseOggGap(start);
     m_oggCut = OggEndsCut(m_descriptor, start);
@@ -240,6 +244,27 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
         // what it means for the run.
         const CSilencedStandardError silence;
         m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
+    }
+    // An MPEG stream that does not begin with a frame or a tag: read from its first frame.
+    if (!m_file && m_links.empty() && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
+        if (const std::optional<SMpegStart> mpeg = FindMpegStart(m_descriptor, start)) {
+            start += static_cast<off_t>(mpeg->begin);
+            m_start = start;
+            m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
+            info = {};
+            {
+                const CSilencedStandardError silence;
+                m_file = sf_open_virtual(&BufferedIO(), SFM_READ, &info, m_io.get());
+            }
+            if (m_file)
+                m_notes.push_back("does not begin with an MPEG frame: the run read it from its "
+                                  "first frame, at byte " +
+                                  std::to_string(mpeg->begin) + ", past " + mpeg->skipped);
+            else
+                Refuse("cannot be read: it does not begin with audio, and its MPEG frames from "
+                       "byte " +
+                       std::to_string(mpeg->begin) + " do not open: " + sf_strerror(nullptr));
+        }
     }
     // libsndfile reads the float samples of an extensible Wave64 file as whole numbers, and
     // refuses its doubles.
@@ -359,9 +384,18 @@ void CAudioFileReader::ReadWaveMpeg(const SWaveAudio& wave) {
     // encoder writes none into a WAV), so that the decoder reads every frame of it.
     sf_close(m_file);
     m_file = nullptr;
-    m_io = std::make_unique<CBufferedFile>(m_descriptor,
-                                           m_start + static_cast<off_t>(wave.audio.begin));
-    m_io->EndAt(static_cast<std::int64_t>(wave.audio.end - wave.audio.begin));
+    const off_t audio = m_start + static_cast<off_t>(wave.audio.begin);
+    // Up to its last whole frame: a decoder that cannot seek to the end takes a frame cut short
+    // for damage.
+    SMpegParts parts = FindMpegParts(m_descriptor, audio, wave.audio.end - wave.audio.begin);
+    if (parts.parts.empty())
+        Refuse("cannot be read: its data chunk holds no MPEG stream");
+    m_tails = {parts.tails.back()};
+    m_tails.back().at += wave.audio.begin;
+    m_statedBytes = wave.statedBeyond;
+    m_heldBytes = wave.audio.end - wave.audio.begin;
+    m_io = std::make_unique<CBufferedFile>(m_descriptor, audio);
+    m_io->EndAt(static_cast<std::int64_t>(parts.parts.back().end));
     m_linkBegin = wave.audio.begin;
     SF_INFO info{};
     {
@@ -436,16 +470,20 @@ void CAudioFileReader::RebuildWave64(const SWave64Audio& audio) {
 void CAudioFileReader::OpenMpegParts(SF_INFO& info) {
     const SMpegParts found = FindMpegParts(m_descriptor, m_start);
     m_trailingTag = found.trailingTag;
+    m_tails = found.tails;
     // Frames the decoder reads where the walk sees none are read as the decoder reads them.
     if (found.parts.empty())
         return;
     const SOggLink& first = found.parts.front();
-    if (first.estimated || static_cast<std::int64_t>(first.end) < m_io->Length()) {
+    if (first.estimated || first.begin > 0 ||
+        static_cast<std::int64_t>(first.end) < m_io->Length()) {
         // The decoder would read on through the next part's tag, or stop at its info frame
-        // without a word: it reads the first part alone.
+        // without a word: it reads the first part alone, from its first frame.
         sf_close(m_file);
-        m_io = std::make_unique<CBufferedFile>(m_descriptor, m_start);
-        m_io->EndAt(static_cast<std::int64_t>(first.end));
+        m_io = std::make_unique<CBufferedFile>(m_descriptor,
+                                               m_start + static_cast<off_t>(first.begin));
+        m_io->EndAt(static_cast<std::int64_t>(first.end - first.begin));
+        m_linkBegin = first.begin;
         info = {};
         {
             const CSilencedStandardError silence;
@@ -518,7 +556,7 @@ bool CAudioFileReader::FindMpegLink() {
     // It goes on in the same part, up to the part's end: never into the next part, which is
     // read from its own start.
     m_links.insert(m_links.begin() + static_cast<std::ptrdiff_t>(m_nextLink),
-                   {static_cast<std::size_t>(resume->begin), m_linkEnd, true});
+                   {static_cast<std::size_t>(resume->begin), m_linkEnd, true, true});
     m_skip = resume->skip;
     return true;
 }
@@ -529,9 +567,51 @@ void CAudioFileReader::EndLinks() {
     if (m_linkPromise > m_linkRead && !KnownFrames(m_format.frames))
         m_cut = "its last joined MPEG stream holds " + std::to_string(m_linkRead) + " of the " +
                 std::to_string(m_linkPromise) + " frames its info frame counts";
+    LeaveMpegPart(true);
     if (m_trailingTag)
-        m_trailing = "an ID3v2 tag";
+        m_trailing = m_trailing.empty() ? "an ID3v2 tag" : m_trailing + " and an ID3v2 tag";
     m_ended = true;
+}
+
+void CAudioFileReader::LeaveMpegPart(bool last) {
+    if (m_part >= m_tails.size())
+        return;
+    const SMpegTail& tail = m_tails[m_part];
+    const std::string noAudio =
+        tail.bytes == 0 ? std::string()
+                        : std::to_string(tail.bytes) +
+                              (tail.zeros ? " bytes of zero padding" : " bytes that are no audio");
+    if (last) {
+        // A count of frames, a fact chunk's included, tells the cut already (MissingFrames).
+        const bool counted = m_linkPromise >= 0 || m_lastFrame >= 0;
+        if (m_cut.empty() && m_statedBytes > 0 && !counted)
+            m_cut = "its data chunk states " + std::to_string(m_statedBytes) +
+                    " bytes of MPEG audio, the file holds " + std::to_string(m_heldBytes);
+        else if (m_cut.empty() && tail.cutFrame && !counted)
+            m_cut = "its MPEG stream ends inside a frame";
+        m_trailing = noAudio;
+        return;
+    }
+    // A part of a join, or the frames of one stream before damage.
+    const std::string part = "MPEG part " + std::to_string(m_part + 1) + " of " +
+                             std::to_string(m_tails.size()) + " (from byte " +
+                             std::to_string(m_linkBegin) + ")";
+    const std::string where =
+        "at frame " + std::to_string(m_framesRead) + " (" + Seconds(m_framesRead) + ")";
+    if (m_linkPromise > m_linkRead)
+        m_warnings.push_back("is cut short inside: its " + part + " holds " +
+                             std::to_string(m_linkRead) + " of the " +
+                             std::to_string(m_linkPromise) +
+                             " frames its info frame counts; the run went on with the frames "
+                             "after it " +
+                             where);
+    else if (tail.cutFrame && m_linkPromise < 0)
+        m_warnings.push_back("is cut short inside: its " + part +
+                             " ends inside a frame; the run went on with the frames after it " +
+                             where);
+    if (!noAudio.empty())
+        m_notes.push_back("has " + noAudio + " at byte " + std::to_string(tail.at) + " after its " +
+                          part + ", " + where + "; the run skipped them");
 }
 
 std::int64_t CAudioFileReader::ReadLink(float* interleaved, std::int64_t frames) {
@@ -546,6 +626,11 @@ bool CAudioFileReader::NextLink() {
         return false;
     }
     const SOggLink link = m_links[m_nextLink++];
+    const bool mpeg = (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    if (mpeg && !link.resumed) {
+        LeaveMpegPart(false);
+        ++m_part;
+    }
     sf_close(m_file);
     m_file = nullptr;
     m_io = std::make_unique<CBufferedFile>(m_descriptor, m_start + static_cast<off_t>(link.begin));
@@ -554,7 +639,6 @@ bool CAudioFileReader::NextLink() {
     m_linkEnd = link.end;
     m_linkRead = 0;
     SF_INFO info{};
-    const bool mpeg = (m_format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     m_file = sf_open_virtual(mpeg && link.estimated ? &UncountedMpegIO() : &BufferedIO(), SFM_READ,
                              &info, m_io.get());
     if (!m_file)

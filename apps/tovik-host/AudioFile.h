@@ -25,6 +25,9 @@ struct SAudioFormat {
     // As the header promises (a file cut short holds fewer); may be unknown (negative, or
     // libsndfile's largest count) for streams.
     std::int64_t frames = 0;
+
+    // Whether frames tells the length.
+    bool LengthKnown() const;
 };
 
 // The format of the output: the container that the output's extension names (.wav, .flac, .ogg,
@@ -57,13 +60,18 @@ int WholeNumberBits(int format);
 // a header that says the audio is empty while much more follows it. A joined Ogg or FLAC file
 // (streams one after another) is read link after link, all of one rate and channel count, or
 // refused; an MP3 without an info frame counting its frames reads every frame, and joined MP3s
-// read part by part (each from its tag or its info frame), each part's count a promise; an MP3
-// whose decoder stops while frames follow reads on from there, or is refused; an ID3v2 tag after
-// the last frame ends the input (Trailing); a stereo 8SVX file (its channels one after the
+// read part by part (each from its tag or its info frame, or where the frames of one that counts
+// them break off), each part's count a promise (Warnings names a part that falls short); each
+// part ends at its last whole frame, the bytes after it that are no audio noted (Notes, or
+// Trailing after the last); an MP3 whose decoder stops while frames follow reads on from there,
+// or is refused; an ID3v2 tag after the last frame ends the input (Trailing); an input that
+// libsndfile does not recognise but that holds a run of MPEG frames reads from the first (Notes);
+// a stereo 8SVX file (its channels one after the
 // other) is refused; a Wave64 file whose data chunk claims less than its own header or more than
 // the file (sox writes it to a pipe) reads the audio between its headers. A Wave64 file whose
 // extensible format says floating-point samples reads them as floats. An MPEG stream in a WAV
-// file reads as an MPEG file does, up to its fact chunk's count where it has one. A WAV size left
+// file reads as an MPEG file does, up to its fact chunk's count where it has one, and one cut
+// short up to its last whole frame. A WAV size left
 // open by a writer to a pipe (the largest count, sox's and lame's marks, 0 with audio after it)
 // promises nothing and reads to the end; one that states less than the file holds is kept to,
 // with the rest told (UnclaimedBytes).
@@ -107,6 +115,12 @@ public:
     // ended whole.
     const std::string& Cut() const { return m_cut; }
     bool CutInFrame() const { return !m_cut.empty(); }
+    // After the last read: what the input held inside that the run left out or that ended short,
+    // each to follow "input NAME " (a joined MPEG stream cut short, bytes that are no audio
+    // between two, what came before an MPEG stream's first frame); warnings say where audio is
+    // missing, notes where bytes that are no audio were skipped.
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
+    const std::vector<std::string>& Notes() const { return m_notes; }
 
 private:
     // Throws when a read gives no audio at all while more than an empty file's tail follows
@@ -142,6 +156,9 @@ private:
     bool FindMpegLink();
     // After the last link: what its own count promised that it did not hold, and a tag after it.
     void EndLinks();
+    // On leaving an MPEG part for the next (or, last, for the end): what it held less than its
+    // info frame counts, a frame it ends inside, and the bytes that are no audio after it.
+    void LeaveMpegPart(bool last);
     // Reads from the current link's decoder.
     std::int64_t ReadLink(float* interleaved, std::int64_t frames);
     std::string Seconds(std::int64_t frames) const;
@@ -177,6 +194,14 @@ private:
     std::uint64_t m_linkEnd = 0;
     std::int64_t m_linkPromise = -1;
     bool m_trailingTag = false;
+    // What follows each MPEG part's last whole frame, the part read now, and the data chunk's
+    // size that a WAV of MPEG audio cut short states (0: none stated beyond the file).
+    std::vector<SMpegTail> m_tails;
+    std::size_t m_part = 0;
+    std::uint64_t m_statedBytes = 0;
+    std::uint64_t m_heldBytes = 0;
+    std::vector<std::string> m_warnings;
+    std::vector<std::string> m_notes;
 };
 
 // The level of what an output file stores: its largest magnitude (full scale 1) and the number

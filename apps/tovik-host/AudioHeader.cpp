@@ -496,6 +496,8 @@ std::optional<SWaveAudio> WaveAudio(int descriptor, off_t offset, int format, in
     wave.audio.end = length;
     if (layout->dataBytes) {
         wave.audio.end = std::min(wave.audio.begin + *layout->dataBytes, length);
+        if (wave.audio.begin + *layout->dataBytes > length)
+            wave.statedBeyond = *layout->dataBytes;
         wave.unclaimed = UnclaimedBytes(descriptor, offset, wave.audio.begin + *layout->dataBytes);
     } else if (layout->statedEmpty) {
         // An empty audio chunk that only chunks follow is an empty file's.

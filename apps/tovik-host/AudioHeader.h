@@ -46,6 +46,8 @@ struct SWaveAudio {
     // A size of 0 that audio follows (mpg123's to a pipe), where libsndfile reads none.
     bool statedEmpty = false;
     std::optional<std::uint32_t> factFrames;
+    // The bytes its data chunk states, where the file holds fewer (cut short); 0 otherwise.
+    std::uint64_t statedBeyond = 0;
     // The bytes past the audio its data chunk states that no chunk claims (a header that promises
     // less than the file holds); 0 for a few stray ones (an ID3v1 tag, padding).
     std::uint64_t unclaimed = 0;

@@ -32,9 +32,10 @@ namespace {
 // A progress line on standard error, only when that is a terminal, redrawn when the figure moves.
 class CProgress {
 public:
-    CProgress(std::int64_t totalFrames, double sampleRate)
-        : m_total(totalFrames)
-        , m_sampleRate(sampleRate)
+    // An unknown length shows the seconds done.
+    explicit CProgress(const SAudioFormat& format)
+        : m_total(format.LengthKnown() ? format.frames : 0)
+        , m_sampleRate(format.sampleRate)
         , m_shown(isatty(STDERR_FILENO) == 1) {}
 
     ~CProgress() { Clear(); }
@@ -186,7 +187,7 @@ void RunProcess(const SHostCommand& command, std::FILE* out) {
 
     CAudioFileWriter writer(outputFile, outputFormat);
 
-    CProgress progress(format.frames, format.sampleRate);
+    CProgress progress(format);
     const auto start = std::chrono::steady_clock::now();
     // Chunks of whole blocks: the plug-in sees the blocks that reading block by block gives.
     const int block = command.blockFrames;

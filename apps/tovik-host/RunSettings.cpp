@@ -169,6 +169,11 @@ void NoteInput(const CAudioFileReader& reader) {
                      reader.Name().c_str(), static_cast<unsigned long long>(unclaimed), more, held,
                      static_cast<double>(held) / rate, held);
     }
+    for (const std::string& warning : reader.Warnings())
+        std::fprintf(stderr, "tovik-host: warning: input %s %s\n", reader.Name().c_str(),
+                     warning.c_str());
+    for (const std::string& note : reader.Notes())
+        Note("input " + reader.Name() + " " + note);
     if (!reader.Trailing().empty())
         Note("input " + reader.Name() + " has " + reader.Trailing() +
              " after its last frame; the run took the audio before it");

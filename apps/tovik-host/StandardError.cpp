@@ -1,5 +1,6 @@
 #include "tovik-host/StandardError.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,10 +13,21 @@ std::mutex& StandardErrorLock() {
     return lock;
 }
 
+namespace {
+
+// The standard streams that the parent left closed, by descriptor.
+std::array<bool, 3>& ClosedAtStart() {
+    static std::array<bool, 3> closed{};
+    return closed;
+}
+
+} // namespace
+
 bool OpenClosedStandardStreams() {
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF)
             continue;
+        ClosedAtStart()[static_cast<std::size_t>(descriptor)] = true;
         // The lowest free number is the one closed, as the lower ones are open by now.
         const int opened = open("/dev/null", O_RDWR);
         if (opened < 0)
@@ -28,6 +40,11 @@ bool OpenClosedStandardStreams() {
         }
     }
     return true;
+}
+
+bool StandardStreamWasClosed(int descriptor) {
+    return descriptor >= STDIN_FILENO && descriptor <= STDERR_FILENO &&
+           ClosedAtStart()[static_cast<std::size_t>(descriptor)];
 }
 
 CSilencedStandardError::CSilencedStandardError()

@@ -31,4 +31,8 @@ std::mutex& StandardErrorLock();
 // file. False when one stays closed (/dev/null cannot be opened): the run must not go on.
 bool OpenClosedStandardStreams();
 
+// Whether OpenClosedStandardStreams found the descriptor (0 to 2) closed: a "-" input or output
+// there would read nothing or write nowhere.
+bool StandardStreamWasClosed(int descriptor);
+
 } // namespace Tovik::Host

@@ -146,7 +146,10 @@ std::size_t Id3v2Length(const unsigned char* bytes, std::size_t size) {
         return 0;
     const std::size_t body = (std::size_t{bytes[6]} << 21) | (std::size_t{bytes[7]} << 14) |
                              (std::size_t{bytes[8]} << 7) | bytes[9];
-    return 10 + body + ((bytes[5] & 0x10) != 0 ? 10 : 0);
+    // A footer flag without its footer ("3DI") is a writer's mistake that readers go past.
+    const bool footer = (bytes[5] & 0x10) != 0 && size >= 20 + body &&
+                        std::memcmp(bytes + 10 + body, "3DI", 3) == 0;
+    return 10 + body + (footer ? 10 : 0);
 }
 
 namespace {
@@ -409,6 +412,7 @@ struct SMpegFrames {
     std::int64_t delay = 0;  // samples of the first frames that the decoder leaves out
     std::size_t counted = 0; // the frames its info frame counts; 0: none counted
     std::optional<std::size_t> next;
+    std::size_t first = 0; // where its first frame (or info frame) begins
 
     // Whether the decoder's length is the count of every frame the stream holds.
     bool Counted() const { return counted > 0 && starts.size() <= counted; }
@@ -427,6 +431,7 @@ SMpegFrames WalkMpegFrames(const unsigned char* bytes, std::size_t size, std::si
                (size - next >= 3 && std::memcmp(bytes + next, "TAG", 3) == 0);
     };
     bool any = false;
+    std::size_t expected = 0; // where the frame after the last one begins
     while (at + 4 <= size) {
         const std::size_t tag = Id3v2Length(bytes + at, size - at);
         if (tag > 0 && any) {
@@ -443,6 +448,7 @@ SMpegFrames WalkMpegFrames(const unsigned char* bytes, std::size_t size, std::si
                 frames.next = at;
                 break;
             }
+            frames.first = at;
             // A count of frames with encoder's gaps (LAME's tag) has the decoder leave out the
             // encoder's delay and its own.
             const unsigned char* info = bytes + at + header->infoAt;
@@ -458,12 +464,23 @@ SMpegFrames WalkMpegFrames(const unsigned char* bytes, std::size_t size, std::si
             }
             any = true;
             at += header->length;
+            expected = at;
             continue;
         }
+        // The frames of a stream that counts them break off (cut short, followed by another
+        // stream or by bytes that are no audio): its decoder would go on into what follows and
+        // count it as its own.
+        if (any && frames.counted > 0 && at != expected) {
+            frames.next = at;
+            break;
+        }
+        if (!any)
+            frames.first = at;
         any = true;
         frames.samples = header->samples;
         frames.starts.push_back(at);
         at += header->length;
+        expected = at;
     }
     return frames;
 }
@@ -475,26 +492,58 @@ constexpr std::size_t kMpegPrerollFrames = 3;
 
 } // namespace
 
-SMpegParts FindMpegParts(int descriptor, off_t offset) {
+namespace {
+
+// What follows the last frame the walk found (at last) up to end.
+SMpegTail MpegTail(const unsigned char* bytes, std::size_t last, std::size_t end) {
+    const SMpegHeader frame = *ReadMpegHeader(bytes + last, end - last);
+    std::size_t after = last + frame.length;
+    const auto zeros = [bytes](std::size_t from, std::size_t to) {
+        return std::all_of(bytes + from, bytes + to, [](unsigned char b) { return b == 0; });
+    };
+    // The walk counts a frame that another follows: the last one before zero padding is whole
+    // all the same (one before junk may be junk itself).
+    if (after < end) {
+        const auto next = ReadMpegHeader(bytes + after, end - after);
+        if (next && next->kind == frame.kind && after + next->length <= end &&
+            zeros(after + next->length, end))
+            after += next->length;
+    }
+    SMpegTail tail;
+    tail.at = after;
+    if (after >= end)
+        return tail;
+    const std::size_t left = end - after;
+    const auto begun = ReadMpegHeader(bytes + after, left);
+    if ((begun && after + begun->length > end) || (left < 4 && bytes[after] == 0xFF)) {
+        tail.cutFrame = true;
+        return tail;
+    }
+    if (left == 128 && std::memcmp(bytes + after, "TAG", 3) == 0)
+        return tail;
+    tail.bytes = left;
+    tail.zeros = zeros(after, end);
+    return tail;
+}
+
+} // namespace
+
+SMpegParts FindMpegParts(int descriptor, off_t offset, std::uint64_t length) {
     const CMappedFile file(descriptor, offset);
     const unsigned char* bytes = file.Data();
-    const std::size_t size = file.Size();
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(file.Size(), length));
     SMpegParts found;
     for (std::size_t begin = 0; begin < size;) {
         const SMpegFrames frames = WalkMpegFrames(bytes, size, begin);
         const std::size_t end = frames.next.value_or(size);
         if (!frames.starts.empty()) {
-            // A frame begun that the part does not hold whole (a part cut short) is left out: a
-            // decoder that cannot seek to the end takes it for damage.
-            const std::size_t last = frames.starts.back();
-            const std::size_t after = last + ReadMpegHeader(bytes + last, end - last)->length;
-            std::size_t holds = end;
-            if (after < end) {
-                const auto cut = ReadMpegHeader(bytes + after, end - after);
-                if (end - after < 4 || (cut && after + cut->length > end))
-                    holds = after;
-            }
-            found.parts.push_back({begin, holds, !frames.Counted()});
+            // The part ends at its last whole frame.
+            const SMpegTail tail = MpegTail(bytes, frames.starts.back(), end);
+            // From its first frame: a decoder would skip a tag by its stated size, which may end
+            // inside a frame (an info frame missed, its count of frames with it).
+            found.parts.push_back(
+                {frames.first, static_cast<std::size_t>(tail.at), !frames.Counted()});
+            found.tails.push_back(tail);
         } else if (!found.parts.empty() && Id3v2Length(bytes + begin, size - begin) > 0) {
             found.trailingTag = true;
         }
@@ -526,6 +575,44 @@ std::optional<SMpegResume> FindMpegResume(int descriptor, off_t offset, std::uin
         --from;
     return SMpegResume{frames.starts[from],
                        position - static_cast<std::int64_t>(from) * frames.samples};
+}
+
+std::optional<SMpegStart> FindMpegStart(int descriptor, off_t offset) {
+    const CMappedFile file(descriptor, offset);
+    const unsigned char* bytes = file.Data();
+    const std::size_t size = file.Size();
+    // Frames one after another: two bytes that look like a header inside other bytes rarely have
+    // a header of the same stream where their length ends, and a run of them hardly ever.
+    constexpr int kRun = 4;
+    const auto run = [&](std::size_t at) {
+        const auto first = ReadMpegHeader(bytes + at, size - at);
+        if (!first)
+            return false;
+        std::size_t next = at + first->length;
+        for (int i = 1; i < kRun; ++i) {
+            const auto header = next < size ? ReadMpegHeader(bytes + next, size - next)
+                                            : std::optional<SMpegHeader>{};
+            if (!header || header->kind != first->kind)
+                return false;
+            next += header->length;
+        }
+        return true;
+    };
+    for (std::size_t at = 0; at + 4 <= size; ++at) {
+        const void* sync = std::memchr(bytes + at, 0xFF, size - at - 3);
+        if (!sync)
+            return std::nullopt;
+        at = static_cast<std::size_t>(static_cast<const unsigned char*>(sync) - bytes);
+        if (!run(at))
+            continue;
+        SMpegStart start{at, "bytes that hold no whole frame"};
+        if (size >= 3 && std::memcmp(bytes, "ID3", 3) == 0)
+            start.skipped = "an ID3v2 tag";
+        else if (std::all_of(bytes, bytes + at, [](unsigned char b) { return b == 0; }))
+            start.skipped = "zeros";
+        return start;
+    }
+    return std::nullopt;
 }
 
 std::vector<SOggLink> FindFlacLinks(int descriptor, off_t offset) {

@@ -55,6 +55,7 @@ struct SOggLink {
     std::size_t begin = 0;
     std::size_t end = 0;
     bool estimated = false; // its decoder's length is an estimate (an MPEG part's)
+    bool resumed = false;   // an MPEG part read on where its decoder stopped early
 };
 std::vector<SOggLink> FindOggLinks(int descriptor, off_t offset);
 
@@ -68,18 +69,43 @@ std::vector<SOggLink> FindFlacLinks(int descriptor, off_t offset);
 // between pages). False for what is no Ogg file.
 bool OggEndsCut(int descriptor, off_t offset);
 
+// What follows the last whole frame of an MPEG part up to where the part ends, in bytes from
+// the file's start: nothing, an ID3v1 tag (which decoders skip), a frame begun that the part
+// does not hold whole (cut short), or bytes that are no audio (zeros, junk).
+struct SMpegTail {
+    std::uint64_t at = 0;    // the last whole frame's end
+    std::uint64_t bytes = 0; // that are no audio; 0: none
+    bool zeros = false;      // those bytes are all zeros
+    bool cutFrame = false;
+};
+
 // The parts of an MPEG audio file: streams one after another (MP3s joined), each from its tag
-// or its first frame up to where the next one's tag or info frame begins, or to the last frame
+// or its first frame up to where the next one's tag or info frame begins, or where the frames of
+// one that counts them break off (a stream cut short that another follows), or to the last frame
 // (without an ID3v2 tag that no frame follows). A decoder reads through a tag into the next
-// part, where an info frame of that part would stop it: each part is read alone. A part is
-// estimated when its decoder's length is no count of its frames (no info frame counts them, or
-// more frames follow what it counts). A file of one stream has one part; what holds no frame,
-// none.
+// part, where an info frame of that part would stop it: each part is read alone, and ends at its
+// last whole frame (a decoder that cannot seek to the end takes a frame cut short, or more than a
+// kilobyte that holds no frame, for damage). A part is estimated when its decoder's length is no
+// count of its frames (no info frame counts them, or more frames follow what it counts). A file
+// of one stream has one part; what holds no frame, none. Only the first `length` bytes are
+// looked at.
 struct SMpegParts {
     std::vector<SOggLink> parts;
-    bool trailingTag = false; // an ID3v2 tag after the last part's frames
+    std::vector<SMpegTail> tails; // each part's
+    bool trailingTag = false;     // an ID3v2 tag after the last part's frames
 };
-SMpegParts FindMpegParts(int descriptor, off_t offset);
+SMpegParts FindMpegParts(int descriptor, off_t offset, std::uint64_t length = ~std::uint64_t{0});
+
+// Where MPEG audio begins in a file that does not begin with it (a piece of a recording split
+// by size, a capture begun inside a frame, zeros before the first frame, an ID3v2 tag whose
+// stated size is wrong or that padding follows): the first of a run of frames one after another
+// of one stream, which bytes that are no audio rarely hold by chance; and what lies before it.
+// Nothing when no such run is there.
+struct SMpegStart {
+    std::uint64_t begin = 0;
+    std::string skipped; // "an ID3v2 tag", "zeros", "bytes that hold no whole frame"
+};
+std::optional<SMpegStart> FindMpegStart(int descriptor, off_t offset);
 
 // Where a decoder goes on in a part of an MPEG audio file (bytes from begin to end from offset)
 // whose decoder stopped early: where the first header's count of frames (its info frame) or its

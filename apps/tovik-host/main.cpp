@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     using namespace Tovik::Host;
@@ -16,6 +17,17 @@ int main(int argc, char** argv) {
         return static_cast<int>(EExitStatus::kFailure);
     try {
         const SHostCommand command = ParseCommandLine({argv + 1, argv + argc});
+        // The parent closed the stream that "-" names: the run would read nothing, or write its
+        // audio nowhere and report success.
+        if (command.input == kStandardStream && StandardStreamWasClosed(STDIN_FILENO))
+            throw CHostError(EExitStatus::kInput,
+                             "input \"-\" names standard input, which is closed; give the input "
+                             "a file's name or a pipe");
+        if (command.kind == SHostCommand::EKind::kProcess && command.output == kStandardStream &&
+            StandardStreamWasClosed(STDOUT_FILENO))
+            throw CHostError(EExitStatus::kOutput,
+                             "output \"-\" names standard output, which is closed; nothing was "
+                             "written: give the output a file's name or a pipe");
         switch (command.kind) {
         case SHostCommand::EKind::kHelp:
             std::fputs(UsageText(command.helpTopic).c_str(), stdout);

@@ -93,7 +93,24 @@ protected:
         std::string refusal;
         float peak = 0.0f;
         std::uint64_t unclaimed = 0;
+        std::size_t warnings = 0; // of what the input held inside
     };
+    // What the reader makes of an input by its name and through a named pipe (copied whole
+    // first, as standard input through a pipe is), each given to check.
+    void ReadNamedAndPiped(const std::string& input,
+                           const std::function<void(const SRead&)>& check) const {
+        const std::string fifo = PathOf("fifo");
+        if (!fs::exists(fifo)) {
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        }
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(input + (piped ? " piped" : ""));
+            if (piped)
+                Shell("cat " + Quoted(PathOf(input)) + " > " + Quoted(fifo) + " &");
+            check(ReadAll(piped ? fifo : PathOf(input)));
+        }
+    }
+
     static SRead ReadAll(const std::string& path) {
         SRead result;
         try {
@@ -109,6 +126,7 @@ protected:
             result.missing = reader.MissingFrames();
             result.cut = reader.CutInFrame();
             result.unclaimed = reader.UnclaimedBytes();
+            result.warnings = reader.Warnings().size();
         } catch (const CHostError& error) {
             result.refusal = error.what();
         }
@@ -476,23 +494,16 @@ TEST_F(InputTable, PromisesAndEndsHoldFromFilesAndPipes) {
         {"short-long.flac", 144000, false},
         {"long-mono.flac", 0, false},
     };
-    // A named pipe is read as standard input through a pipe is: copied whole first.
-    const std::string fifo = PathOf("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const SRow& row : rows) {
-        for (const bool piped : {false, true}) {
-            SCOPED_TRACE(row.input + (piped ? " piped" : ""));
-            if (piped)
-                Shell("cat " + Quoted(PathOf(row.input)) + " > " + Quoted(fifo) + " &");
-            const SRead read = ReadAll(piped ? fifo : PathOf(row.input));
+        ReadNamedAndPiped(row.input, [&row](const SRead& read) {
             EXPECT_EQ(read.refusal.empty(), row.frames > 0) << read.refusal;
             if (row.frames == 0)
-                continue;
+                return;
             EXPECT_NEAR(read.frames, row.frames, row.near);
             EXPECT_EQ(read.missing > 0 || read.cut, row.warned)
                 << read.missing << " missing, cut " << read.cut;
             EXPECT_LT(read.peak, row.peak);
-        }
+        });
     }
     EXPECT_NE(ReadAll(PathOf("long-mono.flac"))
                   .refusal.find(" cannot be read whole: link 2 of its 2 joined FLAC streams (at "
@@ -890,5 +901,159 @@ TEST_F(InputTable, JoinedMP3sReadEachPartOnce) {
         const SRun result = ProcessInput(run.input, run.piped);
         EXPECT_EQ(result.status, 0) << result.output;
         EXPECT_NE(result.output.find(run.says), std::string::npos) << result.output;
+    }
+}
+
+// MP3s cut, padded or begun mid-stream read as other readers read them, from files and pipes,
+// beside the peers they must not change (a plain MP3 with or without its info frame or with an
+// ID3v1 tag, MP3s joined, an MP3 in a WAV whole, a FLAC with zeros after it): each part ends at
+// its last whole frame, with a note of the bytes after it that are no audio (at the end or
+// between two parts of a join); an MP3 in a WAV cut inside a frame is warned against its fact
+// chunk or as cut inside a frame; a joined part that holds less than its info frame counts is
+// warned by name; an input that does not begin with a frame or a tag is read from the first of a
+// run of frames, while bytes that merely hold sync words stay unrecognised.
+TEST_F(InputTable, AnMP3CutPaddedOrBegunMidStreamReadsAsOtherReadersReadIt) {
+    WriteMp3("plain.mp3", 2.0, true);
+    const std::string plain = Bytes(PathOf("plain.mp3"));
+    const std::string bare = WithoutInfoFrame(plain); // lame -t, lame or ffmpeg to a pipe
+    WriteText("bare.mp3", bare);
+    const std::int64_t plainFrames = ReadAll(PathOf("plain.mp3")).frames;
+    const std::int64_t bareFrames = ReadAll(PathOf("bare.mp3")).frames;
+    ASSERT_GT(plainFrames, 80000);
+    ASSERT_GT(bareFrames, plainFrames);
+    const std::string zeros(4096, '\0');
+    std::string junk;
+    for (int i = 0; junk.size() < 4096; ++i)
+        junk += "no audio " + std::to_string(i) + "\n";
+    const std::string tag =
+        std::string("ID3\x04\x00\x00\x00\x00\x08\x00", 10) + std::string(1024, '\0');
+    // A tag that states 512 bytes and holds 1,024, one whose footer flag promises 10 bytes more
+    // than it holds, and one that padding follows.
+    const std::string shortTag =
+        std::string("ID3\x03\x00\x00\x00\x00\x04\x00", 10) + std::string(1024, 'x');
+    const std::string footerTag =
+        std::string("ID3\x04\x00\x10\x00\x00\x08\x00", 10) + std::string(1024, '\0');
+    WriteText("id3v1.mp3", plain + "TAG" + std::string(125, ' '));
+    WriteText("zeros-after-bare.mp3", bare + zeros);
+    WriteText("junk-after-bare.mp3", bare + junk);
+    WriteText("zeros-after-plain.mp3", plain + zeros);
+    WriteText("junk-between.mp3", tag + bare + junk + tag + bare);
+    WriteText("joined.mp3", plain + plain);
+    // A counted part cut inside a frame between two that count none (a -V2 MP3 cut at 60 %).
+    const std::string cut = plain.substr(0, plain.size() * 3 / 5);
+    WriteText("cut.mp3", cut);
+    const std::int64_t cutFrames = ReadAll(PathOf("cut.mp3")).frames;
+    WriteText("cut-between.mp3", bare + cut + bare);
+    // The pieces of split -b: the second begins inside a frame.
+    WriteText("piece-1.mp3", plain.substr(0, plain.size() / 3));
+    WriteText("piece-2.mp3", plain.substr(plain.size() / 3));
+    const std::int64_t firstPiece = ReadAll(PathOf("piece-1.mp3")).frames;
+    WriteText("zeros-first.mp3", zeros + plain);
+    WriteText("padded-tag.mp3", tag + zeros + plain);
+    WriteText("footer-flag.mp3", footerTag + plain);
+    WriteText("wrong-tag-size.mp3", shortTag + plain);
+    // Bytes that are no audio with sync words here and there, and a single frame among them.
+    std::string noise(65536, '\0');
+    std::uint32_t state = 7;
+    for (char& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 16);
+    }
+    for (std::size_t at = 1000; at + 4 < noise.size(); at += 5000)
+        noise.replace(at, 4, plain.substr(plain.find("\xFF\xFB"), 4));
+    WriteText("noise.bin", noise);
+    WriteText("one-frame.bin", junk + plain.substr(0, 600) + junk);
+    // An MP3 stream in a WAV (ffmpeg's layout), with its fact chunk and with sizes left open,
+    // whole and cut inside a frame.
+    const std::string stream = bare;
+    const std::string format = LE(0x55, 2) + LE(2, 2) + LE(44100, 4) + LE(0, 4) + LE(1152, 2) +
+                               LE(0, 2) + LE(12, 2) + LE(1, 2) + LE(2, 4) + LE(1152, 2) + LE(1, 2) +
+                               LE(1393, 2);
+    const std::string counted =
+        Chunk("fmt ", format) + Chunk("fact", LE(bareFrames, 4)) + Chunk("data", stream);
+    const std::string wav = "RIFF" + LE(4 + counted.size(), 4) + "WAVE" + counted;
+    const std::string open = "RIFF" + LE(0xFFFFFFFFu, 4) + "WAVE" + Chunk("fmt ", format) + "data" +
+                             LE(0xFFFFFFFFu, 4) + stream;
+    const std::string stated = Chunk("fmt ", format) + Chunk("data", stream);
+    WriteText("whole.wav", wav);
+    WriteText("cut.wav", wav.substr(0, wav.size() * 3 / 5));
+    WriteText("cut-without-fact.wav",
+              ("RIFF" + LE(4 + stated.size(), 4) + "WAVE" + stated).substr(0, wav.size() * 3 / 5));
+    WriteText("open-cut.wav", open.substr(0, open.size() * 3 / 5));
+    WriteText("bare-cut.mp3", bare.substr(0, bare.size() * 3 / 5));
+    const std::int64_t bareCut = ReadAll(PathOf("bare-cut.mp3")).frames;
+    Shell("sox -R -n -r 44100 -c 2 -b 16 " + Quoted(PathOf("plain.flac")) +
+          " synth 1 sine 440 gain -6");
+    WriteText("zeros-after.flac", Bytes(PathOf("plain.flac")) + zeros);
+
+    struct SRow {
+        std::string input;
+        std::int64_t frames;   // 0: refused
+        bool warned = false;   // cut short
+        std::int64_t near = 0; // a frame block where the decoder's start or end differ
+        std::string says = ""; // what the run says, from a pipe (standard input)
+    };
+    const std::string note = "note: input standard input ";
+    const std::vector<SRow> rows = {
+        {"plain.mp3", plainFrames},
+        {"bare.mp3", bareFrames},
+        {"id3v1.mp3", plainFrames},
+        {"joined.mp3", 2 * plainFrames},
+        {"whole.wav", bareFrames},
+        {"zeros-after.flac", 44100, false, 0, note + "has zero padding after its last frame"},
+        {"zeros-after-bare.mp3", bareFrames, false, 0,
+         note + "has 4096 bytes of zero padding after its last frame"},
+        {"junk-after-bare.mp3", bareFrames, false, 1152,
+         " bytes that are no audio after its last frame"},
+        {"zeros-after-plain.mp3", plainFrames, false, 0, note + "has 4096 bytes of zero padding"},
+        {"junk-between.mp3", 2 * bareFrames, false, 1152,
+         " after its MPEG part 1 of 2 (from byte " + std::to_string(tag.size()) + "), at frame "},
+        {"cut-between.mp3", 2 * bareFrames + cutFrames, true, 1152,
+         "warning: input standard input is cut short inside: its MPEG part 2 of 3 (from byte " +
+             std::to_string(bare.size()) + ") holds " + std::to_string(cutFrames) + " of the " +
+             std::to_string(plainFrames) + " frames its info frame counts"},
+        {"piece-2.mp3", plainFrames - firstPiece, false, 2304,
+         note + "does not begin with an MPEG frame: the run read it from its first frame, at "
+                "byte "},
+        {"zeros-first.mp3", plainFrames, false, 0,
+         note + "does not begin with an MPEG frame: the run read it from its first frame, at "
+                "byte 4096, past zeros"},
+        {"padded-tag.mp3", plainFrames, false, 0, "past an ID3v2 tag"},
+        {"footer-flag.mp3", plainFrames},
+        {"wrong-tag-size.mp3", plainFrames, false, 0, "past an ID3v2 tag"},
+        {"cut.wav", bareCut, true, 1152,
+         "warning: input standard input is cut short: its header promises " +
+             std::to_string(bareFrames) + " frames"},
+        {"cut-without-fact.wav", bareCut, true, 1152,
+         "warning: input standard input is cut short: its data chunk states " +
+             std::to_string(stream.size()) + " bytes of MPEG audio, the file holds "},
+        {"open-cut.wav", bareCut, true, 1152,
+         "warning: input standard input is cut short: its MPEG stream ends inside a frame, after "
+         "frame "},
+        {"noise.bin", 0, false, 0, "Format not recognised"},
+        {"one-frame.bin", 0, false, 0, "Format not recognised"},
+    };
+    for (const SRow& row : rows) {
+        ReadNamedAndPiped(row.input, [&row](const SRead& read) {
+            EXPECT_EQ(read.refusal.empty(), row.frames > 0) << read.refusal;
+            if (row.frames == 0)
+                return;
+            EXPECT_NEAR(read.frames, row.frames, row.near);
+            EXPECT_EQ(read.missing > 0 || read.cut || read.warnings > 0, row.warned)
+                << read.missing << " missing, cut " << read.cut;
+        });
+        SCOPED_TRACE(row.input + " through the product");
+        const SRun run = ProcessInput(row.input, true);
+        EXPECT_EQ(run.status, row.frames > 0 ? 0 : 3) << run.output;
+        EXPECT_EQ(run.output.find("warning") != std::string::npos, row.warned) << run.output;
+        if (row.says.empty()) {
+            EXPECT_EQ(run.output.find("note"), std::string::npos) << run.output;
+        } else {
+            EXPECT_NE(run.output.find(row.says), std::string::npos) << run.output;
+        }
+        if (row.frames > 0) {
+            EXPECT_NEAR(ReadAudio(PathOf("out.flac")).info.frames, row.frames, row.near);
+        }
+        fs::remove(PathOf("out.flac"));
     }
 }

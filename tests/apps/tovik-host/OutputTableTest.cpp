@@ -238,7 +238,7 @@ TEST_F(OutputTable, EveryInputEncodingGoesToEveryOutputTypeAsAFormSoxReads) {
 
 // Through the program: an MP3 to .wav and to standard output (as a pipe takes it), G721 and NMS
 // ADPCM inputs to .wav and standard output, each read whole by sox; a damaged MP3 is refused with
-// frame and time, without the decoder's own lines.
+// frame and time, or warned where its info frame's count or its end tells the loss.
 TEST_F(OutputTable, TheProgramWritesWhatSoxReads) {
     const std::string mp3 = WriteInput(SF_FORMAT_MPEG_LAYER_III, 48000);
     const std::string g721 = WriteInput(SF_FORMAT_G721_32, 4000);
@@ -269,20 +269,51 @@ TEST_F(OutputTable, TheProgramWritesWhatSoxReads) {
         }
     }
 
-    std::string damaged = Bytes(PathOf(mp3));
-    for (std::size_t i = damaged.size() * 2 / 3; i < damaged.size(); ++i)
-        damaged[i] = static_cast<char>(0xFF);
-    WriteText("damaged.mp3", damaged);
-    const SRun run = Host({"process", PathOf("damaged.mp3"), PathOf("out.wav")});
-    EXPECT_EQ(run.status, 3) << run.output;
-    EXPECT_NE(run.output.find(" is damaged: its MPEG Layer III stream cannot be decoded past "
-                              "frame "),
-              std::string::npos)
-        << run.output;
-    EXPECT_NE(run.output.find(" s)"), std::string::npos) << run.output;
-    // The host's line alone.
-    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
-    EXPECT_FALSE(fs::exists(PathOf("out.wav")));
+    // Damage: bytes that are no audio (0xFF) over a stretch of frames. Where frames follow it in
+    // a stream that no info frame counts, the decoder gives up there: refused with frame and time,
+    // without the decoder's own lines. Where its info frame counts the stream, the frames before
+    // it fall short of the count: warned, and read on after it. Where none follow, the stream is
+    // cut short: warned, with a note of the bytes.
+    const std::string mp3Bytes = Bytes(PathOf(mp3));
+    const std::size_t second = mp3Bytes.find(mp3Bytes.substr(0, 2), 4);
+    ASSERT_LT(second, 2048u);
+    const auto damage = [](std::string bytes, std::size_t from, std::size_t to) {
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(to), static_cast<char>(0xFF));
+        return bytes;
+    };
+    const std::string bare = mp3Bytes.substr(second);
+    WriteText("damaged.mp3", damage(bare, bare.size() / 3, bare.size() / 3 + 4096));
+    WriteText("damaged-counted.mp3",
+              damage(mp3Bytes, mp3Bytes.size() / 3, mp3Bytes.size() / 3 + 4096));
+    WriteText("damaged-to-the-end.mp3", damage(mp3Bytes, mp3Bytes.size() * 2 / 3, mp3Bytes.size()));
+    const struct {
+        const char* input;
+        int status;
+        std::string says;
+    } damaged[] = {
+        {"damaged.mp3", 3, " is damaged: its MPEG Layer III stream cannot be decoded past frame "},
+        {"damaged-counted.mp3", 0,
+         " is cut short inside: its MPEG part 1 of 2 (from byte 0) holds "},
+        {"damaged-to-the-end.mp3", 0,
+         " is cut short: its header promises 48000 frames, the file holds "},
+    };
+    for (const auto& row : damaged) {
+        SCOPED_TRACE(row.input);
+        const SRun run = Host({"process", PathOf(row.input), PathOf("out.wav")});
+        EXPECT_EQ(run.status, row.status) << run.output;
+        EXPECT_NE(run.output.find(row.says), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(" s)"), std::string::npos) << run.output;
+        EXPECT_EQ(fs::exists(PathOf("out.wav")), row.status == 0);
+        if (row.status != 0) {
+            // The host's line alone.
+            EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+        } else {
+            EXPECT_NE(run.output.find(" bytes that are no audio "), std::string::npos)
+                << run.output;
+        }
+        fs::remove(PathOf("out.wav"));
+    }
 }
 
 // An empty input, and one of a few frames (fewer than a header's placeholders hold), gives every

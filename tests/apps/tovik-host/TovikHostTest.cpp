@@ -547,6 +547,74 @@ TEST_F(TovikHostTest, AnInputOrOutputOfADashIsAStandardStream) {
     EXPECT_NE(Bytes(PathOf("summary.txt")).find("5000 frames"), std::string::npos);
 }
 
+// A "-" on a standard stream that the parent left closed is refused before the run, with the
+// stream named: the run would read nothing, or write its audio to the /dev/null that stands in
+// for the stream and report success. Files beside closed streams, and "-" on open ones, still
+// run.
+TEST_F(TovikHostTest, ADashOnAClosedStandardStreamIsRefusedBeforeTheRun) {
+    const std::string input = WriteAudio("in.wav", 2, 5000);
+    const std::string program = Quoted(TOVIK_HOST_PROGRAM) + " process ";
+    const std::string plugin = " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
+    const std::string out = Quoted(PathOf("out.wav"));
+    const std::string closedOutput = "tovik-host: output \"-\" names standard output, which is "
+                                     "closed; nothing was written";
+    const std::string closedInput = "tovik-host: input \"-\" names standard input, which is closed";
+    const struct {
+        std::string command;
+        int status;
+        std::string says;
+    } rows[] = {
+        {"(" + program + Quoted(input) + " -" + plugin + " >&-)", 4, closedOutput},
+        {"(" + program + "- " + out + plugin + " <&-)", 3, closedInput},
+        {"(" + program + "- -" + plugin + " <&- >&-)", 3, closedInput},
+        {"(" + program + Quoted(input) + " " + out + plugin + " <&- 2>&1 >&-)", 0, ""},
+        {"(" + program + "- -" + plugin + " < " + Quoted(input) + " 2>&1 > /dev/null)", 0,
+         "5000 frames"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        SRun run;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand(row.command.c_str(), &run.output, run.status));
+        EXPECT_EQ(run.status, row.status) << run.output;
+        EXPECT_NE(run.output.find(row.says), std::string::npos) << run.output;
+        EXPECT_EQ(fs::exists(PathOf("out.wav")),
+                  row.status == 0 && row.command.find(out) != std::string::npos);
+        fs::remove(PathOf("out.wav"));
+    }
+}
+
+// On a terminal the progress line counts the percent of a known length, and the seconds done
+// of an unknown one (a FLAC written to a pipe, which states no length).
+TEST_F(TovikHostTest, TheProgressLineCountsSecondsWhereTheLengthIsUnknown) {
+    SRun terminal;
+    if (!Tovik::Platform::RunShellCommand("script -qec true /dev/null", &terminal.output,
+                                          terminal.status) ||
+        terminal.status != 0)
+        GTEST_SKIP() << "no terminal for the test: " << terminal.output;
+    ASSERT_EQ(std::system(("sox -R -n -r 48000 -c 2 -b 16 -t flac - synth 3 sine 440 | cat > " +
+                           Quoted(PathOf("open.flac")))
+                              .c_str()),
+              0);
+    WriteAudio("known.wav", 2, 3 * 48000);
+    const struct {
+        const char* input;
+        const char* shows;
+        const char* never;
+    } rows[] = {{"open.flac", "processing 2 s", "%"}, {"known.wav", "processing 100%", " s\r"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        const std::string run = Quoted(TOVIK_HOST_PROGRAM) + " process " +
+                                Quoted(PathOf(row.input)) + " " + Quoted(PathOf("out.wav")) +
+                                " --plugin " + Quoted(TOVIK_TEST_PLUGIN);
+        SRun shown;
+        ASSERT_TRUE(Tovik::Platform::RunShellCommand(
+            ("script -qec " + Quoted(run) + " /dev/null").c_str(), &shown.output, shown.status));
+        EXPECT_EQ(shown.status, 0) << shown.output;
+        EXPECT_NE(shown.output.find(row.shows), std::string::npos) << shown.output;
+        EXPECT_EQ(shown.output.find(row.never), std::string::npos) << shown.output;
+    }
+}
+
 TEST_F(TovikHostTest, ASignalLeavesNoOutput) {
     const std::string input = WriteAudio("in.wav", 2, 5000);
     // The input stays open without its last frames, so the run waits with its output pending (for
