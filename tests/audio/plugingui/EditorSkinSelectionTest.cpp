@@ -686,6 +686,102 @@ TEST_F(EditorSkinSelection, EveryWindowOfASkinIsKeptAcrossTheEditorsReloads) {
     }
 }
 
+// A skin with a REPEAT of 26,000 elements, the global skin: every zoom and reload loads it as
+// the open did, with the values of its model, without a word, and the global skin stays.
+TEST_F(EditorSkinSelection, ALargeSkinLoadsTheSameAtEveryZoomAndReload) {
+    // The editor's zoom is named inside the REPEAT only: a pre-parse that skipped the REPEAT
+    // would leave it out of the model and fail the build. Empty copies weigh as copies of
+    // elements do, counted at once.
+    WriteSkin("big", "<SKIN width='100' height='50'><MODEL><PARAM id='level' min='0' max='1' "
+                     "default='0.5' persistent='true'/><REQUIRED_OBJECTS object_ids='level'/>"
+                     "</MODEL><REPEAT count='1'><INVISIBLE_PARAM_KNOB param_id='gui.zoom'/>"
+                     "<REPEAT count='26000'></REPEAT></REPEAT></SKIN>");
+    global->SetSkinFile(Skin("big").c_str());
+    OpenWith("");
+    const auto level = [this] {
+        return editor->GetSkinWidget()
+            .GetSkinData()
+            .GetModel()
+            .GetObjects()
+            .GetTypedObject<Tovik::DataModel::ICaptureParam>("level", false);
+    };
+    ASSERT_TRUE(editor->GetSkinWidget().IsSkinPathLoaded(Skin("big").c_str()));
+    ASSERT_NE(level(), nullptr);
+    level()->SetValue(0.25);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"zoom 125%",
+         [this] {
+             editor->SetZoomPercent(125);
+         }},
+        {"zoom 150%",
+         [this] {
+             editor->SetZoomPercent(150);
+         }},
+        {"zoom 100%",
+         [this] {
+             editor->SetZoomPercent(100);
+         }},
+        {"reload 1",
+         [this] {
+             editor->ReloadSkin();
+         }},
+        {"reload 2",
+         [this] {
+             editor->ReloadSkin();
+         }},
+        {"reload 3",
+         [this] {
+             editor->ReloadSkin();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = loads;
+        step.run();
+        driver.Pump();
+        EXPECT_EQ(loads, before + 1);
+        EXPECT_TRUE(editor->GetSkinWidget().IsSkinPathLoaded(Skin("big").c_str()));
+        EXPECT_EQ(Requests(), std::vector<std::string>());
+        ASSERT_NE(level(), nullptr);
+        EXPECT_DOUBLE_EQ(level()->GetValue(), 0.25);
+        EXPECT_EQ(GlobalSetting(), "?" + Skin("big"));
+        EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    }
+}
+
+// A reload of the global skin shown that fails stands the factory default in for it when the
+// user cancels the choice, for now: the user's global choice stays. A file the user chooses
+// instead becomes the global skin.
+TEST_F(EditorSkinSelection, AFailedReloadKeepsTheGlobalChoiceUnlessTheUserChooses) {
+    const struct {
+        const char* what;
+        std::string choice; // "" cancels
+        const char* shown;
+        const char* global;
+    } cases[] = {
+        {"cancelled", "", "default", "global"},
+        {"another chosen", "other", "other", "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        global->SetSkinFile(Skin("global").c_str());
+        WriteSkin("global", "<SKIN width='120' height='50'/>");
+        NewEditor();
+        OpenWith("");
+        ASSERT_EQ(Shown(), "global");
+        WriteSkin("global", "<SKIN><COLUMN></SKIN>");
+        QueueChoices({c.choice});
+        editor->ReloadSkin();
+        driver.Pump();
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(GlobalSetting(), c.global);
+        Requests();
+    }
+}
+
 // Without global settings or data paths the lookups leave the skin file alone and the global
 // commands do nothing; a skin that does not load ends reported, without a skin.
 TEST_F(EditorSkinSelection, NoGlobalSettings) {

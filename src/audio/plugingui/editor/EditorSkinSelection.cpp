@@ -33,6 +33,9 @@ bool CAudioPluginSkinGUI::LoadSkin() {
         GetGlobalSkinFile(m_skinFile);
         m_useGlobalSkin = true;
     }
+    // A zoom or reload of the skin shown: should it fail, whatever stands in for it is for now,
+    // not the user's global choice.
+    const bool reload = GetSkinWidget().IsSkinPathLoaded(m_skinFile);
     // A build's report of a skin that does not load, as each box here, lets the host's windows
     // delete the editor, or close it: the fallbacks then stop with its window, which they would
     // load into and which owns their boxes.
@@ -43,6 +46,7 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     bool loaded = ChooseSkinFile();
     if (lock.IsEditorGone() || !GetSkinWidget().IsCreated())
         return false;
+    const bool chosen = loaded;
     if (!loaded && !m_useGlobalSkin) {
         m_useGlobalSkin = true;
         GetGlobalSkinFile(m_skinFile);
@@ -58,9 +62,9 @@ bool CAudioPluginSkinGUI::LoadSkin() {
             return false;
         }
     }
-    if (m_useGlobalSkin) {
+    if (m_useGlobalSkin && (chosen || !reload)) {
         // A choice made while following the global skin, or the fallback that replaced a broken
-        // global skin, is the global skin from now on.
+        // global skin at the open, is the global skin from now on.
         Core::CCharString global;
         GetGlobalSkinFile(global);
         if (global != m_skinFile)
