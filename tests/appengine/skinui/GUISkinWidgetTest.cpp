@@ -203,6 +203,8 @@ TEST_F(CSkinWidget, EachLoadStartsFromTheOwnersReportSettings) {
             widget->SetShowMessages(false);
         ASSERT_TRUE(widget->LoadSkinFile(c.first.c_str(), 1.0));
         Boxes();
+        EXPECT_EQ(std::filesystem::file_size(report) > 0,
+                  c.first.find("logged") != std::string::npos);
         std::filesystem::resize_file(report, 0);
         widget->UnloadSkin();
         ASSERT_TRUE(widget->LoadSkinFile(c.next.c_str(), 1.0));
