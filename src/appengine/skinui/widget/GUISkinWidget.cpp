@@ -482,8 +482,8 @@ bool CGUISkinWidget::ReportRunWarning(const CDeferred& warning) {
     // Inside another command's modal loop: after it.
     if (DeferWhileBusy(warning))
         return true;
-    // Inside the host's close, or closed with its window: told when the skin shows again (the
-    // last of these counts the warning told, and a warning held so would never be shown).
+    // Inside the host's close, or closed with its window: kept for when the skin shows again,
+    // since the load counts its warning told already (a skin that went meanwhile drops it).
     if (!m_skinData.IsAlive() || m_skinData.GetPageReportBook()->AreBoxesHeld()) {
         HoldRunWarning(warning);
         return true;
