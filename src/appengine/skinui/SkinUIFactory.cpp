@@ -122,10 +122,14 @@ bool CSkinUIFactory::Load(const char* source, bool isFile, CModelState* state) {
         loader.ApplyVariablesToReader();
         // The pre-parse of this load found the built-in folders; the build pass reads the same.
         m_parser->ContinueLoad();
-        // The state is only lent to the loader for this parse.
+        // The state is only lent to the loader for this parse, taken back however it ends: kept,
+        // the loader would delete the caller's state.
+        struct SLent {
+            CSkinModelFactory& loader;
+            ~SLent() { (void)loader.ReleaseInitialModelState().release(); }
+        } lent{loader};
         loader.SetInitialModelState(std::unique_ptr<CModelState>(state));
         result = isFile ? m_parser->ParseFile(source) : m_parser->ParseText(source);
-        (void)loader.ReleaseInitialModelState().release();
     }
     if (!result)
         Log(0, "Fatal error: skin loading failed");

@@ -166,6 +166,84 @@ TEST_F(CSkinWidget, ErrorsFailTheLoadAndAreReportedWarningsDoNot) {
     EXPECT_TRUE(Boxes().empty());
 }
 
+// Each load reports as its own skin asks, or as the owner did where the skin says nothing: a
+// skin after a quiet one (and the pages of that skin) shows its warnings again.
+TEST_F(CSkinWidget, EachLoadStartsFromTheOwnersReportSettings) {
+    ASSERT_TRUE(Create());
+    const std::string report = WriteSkin("quiet-report.txt", "");
+    const std::string page = WriteSkin("page.timl", "<SKIN><COLUMN scaling=\"-1\"/></SKIN>");
+    const auto skin = [this, &page](const std::string& name, const std::string& says, bool paged) {
+        return WriteSkin(name + ".timl", "<SKIN " + says + ">" +
+                                             (paged ? "<TIML_WIDGET src=\"" + page + "\"/>"
+                                                    : "<COLUMN scaling=\"-1\"/>") +
+                                             "</SKIN>");
+    };
+    const std::string logged = "log_file_path=\"" + report + "\"";
+    const struct {
+        const char* label;
+        bool ownerQuiet; // the owner turned messages off before the loads
+        std::string first;
+        std::string next;
+        std::size_t nextBoxes;
+    } cases[] = {
+        {"after show_warnings='false'", false,
+         skin("no-warnings", "show_warnings=\"false\"", false), skin("plain", "", false), 1},
+        {"after show_messages='false'", false,
+         skin("no-messages", "show_messages=\"false\"", false), skin("plain", "", false), 1},
+        {"a page after show_warnings='false'", false,
+         skin("no-warnings-paged", "show_warnings=\"false\"", true), skin("plain-paged", "", true),
+         1},
+        {"after a report file", false, skin("logged", logged, false), skin("plain", "", false), 1},
+        {"the owner's quiet after a skin that shows", true,
+         skin("shows", "show_messages=\"true\"", false), skin("plain", "", false), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.ownerQuiet)
+            widget->SetShowMessages(false);
+        ASSERT_TRUE(widget->LoadSkinFile(c.first.c_str(), 1.0));
+        Boxes();
+        EXPECT_EQ(std::filesystem::file_size(report) > 0,
+                  c.first.find("logged") != std::string::npos);
+        std::filesystem::resize_file(report, 0);
+        widget->UnloadSkin();
+        ASSERT_TRUE(widget->LoadSkinFile(c.next.c_str(), 1.0));
+        // A page's report comes once the open is over.
+        driver.Pump();
+        EXPECT_EQ(Boxes().size(), c.nextBoxes);
+        EXPECT_EQ(std::filesystem::file_size(report), 0u) << "the next skin writes no report";
+        widget->UnloadSkin();
+        widget->SetShowMessages(true);
+    }
+}
+
+// The names a skin uses are those of its REPEATs too, at every pre-parse: a REPEAT that a whole
+// load takes is not weighed against what an earlier load left. (A REPEAT of empty copies weighs
+// as many elements as copies of real ones, counted at once.)
+TEST_F(CSkinWidget, EveryPreParseWeighsItsRepeatsAgainstAWholeLoad) {
+    ASSERT_TRUE(Create());
+    const auto large = [this](const std::string& name, const std::string& inside) {
+        return WriteSkin(name, "<SKIN><REPEAT count=\"1\">" + inside +
+                                   "<REPEAT count=\"26000\"></REPEAT></REPEAT></SKIN>");
+    };
+    const std::string first = large("first.timl", "");
+    const std::string second = large("second.timl", "<INVISIBLE_PARAM_KNOB param_id=\"gain\"/>");
+    const std::string plain = WriteSkin("gain.timl", kGainSkin);
+    // A switch to the large skin after another large one, after an ordinary one, and after
+    // the large one again.
+    for (const std::string* loaded : {&first, &plain, &first}) {
+        SCOPED_TRACE(*loaded);
+        ASSERT_NE(widget->PreParseSkinFile(loaded->c_str()), nullptr);
+        ASSERT_TRUE(widget->LoadSkinFile(loaded->c_str(), 1.0));
+        widget->UnloadSkin();
+        Tovik::AppEngine::ISkinModelExposure* names = widget->PreParseSkinFile(second.c_str());
+        ASSERT_NE(names, nullptr);
+        EXPECT_TRUE(names->IsExposed("gain"));
+        widget->UnloadSkin();
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(CSkinWidget, TheModelStateSurvivesUnloadReloadAndANewWindow) {
     const std::string path = WriteSkin("gain.timl", kGainSkin);
     // Loaded before the window exists: built, not alive; the window opens it.

@@ -13,6 +13,7 @@
 #include "core/threads/InvokeOwned.h"
 #include "datamodel/capture/CaptureObjectInterfaces.h"
 #include "datamodel/info/Action.h"
+#include "serialization/MemDataObject.h"
 #include "win/ScriptedAgent.h"
 
 #include <gtest/gtest.h>
@@ -683,6 +684,146 @@ TEST_F(EditorSkinSelection, EveryWindowOfASkinIsKeptAcrossTheEditorsReloads) {
                       kWindows);
             EXPECT_EQ(Requests(), std::vector<std::string>());
         }
+    }
+}
+
+// A skin with a REPEAT of 26,000 elements, the global skin: every zoom and reload loads it as
+// the open did, with the values of its model, without a word, and the global skin stays.
+TEST_F(EditorSkinSelection, ALargeSkinLoadsTheSameAtEveryZoomAndReload) {
+    // The editor's zoom is named inside the REPEAT only: a pre-parse that skipped the REPEAT
+    // would leave it out of the model and fail the build. Empty copies weigh as copies of
+    // elements do, counted at once.
+    WriteSkin("big", "<SKIN width='100' height='50'><MODEL><PARAM id='level' min='0' max='1' "
+                     "default='0.5' persistent='true'/><REQUIRED_OBJECTS object_ids='level'/>"
+                     "</MODEL><REPEAT count='1'><INVISIBLE_PARAM_KNOB param_id='gui.zoom'/>"
+                     "<REPEAT count='26000'></REPEAT></REPEAT></SKIN>");
+    global->SetSkinFile(Skin("big").c_str());
+    OpenWith("");
+    const auto level = [this] {
+        return editor->GetSkinWidget()
+            .GetSkinData()
+            .GetModel()
+            .GetObjects()
+            .GetTypedObject<Tovik::DataModel::ICaptureParam>("level", false);
+    };
+    ASSERT_TRUE(editor->GetSkinWidget().IsSkinPathLoaded(Skin("big").c_str()));
+    ASSERT_NE(level(), nullptr);
+    level()->SetValue(0.25);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"zoom 125%",
+         [this] {
+             editor->SetZoomPercent(125);
+         }},
+        {"zoom 150%",
+         [this] {
+             editor->SetZoomPercent(150);
+         }},
+        {"zoom 100%",
+         [this] {
+             editor->SetZoomPercent(100);
+         }},
+        {"reload 1",
+         [this] {
+             editor->ReloadSkin();
+         }},
+        {"reload 2",
+         [this] {
+             editor->ReloadSkin();
+         }},
+        {"reload 3",
+         [this] {
+             editor->ReloadSkin();
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = loads;
+        step.run();
+        driver.Pump();
+        EXPECT_EQ(loads, before + 1);
+        EXPECT_TRUE(editor->GetSkinWidget().IsSkinPathLoaded(Skin("big").c_str()));
+        EXPECT_EQ(Requests(), std::vector<std::string>());
+        ASSERT_NE(level(), nullptr);
+        EXPECT_DOUBLE_EQ(level()->GetValue(), 0.25);
+        EXPECT_EQ(GlobalSetting(), "?" + Skin("big"));
+        EXPECT_TRUE(editor->IsUsingGlobalSkin());
+    }
+}
+
+// A reload of the global skin shown that fails stands the factory default in for it when the
+// user cancels the choice, for now: the user's global choice stays, and the host's saves keep
+// the skin's values for its next load. A file the user chooses instead becomes the global skin.
+TEST_F(EditorSkinSelection, AFailedReloadKeepsTheGlobalChoiceAndValuesUnlessTheUserChooses) {
+    const std::string good = "<SKIN width='120' height='50'><MODEL><PARAM id='level' min='0' "
+                             "max='1' default='0.5' persistent='true'/><REQUIRED_OBJECTS "
+                             "object_ids='level'/></MODEL></SKIN>";
+    const auto level = [this]() -> Tovik::DataModel::ICaptureParam* {
+        return editor->GetSkinWidget()
+            .GetSkinData()
+            .GetModel()
+            .GetObjects()
+            .GetTypedObject<Tovik::DataModel::ICaptureParam>("level", false);
+    };
+    const struct {
+        const char* what;
+        std::string choice; // "" cancels
+        const char* shown;
+        const char* global;
+        double saved; // the level the host's save brings back with the global skin
+    } cases[] = {
+        {"cancelled", "", "default", "global", 0.25},
+        {"another chosen", "other", "other", "other", -1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        global->SetSkinFile(Skin("global").c_str());
+        WriteSkin("global", good);
+        NewEditor();
+        OpenWith("");
+        ASSERT_EQ(Shown(), "global");
+        ASSERT_NE(level(), nullptr);
+        level()->SetValue(0.25);
+        WriteSkin("global", "<SKIN><COLUMN></SKIN>");
+        QueueChoices({c.choice});
+        editor->ReloadSkin();
+        driver.Pump();
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(GlobalSetting(), c.global);
+        Requests();
+        if (c.saved < 0.0)
+            continue;
+        // The skin standing in stays at a zoom, and keeps what it stands in for.
+        editor->SetZoomPercent(125);
+        driver.Pump();
+        editor->SetZoomPercent(100);
+        driver.Pump();
+        EXPECT_EQ(Shown(), "default");
+        EXPECT_EQ(Requests(), std::vector<std::string>());
+        Tovik::Serialization::CMemDataObject saved;
+        ASSERT_TRUE(editor->Serialize(saved));
+        // Repaired, the skin comes back with its values: from the host's save in another editor,
+        // and when this editor opens again.
+        WriteSkin("global", good);
+        editor->Close();
+        ASSERT_TRUE(editor->Open(top));
+        driver.Pump();
+        EXPECT_EQ(Requests(), std::vector<std::string>());
+        EXPECT_EQ(Shown(), "global");
+        ASSERT_NE(level(), nullptr);
+        EXPECT_DOUBLE_EQ(level()->GetValue(), c.saved);
+        NewEditor();
+        OpenWith("");
+        ASSERT_EQ(Shown(), "global");
+        level()->SetValue(0.75);
+        editor->DeSerialize(saved);
+        driver.Pump();
+        EXPECT_EQ(Shown(), "global");
+        ASSERT_NE(level(), nullptr);
+        EXPECT_DOUBLE_EQ(level()->GetValue(), c.saved);
+        EXPECT_EQ(Requests(), std::vector<std::string>());
     }
 }
 

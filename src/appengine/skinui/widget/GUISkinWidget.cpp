@@ -33,6 +33,22 @@ namespace {
 constexpr int kStateVersion = 2;
 constexpr int kModelThreadPeriodMs = 50;
 
+// A hold of the widget's invalidations for a scope, released however the scope is left: a hold
+// never released would swallow every later repaint of the widget.
+class CInvalidationHold {
+public:
+    explicit CInvalidationHold(GUI::CWidgetBase& widget)
+        : m_widget(widget) {
+        widget.HoldInvalidation();
+    }
+    ~CInvalidationHold() { m_widget.ReleaseInvalidation(); }
+    CInvalidationHold(const CInvalidationHold&) = delete;
+    CInvalidationHold& operator=(const CInvalidationHold&) = delete;
+
+private:
+    GUI::CWidgetBase& m_widget;
+};
+
 } // namespace
 
 // Runs the deferred operations once no command of the skin is in progress any more. It arrives
@@ -119,6 +135,7 @@ ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path) {
     m_preParsedPath.clear();
     m_preParseScripts = std::make_unique<CScriptLoadScope>();
     m_log.BeginLoad();
+    StartLoad();
     const bool parsed = path != nullptr && m_loader.PreParseFile(path);
     const unsigned errors = m_log.GetMessagesCount(0);
     if (!Report(path))
@@ -129,6 +146,17 @@ ISkinModelExposure* CGUISkinWidget::PreParseSkinFile(const char* path) {
     }
     m_preParsedPath = path;
     return m_skinData.GetModel().GetObjectFilter();
+}
+
+void CGUISkinWidget::StartLoad() {
+    // Each load starts with the whole budget, its pre-parse included: the previous load's build
+    // spent its own, and weighed against what that one left, a REPEAT the build takes at once
+    // would be skipped by the pre-parse and the names inside it never exposed. What a load
+    // starts later (collection items, sub-skin reloads) keeps drawing on the same one.
+    m_parser.GetContext().budget = std::make_shared<CLoadBudget>();
+    // Nor does the previous skin's way of reporting carry over: a skin that says nothing of it
+    // (its pages with it) is reported as the owner asked, or by default.
+    ResetReportSettings();
 }
 
 bool CGUISkinWidget::IsSkinLoaded(const char* path, double zoom) const {
@@ -162,7 +190,9 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     const CScriptLoadScope scripts;
     m_preParseScripts.reset();
     m_log.BeginLoad();
+    StartLoad();
     m_runWarningTold = false;
+    m_heldRunWarning.reset();
     m_skinData.GetPageReportBook()->Restart();
     m_preParsedPath.clear();
     m_currentPath.clear();
@@ -177,14 +207,15 @@ bool CGUISkinWidget::Load(const std::string& source, bool isFile, double zoom) {
     objects.AddObject("tovikUI.widget", NewBorrowingObject<GUI::IWidget>(this), true);
     m_skinData.SetZoom(zoom);
 
-    // Each load starts with the whole budget; what it starts later (collection items, sub-skin
-    // reloads) keeps drawing on the same one.
-    m_parser.GetContext().budget = std::make_shared<CLoadBudget>();
-    // Each widget the build inserts invalidates its area: the window takes them as one.
-    HoldInvalidation();
-    const bool built = isFile ? m_loader.LoadFromFile(source.c_str(), m_savedState.get())
-                              : m_loader.LoadFromString(source.c_str(), m_savedState.get());
-    ReleaseInvalidation();
+    // Each widget the build inserts invalidates its area: the window takes them as one, even
+    // when the loader throws (every later repaint of the widget would be swallowed).
+    bool built = false;
+    {
+        const CInvalidationHold hold(*this);
+        const CSkinReportScope report(*this);
+        built = isFile ? m_loader.LoadFromFile(source.c_str(), m_savedState.get())
+                       : m_loader.LoadFromString(source.c_str(), m_savedState.get());
+    }
     m_built = true;
     const unsigned errors = m_log.GetMessagesCount(0);
     model.SetEnabled(true);
@@ -227,6 +258,7 @@ void CGUISkinWidget::DisconnectSkin() {
     Close();
     StopSkin();
     m_skinData.Disconnect();
+    m_heldRunWarning.reset();
     // Neither shown nor opened again with a new window until the unload.
     m_currentPath.clear();
     m_zoom = 0.0;
@@ -238,6 +270,7 @@ void CGUISkinWidget::UnloadSkin() {
     m_preParseScripts.reset();
     Close();
     StopAndUnload();
+    m_heldRunWarning.reset();
     m_preParsedPath.clear();
     m_currentPath.clear();
     m_zoom = 0.0;
@@ -257,6 +290,15 @@ void CGUISkinWidget::Activate() {
     m_skinTimer.SetEnabled(true);
     m_modelThread.Flush();
     m_skinData.SetLoaded(true);
+    // A warning the close kept from the user is told now that the skin shows again.
+    if (m_heldRunWarning) {
+        CDeferred warning;
+        warning.warning = true;
+        warning.fileWritten = true;
+        warning.source = std::move(*m_heldRunWarning);
+        m_heldRunWarning.reset();
+        PostRunWarning(std::move(warning));
+    }
 }
 
 void CGUISkinWidget::Close() {
@@ -406,14 +448,32 @@ void CGUISkinWidget::OnRunWarning(const char* text) {
     CDeferred warning;
     warning.warning = true;
     warning.source = text ? text : "";
+    PostRunWarning(std::move(warning));
+}
+
+void CGUISkinWidget::PostRunWarning(CDeferred warning) {
     // Never from inside the refusal: the box's loop may see the skin go, with the window that
     // asked to show on the stack.
     if (DeferWhileBusy(warning))
         return;
-    m_deferred.push_back(std::move(warning));
-    // Without a window there is no one to tell: the log keeps it.
-    if (!System::InvokeAsyncOwned(GetThreadInvoker(), std::make_unique<CDeferredRun>(*this, false)))
-        m_deferred.pop_back();
+    m_deferred.push_back(warning);
+    if (System::InvokeAsyncOwned(GetThreadInvoker(), std::make_unique<CDeferredRun>(*this, false)))
+        return;
+    m_deferred.pop_back();
+    // Without a window there is no one to tell yet: the skin's next open does.
+    HoldRunWarning(warning);
+}
+
+void CGUISkinWidget::HoldRunWarning(const CDeferred& warning) {
+    // A skin no longer loaded has no one to tell: the log keeps it.
+    if (m_zoom == 0.0 || m_going)
+        return;
+    // The report file has it at once, the box waits.
+    if (!warning.fileWritten)
+        CSkinWidgetDescription::ReportRunWarning(
+            warning.source.c_str(), nullptr,
+            m_currentPath.empty() ? nullptr : m_currentPath.c_str(), false);
+    m_heldRunWarning = warning.source;
 }
 
 bool CGUISkinWidget::ReportRunWarning(const CDeferred& warning) {
@@ -422,15 +482,17 @@ bool CGUISkinWidget::ReportRunWarning(const CDeferred& warning) {
     // Inside another command's modal loop: after it.
     if (DeferWhileBusy(warning))
         return true;
-    // The skin that refused went meanwhile.
-    if (!m_skinData.IsAlive())
+    // Inside the host's close, or closed with its window: kept for when the skin shows again,
+    // since the load counts its warning told already (a skin that went meanwhile drops it).
+    if (!m_skinData.IsAlive() || m_skinData.GetPageReportBook()->AreBoxesHeld()) {
+        HoldRunWarning(warning);
         return true;
+    }
     const std::shared_ptr<bool> alive = m_alive;
     const auto report = [this, &warning] {
-        CSkinWidgetDescription::ReportRunWarning(warning.source.c_str(), GetParentHandle(),
-                                                 m_currentPath.empty() ? nullptr
-                                                                       : m_currentPath.c_str(),
-                                                 !m_skinData.GetPageReportBook()->AreBoxesHeld());
+        CSkinWidgetDescription::ReportRunWarning(
+            warning.source.c_str(), GetParentHandle(),
+            m_currentPath.empty() ? nullptr : m_currentPath.c_str(), true, !warning.fileWritten);
     };
     if (m_modalRunner)
         m_modalRunner(report);

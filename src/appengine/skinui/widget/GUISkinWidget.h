@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -75,6 +76,8 @@ public:
     // The path and the zoom are those of the loaded skin (the paths compared normalised, so that
     // one file written two ways is one skin).
     bool IsSkinLoaded(const char* path, double zoom) const;
+    // The same at whatever zoom.
+    bool IsSkinPathLoaded(const char* path) const { return IsSkinLoaded(path, m_zoom); }
     // False when the load failed or logged any error: the widget is then empty. The owner unloads
     // first. Deferred (and true) while a command of the skin is in progress.
     bool LoadSkinFile(const char* path, double zoom);
@@ -204,10 +207,14 @@ private:
         bool isFile = true;
         double zoom = 0.0;
         bool warning = false;
+        // A warning already in the report file, whose box waited for the skin to show again.
+        bool fileWritten = false;
     };
     class CDeferredRun;
 
     bool Load(const std::string& source, bool isFile, double zoom);
+    // What every load, its pre-parse first, starts from.
+    void StartLoad();
     // Reports what the load logged, then empties the log; false when the widget went inside the
     // report's box (nothing of it may be touched then).
     bool Report(const char* skinPath);
@@ -226,6 +233,10 @@ private:
     // no command of the skin is under way: the first of each loaded skin only, so that a script
     // that keeps asking does not open box after box (the log keeps the others).
     void OnRunWarning(const char* text);
+    // Tells the warning once no command of the skin is under way, or holds it.
+    void PostRunWarning(CDeferred warning);
+    // Keeps the warning of a loaded skin that cannot be shown now for its next open.
+    void HoldRunWarning(const CDeferred& warning);
     // False when the widget went inside the box.
     bool ReportRunWarning(const CDeferred& warning);
     void CaptureModelState(CModelState& state, const Containers::IConstNamedAttributes* metadata,
@@ -272,6 +283,7 @@ private:
     // A run of the deferred operations is kept for the end of the scripts under way.
     bool m_deferredAfterScripts = false;
     bool m_runWarningTold = false;
+    std::optional<std::string> m_heldRunWarning;
     // Being deleted: its window's invoker runs what waits as the window goes, and no box comes
     // up from inside that (the log keeps the warning).
     bool m_going = false;

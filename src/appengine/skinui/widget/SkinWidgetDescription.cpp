@@ -7,18 +7,20 @@ namespace Tovik::AppEngine {
 void CSkinWidgetDescription::ReportLoad(CoreUtilities::CMemMessageLog& log,
                                         Platform::Win::HWND owner, const char* skinName,
                                         bool boxAllowed) {
-    if (!m_logFilePath.empty())
-        WriteLoadingReport(log, m_logFilePath.c_str(), m_showWarnings, m_showInfo, skinName);
+    if (!m_report.logFilePath.empty())
+        WriteLoadingReport(log, m_report.logFilePath.c_str(), m_report.showWarnings,
+                           m_report.showInfo, skinName);
     // Last: the box's loop may see the widget go.
-    if (m_showMessages && boxAllowed)
-        ShowLoadingReport(log, owner, m_showWarnings, m_showInfo, skinName);
+    if (m_report.showMessages && boxAllowed)
+        ShowLoadingReport(log, owner, m_report.showWarnings, m_report.showInfo, skinName);
 }
 
 void CSkinWidgetDescription::ReportRunWarning(const char* text, Platform::Win::HWND owner,
-                                              const char* skinName, bool boxAllowed) {
-    if (!m_logFilePath.empty())
-        AppendRunWarning(text, m_logFilePath.c_str(), skinName);
-    if (m_showMessages && m_showWarnings && boxAllowed)
+                                              const char* skinName, bool boxAllowed,
+                                              bool writeFile) {
+    if (writeFile && !m_report.logFilePath.empty())
+        AppendRunWarning(text, m_report.logFilePath.c_str(), skinName);
+    if (m_report.showMessages && m_report.showWarnings && boxAllowed)
         ShowRunWarning(text, owner, skinName);
 }
 

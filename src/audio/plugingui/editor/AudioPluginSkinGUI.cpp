@@ -342,6 +342,11 @@ bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
         GetSkinWidget().GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
         GetSkinWidget().GetSizeChangedEvent().AddListener(&m_sizeChangedCommand);
         GetSkinWidget().SetVisible(true);
+        // The skin a fallback stood in for is tried again, with its state.
+        if (m_standIn) {
+            m_skinFile = m_standIn->skinFile;
+            m_useGlobalSkin = m_standIn->useGlobalSkin;
+        }
         LoadSkin();
         // The boxes of a skin that does not load let the host's windows work meanwhile.
         if (lock.IsEditorGone())
@@ -618,10 +623,13 @@ bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& 
     namespace Document = GUISettingsDocument;
     System::CScopedLock lock(m_lock);
     stream.WriteInt(Document::kVersionEntry, Document::kVersion);
-    stream.WriteBool(Document::kUseDefaultEntry, m_useGlobalSkin);
-    if (!m_useGlobalSkin) {
-        const Core::CCharString portable = Document::MakePortableSkinPath(
-            m_skinFile, m_connections.GetTable().dataPaths, m_dataFolder);
+    // A fallback standing in for a skin that failed to reload saves that skin's choice.
+    const bool useGlobalSkin = m_standIn ? m_standIn->useGlobalSkin : m_useGlobalSkin;
+    stream.WriteBool(Document::kUseDefaultEntry, useGlobalSkin);
+    if (!useGlobalSkin) {
+        const Core::CCharString portable =
+            Document::MakePortableSkinPath(m_standIn ? m_standIn->skinFile : m_skinFile,
+                                           m_connections.GetTable().dataPaths, m_dataFolder);
         stream.WriteString(Document::kSkinFileEntry, portable);
     }
     if (Document::CarriesZoom(stream.GetMetadata()))
@@ -629,7 +637,9 @@ bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& 
     stream.WriteBool(Document::kChangedEntry, m_modified.load());
     const AppEngine::CModelState none;
     bool written = false;
-    if (m_skinStateForSave)
+    if (m_standIn)
+        written = stream.WriteObject(Document::kSkinEntry, CSkinStateWriter(m_standIn->state));
+    else if (m_skinStateForSave)
         written = stream.WriteObject(Document::kSkinEntry, CSkinStateWriter(*m_skinStateForSave));
     else if (m_skinWidget)
         written = stream.WriteObject(Document::kSkinEntry, *m_skinWidget);
@@ -733,6 +743,8 @@ bool CAudioPluginSkinGUI::ReadGUISettings(const Serialization::IReadDataStream& 
     const Core::CCharString skinFile = m_skinFile;
     const double skinZoom = m_skinZoom;
     const bool useGlobalSkin = m_useGlobalSkin;
+    // Settings read replace whatever stood in.
+    m_standIn.reset();
 
     int version = 0;
     stream.ReadInt(Document::kVersionEntry, version);
@@ -904,6 +916,9 @@ bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {
         widget.UnloadSkin();
         ClearSetupActions();
         DefineSkinVariables();
+        // The skin a fallback stood in for loads again: with the state it had.
+        if (m_standIn && m_skinFile == m_standIn->skinFile)
+            widget.ApplyState(m_standIn->state);
     }
     // The window's creation and the load each resize the widget: the host hears of it once.
     m_sizeNotificationAllowed = false;
@@ -914,8 +929,11 @@ bool CAudioPluginSkinGUI::BuildAndLoadSkin(Platform::Win::HWND__* parent) {
     // The report of a skin that does not load lets the host's windows delete the editor.
     if (lock.IsEditorGone())
         return false;
-    if (loaded)
+    if (loaded) {
+        if (m_standIn && m_skinFile != m_standIn->shownFile)
+            m_standIn.reset();
         KeepSkinStateForSaves();
+    }
     m_sizeNotificationAllowed = true;
     if (m_sizeChangePending && widget.IsCreated())
         NotifySizeChanged();

@@ -487,6 +487,18 @@ private:
     Core::TCommand<CAudioPluginSkinGUI> m_modelRefreshCommand;
     bool m_useGlobalSkin = true;
     Core::CCharString m_skinFile;
+    // A skin whose zoom or reload failed while a fallback the user did not choose stands in for
+    // it: the choice and the state it had. Saves write them, and the skin takes its state back
+    // when it loads again; gone once the user chooses a skin or reads settings, or another skin
+    // than the stand-in loads (the lock).
+    struct SStandIn {
+        bool useGlobalSkin = true;
+        Core::CCharString skinFile;
+        AppEngine::CModelState state;
+        Core::CCharString shownFile;
+    };
+    std::unique_ptr<SStandIn> m_standIn;
+    void DropStandIn();
     mutable Core::CCharString m_skinFileForSkin;
     double m_skinZoom = 1.0;
     // Read without the lock by the skin's view of the flag.

@@ -29,9 +29,22 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     // for this load instead of building inside it. A host window may delete the editor there:
     // after each, nothing of it is touched once it has gone.
     const CSkinCommandScope scope(*this);
-    if (m_useGlobalSkin || m_skinFile.IsEmpty() || !System::FileExists(m_skinFile)) {
+    // A skin standing in for one that failed stays at every zoom and reload, until the user
+    // chooses or the editor opens again.
+    if (!m_standIn &&
+        (m_useGlobalSkin || m_skinFile.IsEmpty() || !System::FileExists(m_skinFile))) {
         GetGlobalSkinFile(m_skinFile);
         m_useGlobalSkin = true;
+    }
+    // A zoom or reload of the skin shown: should it fail, whatever stands in for it is for now,
+    // not the user's global choice.
+    const bool reload = GetSkinWidget().IsSkinPathLoaded(m_skinFile);
+    std::unique_ptr<SStandIn> failing;
+    if (reload && !m_standIn) {
+        failing = std::make_unique<SStandIn>();
+        failing->useGlobalSkin = m_useGlobalSkin;
+        failing->skinFile = m_skinFile;
+        GetSkinWidget().GetSkinData().GetModel().GetState(failing->state, nullptr, false);
     }
     // A build's report of a skin that does not load, as each box here, lets the host's windows
     // delete the editor, or close it: the fallbacks then stop with its window, which they would
@@ -43,6 +56,7 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     bool loaded = ChooseSkinFile();
     if (lock.IsEditorGone() || !GetSkinWidget().IsCreated())
         return false;
+    const bool chosen = loaded;
     if (!loaded && !m_useGlobalSkin) {
         m_useGlobalSkin = true;
         GetGlobalSkinFile(m_skinFile);
@@ -58,13 +72,19 @@ bool CAudioPluginSkinGUI::LoadSkin() {
             return false;
         }
     }
-    if (m_useGlobalSkin) {
+    if (m_useGlobalSkin && (chosen || (!reload && !m_standIn))) {
         // A choice made while following the global skin, or the fallback that replaced a broken
-        // global skin, is the global skin from now on.
+        // global skin at the open, is the global skin from now on.
         Core::CCharString global;
         GetGlobalSkinFile(global);
         if (global != m_skinFile)
             SetGlobalSkinFile(m_skinFile);
+    }
+    if (!chosen && (failing || m_standIn)) {
+        System::CScopedLock settings(m_lock);
+        if (failing)
+            m_standIn = std::move(failing);
+        m_standIn->shownFile = m_skinFile;
     }
     return true;
 }
@@ -110,6 +130,11 @@ const char* CAudioPluginSkinGUI::GetSkinFileForSkin() const {
     return m_skinFileForSkin;
 }
 
+void CAudioPluginSkinGUI::DropStandIn() {
+    System::CScopedLock lock(m_lock);
+    m_standIn.reset();
+}
+
 void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
     System::CScopedLock lock(m_lock);
     if (IAudioPluginDefaultSettings* settings = m_connections.GetTable().defaultSettings) {
@@ -126,6 +151,7 @@ void CAudioPluginSkinGUI::SelectSkinFile(const char* path) {
         return;
     }
     const CSkinCommandScope scope(*this);
+    DropStandIn();
     if (!m_useGlobalSkin && m_skinFile == file && m_skinWidget &&
         m_skinWidget->IsSkinLoaded(file, GetSkinLoadScale()))
         return;
@@ -144,6 +170,7 @@ void CAudioPluginSkinGUI::LoadSkinFromDialog() {
         return;
     }
     const CSkinCommandScope scope(*this);
+    DropStandIn();
     const Core::CCharString rememberedFile = m_skinFile;
     const bool rememberedUseGlobal = m_useGlobalSkin;
     m_useGlobalSkin = false;
@@ -174,6 +201,7 @@ void CAudioPluginSkinGUI::UseGlobalSkin() {
         return;
     }
     const CSkinCommandScope scope(*this);
+    DropStandIn();
     m_useGlobalSkin = true;
     const Core::CCharString before = m_skinFile;
     GetGlobalSkinFile(m_skinFile);
@@ -191,6 +219,7 @@ void CAudioPluginSkinGUI::SaveAsGlobalSkin() {
     IAudioPluginDefaultSettings* settings = m_connections.GetTable().defaultSettings;
     if (settings == nullptr)
         return;
+    m_standIn.reset();
     // Only leaving the preset's own skin changes the preset: a preset that follows the global
     // skin already keeps the mark it has.
     if (!m_useGlobalSkin)
@@ -220,6 +249,7 @@ bool CAudioPluginSkinGUI::ReplaceSkinFile(const char* path) {
     const Core::CCharString file = GUISettingsDocument::NormalizedSkinPath(path);
     if (m_skinFile == file)
         return false;
+    m_standIn.reset();
     m_skinFile = file;
     m_useGlobalSkin = false;
     SetModified(true);

@@ -152,4 +152,28 @@ TEST_F(WahEditorPages, AWindowRefusedForItsPixelsIsNeverToldInsideAClose) {
     }
 }
 
+// The refusal a close kept from the user is told once the view opens again (the skin was not
+// loaded anew): once in that load, however often the view closes and opens.
+TEST_F(WahEditorPages, AWindowRefusalKeptFromTheUserByACloseIsToldWhenTheViewOpensAgain) {
+    const std::string skin = WriteSkin(
+        "windows-again.xml",
+        "<SKIN><WINDOW id=\"w\" title=\"A\" visible=\"true\" width=\"3840\" height=\"2160\"/>"
+        "<WINDOW id=\"x\" title=\"B\" visible=\"true\" width=\"3840\" height=\"2160\"/></SKIN>");
+    std::unique_ptr<CWahInstance> wah = Open(skin);
+    wah->CloseView();
+    driver.Pump();
+    EXPECT_EQ(Boxes("pixels"), 0u);
+    for (const std::size_t told : {1u, 0u}) {
+        ASSERT_EQ(wah->OpenView(hostWindow), AAX_SUCCESS);
+        driver.Pump();
+        EXPECT_EQ(Boxes("pixels"), told);
+        wah->CloseView();
+        driver.Pump();
+        EXPECT_EQ(Boxes("pixels"), 0u);
+    }
+    wah.reset();
+    driver.Pump();
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>());
+}
+
 } // namespace
