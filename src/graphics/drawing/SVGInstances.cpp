@@ -584,10 +584,9 @@ std::uint64_t LayerFills(unsigned layers) {
            ((layers & kMaskLayer) != 0 ? kSVGMaskFills : 0);
 }
 
-// What a document's style sheets (every rule of them, whatever its selector) may set on any of its
-// elements: the largest stroke, miter limit and font of their rules, and whatever any rule asks.
-struct SStyleSheets {
-    bool any = false;
+// What the rules of a document's style sheets may set on an element: the largest stroke, miter
+// limit and font of those rules, and whatever any of them asks.
+struct SSheetStyle {
     unsigned layers = 0;
     bool filters = false;
     bool translucent = false;
@@ -597,10 +596,69 @@ struct SStyleSheets {
     double miterLimit = 0;
     // The largest font size, kMostSVGTextPixels for one that the weighing does not read.
     double fontSize = 0;
-    // The paint servers the rules name.
-    std::vector<std::string_view> paints;
+    // The paint servers the rules name (by id), a few at most: past them, any paint server.
+    static constexpr std::size_t kMostServers = 4;
+    std::string_view servers[kMostServers];
+    std::size_t serverCount = 0;
+    bool anyServer = false;
+
+    void AddServer(std::string_view server) {
+        if (std::find(servers, servers + serverCount, server) != servers + serverCount)
+            return;
+        if (serverCount == kMostServers)
+            anyServer = true;
+        else
+            servers[serverCount++] = server;
+    }
+    void Add(const SSheetStyle& other) {
+        layers |= other.layers;
+        filters = filters || other.filters;
+        translucent = translucent || other.translucent;
+        unread = unread || other.unread;
+        strokeWidth = std::max(strokeWidth, other.strokeWidth);
+        miterLimit = std::max(miterLimit, other.miterLimit);
+        fontSize = std::max(fontSize, other.fontSize);
+        for (std::size_t i = 0; i < other.serverCount; ++i)
+            AddServer(other.servers[i]);
+        anyServer = anyServer || other.anyServer;
+    }
 };
 
+// The rules of a document's style sheets, by what their selectors need of an element: an id, a
+// class, an element's name, or nothing. A rule is filed under one of what its subject (the last
+// compound of a selector) needs, the others taken as matched: an element gets at least every
+// rule that matches it.
+struct SStyleSheets {
+    SSheetStyle universal;
+    std::unordered_map<std::string_view, SSheetStyle> byId, byClass, byName;
+
+    // What the rules that may match an element set on it.
+    SSheetStyle For(std::string_view name, std::string_view id, std::string_view classes) const {
+        SSheetStyle style = universal;
+        const auto add = [&style](const std::unordered_map<std::string_view, SSheetStyle>& rules,
+                                  std::string_view key) {
+            if (rules.empty() || key.empty())
+                return;
+            const auto found = rules.find(key);
+            if (found != rules.end())
+                style.Add(found->second);
+        };
+        add(byName, name);
+        add(byId, Trimmed(id));
+        for (std::size_t at = 0; at < classes.size();) {
+            if (IsSpace(classes[at])) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < classes.size() && !IsSpace(classes[end]))
+                ++end;
+            add(byClass, classes.substr(at, end - at));
+            at = end;
+        }
+        return style;
+    }
+};
 // What the scan finds that asks the renderer for more than one fill per element.
 struct SEffects {
     // Each filter's primitives' fills per pixel; [0] holds those outside every filter.
@@ -617,7 +675,7 @@ struct SEffects {
     // (named by its id) covers: its box. A style sheet's paints may cover every box.
     std::unordered_set<std::string_view> radialGradients;
     std::vector<std::pair<std::string_view, double>> paintedBoxes;
-    double boxes = 0;
+    double anyServerBoxes = 0;
     // A kernel the renderer cannot parse safely.
     bool unsafe = false;
     // What the written elements fill (SSVGInstances::filledPixels).
@@ -707,9 +765,92 @@ void ReadPresentation(std::string_view name, std::string_view value, bool declar
         geometry.unread = true;
 }
 
-// Every element that the document names a style sheet ("<style>", in any namespace), read
-// whatever its selectors match. Found before the elements, which the sheets style wherever they
-// stand: text that only looks like a sheet (in a comment, say) is read as one too.
+// What one declaration of a style sheet's rule sets on the elements the rule matches.
+void AddDeclaration(std::string_view name, std::string_view value, SSheetStyle& style) {
+    SEffectAttributes effect;
+    SGeometryAttributes geometry;
+    ReadPresentation(name, value, true, effect, geometry);
+    style.layers |= effect.layers;
+    style.filters = style.filters || effect.namesFilter;
+    style.translucent = style.translucent || geometry.translucent;
+    style.unread = style.unread || geometry.unread;
+    double length = 0;
+    if (geometry.strokeWidth.data())
+        style.unread = style.unread || !ReadLength(geometry.strokeWidth, length);
+    style.strokeWidth = std::max(style.strokeWidth, length);
+    length = 0;
+    if (geometry.miterLimit.data())
+        style.unread = style.unread || !ReadLength(geometry.miterLimit, length);
+    style.miterLimit = std::max(style.miterLimit, length);
+    // A size relative to the parent's may be relative to the largest.
+    double size = 0;
+    if (geometry.fontUnread ||
+        (geometry.fontSize.data() && !ReadFontSize(geometry.fontSize, kMostSVGTextPixels, size)))
+        size = kMostSVGTextPixels;
+    style.fontSize = std::max(style.fontSize, size);
+    for (const std::string_view paint : {geometry.fill, geometry.stroke})
+        if (!PaintReference(paint).empty())
+            style.AddServer(PaintReference(paint));
+}
+
+// Where a rule's declarations go, by its selector's subject: the last compound of the selector,
+// what brackets and parentheses hold passed over (an attribute's test, a pseudo-class's
+// argument), filed under its id, else its first class, else its element's name.
+SSheetStyle& RuleFor(std::string_view selector, SStyleSheets& sheets) {
+    std::size_t depth = 0;
+    std::size_t subject = 0;
+    for (std::size_t at = 0; at < selector.size(); ++at) {
+        const char c = selector[at];
+        if (c == '[' || c == '(')
+            ++depth;
+        else if ((c == ']' || c == ')') && depth > 0)
+            --depth;
+        else if (depth == 0 && (IsSpace(c) || c == '>' || c == '+' || c == '~'))
+            subject = at + 1;
+    }
+    selector = selector.substr(subject);
+    // The parts of the compound: its name, then ".class", "#id", ":pseudo", "[attribute]".
+    std::string_view name, id, firstClass;
+    std::size_t at = 0;
+    const auto part = [&] {
+        const std::size_t start = at;
+        while (at < selector.size() &&
+               std::string_view(".#:[(|").find(selector[at]) == std::string_view::npos)
+            ++at;
+        return selector.substr(start, at - start);
+    };
+    name = part();
+    while (at < selector.size()) {
+        const char kind = selector[at++];
+        if (kind == '[' || kind == '(') {
+            for (std::size_t depth = 1; at < selector.size() && depth > 0; ++at) {
+                if (selector[at] == '[' || selector[at] == '(')
+                    ++depth;
+                else if (selector[at] == ']' || selector[at] == ')')
+                    --depth;
+            }
+            continue;
+        }
+        const std::string_view text = part();
+        if (kind == '|')
+            name = text;
+        else if (kind == '#' && id.empty())
+            id = text;
+        else if (kind == '.' && firstClass.empty())
+            firstClass = text;
+    }
+    if (!id.empty())
+        return sheets.byId[id];
+    if (!firstClass.empty())
+        return sheets.byClass[firstClass];
+    if (!name.empty() && name != "*")
+        return sheets.byName[name];
+    return sheets.universal;
+}
+
+// Every element that the document names a style sheet ("<style>", in any namespace). Found
+// before the elements, which the sheets style wherever they stand: text that only looks like a
+// sheet (in a comment, say) is read as one too.
 void ReadStyleSheets(std::string_view text, SStyleSheets& sheets,
                      std::deque<std::string>& uncommented) {
     for (std::size_t at = text.find("style"); at != std::string_view::npos;
@@ -731,50 +872,47 @@ void ReadStyleSheets(std::string_view text, SStyleSheets& sheets,
         std::string_view sheet =
             text.substr(tagEnd + 1, close == std::string_view::npos ? std::string_view::npos
                                                                     : close - tagEnd - 1);
-        sheets.any = true;
         if (sheet.find("/*") != std::string_view::npos) {
             uncommented.push_back(WithoutComments(sheet));
             sheet = uncommented.back();
         }
-        // The declarations of each rule, the text after the last brace that opens before it.
-        for (std::size_t blockEnd = sheet.find('}'), blockStart = 0;;
-             blockEnd = sheet.find('}', blockEnd + 1)) {
-            const std::string_view before = sheet.substr(0, blockEnd);
-            const std::size_t open = before.rfind('{');
-            if (open != std::string_view::npos && open >= blockStart) {
-                ForEachDeclaration(before.substr(open + 1), [&](std::string_view name,
-                                                                std::string_view value) {
-                    SEffectAttributes effect;
-                    SGeometryAttributes geometry;
-                    ReadPresentation(name, value, true, effect, geometry);
-                    sheets.layers |= effect.layers;
-                    sheets.filters = sheets.filters || effect.namesFilter;
-                    sheets.translucent = sheets.translucent || geometry.translucent;
-                    sheets.unread = sheets.unread || geometry.unread;
-                    double length = 0;
-                    if (geometry.strokeWidth.data())
-                        sheets.unread = sheets.unread || !ReadLength(geometry.strokeWidth, length);
-                    sheets.strokeWidth = std::max(sheets.strokeWidth, length);
-                    length = 0;
-                    if (geometry.miterLimit.data())
-                        sheets.unread = sheets.unread || !ReadLength(geometry.miterLimit, length);
-                    sheets.miterLimit = std::max(sheets.miterLimit, length);
-                    // A size relative to the parent's may be relative to the largest.
-                    double size = 0;
-                    if (geometry.fontUnread ||
-                        (geometry.fontSize.data() &&
-                         !ReadFontSize(geometry.fontSize, kMostSVGTextPixels, size)))
-                        size = kMostSVGTextPixels;
-                    sheets.fontSize = std::max(sheets.fontSize, size);
-                    for (const std::string_view paint : {geometry.fill, geometry.stroke})
-                        if (!PaintReference(paint).empty())
-                            sheets.paints.push_back(PaintReference(paint));
-                });
+        // A rule's selectors are what stands before its block since the last brace (an
+        // at-rule's block holds rules of its own).
+        const auto rule = [&sheets](std::string_view selectors, std::string_view block) {
+            const std::size_t section = selectors.rfind("<![CDATA[");
+            if (section != std::string_view::npos)
+                selectors = selectors.substr(section + 9);
+            if (Trimmed(selectors).starts_with('@'))
+                return;
+            SSheetStyle style;
+            ForEachDeclaration(block, [&style](std::string_view name, std::string_view value) {
+                AddDeclaration(name, value, style);
+            });
+            for (std::size_t from = 0; from <= selectors.size();) {
+                std::size_t comma = selectors.find(',', from);
+                if (comma == std::string_view::npos)
+                    comma = selectors.size();
+                RuleFor(Trimmed(selectors.substr(from, comma - from)), sheets).Add(style);
+                from = comma + 1;
             }
-            if (blockEnd == std::string_view::npos)
-                break;
-            blockStart = blockEnd + 1;
+        };
+        std::string_view selectors;
+        bool inBlock = false;
+        std::size_t segment = 0;
+        for (std::size_t i = 0; i < sheet.size(); ++i) {
+            if (sheet[i] == '{') {
+                selectors = sheet.substr(segment, i - segment);
+                inBlock = true;
+                segment = i + 1;
+            } else if (sheet[i] == '}') {
+                if (inBlock)
+                    rule(selectors, sheet.substr(segment, i - segment));
+                inBlock = false;
+                segment = i + 1;
+            }
         }
+        if (inBlock)
+            rule(selectors, sheet.substr(segment));
     }
 }
 
@@ -799,8 +937,6 @@ public:
         , m_height(height) {
         ReadStyleSheets(m_text, m_sheets, m_uncommented);
     }
-
-    const SStyleSheets& Sheets() const { return m_sheets; }
 
     // Reads every element; false when the document ends inside markup.
     bool Scan(std::vector<SElement>& elements, std::vector<std::uint32_t>& roots,
@@ -893,6 +1029,7 @@ public:
             const bool use = local == "use";
             SEffectAttributes read;
             SGeometryAttributes geometry;
+            std::string_view id, classes;
             bool closed = false;
             while (true) {
                 SkipSpaces();
@@ -929,7 +1066,10 @@ public:
                     // A stray character in the tag: passed over.
                     ++m_at;
                 }
+                if (attribute == "class")
+                    classes = value;
                 if (attribute == "id") {
+                    id = value;
                     ids.emplace(value, index);
                     if (local == "radialGradient")
                         effects.radialGradients.insert(value);
@@ -940,8 +1080,11 @@ public:
                 }
                 ReadAttribute(attribute, value, read, geometry);
             }
+            const SSheetStyle sheet = m_sheets.For(local, id, classes);
+            read.layers |= sheet.layers;
+            read.namesFilter = read.namesFilter || sheet.filters;
             SPlace place = places.empty() ? SPlace{} : places.back();
-            Place(local, open.empty(), geometry, place);
+            Place(local, open.empty(), geometry, sheet, place);
             const double filled = FilledPixels(local, geometry, place);
             effects.filled += filled;
             // A paint server paints the element's box (translucent, as its paint is).
@@ -949,7 +1092,11 @@ public:
                 for (const std::string_view server : {place.fillServer, place.strokeServer})
                     if (!server.empty())
                         effects.paintedBoxes.emplace_back(server, filled);
-                effects.boxes += filled;
+                for (std::size_t i = 0; i < sheet.serverCount; ++i)
+                    effects.paintedBoxes.emplace_back(sheet.servers[i], filled);
+                // Its fill and its stroke, with any of them.
+                if (sheet.anyServer)
+                    effects.anyServerBoxes += 2 * filled;
             }
             AddEffects(local, index, read, filters.empty() ? 0 : filters.back().second, effects);
             effects.layers.push_back(LayerFills(read.layers));
@@ -1012,8 +1159,8 @@ private:
     // of the outermost <svg> (scaled to the image), what its stroke, paint and font set, and
     // what the style sheets may set on it.
     void Place(std::string_view local, bool outermost, const SGeometryAttributes& read,
-               SPlace& place) const {
-        if (read.unread || m_sheets.unread ||
+               const SSheetStyle& sheet, SPlace& place) const {
+        if (read.unread || sheet.unread ||
             (read.transform.data() && !ReadTransform(read.transform, place.linear)))
             place.read = false;
         if (read.viewBox.data()) {
@@ -1049,9 +1196,9 @@ private:
             else
                 place.read = false;
         }
-        place.strokeWidth = std::max(place.strokeWidth, m_sheets.strokeWidth);
-        place.miterLimit = std::max(place.miterLimit, m_sheets.miterLimit);
-        place.translucent = place.translucent || read.translucent || m_sheets.translucent;
+        place.strokeWidth = std::max(place.strokeWidth, sheet.strokeWidth);
+        place.miterLimit = std::max(place.miterLimit, sheet.miterLimit);
+        place.translucent = place.translucent || read.translucent || sheet.translucent;
         if (read.fill.data())
             place.fillServer = PaintReference(read.fill);
         if (read.stroke.data())
@@ -1063,7 +1210,7 @@ private:
             place.fontSize = size;
         else if (read.fontSize.data())
             place.fontRead = false;
-        place.fontSize = std::max(place.fontSize, m_sheets.fontSize);
+        place.fontSize = std::max(place.fontSize, sheet.fontSize);
         place.text = place.text || local == "text";
     }
 
@@ -1285,7 +1432,6 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
     // The scanner holds what the views of the effects point into.
     CScanner scanner(document, sized ? width : 0, sized ? height : 0);
     scanner.Scan(elements, roots, ids, uses, effects);
-    const SStyleSheets& sheets = scanner.Sheets();
     if (effects.unsafe)
         return false;
     for (const SUse& use : uses) {
@@ -1301,17 +1447,12 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
         return false;
     counted.written = elements.size();
     counted.filledPixels = effects.filled;
-    // A radial gradient's paint is computed at every pixel of the box it paints; a style sheet's
-    // may paint every box, with its fill and its stroke.
+    // A radial gradient's paint is computed at every pixel of the box it paints.
     for (const auto& [server, box] : effects.paintedBoxes)
         if (effects.radialGradients.count(server) != 0)
             counted.filledPixels += static_cast<double>(kSVGRadialPaintFills) * box;
-    const auto radialSheetPaints =
-        std::count_if(sheets.paints.begin(), sheets.paints.end(), [&](std::string_view server) {
-            return effects.radialGradients.count(server) != 0;
-        });
-    counted.filledPixels += static_cast<double>(std::min<std::ptrdiff_t>(radialSheetPaints, 2)) *
-                            static_cast<double>(kSVGRadialPaintFills) * effects.boxes;
+    if (!effects.radialGradients.empty())
+        counted.filledPixels += static_cast<double>(kSVGRadialPaintFills) * effects.anyServerBoxes;
     for (const std::uint32_t root : roots)
         counted.instances = SaturatingAdd(counted.instances, counts[root]);
     // A marker is drawn at each vertex as its start, middle or end marker at most.
@@ -1324,8 +1465,7 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
         *std::max_element(effects.filterFills.begin(), effects.filterFills.end());
     // Each instance a <use> adds may be of an element that names a filter.
     const std::uint64_t filterUsers =
-        sheets.filters ? counted.instances
-                       : SaturatingAdd(effects.filterUsers, counted.instances - counted.written);
+        SaturatingAdd(effects.filterUsers, counted.instances - counted.written);
     counted.effects = SaturatingAdd(markers, SaturatingMultiply(filterUsers, filter));
 
     // A document cut short inside an element's tag has that element without its layers or text.
@@ -1339,8 +1479,6 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
         counted.layers = SaturatingAdd(counted.layers, layers[root]);
         counted.textWork = SaturatingAdd(counted.textWork, text[root]);
     }
-    counted.layers = SaturatingAdd(
-        counted.layers, SaturatingMultiply(LayerFills(sheets.layers), counted.instances));
     // An instance a <use> adds inherits its paint from where the <use> stands, and is drawn over
     // the whole image at most.
     if (!effects.radialGradients.empty())

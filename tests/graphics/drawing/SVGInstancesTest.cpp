@@ -200,8 +200,8 @@ TEST(SVGInstances, EffectsWeighWhatTheyAsk) {
          2 * 2 * kSVGTurbulenceOctaveFills},
         {"a style sheet's filter",
          "<svg><style>rect { filter: url(#f) }</style><filter id='f'><feTurbulence/></filter>"
-         "<rect/><rect/></svg>",
-         6 * kSVGTurbulenceOctaveFills},
+         "<rect/><rect/><circle/></svg>",
+         2 * kSVGTurbulenceOctaveFills},
         // Three vertices (six numbers, three commands), a marker and its circle, three kinds.
         {"markers", "<svg><marker id='m'><circle/></marker><path d='M0 0 L1 1 L2 2'/></svg>",
          3 * 9 * 2},
@@ -239,8 +239,8 @@ TEST(SVGInstances, LayersWeighTheWholeImage) {
         {"instances of a translucent shape",
          "<svg><defs><circle id='c' opacity='0.5'/></defs><use href='#c'/><use href='#c'/></svg>",
          3 * kSVGLayerFills},
-        {"a style sheet's opacity", "<svg><style>rect { opacity: 0.5 }</style><rect/></svg>",
-         3 * kSVGLayerFills},
+        {"a style sheet's opacity",
+         "<svg><style>rect { opacity: 0.5 }</style><rect/><circle/></svg>", kSVGLayerFills},
         // A drawing program writes every property, each at its initial value.
         {"a full style dump",
          "<svg><rect style='opacity:1;isolation:auto;mix-blend-mode:normal;mask:none;"
@@ -252,10 +252,13 @@ TEST(SVGInstances, LayersWeighTheWholeImage) {
          "mask:url(#m)'/><rect style='OPACITY: 50% !important'/><rect style='opacity/**/:0.2'/>"
          "</svg>",
          2 * kSVGLayerFills + kSVGBlendFills + kSVGMaskFills + 2 * kSVGLayerFills},
+        // A rule asks for its layer on the elements its selectors may match.
         {"a style sheet's values",
          "<svg><style>rect { opacity: 1; mix-blend-mode: normal } .a { mix-blend-mode: screen }"
-         "</style><rect/></svg>",
-         3 * kSVGBlendFills},
+         " svg|circle:not(.b) { opacity: 0.5 } #c, g > *.d[x='.e'] { isolation: isolate }"
+         " @media screen { .f { mask: url(#m) } }</style><rect/><rect class=' x a'/><circle/>"
+         "<g><path class='d' id='c'/><path class='f'/></g></svg>",
+         kSVGBlendFills + kSVGLayerFills + kSVGLayerFills + kSVGMaskFills},
         {"a radial gradient's paint, over the whole image in the instances of a use",
          "<svg>" + radial + "<rect id='a' fill='url(#r)'/><use href='#a'/></svg>",
          kSVGRadialPaintFills},
@@ -317,8 +320,8 @@ TEST(SVGInstances, EachShapeFillsItsOwnBox) {
          26 * 36 * kOpaque},
         {"a style sheet's translucent paint",
          "<svg><style><![CDATA[ g > .a { fill: rgba(0, 0, 0, 0.5) } ]]></style>"
-         "<rect width='10' height='20'/></svg>",
-         14 * 24},
+         "<g><rect class='a' width='10' height='20'/><rect width='10' height='20'/></g></svg>",
+         14 * 24 * (1 + kOpaque)},
         {"a full style dump",
          "<svg><rect width='10' height='20' style='opacity:1;vector-effect:none;fill:#ff0000;"
          "fill-opacity:1;stroke:none;stroke-width:2;stroke-miterlimit:4;stroke-opacity:1;"
@@ -381,8 +384,9 @@ TEST(SVGInstances, TextWeighsTheSquareOfEachRun) {
         {"a font not read", "<svg><text font-size='larger'>" + ten + "</text></svg>",
          work(10, kMostSVGTextPixels)},
         {"a style sheet's font",
-         "<svg><style>.a { font-size: 100px }</style><text>" + ten + "</text></svg>",
-         work(10, 100)},
+         "<svg><style>.a { font-size: 100px }</style><text class='a'>" + ten + "</text><text>" +
+             ten + "</text></svg>",
+         work(10, 100) + work(10, 16)},
         {"instances", "<svg><defs><text id='t'>" + ten + "</text></defs><use href='#t'/></svg>",
          2 * work(10, 16)},
     };
