@@ -129,23 +129,34 @@ std::uint64_t WholeCount(double value) {
 
 // A length read as the renderer reads a plain one (a number, or pixels), never negative; false
 // for one in other units (a percentage, a font's size), which the weighing does not resolve.
-bool ReadLength(std::string_view value, double& length, bool magnitude = true) {
-    while (!value.empty() && IsSpace(value.front()))
-        value.remove_prefix(1);
-    while (!value.empty() && IsSpace(value.back()))
-        value.remove_suffix(1);
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A number and the unit written after it (the value's spaces around them passed over); false
+// when the value does not start with a number.
+bool ReadDimension(std::string_view value, double& number, std::string_view& unit) {
+    value = Trimmed(value);
     const std::size_t end = NumberEnd(value, 0);
     if (end == 0)
         return false;
-    const std::string_view unit = value.substr(end);
-    if (!unit.empty() && unit != "px")
-        return false;
+    unit = value.substr(end);
     const std::size_t from = value[0] == '+' ? 1 : 0;
+    return std::from_chars(value.data() + from, value.data() + end, number).ec == std::errc() &&
+           std::isfinite(number);
+}
+
+bool ReadLength(std::string_view value, double& length, bool magnitude = true) {
     double number = 0;
-    if (std::from_chars(value.data() + from, value.data() + end, number).ec != std::errc())
+    std::string_view unit;
+    if (!ReadDimension(value, number, unit) || (!unit.empty() && unit != "px"))
         return false;
     length = magnitude ? std::abs(number) : number;
-    return std::isfinite(length);
+    return true;
 }
 
 // Calls `each` with every number of a list that holds nothing but numbers, spaces and commas;
@@ -436,14 +447,6 @@ std::uint64_t SaturatingCount(double value) {
     return value >= 0x1p64 ? kMostInstances : value > 0 ? static_cast<std::uint64_t>(value) : 0;
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Whether the text is the keyword, in any letter case (as style values are read).
 bool IsKeyword(std::string_view text, std::string_view keyword) {
     return text.size() == keyword.size() &&
@@ -464,15 +467,10 @@ std::string_view DeclaredValue(std::string_view value) {
 // Whether an opacity draws with full cover: a number of 1 or more, a percentage of 100 or more.
 // Anything else (a fraction, an inherited value, one the weighing does not read) may be less.
 bool IsFullOpacity(std::string_view value) {
-    value = DeclaredValue(value);
-    const std::size_t end = NumberEnd(value, 0);
-    if (end == 0)
-        return false;
-    const std::size_t from = value[0] == '+' ? 1 : 0;
     double number = 0;
-    if (std::from_chars(value.data() + from, value.data() + end, number).ec != std::errc())
+    std::string_view unit;
+    if (!ReadDimension(DeclaredValue(value), number, unit))
         return false;
-    const std::string_view unit = value.substr(end);
     return unit.empty() ? number >= 1 : unit == "%" && number >= 100;
 }
 
@@ -493,13 +491,9 @@ std::string_view PaintReference(std::string_view paint) {
 // A font's size in pixels, read as the renderer reads it in units of its parent's size or
 // absolute ones; false for a keyword or a unit the weighing does not read.
 bool ReadFontSize(std::string_view value, double parent, double& size) {
-    value = DeclaredValue(value);
-    const std::size_t end = NumberEnd(value, 0);
-    if (end == 0)
-        return false;
-    const std::size_t from = value[0] == '+' ? 1 : 0;
     double number = 0;
-    if (std::from_chars(value.data() + from, value.data() + end, number).ec != std::errc())
+    std::string_view unit;
+    if (!ReadDimension(DeclaredValue(value), number, unit))
         return false;
     const struct {
         std::string_view unit;
@@ -507,7 +501,6 @@ bool ReadFontSize(std::string_view value, double parent, double& size) {
     } kUnits[] = {{"", 1},        {"px", 1},          {"pt", 96.0 / 72},  {"pc", 16},
                   {"in", 96},     {"cm", 96 / 2.54},  {"mm", 9.6 / 2.54}, {"em", parent},
                   {"ex", parent}, {"%", parent / 100}};
-    const std::string_view unit = value.substr(end);
     for (const auto& each : kUnits) {
         if (IsKeyword(unit, each.unit)) {
             size = std::abs(number) * each.pixels;
@@ -1473,11 +1466,14 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
     effects.text.resize(elements.size(), 0);
     std::vector<std::uint64_t> layers;
     CountEach(elements, layers, &effects.layers);
-    std::vector<std::uint64_t> text;
-    CountEach(elements, text, &effects.text);
-    for (const std::uint32_t root : roots) {
+    for (const std::uint32_t root : roots)
         counted.layers = SaturatingAdd(counted.layers, layers[root]);
-        counted.textWork = SaturatingAdd(counted.textWork, text[root]);
+    if (std::any_of(effects.text.begin(), effects.text.end(),
+                    [](std::uint64_t work) { return work != 0; })) {
+        std::vector<std::uint64_t> text;
+        CountEach(elements, text, &effects.text);
+        for (const std::uint32_t root : roots)
+            counted.textWork = SaturatingAdd(counted.textWork, text[root]);
     }
     // An instance a <use> adds inherits its paint from where the <use> stands, and is drawn over
     // the whole image at most.
