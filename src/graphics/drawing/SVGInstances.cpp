@@ -846,25 +846,30 @@ SSheetStyle& RuleFor(std::string_view selector, SStyleSheets& sheets) {
 // sheet (in a comment, say) is read as one too.
 void ReadStyleSheets(std::string_view text, SStyleSheets& sheets,
                      std::deque<std::string>& uncommented) {
+    // Each search starts past the last sheet, so that the text is read once whatever it holds.
     for (std::size_t at = text.find("style"); at != std::string_view::npos;
          at = text.find("style", at + 1)) {
+        // The name ends after "style", and starts after the '<' (a prefix of its own passed).
+        const std::size_t after = at + 5;
+        if (after >= text.size() || !IsNameEnd(text[after]) || text[after] == '=')
+            continue;
         std::size_t start = at;
         if (start > 0 && text[start - 1] == ':')
             for (--start; start > 0 && !IsNameEnd(text[start - 1]) && text[start - 1] != '<';)
                 --start;
-        const std::size_t after = at + 5;
-        if (start == 0 || text[start - 1] != '<' || after >= text.size() ||
-            !IsNameEnd(text[after]) || text[after] == '=')
+        if (start == 0 || text[start - 1] != '<')
             continue;
         const std::size_t tagEnd = text.find('>', after);
         if (tagEnd == std::string_view::npos)
             break;
+        at = tagEnd;
         if (text[tagEnd - 1] == '/')
             continue;
         const std::size_t close = text.find("</", tagEnd);
         std::string_view sheet =
             text.substr(tagEnd + 1, close == std::string_view::npos ? std::string_view::npos
                                                                     : close - tagEnd - 1);
+        at = close == std::string_view::npos ? text.size() - 1 : close;
         if (sheet.find("/*") != std::string_view::npos) {
             uncommented.push_back(WithoutComments(sheet));
             sheet = uncommented.back();

@@ -130,6 +130,13 @@ TEST(SVGInstances, ADeepOrWideDocumentIsCountedWithoutRecursion) {
     doubling += "</svg>";
     ASSERT_TRUE(CountSVGInstances(doubling, counted));
     EXPECT_EQ(counted.instances, UINT64_MAX);
+
+    // Style sheets whose tags close once after all of them, or never: each is read once.
+    std::string sheets = "<svg>";
+    for (int i = 0; i < 20000; ++i)
+        sheets += "<style x='1'>.a{fill:red}<svg:style ";
+    CountSVGInstances(sheets + "></style></svg>", counted);
+    CountSVGInstances(sheets, counted);
 }
 
 // What the renderer would draw for minutes is refused as it is parsed, wherever the document
