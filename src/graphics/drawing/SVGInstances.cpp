@@ -127,8 +127,6 @@ std::uint64_t WholeCount(double value) {
 
 // ---- the area an element fills
 
-// A length read as the renderer reads a plain one (a number, or pixels), never negative; false
-// for one in other units (a percentage, a font's size), which the weighing does not resolve.
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsSpace(text.front()))
         text.remove_prefix(1);
@@ -150,6 +148,8 @@ bool ReadDimension(std::string_view value, double& number, std::string_view& uni
            std::isfinite(number);
 }
 
+// A length read as the renderer reads a plain one (a number, or pixels), never negative; false
+// for one in other units (a percentage, a font's size), which the weighing does not resolve.
 bool ReadLength(std::string_view value, double& length, bool magnitude = true) {
     double number = 0;
     std::string_view unit;
