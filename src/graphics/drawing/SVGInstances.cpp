@@ -667,7 +667,13 @@ struct SEffects {
     // The ids of the radial gradients, and what each paint server an element paints with
     // (named by its id) covers: its box. A style sheet's paints may cover every box.
     std::unordered_set<std::string_view> radialGradients;
-    std::vector<std::pair<std::string_view, double>> paintedBoxes;
+    struct SPainted {
+        std::string_view server;
+        double box;
+        std::uint32_t element;
+    };
+    std::vector<SPainted> paintedBoxes;
+    std::vector<std::uint32_t> anyServerElements;
     double anyServerBoxes = 0;
     // A kernel the renderer cannot parse safely.
     bool unsafe = false;
@@ -927,6 +933,18 @@ std::uint64_t CharactersOf(std::string_view text) {
     }));
 }
 
+// Whether an element draws nothing itself: only what it holds (or what refers to it) draws.
+bool IsContainer(std::string_view local) {
+    static constexpr std::string_view kContainers[] = {
+        "svg",     "g",        "defs",           "title",
+        "desc",    "metadata", "linearGradient", "radialGradient",
+        "stop",    "clipPath", "mask",           "style",
+        "a",       "switch",   "symbol",         "marker",
+        "pattern", "filter"};
+    return std::find(std::begin(kContainers), std::end(kContainers), local) !=
+           std::end(kContainers);
+}
+
 class CScanner {
 public:
     CScanner(std::string_view text, double width, double height)
@@ -1085,16 +1103,19 @@ public:
             Place(local, open.empty(), geometry, sheet, place);
             const double filled = FilledPixels(local, geometry, place);
             effects.filled += filled;
-            // A paint server paints the element's box (translucent, as its paint is).
-            if (filled > 0) {
+            // A paint server paints the element's box (translucent, as its paint is); a <use>'s
+            // paints what it instantiates.
+            if (!IsContainer(local)) {
                 for (const std::string_view server : {place.fillServer, place.strokeServer})
                     if (!server.empty())
-                        effects.paintedBoxes.emplace_back(server, filled);
+                        effects.paintedBoxes.push_back({server, filled, index});
                 for (std::size_t i = 0; i < sheet.serverCount; ++i)
-                    effects.paintedBoxes.emplace_back(sheet.servers[i], filled);
+                    effects.paintedBoxes.push_back({sheet.servers[i], filled, index});
                 // Its fill and its stroke, with any of them.
-                if (sheet.anyServer)
+                if (sheet.anyServer) {
                     effects.anyServerBoxes += 2 * filled;
+                    effects.anyServerElements.push_back(index);
+                }
             }
             AddEffects(local, index, read, filters.empty() ? 0 : filters.back().second, effects);
             effects.layers.push_back(LayerFills(read.layers));
@@ -1217,14 +1238,7 @@ private:
     // else (text, a <use>, a filter's primitive) the whole image.
     double FilledPixels(std::string_view local, const SGeometryAttributes& read,
                         const SPlace& place) const {
-        static constexpr std::string_view kContainers[] = {
-            "svg",     "g",        "defs",           "title",
-            "desc",    "metadata", "linearGradient", "radialGradient",
-            "stop",    "clipPath", "mask",           "style",
-            "a",       "switch",   "symbol",         "marker",
-            "pattern", "filter"};
-        if (std::find(std::begin(kContainers), std::end(kContainers), local) !=
-            std::end(kContainers))
+        if (IsContainer(local))
             return 0;
         const double whole = m_width * m_height;
         // An absent length is 0, as the renderer takes it.
@@ -1446,11 +1460,18 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
     counted.written = elements.size();
     counted.filledPixels = effects.filled;
     // A radial gradient's paint is computed at every pixel of the box it paints.
-    for (const auto& [server, box] : effects.paintedBoxes)
-        if (effects.radialGradients.count(server) != 0)
-            counted.filledPixels += static_cast<double>(kSVGRadialPaintFills) * box;
-    if (!effects.radialGradients.empty())
+    std::vector<std::uint64_t> radial(elements.size(), 0);
+    for (const auto& painted : effects.paintedBoxes) {
+        if (effects.radialGradients.count(painted.server) != 0) {
+            counted.filledPixels += static_cast<double>(kSVGRadialPaintFills) * painted.box;
+            radial[painted.element] = 1;
+        }
+    }
+    if (!effects.radialGradients.empty()) {
         counted.filledPixels += static_cast<double>(kSVGRadialPaintFills) * effects.anyServerBoxes;
+        for (const std::uint32_t element : effects.anyServerElements)
+            radial[element] = 1;
+    }
     for (const std::uint32_t root : roots)
         counted.instances = SaturatingAdd(counted.instances, counts[root]);
     // A marker is drawn at each vertex as its start, middle or end marker at most.
@@ -1480,12 +1501,26 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
         for (const std::uint32_t root : roots)
             counted.textWork = SaturatingAdd(counted.textWork, text[root]);
     }
-    // An instance a <use> adds inherits its paint from where the <use> stands, and is drawn over
-    // the whole image at most.
-    if (!effects.radialGradients.empty())
+    // An instance a <use> adds is drawn over the whole image at most, and painted with a radial
+    // gradient when what it instantiates is, or when the <use> is (its instances inherit the
+    // paint from where it stands: then any of them may be).
+    if (std::any_of(uses.begin(), uses.end(),
+                    [&](const SUse& use) { return radial[use.element] != 0; })) {
         counted.layers =
             SaturatingAdd(counted.layers, SaturatingMultiply(counted.instances - counted.written,
                                                              kSVGRadialPaintFills));
+    } else if (std::any_of(radial.begin(), radial.end(),
+                           [](std::uint64_t painted) { return painted != 0; })) {
+        std::vector<std::uint64_t> instances;
+        CountEach(elements, instances, &radial);
+        std::uint64_t painted = 0;
+        for (const std::uint32_t root : roots)
+            painted = SaturatingAdd(painted, instances[root]);
+        const auto written =
+            static_cast<std::uint64_t>(std::count(radial.begin(), radial.end(), std::uint64_t{1}));
+        counted.layers = SaturatingAdd(counted.layers,
+                                       SaturatingMultiply(painted - written, kSVGRadialPaintFills));
+    }
     return true;
 }
 

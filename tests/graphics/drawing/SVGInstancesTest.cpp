@@ -266,8 +266,15 @@ TEST(SVGInstances, LayersWeighTheWholeImage) {
          " @media screen { .f { mask: url(#m) } }</style><rect/><rect class=' x a'/><circle/>"
          "<g><path class='d' id='c'/><path class='f'/></g></svg>",
          kSVGBlendFills + kSVGLayerFills + kSVGLayerFills + kSVGMaskFills},
+        // An instance a <use> adds is painted over the whole image at most, with a radial
+        // gradient when what it instantiates is, or when the <use> is.
         {"a radial gradient's paint, over the whole image in the instances of a use",
-         "<svg>" + radial + "<rect id='a' fill='url(#r)'/><use href='#a'/></svg>",
+         "<svg>" + radial +
+             "<g id='a' fill='url(#r)'><rect/></g><use href='#a'/><use href='#a'/>"
+             "<rect id='b'/><use href='#b'/></svg>",
+         2 * kSVGRadialPaintFills},
+        {"a use painted with a radial gradient",
+         "<svg>" + radial + "<rect id='b'/><g fill='url(#r)'><use href='#b'/></g></svg>",
          kSVGRadialPaintFills},
     };
     for (const auto& c : cases) {
