@@ -14,20 +14,22 @@ namespace Tovik::Graphics {
 // Effects are the fills' worth of drawing, each over the whole image at most, that what a few
 // bytes ask of the renderer adds: a turbulence's octaves, a convolution's kernel at every pixel,
 // the content of a marker drawn at every vertex of the shapes. Also an upper bound: a filter is
-// taken as applied by every element that names one (by every element when a style sheet does),
-// and markers at every vertex of every shape once the document has one.
+// taken as applied by every element that names one (or that a style sheet's rule that names one
+// may match), and markers at every vertex of every shape once the document has one.
 //
 // Presentation attributes and the declarations of a style (an element's style attribute, or a
-// style sheet's rules) are read alike, by their values, as the renderer reads them. A style sheet
-// is taken as setting what any of its rules sets on every element: its largest stroke, font and
-// miter limit, any translucent paint, layer, filter or paint server.
+// style sheet's rules) are read alike, by their values, as the renderer reads them. A style
+// sheet's rule is taken as setting what it sets on every element its selector's subject may
+// match (an element of its name, id or class, whatever else the selector asks): an element gets
+// the largest stroke, font and miter limit of those rules, and any translucent paint, layer,
+// filter or paint server one of them sets.
 //
 // Layers are the fills' worth of drawing, each over the whole image, that the renderer spends on
 // elements it draws through a layer of the image's size whatever their own size (a translucent
 // group, an isolated one, a blend mode, a mask). An upper bound too: an instance a <use> adds is
-// taken as drawn through what the element it instantiates asks, and when a document has a radial
-// gradient, as painted with it over the whole image; when a style sheet asks for a layer, every
-// element as asking for it.
+// taken as drawn through what the element it instantiates asks, and as painted with a radial
+// gradient over the whole image when that element paints with one, or when any <use> does (its
+// instances inherit the paint).
 //
 // Filled pixels are what the written elements fill at the image's size (when it is given), in
 // pixels of a translucent fill: each shape its bounding box, its stroke's reach included, through
@@ -35,8 +37,8 @@ namespace Tovik::Graphics {
 // 1 / kSVGOpaqueFillShare of that; a container nothing; any other element, and a shape whose
 // box its attributes do not tell (a length in other units, a style that sets its geometry or
 // transform), the whole image. A shape painted with a radial gradient (named by its fill or
-// stroke, its own or inherited, or by a style sheet) adds kSVGRadialPaintFills times its box
-// for each such paint: the renderer computes it pixel by pixel.
+// stroke, its own or inherited, or by a style sheet's rule) adds kSVGRadialPaintFills times its
+// box for each such paint: the renderer computes it pixel by pixel.
 //
 // Text work is what laying out the document's text takes, in pixels of a translucent fill: the
 // renderer's work for a run of characters (between two tags) grows with the square of its
