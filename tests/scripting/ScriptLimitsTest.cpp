@@ -1131,6 +1131,17 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
             layers << R"(<circle cx="10" cy="10" r="5" opacity="0.5"/>)";
         layers << "</svg>";
     }
+    // A line of text whose layout grows with the square of its characters.
+    WriteScriptFile(folder / "line.svg",
+                    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="40">)"
+                    R"(<text y="20">)" +
+                        std::string(1500, 'a') + "</text></svg>");
+    // One of 20,000 characters would take minutes: it is refused as it is parsed, and the run
+    // gets no image.
+    WriteScriptFile(folder / "novel.svg",
+                    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="40">)"
+                    R"(<text y="20">)" +
+                        std::string(20000, 'a') + "</text></svg>");
     const std::string refused =
         "Exception: LoadImageFile: the image takes longer to draw than the run has left in "
         "_LocalScript_(2:";
@@ -1145,6 +1156,9 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
         {"\nTv::Graphics::LoadImageFile(\"$DIR/fills.svg\");", refused},
         {"\nTv::Graphics::LoadImageFile(\"$DIR/paths.svg\");", refused},
         {"\nTv::Graphics::LoadImageFile(\"$DIR/layers.svg\");", refused},
+        {"\nTv::Graphics::LoadImageFile(\"$DIR/line.svg\");", refused},
+        {"\nTv::Graphics::LoadImageFile(\"$DIR/novel.svg\").width;",
+         "Exception: Null pointer access in _LocalScript_(2:"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -1180,6 +1194,130 @@ std::string DetailedDrawing() {
                 std::to_string(i * 53 % 740) +
                 R"( l12 3 c4 8 -3 14 -9 10 z" fill="#3a6" stroke="#222"/>)";
     return text + "</svg>";
+}
+
+// What a drawing program writes: its own namespaces, a view of its own and metadata around the
+// drawing, each shape's style a dump of every property at its initial value but a few.
+std::string DrawingProgramDocument(const std::string& size, const std::string& defs,
+                                   const std::string& drawing) {
+    return R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?>)"
+           "\n<!-- Created with a drawing program -->\n<svg " +
+           size +
+           R"( version="1.1" id="svg5" xmlns:draw="http://example.org/namespaces/draw")"
+           R"( xmlns:xlink="http://www.w3.org/1999/xlink" xmlns="http://www.w3.org/2000/svg")"
+           R"( xmlns:svg="http://www.w3.org/2000/svg")"
+           R"( xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#")"
+           R"( xmlns:cc="http://creativecommons.org/ns#" xmlns:dc="http://purl.org/dc/elements/1.1/">)"
+           R"(<draw:namedview id="namedview7" pagecolor="#ffffff" draw:zoom="1.5">)"
+           R"(<draw:grid type="xygrid" id="grid9"/></draw:namedview><defs id="defs2">)" +
+           defs +
+           R"(</defs><metadata id="metadata1"><rdf:RDF><cc:Work rdf:about="">)"
+           R"(<dc:format>image/svg+xml</dc:format><dc:type rdf:resource="http://purl.org/dc/)"
+           R"(dcmitype/StillImage"/></cc:Work></rdf:RDF></metadata>)"
+           R"(<g draw:label="Layer 1" draw:groupmode="layer" id="layer1">)" +
+           drawing + "</g></svg>\n";
+}
+std::string FullStyle(const std::string& fill, const std::string& stroke, double width,
+                      const std::string& opacity = "1") {
+    return "color:#000000;overflow:visible;opacity:" + opacity +
+           ";isolation:auto;mix-blend-mode:normal;fill:" + fill +
+           ";fill-opacity:1;fill-rule:nonzero;stroke:" + stroke +
+           ";stroke-width:" + std::to_string(width) +
+           ";stroke-linecap:round;stroke-linejoin:round;stroke-miterlimit:4;stroke-dasharray:none;"
+           "stroke-dashoffset:0;stroke-opacity:1;marker:none;paint-order:stroke fill markers;"
+           "enable-background:accumulate;stop-color:#000000;vector-effect:none;"
+           "solid-color:#000000;solid-opacity:1;color-interpolation:sRGB;"
+           "color-interpolation-filters:linearRGB;color-rendering:auto;image-rendering:auto;"
+           "shape-rendering:auto;text-rendering:auto;display:inline;visibility:visible";
+}
+
+// A 1024 by 600 panel of 60 rounded rects in a drawing program's millimetres.
+std::string StyledPanel() {
+    std::string drawing = R"(<rect style=")" + FullStyle("#303030", "none", 0.26) +
+                          R"(" id="panel" width="270.93333" height="158.75" x="0" y="0" ry="4"/>)";
+    for (int i = 0; i < 60; ++i)
+        drawing += R"(<rect style=")" +
+                   FullStyle(i % 3 == 0 ? "#4d4d4d" : "#666666", "#1a1a1a", 0.5) + R"(" id="rect)" +
+                   std::to_string(i) + R"(" width="22" height="20" x=")" +
+                   std::to_string(5 + i % 10 * 26.5) + R"(" y=")" +
+                   std::to_string(6 + i / 10 * 25.5) + R"(" rx="3" ry="3"/>)";
+    return DrawingProgramDocument(R"(width="1024" height="600" viewBox="0 0 270.93333 158.75")", "",
+                                  drawing);
+}
+
+// A 1200 by 600 panel of 40 knobs, each face filled with one radial gradient.
+std::string KnobPanel() {
+    const std::string defs =
+        R"(<linearGradient id="knobStops"><stop style="stop-color:#f0f0f0;stop-opacity:1" )"
+        R"(offset="0" id="stop1"/><stop style="stop-color:#202020;stop-opacity:1" offset="1" )"
+        R"(id="stop2"/></linearGradient><radialGradient xlink:href="#knobStops" id="knob" )"
+        R"(cx="0.35" cy="0.3" r="0.75" fx="0.35" fy="0.3"/><linearGradient id="back" x1="0" )"
+        R"(y1="0" x2="0" y2="1"><stop offset="0" stop-color="#3a3a3a"/><stop offset="1" )"
+        R"(stop-color="#1a1a1a"/></linearGradient>)";
+    std::string drawing = R"(<rect style=")" + FullStyle("url(#back)", "none", 1) +
+                          R"(" width="1200" height="600" x="0" y="0"/>)";
+    for (int i = 0; i < 40; ++i) {
+        const std::string x = std::to_string(75 + i % 10 * 117);
+        const std::string y = std::to_string(80 + i / 10 * 145);
+        drawing += R"(<g id="knob)" + std::to_string(i) + R"("><circle style=")" +
+                   FullStyle("url(#knob)", "#111111", 2) + R"(" cx=")" + x + R"(" cy=")" + y +
+                   R"(" r="48"/><path style=")" + FullStyle("none", "#ffffff", 4) + R"(" d="m )" +
+                   x + "," + y + R"( v -40"/></g>)";
+    }
+    return DrawingProgramDocument(R"(width="1200" height="600")", defs, drawing);
+}
+
+// A 1024 by 768 drawing of 600 paths styled by classes of a style sheet, a few translucent.
+std::string SheetStyledDrawing() {
+    std::string text =
+        R"(<?xml version="1.0" encoding="UTF-8"?><svg xmlns="http://www.w3.org/2000/svg" )"
+        R"(viewBox="0 0 1024 768" width="1024" height="768"><defs><style>.cls-1{fill:#2b3a4a;})"
+        R"(.cls-2{fill:#e6b54a;stroke:#1d1d1b;stroke-miterlimit:10;stroke-width:2px;})"
+        R"(.cls-3{fill:none;stroke:#fff;stroke-linecap:round;stroke-linejoin:round;)"
+        R"(stroke-width:1.5px;}.cls-4{opacity:0.5;}</style></defs><title>drawing</title>)"
+        R"(<rect class="cls-1" width="1024" height="768"/>)";
+    for (int i = 0; i < 600; ++i) {
+        const int x = i * 37 % 980, y = i * 53 % 720;
+        text += std::string(R"(<path class=")") +
+                (i % 120 == 0 ? "cls-2 cls-4"
+                 : i % 2      ? "cls-2"
+                              : "cls-3") +
+                R"(" d="M)" + std::to_string(x) + "," + std::to_string(y) +
+                R"(c12.4-3.1,24.8,2.2,30.5,10.3s1.2,19.6-7.9,24.1S8.6,34.2,3.1,25.7Z"/>)";
+    }
+    return text + "</svg>";
+}
+
+// A desktop icon of 48 units drawn at the side given: gradients, a shadow, highlights.
+std::string DesktopIcon(int side) {
+    const std::string defs =
+        R"(<linearGradient id="bodyStops"><stop style="stop-color:#729fcf;stop-opacity:1" )"
+        R"(offset="0"/><stop style="stop-color:#204a87;stop-opacity:1" offset="1"/>)"
+        R"(</linearGradient><linearGradient xlink:href="#bodyStops" id="body" x1="24" y1="4" )"
+        R"(x2="24" y2="44" gradientUnits="userSpaceOnUse"/><radialGradient id="shadow" cx="24" )"
+        R"x(cy="42" r="20" gradientTransform="matrix(1,0,0,0.25,0,31.5)" )x"
+        R"(gradientUnits="userSpaceOnUse"><stop offset="0" style="stop-color:#000000;)"
+        R"(stop-opacity:0.4"/><stop offset="1" style="stop-color:#000000;stop-opacity:0"/>)"
+        R"(</radialGradient><radialGradient id="glow" cx="18" cy="14" r="16" )"
+        R"(gradientUnits="userSpaceOnUse"><stop offset="0" stop-color="#ffffff"/>)"
+        R"(<stop offset="1" stop-color="#ffffff" stop-opacity="0"/></radialGradient>)";
+    std::string drawing =
+        R"(<ellipse style=")" + FullStyle("url(#shadow)", "none", 1) +
+        R"(" cx="24" cy="42" rx="20" ry="5"/><rect style=")" +
+        FullStyle("url(#body)", "#204a87", 1) +
+        R"(" width="39" height="35" x="4.5" y="5.5" rx="4" ry="4"/><path style=")" +
+        FullStyle("url(#glow)", "none", 1) +
+        R"(" d="m 8.5,9.5 c 0,-1.5 1,-2.5 2.5,-2.5 h 26 c 1.5,0 2.5,1 2.5,2.5 v 10 )"
+        R"(c -10,3 -21,3 -31,0 z"/><rect style=")" +
+        FullStyle("none", "#ffffff", 1, "0.5") +
+        R"(" width="37" height="33" x="5.5" y="6.5" rx="3" ry="3"/>)";
+    for (int i = 0; i < 12; ++i)
+        drawing += R"(<path style=")" + FullStyle("#eeeeec", "#babdb6", 0.75) + R"(" d="m )" +
+                   std::to_string(10 + i % 4 * 8) + "," + std::to_string(24 + i / 4 * 5) +
+                   R"( h 5 v 3 h -5 z"/>)";
+    const std::string s = std::to_string(side);
+    return DrawingProgramDocument("width=\"" + s + "\" height=\"" + s + "\" viewBox=\"0 0 48 48\"",
+                                  defs, drawing);
 }
 
 TEST(ScriptLimits, ImagesOfTheCommonShapesAreDrawnAtTheDefaultLimits) {
@@ -1242,8 +1380,35 @@ TEST(ScriptLimits, ImagesOfTheCommonShapesAreDrawnAtTheDefaultLimits) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(load(c.document), c.size);
     }
-    SCOPED_TRACE("a detailed drawing");
-    EXPECT_EQ(load(DetailedDrawing()), "1024x768");
+    // Drawings as drawing programs write them, each drawn in a few milliseconds.
+    const struct {
+        const char* name;
+        std::string document;
+        const char* size;
+    } drawn[] = {
+        {"a detailed drawing", DetailedDrawing(), "1024x768"},
+        {"a panel with full style dumps", StyledPanel(), "1024x600"},
+        {"knobs of a radial gradient", KnobPanel(), "1200x600"},
+        {"a drawing styled by a style sheet", SheetStyledDrawing(), "1024x768"},
+        {"a desktop icon at 1024", DesktopIcon(1024), "1024x1024"},
+        {"a labelled panel",
+         svg + R"x(width="1024" height="600"><rect width="1024" height="600" fill="#333"/>)x" +
+             [] {
+                 std::string labels;
+                 for (int i = 0; i < 40; ++i)
+                     labels += R"x(<text x=")x" + std::to_string(20 + i % 8 * 125) + R"x(" y=")x" +
+                               std::to_string(40 + i / 8 * 110) +
+                               R"x(" style="font-size:14px;fill:#eeeeee">Control )x" +
+                               std::to_string(i) + " level</text>";
+                 return labels;
+             }() +
+             "</svg>",
+         "1024x600"},
+    };
+    for (const auto& c : drawn) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load(c.document), c.size);
+    }
 }
 
 // A build whose global initialiser went past the deadline in its last native call, with no

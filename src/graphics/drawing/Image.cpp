@@ -176,8 +176,8 @@ bool WeighImageFile(const char* path, SImageFileWeight& weight,
         // outline; what the <use> elements instantiate is drawn over the whole image at most, as
         // often as they instantiate it (read as the parser reads the text); the filters' passes
         // cost many fills, the effects (octaves, kernels, markers) what they ask, and the layers
-        // (translucent groups, blend modes, masks, radial gradients) the image's area whatever
-        // the element's.
+        // (translucent groups, blend modes, masks) the image's area whatever the element's; its
+        // text what laying it out takes.
         BoundEmbeddedImages(content);
         SSVGInstances counted;
         if (!CountSVGInstances(content, counted, width, height))
@@ -200,6 +200,7 @@ bool WeighImageFile(const char* path, SImageFileWeight& weight,
         weight.work = add(weight.work, counted.written > UINT64_MAX / kSVGElementPixels
                                            ? UINT64_MAX
                                            : counted.written * kSVGElementPixels);
+        weight.work = add(weight.work, counted.textWork);
         return true;
     }
     if (!(extension == ".png" ? ReadPNGFileSize(native, size) : ReadBMPFileSize(native, size)))

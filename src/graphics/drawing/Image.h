@@ -74,11 +74,11 @@ public:
 CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha);
 // What decoding an image file as LoadImageFile does would make and take, found before decoding
 // it: the pixels of its bitmap, and the drawing work, which for an SVG document is what its
-// elements fill (SSVGInstances::filledPixels) and kSVGElementPixels for each, and its pixels times
-// what fills the whole image (the instances its <use> elements add, a filter primitive's
-// kSVGFilterElements - 1 passes, the effects and layers of SSVGInstances), and for the other
-// formats its pixels. Read from the header of a
-// PNG or BMP file; an SVG document is parsed for its size, once mayParse (when given) allowed the
+// elements fill (SSVGInstances::filledPixels) and kSVGElementPixels for each, its text's layout
+// (SSVGInstances::textWork), and its pixels times what fills the whole image (the instances its
+// <use> elements add, a filter primitive's kSVGFilterElements - 1 passes, the effects and layers
+// of SSVGInstances), and for the other formats its pixels. Read from the header of a PNG or BMP
+// file; an SVG document is parsed for its size, once mayParse (when given) allowed the
 // memory that parsing it may take (kSVGParseBytesPerFileByte for each byte of the file). False for
 // a file that cannot be weighed (LoadImageFile would not read it) or whose parse was not allowed.
 struct SImageFileWeight {

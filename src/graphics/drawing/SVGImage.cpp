@@ -59,10 +59,18 @@ IConstSVGImage* Parse(std::string document, const Core::CColor& currentColor) {
     auto image = std::make_unique<CRsvgSVGImage>(handle);
     // What the <use> elements instantiate, and what the effects ask, is drawn over the whole
     // image at most.
-    const double pixels = std::round(image->GetWidth()) * std::round(image->GetHeight());
+    const double width = std::round(image->GetWidth());
+    const double height = std::round(image->GetHeight());
+    const double pixels = width * height;
     const double added = static_cast<double>(counted.instances - counted.written) +
                          static_cast<double>(counted.effects);
     if (pixels > 0 && added * pixels > static_cast<double>(kMaxSVGUseDrawWork))
+        return nullptr;
+    // Text is laid out at its font's size on the image, which a view box scales: weighed again
+    // at the image's size.
+    if (counted.textWork != 0 && pixels > 0 && !CountSVGInstances(document, counted, width, height))
+        return nullptr;
+    if (counted.textWork > kMaxSVGTextWork)
         return nullptr;
     return image.release();
 }

@@ -50,7 +50,9 @@ private:
 // A new image owned by the caller, or null when the file cannot be read or parsed; currentColor
 // is black. '\' in the path counts as a separator.
 IConstSVGImage* LoadSVGImageFile(const char* path);
-// A new image parsed from a copy of the text, or null.
+// A new image parsed from a copy of the text, or null. Both refuse a document whose drawing the
+// weighing (SVGInstances.h) bounds: <use> elements and effects past kMaxSVGUseDrawWork at the
+// natural size, text past kMaxSVGTextWork.
 IConstSVGImage* ParseSVGImage(const char* text, const Core::CColor& currentColor);
 
 // The image drawn at the scale into a new 32-bit top-down DIB section (premultiplied, owned by

@@ -5,11 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -124,25 +127,36 @@ std::uint64_t WholeCount(double value) {
 
 // ---- the area an element fills
 
-// A length read as the renderer reads a plain one (a number, or pixels), never negative; false
-// for one in other units (a percentage, a font's size), which the weighing does not resolve.
-bool ReadLength(std::string_view value, double& length, bool magnitude = true) {
-    while (!value.empty() && IsSpace(value.front()))
-        value.remove_prefix(1);
-    while (!value.empty() && IsSpace(value.back()))
-        value.remove_suffix(1);
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A number and the unit written after it (the value's spaces around them passed over); false
+// when the value does not start with a number.
+bool ReadDimension(std::string_view value, double& number, std::string_view& unit) {
+    value = Trimmed(value);
     const std::size_t end = NumberEnd(value, 0);
     if (end == 0)
         return false;
-    const std::string_view unit = value.substr(end);
-    if (!unit.empty() && unit != "px")
-        return false;
+    unit = value.substr(end);
     const std::size_t from = value[0] == '+' ? 1 : 0;
+    return std::from_chars(value.data() + from, value.data() + end, number).ec == std::errc() &&
+           std::isfinite(number);
+}
+
+// A length read as the renderer reads a plain one (a number, or pixels), never negative; false
+// for one in other units (a percentage, a font's size), which the weighing does not resolve.
+bool ReadLength(std::string_view value, double& length, bool magnitude = true) {
     double number = 0;
-    if (std::from_chars(value.data() + from, value.data() + end, number).ec != std::errc())
+    std::string_view unit;
+    if (!ReadDimension(value, number, unit) || (!unit.empty() && unit != "px"))
         return false;
     length = magnitude ? std::abs(number) : number;
-    return std::isfinite(length);
+    return true;
 }
 
 // Calls `each` with every number of a list that holds nothing but numbers, spaces and commas;
@@ -428,49 +442,271 @@ std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
     return b != 0 && a > kMostInstances / b ? kMostInstances : a * b;
 }
 
+// A count of work held in a double, saturated to the largest count.
+std::uint64_t SaturatingCount(double value) {
+    return value >= 0x1p64 ? kMostInstances : value > 0 ? static_cast<std::uint64_t>(value) : 0;
+}
+
+// Whether the text is the keyword, in any letter case (as style values are read).
+bool IsKeyword(std::string_view text, std::string_view keyword) {
+    return text.size() == keyword.size() &&
+           std::equal(text.begin(), text.end(), keyword.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// A declaration's value as the renderer reads it: without the spaces around it and a priority.
+std::string_view DeclaredValue(std::string_view value) {
+    value = Trimmed(value);
+    const std::size_t bang = value.rfind('!');
+    if (bang != std::string_view::npos && IsKeyword(Trimmed(value.substr(bang + 1)), "important"))
+        value = Trimmed(value.substr(0, bang));
+    return value;
+}
+
+// Whether an opacity draws with full cover: a number of 1 or more, a percentage of 100 or more.
+// Anything else (a fraction, an inherited value, one the weighing does not read) may be less.
+bool IsFullOpacity(std::string_view value) {
+    double number = 0;
+    std::string_view unit;
+    if (!ReadDimension(DeclaredValue(value), number, unit))
+        return false;
+    return unit.empty() ? number >= 1 : unit == "%" && number >= 100;
+}
+
+// The element a paint's "url(#id)" names, or nothing (a colour, another file's element).
+std::string_view PaintReference(std::string_view paint) {
+    const std::size_t url = paint.find("url(");
+    if (url == std::string_view::npos)
+        return {};
+    std::string_view reference = paint.substr(url + 4);
+    reference = Trimmed(reference.substr(0, reference.find(')')));
+    if (reference.size() >= 2 && (reference.front() == '"' || reference.front() == '\'') &&
+        reference.back() == reference.front())
+        reference = Trimmed(reference.substr(1, reference.size() - 2));
+    return !reference.empty() && reference.front() == '#' ? reference.substr(1)
+                                                          : std::string_view();
+}
+
+// A font's size in pixels, read as the renderer reads it in units of its parent's size or
+// absolute ones; false for a keyword or a unit the weighing does not read.
+bool ReadFontSize(std::string_view value, double parent, double& size) {
+    double number = 0;
+    std::string_view unit;
+    if (!ReadDimension(DeclaredValue(value), number, unit))
+        return false;
+    const struct {
+        std::string_view unit;
+        double pixels;
+    } kUnits[] = {{"", 1},        {"px", 1},          {"pt", 96.0 / 72},  {"pc", 16},
+                  {"in", 96},     {"cm", 96 / 2.54},  {"mm", 9.6 / 2.54}, {"em", parent},
+                  {"ex", parent}, {"%", parent / 100}};
+    for (const auto& each : kUnits) {
+        if (IsKeyword(unit, each.unit)) {
+            size = std::abs(number) * each.pixels;
+            return std::isfinite(size);
+        }
+    }
+    return false;
+}
+
+// The largest factor by which a transform's linear part stretches a length.
+double LargestStretch(const SLinear& m) {
+    const double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+    const double determinant = m.a * m.d - m.b * m.c;
+    return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant))) /
+                     2);
+}
+
+// A property's name as the renderer matches it (in any letter case), in the buffer; a name
+// longer than any the weighing reads stays as it is.
+std::string_view LowerCaseName(std::string_view name, char (&buffer)[32]) {
+    if (name.size() > sizeof buffer)
+        return name;
+    std::transform(name.begin(), name.end(), buffer, [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    return {buffer, name.size()};
+}
+
+// Calls `each` with the name (in lower case) and value of every declaration of a style's
+// declarations (a style attribute, the block of a style sheet's rule).
+template <class F>
+void ForEachDeclaration(std::string_view declarations, F&& each) {
+    for (std::size_t at = 0; at < declarations.size();) {
+        std::size_t end = declarations.find(';', at);
+        if (end == std::string_view::npos)
+            end = declarations.size();
+        const std::string_view declaration = declarations.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = declaration.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        char buffer[32];
+        each(LowerCaseName(Trimmed(declaration.substr(0, colon)), buffer),
+             DeclaredValue(declaration.substr(colon + 1)));
+    }
+}
+
+// The text without its CSS comments, which the renderer reads as nothing.
+std::string WithoutComments(std::string_view text) {
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t open = text.find("/*", at);
+        kept.append(text.substr(at, open == std::string_view::npos ? open : open - at));
+        if (open == std::string_view::npos)
+            break;
+        const std::size_t close = text.find("*/", open + 2);
+        at = close == std::string_view::npos ? text.size() : close + 2;
+        kept += ' ';
+    }
+    return kept;
+}
+
+// The layers that drawing through a layer of the whole image costs, by kind.
+enum ELayer : unsigned {
+    kOpacityLayer = 1,
+    kIsolationLayer = 2,
+    kBlendLayer = 4,
+    kMaskLayer = 8,
+};
+std::uint64_t LayerFills(unsigned layers) {
+    return ((layers & kOpacityLayer) != 0 ? kSVGLayerFills : 0) +
+           ((layers & kIsolationLayer) != 0 ? kSVGLayerFills : 0) +
+           ((layers & kBlendLayer) != 0 ? kSVGBlendFills : 0) +
+           ((layers & kMaskLayer) != 0 ? kSVGMaskFills : 0);
+}
+
+// What the rules of a document's style sheets may set on an element: the largest stroke, miter
+// limit and font of those rules, and whatever any of them asks.
+struct SSheetStyle {
+    unsigned layers = 0;
+    bool filters = false;
+    bool translucent = false;
+    // A property that sets what the weighing does not read (a transform, a shape's geometry).
+    bool unread = false;
+    double strokeWidth = 0;
+    double miterLimit = 0;
+    // The largest font size, kMostSVGTextPixels for one that the weighing does not read.
+    double fontSize = 0;
+    // The paint servers the rules name (by id), a few at most: past them, any paint server.
+    static constexpr std::size_t kMostServers = 4;
+    std::string_view servers[kMostServers];
+    std::size_t serverCount = 0;
+    bool anyServer = false;
+
+    void AddServer(std::string_view server) {
+        if (std::find(servers, servers + serverCount, server) != servers + serverCount)
+            return;
+        if (serverCount == kMostServers)
+            anyServer = true;
+        else
+            servers[serverCount++] = server;
+    }
+    void Add(const SSheetStyle& other) {
+        layers |= other.layers;
+        filters = filters || other.filters;
+        translucent = translucent || other.translucent;
+        unread = unread || other.unread;
+        strokeWidth = std::max(strokeWidth, other.strokeWidth);
+        miterLimit = std::max(miterLimit, other.miterLimit);
+        fontSize = std::max(fontSize, other.fontSize);
+        for (std::size_t i = 0; i < other.serverCount; ++i)
+            AddServer(other.servers[i]);
+        anyServer = anyServer || other.anyServer;
+    }
+};
+
+// The rules of a document's style sheets, by what their selectors need of an element: an id, a
+// class, an element's name, or nothing. A rule is filed under one of what its subject (the last
+// compound of a selector) needs, the others taken as matched: an element gets at least every
+// rule that matches it.
+struct SStyleSheets {
+    SSheetStyle universal;
+    std::unordered_map<std::string_view, SSheetStyle> byId, byClass, byName;
+
+    // What the rules that may match an element set on it.
+    SSheetStyle For(std::string_view name, std::string_view id, std::string_view classes) const {
+        SSheetStyle style = universal;
+        const auto add = [&style](const std::unordered_map<std::string_view, SSheetStyle>& rules,
+                                  std::string_view key) {
+            if (rules.empty() || key.empty())
+                return;
+            const auto found = rules.find(key);
+            if (found != rules.end())
+                style.Add(found->second);
+        };
+        add(byName, name);
+        add(byId, Trimmed(id));
+        for (std::size_t at = 0; at < classes.size();) {
+            if (IsSpace(classes[at])) {
+                ++at;
+                continue;
+            }
+            std::size_t end = at;
+            while (end < classes.size() && !IsSpace(classes[end]))
+                ++end;
+            add(byClass, classes.substr(at, end - at));
+            at = end;
+        }
+        return style;
+    }
+};
 // What the scan finds that asks the renderer for more than one fill per element.
 struct SEffects {
     // Each filter's primitives' fills per pixel; [0] holds those outside every filter.
     std::vector<std::uint64_t> filterFills{0};
     // Elements that name a filter; a style sheet that does names it for every element.
     std::uint64_t filterUsers = 0;
-    bool styleSheetFilters = false;
     std::vector<std::uint32_t> markers;
     std::uint64_t vertices = 0;
     // Each element's layers beyond its own fill (kSVGLayerFills and the like), by index.
     std::vector<std::uint64_t> layers;
-    // Elements that paint with a gradient or pattern, or sit in one that does (paint inherits).
-    std::uint64_t painted = 0;
-    bool radialGradients = false;
-    // What a style sheet asks of every element: layers, and paint servers.
-    std::uint64_t styleSheetLayers = 0;
-    bool styleSheetPaints = false;
+    // The work of laying out each element's text (SSVGInstances::textWork), by index.
+    std::vector<std::uint64_t> text;
+    // The ids of the radial gradients, and what each paint server an element paints with
+    // (named by its id) covers: its box. A style sheet's paints may cover every box.
+    std::unordered_set<std::string_view> radialGradients;
+    struct SPainted {
+        std::string_view server;
+        double box;
+        std::uint32_t element;
+    };
+    std::vector<SPainted> paintedBoxes;
+    std::vector<std::uint32_t> anyServerElements;
+    double anyServerBoxes = 0;
     // A kernel the renderer cannot parse safely.
     bool unsafe = false;
-    // What the written elements fill (SSVGInstances::filledPixels), and whether a style sheet may
-    // set what their attributes do not tell.
+    // What the written elements fill (SSVGInstances::filledPixels).
     double filled = 0;
-    bool styleSheet = false;
 };
 
-// The attributes of one element that decide the area it fills; a view's data is null where the
-// attribute is absent.
+// The attributes of one element that decide the area it fills and what it inherits; a view's
+// data is null where the attribute is absent.
 struct SGeometryAttributes {
     std::string_view transform, viewBox, width, height, r, rx, ry, x1, y1, x2, y2, points, d;
-    std::string_view strokeWidth, miterLimit;
+    std::string_view strokeWidth, miterLimit, fontSize, fill, stroke;
     bool translucent = false;
-    // A style that sets what the weighing does not read (a transform, a shape's geometry).
+    // A style that sets what the weighing does not read (a transform, a shape's geometry), or a
+    // font whose size it does not read.
     bool unread = false;
+    bool fontUnread = false;
 };
 
 // Where an element draws: the linear part of the transforms from its user space to the image's
-// pixels (unread: its area is not known), and what its strokes and paints inherit.
+// pixels (unread: its area is not known), and what its strokes, paints and text inherit.
 struct SPlace {
     SLinear linear;
     bool read = true;
     double strokeWidth = 1;
     double miterLimit = 4;
     bool translucent = false;
+    // The paint servers its fill and stroke name, by id.
+    std::string_view fillServer, strokeServer;
+    // Its font's size in user space (the renderer's default, 12 points), unless unread.
+    double fontSize = 16;
+    bool fontRead = true;
+    bool text = false;
 };
 
 // The attributes of one element that decide its effects.
@@ -480,29 +716,233 @@ struct SEffectAttributes {
     std::string_view octaves;
     std::string_view points;
     bool namesFilter = false;
-    std::uint64_t layers = 0;
-    bool paints = false;
+    unsigned layers = 0;
 };
 
-// The layers that a style (an element's attribute or a style sheet) asks for: its "opacity",
-// "isolation", "mix-blend-mode" and "mask" properties, wherever they stand ("fill-opacity" and
-// the like are no layer).
-std::uint64_t StyleLayers(std::string_view style) {
-    std::uint64_t layers = 0;
-    for (std::size_t at = style.find("opacity"); at != std::string_view::npos;
-         at = style.find("opacity", at + 1)) {
-        if (at == 0 || style[at - 1] != '-') {
-            layers += kSVGLayerFills;
-            break;
-        }
+// One presentation attribute, or one declaration of a style (`declared`: an element's or a
+// style sheet's), read alike by its value: whether it asks for a layer of the whole image, a
+// filter, a paint server, a translucent fill, a stroke's reach or a font's size.
+void ReadPresentation(std::string_view name, std::string_view value, bool declared,
+                      SEffectAttributes& effect, SGeometryAttributes& geometry) {
+    if (declared) {
+        // What sets a transform or a shape's geometry from a style leaves its area unread (the
+        // attributes are read where they stand).
+        static constexpr std::string_view kGeometry[] = {"transform", "width", "height", "r",
+                                                         "rx",        "ry",    "d"};
+        if (std::find(std::begin(kGeometry), std::end(kGeometry), name) != std::end(kGeometry))
+            geometry.unread = true;
+    } else {
+        value = Trimmed(value);
     }
-    if (style.find("isolation") != std::string_view::npos)
-        layers += kSVGLayerFills;
-    if (style.find("mix-blend-mode") != std::string_view::npos)
-        layers += kSVGBlendFills;
-    if (style.find("mask") != std::string_view::npos)
-        layers += kSVGMaskFills;
-    return layers;
+    if (name == "filter")
+        effect.namesFilter = effect.namesFilter || !IsKeyword(value, "none");
+    else if (name == "opacity" && !IsFullOpacity(value))
+        effect.layers |= kOpacityLayer;
+    else if (name == "isolation" && !IsKeyword(value, "auto"))
+        effect.layers |= kIsolationLayer;
+    else if (name == "mix-blend-mode" && !IsKeyword(value, "normal"))
+        effect.layers |= kBlendLayer;
+    else if (name == "mask" && !IsKeyword(value, "none"))
+        effect.layers |= kMaskLayer;
+    if (name == "fill" || name == "stroke" || name == "color")
+        geometry.translucent = geometry.translucent || MayBeTranslucent(value);
+    else if (name.ends_with("opacity") && !IsFullOpacity(value))
+        geometry.translucent = true;
+    if (name == "fill")
+        geometry.fill = value.data() ? value : std::string_view("", 0);
+    else if (name == "stroke")
+        geometry.stroke = value.data() ? value : std::string_view("", 0);
+    else if (name == "stroke-width")
+        geometry.strokeWidth = value.data() ? value : std::string_view("", 0);
+    else if (name == "stroke-miterlimit")
+        geometry.miterLimit = value.data() ? value : std::string_view("", 0);
+    else if (name == "font-size")
+        geometry.fontSize = value.data() ? value : std::string_view("", 0);
+    else if (name == "font")
+        geometry.fontUnread = true;
+    else if (name == "vector-effect" && !IsKeyword(value, "none"))
+        geometry.unread = true;
+}
+
+// What one declaration of a style sheet's rule sets on the elements the rule matches.
+void AddDeclaration(std::string_view name, std::string_view value, SSheetStyle& style) {
+    SEffectAttributes effect;
+    SGeometryAttributes geometry;
+    ReadPresentation(name, value, true, effect, geometry);
+    style.layers |= effect.layers;
+    style.filters = style.filters || effect.namesFilter;
+    style.translucent = style.translucent || geometry.translucent;
+    style.unread = style.unread || geometry.unread;
+    double length = 0;
+    if (geometry.strokeWidth.data())
+        style.unread = style.unread || !ReadLength(geometry.strokeWidth, length);
+    style.strokeWidth = std::max(style.strokeWidth, length);
+    length = 0;
+    if (geometry.miterLimit.data())
+        style.unread = style.unread || !ReadLength(geometry.miterLimit, length);
+    style.miterLimit = std::max(style.miterLimit, length);
+    // A size relative to the parent's may be relative to the largest.
+    double size = 0;
+    if (geometry.fontUnread ||
+        (geometry.fontSize.data() && !ReadFontSize(geometry.fontSize, kMostSVGTextPixels, size)))
+        size = kMostSVGTextPixels;
+    style.fontSize = std::max(style.fontSize, size);
+    for (const std::string_view paint : {geometry.fill, geometry.stroke})
+        if (!PaintReference(paint).empty())
+            style.AddServer(PaintReference(paint));
+}
+
+// Where a rule's declarations go, by its selector's subject: the last compound of the selector,
+// what brackets and parentheses hold passed over (an attribute's test, a pseudo-class's
+// argument), filed under its id, else its first class, else its element's name.
+SSheetStyle& RuleFor(std::string_view selector, SStyleSheets& sheets) {
+    std::size_t depth = 0;
+    std::size_t subject = 0;
+    for (std::size_t at = 0; at < selector.size(); ++at) {
+        const char c = selector[at];
+        if (c == '[' || c == '(')
+            ++depth;
+        else if ((c == ']' || c == ')') && depth > 0)
+            --depth;
+        else if (depth == 0 && (IsSpace(c) || c == '>' || c == '+' || c == '~'))
+            subject = at + 1;
+    }
+    selector = selector.substr(subject);
+    // The parts of the compound: its name, then ".class", "#id", ":pseudo", "[attribute]".
+    std::string_view name, id, firstClass;
+    std::size_t at = 0;
+    const auto part = [&] {
+        const std::size_t start = at;
+        while (at < selector.size() &&
+               std::string_view(".#:[(|").find(selector[at]) == std::string_view::npos)
+            ++at;
+        return selector.substr(start, at - start);
+    };
+    name = part();
+    while (at < selector.size()) {
+        const char kind = selector[at++];
+        if (kind == '[' || kind == '(') {
+            for (std::size_t depth = 1; at < selector.size() && depth > 0; ++at) {
+                if (selector[at] == '[' || selector[at] == '(')
+                    ++depth;
+                else if (selector[at] == ']' || selector[at] == ')')
+                    --depth;
+            }
+            continue;
+        }
+        const std::string_view text = part();
+        if (kind == '|')
+            name = text;
+        else if (kind == '#' && id.empty())
+            id = text;
+        else if (kind == '.' && firstClass.empty())
+            firstClass = text;
+    }
+    if (!id.empty())
+        return sheets.byId[id];
+    if (!firstClass.empty())
+        return sheets.byClass[firstClass];
+    if (!name.empty() && name != "*")
+        return sheets.byName[name];
+    return sheets.universal;
+}
+
+// Every element that the document names a style sheet ("<style>", in any namespace). Found
+// before the elements, which the sheets style wherever they stand: text that only looks like a
+// sheet (in a comment, say) is read as one too.
+void ReadStyleSheets(std::string_view text, SStyleSheets& sheets,
+                     std::deque<std::string>& uncommented) {
+    // Each search starts past the last sheet, so that the text is read once whatever it holds.
+    for (std::size_t at = text.find("style"); at != std::string_view::npos;
+         at = text.find("style", at + 1)) {
+        // The name ends after "style", and starts after the '<' (a prefix of its own passed).
+        const std::size_t after = at + 5;
+        if (after >= text.size() || !IsNameEnd(text[after]) || text[after] == '=')
+            continue;
+        std::size_t start = at;
+        if (start > 0 && text[start - 1] == ':')
+            for (--start; start > 0 && !IsNameEnd(text[start - 1]) && text[start - 1] != '<';)
+                --start;
+        if (start == 0 || text[start - 1] != '<')
+            continue;
+        const std::size_t tagEnd = text.find('>', after);
+        if (tagEnd == std::string_view::npos)
+            break;
+        at = tagEnd;
+        if (text[tagEnd - 1] == '/')
+            continue;
+        const std::size_t close = text.find("</", tagEnd);
+        std::string_view sheet =
+            text.substr(tagEnd + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                    : close - tagEnd - 1);
+        at = close == std::string_view::npos ? text.size() - 1 : close;
+        if (sheet.find("/*") != std::string_view::npos) {
+            uncommented.push_back(WithoutComments(sheet));
+            sheet = uncommented.back();
+        }
+        // A rule's selectors are what stands before its block since the last brace (an
+        // at-rule's block holds rules of its own).
+        const auto rule = [&sheets](std::string_view selectors, std::string_view block) {
+            const std::size_t section = selectors.rfind("<![CDATA[");
+            if (section != std::string_view::npos)
+                selectors = selectors.substr(section + 9);
+            if (Trimmed(selectors).starts_with('@'))
+                return;
+            SSheetStyle style;
+            ForEachDeclaration(block, [&style](std::string_view name, std::string_view value) {
+                AddDeclaration(name, value, style);
+            });
+            for (std::size_t from = 0; from <= selectors.size();) {
+                std::size_t comma = selectors.find(',', from);
+                if (comma == std::string_view::npos)
+                    comma = selectors.size();
+                RuleFor(Trimmed(selectors.substr(from, comma - from)), sheets).Add(style);
+                from = comma + 1;
+            }
+        };
+        std::string_view selectors;
+        bool inBlock = false;
+        std::size_t segment = 0;
+        for (std::size_t i = 0; i < sheet.size(); ++i) {
+            if (sheet[i] == '{') {
+                selectors = sheet.substr(segment, i - segment);
+                inBlock = true;
+                segment = i + 1;
+            } else if (sheet[i] == '}') {
+                if (inBlock)
+                    rule(selectors, sheet.substr(segment, i - segment));
+                inBlock = false;
+                segment = i + 1;
+            }
+        }
+        if (inBlock)
+            rule(selectors, sheet.substr(segment));
+    }
+}
+
+// What laying out a run of text (characters between two tags) asks: the square of its characters
+// (as many as its bytes that start one) at the square root of its font's size on the image.
+double TextWork(std::uint64_t characters, double pixels) {
+    const double n = static_cast<double>(characters);
+    return kSVGTextPairFills * n * n *
+           std::sqrt(std::clamp(pixels, kSVGSmallestTextPixels, kMostSVGTextPixels));
+}
+std::uint64_t CharactersOf(std::string_view text) {
+    return static_cast<std::uint64_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Whether an element draws nothing itself: only what it holds (or what refers to it) draws.
+bool IsContainer(std::string_view local) {
+    static constexpr std::string_view kContainers[] = {
+        "svg",     "g",        "defs",           "title",
+        "desc",    "metadata", "linearGradient", "radialGradient",
+        "stop",    "clipPath", "mask",           "style",
+        "a",       "switch",   "symbol",         "marker",
+        "pattern", "filter"};
+    return std::find(std::begin(kContainers), std::end(kContainers), local) !=
+           std::end(kContainers);
 }
 
 class CScanner {
@@ -510,26 +950,58 @@ public:
     CScanner(std::string_view text, double width, double height)
         : m_text(text)
         , m_width(width)
-        , m_height(height) {}
+        , m_height(height) {
+        ReadStyleSheets(m_text, m_sheets, m_uncommented);
+    }
 
     // Reads every element; false when the document ends inside markup.
     bool Scan(std::vector<SElement>& elements, std::vector<std::uint32_t>& roots,
               std::unordered_map<std::string_view, std::uint32_t>& ids, std::vector<SUse>& uses,
               SEffects& effects) {
         std::vector<std::uint32_t> open;
-        // Whether each open element paints with a gradient or pattern, or sits in one that does.
-        std::vector<bool> paints;
         // The filters open around the element, each with its index in effects.filterFills.
         std::vector<std::pair<std::uint32_t, std::size_t>> filters;
         // Where each open element draws.
         std::vector<SPlace> places;
+        // The run of text under way: its characters, and the size of its font on the image. Any
+        // tag ends it; comments and processing instructions do not, a CDATA section adds to it.
+        std::uint64_t characters = 0;
+        double fontPixels = 0;
+        const auto addText = [&](std::string_view text) {
+            if (places.empty() || !places.back().text)
+                return;
+            const SPlace& place = places.back();
+            characters += CharactersOf(text);
+            fontPixels = place.read && place.fontRead
+                             ? place.fontSize * LargestStretch(place.linear)
+                             : kMostSVGTextPixels;
+        };
+        const auto endText = [&] {
+            if (characters != 0) {
+                std::uint64_t& text = effects.text[open.back()];
+                text =
+                    SaturatingCount(static_cast<double>(text) + TextWork(characters, fontPixels));
+            }
+            characters = 0;
+        };
         while (true) {
             const std::size_t at = m_text.find('<', m_at);
-            if (at == std::string_view::npos)
+            addText(m_text.substr(m_at, at == std::string_view::npos ? at : at - m_at));
+            if (at == std::string_view::npos) {
+                endText();
                 return true;
+            }
             m_at = at;
-            if (Skip("<!--", "-->") || Skip("<![CDATA[", "]]>") || Skip("<?", "?>"))
+            if (Skip("<!--", "-->") || Skip("<?", "?>"))
                 continue;
+            if (Starts("<![CDATA[")) {
+                const std::size_t start = m_at + 9;
+                const std::size_t end = m_text.find("]]>", start);
+                addText(m_text.substr(start, end == std::string_view::npos ? end : end - start));
+                SkipPast("]]>");
+                continue;
+            }
+            endText();
             if (Starts("<!")) {
                 // A declaration, with an internal subset in brackets.
                 const std::size_t bracket = m_text.find_first_of("[>", m_at);
@@ -547,7 +1019,6 @@ public:
                     if (!filters.empty() && filters.back().first == open.back())
                         filters.pop_back();
                     open.pop_back();
-                    paints.pop_back();
                     places.pop_back();
                 }
                 if (!SkipPast(">"))
@@ -574,6 +1045,7 @@ public:
             const bool use = local == "use";
             SEffectAttributes read;
             SGeometryAttributes geometry;
+            std::string_view id, classes;
             bool closed = false;
             while (true) {
                 SkipSpaces();
@@ -610,42 +1082,50 @@ public:
                     // A stray character in the tag: passed over.
                     ++m_at;
                 }
-                if (attribute == "id")
+                if (attribute == "class")
+                    classes = value;
+                if (attribute == "id") {
+                    id = value;
                     ids.emplace(value, index);
-                else if (use && LocalName(attribute) == "href")
+                    if (local == "radialGradient")
+                        effects.radialGradients.insert(value);
+                } else if (use && LocalName(attribute) == "href") {
                     uses.push_back({index, value});
-                else
+                } else {
                     ReadEffectAttribute(attribute, value, read);
-                ReadGeometryAttribute(attribute, value, geometry);
+                }
+                ReadAttribute(attribute, value, read, geometry);
             }
+            const SSheetStyle sheet = m_sheets.For(local, id, classes);
+            read.layers |= sheet.layers;
+            read.namesFilter = read.namesFilter || sheet.filters;
             SPlace place = places.empty() ? SPlace{} : places.back();
-            Place(local, open.empty(), geometry, place);
-            effects.filled += FilledPixels(local, geometry, place);
+            Place(local, open.empty(), geometry, sheet, place);
+            const double filled = FilledPixels(local, geometry, place);
+            effects.filled += filled;
+            // A paint server paints the element's box (translucent, as its paint is); a <use>'s
+            // paints what it instantiates.
+            if (!IsContainer(local)) {
+                for (const std::string_view server : {place.fillServer, place.strokeServer})
+                    if (!server.empty())
+                        effects.paintedBoxes.push_back({server, filled, index});
+                for (std::size_t i = 0; i < sheet.serverCount; ++i)
+                    effects.paintedBoxes.push_back({sheet.servers[i], filled, index});
+                // Its fill and its stroke, with any of them.
+                if (sheet.anyServer) {
+                    effects.anyServerBoxes += 2 * filled;
+                    effects.anyServerElements.push_back(index);
+                }
+            }
             AddEffects(local, index, read, filters.empty() ? 0 : filters.back().second, effects);
-            const bool painted = read.paints || (!paints.empty() && paints.back());
-            effects.layers.push_back(read.layers);
-            effects.painted += painted ? 1 : 0;
-            effects.radialGradients = effects.radialGradients || local == "radialGradient";
+            effects.layers.push_back(LayerFills(read.layers));
+            effects.text.push_back(0);
             if (local == "filter" && !closed) {
                 filters.emplace_back(index, effects.filterFills.size());
                 effects.filterFills.push_back(0);
             }
-            effects.styleSheet = effects.styleSheet || local == "style";
-            if (local == "style" && !closed) {
-                // A style sheet that sets a filter, a layer or a paint may set it for every
-                // element.
-                const std::size_t end = m_text.find("</", m_at);
-                const std::string_view sheet =
-                    m_text.substr(m_at, end == std::string_view::npos ? end : end - m_at);
-                if (sheet.find("filter") != std::string_view::npos)
-                    effects.styleSheetFilters = true;
-                effects.styleSheetLayers = std::max(effects.styleSheetLayers, StyleLayers(sheet));
-                if (sheet.find("url(") != std::string_view::npos)
-                    effects.styleSheetPaints = true;
-            }
             if (!closed) {
                 open.push_back(index);
-                paints.push_back(painted);
                 places.push_back(place);
             }
         }
@@ -662,79 +1142,45 @@ private:
             read.octaves = value;
         else if (attribute == "d" || attribute == "points")
             read.points = value;
-        else if ((attribute == "filter" && value != "none") ||
-                 (attribute == "style" && value.find("filter") != std::string_view::npos))
-            read.namesFilter = true;
-        if (attribute == "opacity" && value != "1")
-            read.layers += kSVGLayerFills;
-        else if (attribute == "isolation" && value == "isolate")
-            read.layers += kSVGLayerFills;
-        else if (attribute == "mix-blend-mode" && value != "normal")
-            read.layers += kSVGBlendFills;
-        else if (attribute == "mask" && value != "none")
-            read.layers += kSVGMaskFills;
-        else if (attribute == "style")
-            read.layers += StyleLayers(value);
-        if ((attribute == "fill" || attribute == "stroke" || attribute == "style") &&
-            value.find("url(") != std::string_view::npos)
-            read.paints = true;
     }
 
-    static void ReadGeometryAttribute(std::string_view attribute, std::string_view value,
-                                      SGeometryAttributes& read) {
+    // An attribute that sets the element's geometry, its style's declarations, or a presentation
+    // attribute, read as the same declaration in its style is.
+    void ReadAttribute(std::string_view attribute, std::string_view value,
+                       SEffectAttributes& effect, SGeometryAttributes& read) {
         std::string_view* const named[] = {
-            &read.transform, &read.viewBox, &read.width, &read.height,      &read.r,
-            &read.rx,        &read.ry,      &read.x1,    &read.y1,          &read.x2,
-            &read.y2,        &read.points,  &read.d,     &read.strokeWidth, &read.miterLimit};
-        constexpr std::string_view kNames[] = {
-            "transform", "viewBox", "width", "height",       "r",
-            "rx",        "ry",      "x1",    "y1",           "x2",
-            "y2",        "points",  "d",     "stroke-width", "stroke-miterlimit"};
+            &read.transform, &read.viewBox, &read.width, &read.height, &read.r,
+            &read.rx,        &read.ry,      &read.x1,    &read.y1,     &read.x2,
+            &read.y2,        &read.points,  &read.d};
+        constexpr std::string_view kNames[] = {"transform", "viewBox", "width", "height", "r",
+                                               "rx",        "ry",      "x1",    "y1",     "x2",
+                                               "y2",        "points",  "d"};
         for (std::size_t i = 0; i < std::size(kNames); ++i) {
             if (attribute == kNames[i]) {
                 *named[i] = value.data() ? value : std::string_view("", 0);
                 return;
             }
         }
-        if (attribute == "fill" || attribute == "stroke" || attribute == "color")
-            read.translucent = read.translucent || MayBeTranslucent(value);
-        else if (attribute.ends_with("opacity") && value != "1")
-            read.translucent = true;
-        else if (attribute == "style")
-            ReadGeometryStyle(value, read);
-    }
-
-    // A style attribute's declarations: the stroke's width is read, what sets a transform or a
-    // shape's geometry leaves the element's area unread.
-    static void ReadGeometryStyle(std::string_view style, SGeometryAttributes& read) {
-        read.translucent = read.translucent || MayBeTranslucent(style);
-        for (std::size_t at = 0; at < style.size();) {
-            std::size_t end = style.find(';', at);
-            if (end == std::string_view::npos)
-                end = style.size();
-            const std::string_view declaration = style.substr(at, end - at);
-            at = end + 1;
-            const std::size_t colon = declaration.find(':');
-            std::string_view name = declaration.substr(0, colon);
-            while (!name.empty() && IsSpace(name.front()))
-                name.remove_prefix(1);
-            while (!name.empty() && IsSpace(name.back()))
-                name.remove_suffix(1);
-            if (name == "stroke-width" && colon != std::string_view::npos)
-                read.strokeWidth = declaration.substr(colon + 1);
-            else if (name == "transform" || name == "x" || name == "y" || name == "width" ||
-                     name == "height" || name == "r" || name == "rx" || name == "ry" ||
-                     name == "cx" || name == "cy" || name == "d" || name == "stroke-miterlimit" ||
-                     name == "vector-effect")
-                read.unread = true;
+        if (attribute != "style") {
+            ReadPresentation(attribute, value, false, effect, read);
+            return;
         }
+        if (value.find("/*") != std::string_view::npos) {
+            m_uncommented.push_back(WithoutComments(value));
+            value = m_uncommented.back();
+        }
+        ForEachDeclaration(value, [&](std::string_view name, std::string_view declared) {
+            ReadPresentation(name, declared, true, effect, read);
+        });
     }
 
     // Moves the place of the element's parent to the element's own: its transform, the view box
-    // of the outermost <svg> (scaled to the image), and what its stroke and paint set.
+    // of the outermost <svg> (scaled to the image), what its stroke, paint and font set, and
+    // what the style sheets may set on it.
     void Place(std::string_view local, bool outermost, const SGeometryAttributes& read,
-               SPlace& place) const {
-        if (read.unread || (read.transform.data() && !ReadTransform(read.transform, place.linear)))
+               const SSheetStyle& sheet, SPlace& place) const {
+        if (read.unread || sheet.unread ||
+            (read.transform.data() && !ReadTransform(read.transform, place.linear)))
             place.read = false;
         if (read.viewBox.data()) {
             double box[4] = {};
@@ -769,7 +1215,22 @@ private:
             else
                 place.read = false;
         }
-        place.translucent = place.translucent || read.translucent;
+        place.strokeWidth = std::max(place.strokeWidth, sheet.strokeWidth);
+        place.miterLimit = std::max(place.miterLimit, sheet.miterLimit);
+        place.translucent = place.translucent || read.translucent || sheet.translucent;
+        if (read.fill.data())
+            place.fillServer = PaintReference(read.fill);
+        if (read.stroke.data())
+            place.strokeServer = PaintReference(read.stroke);
+        double size = 0;
+        if (read.fontUnread)
+            place.fontRead = false;
+        else if (read.fontSize.data() && ReadFontSize(read.fontSize, place.fontSize, size))
+            place.fontSize = size;
+        else if (read.fontSize.data())
+            place.fontRead = false;
+        place.fontSize = std::max(place.fontSize, sheet.fontSize);
+        place.text = place.text || local == "text";
     }
 
     // What one written element fills, in pixels of a translucent fill: a shape its box, stroke
@@ -777,14 +1238,7 @@ private:
     // else (text, a <use>, a filter's primitive) the whole image.
     double FilledPixels(std::string_view local, const SGeometryAttributes& read,
                         const SPlace& place) const {
-        static constexpr std::string_view kContainers[] = {
-            "svg",     "g",        "defs",           "title",
-            "desc",    "metadata", "linearGradient", "radialGradient",
-            "stop",    "clipPath", "mask",           "style",
-            "a",       "switch",   "symbol",         "marker",
-            "pattern", "filter"};
-        if (std::find(std::begin(kContainers), std::end(kContainers), local) !=
-            std::end(kContainers))
+        if (IsContainer(local))
             return 0;
         const double whole = m_width * m_height;
         // An absent length is 0, as the renderer takes it.
@@ -911,6 +1365,9 @@ private:
     std::size_t m_at = 0;
     double m_width;
     double m_height;
+    SStyleSheets m_sheets;
+    // The styles and sheets that held comments, without them (the views of the scan point in).
+    std::deque<std::string> m_uncommented;
 };
 
 // Each element's instances: itself, its children's and its target's, found depth first on a
@@ -984,16 +1441,13 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
     SEffects effects;
     // A document cut short inside its markup is counted as far as it goes: the parser refuses it.
     const bool sized = width > 0 && height > 0 && std::isfinite(width * height);
-    CScanner(document, sized ? width : 0, sized ? height : 0)
-        .Scan(elements, roots, ids, uses, effects);
+    // The scanner holds what the views of the effects point into.
+    CScanner scanner(document, sized ? width : 0, sized ? height : 0);
+    scanner.Scan(elements, roots, ids, uses, effects);
     if (effects.unsafe)
         return false;
     for (const SUse& use : uses) {
-        std::string_view href = use.href;
-        while (!href.empty() && IsSpace(href.front()))
-            href.remove_prefix(1);
-        while (!href.empty() && IsSpace(href.back()))
-            href.remove_suffix(1);
+        const std::string_view href = Trimmed(use.href);
         if (href.empty() || href.front() != '#')
             continue;
         const auto found = ids.find(href.substr(1));
@@ -1004,10 +1458,20 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
     if (!CountEach(elements, counts))
         return false;
     counted.written = elements.size();
-    // A style sheet may give any element a transform or a translucent paint.
-    counted.filledPixels = effects.styleSheet && sized
-                               ? static_cast<double>(counted.written) * width * height
-                               : effects.filled;
+    counted.filledPixels = effects.filled;
+    // A radial gradient's paint is computed at every pixel of the box it paints.
+    std::vector<std::uint64_t> radial(elements.size(), 0);
+    for (const auto& painted : effects.paintedBoxes) {
+        if (effects.radialGradients.count(painted.server) != 0) {
+            counted.filledPixels += static_cast<double>(kSVGRadialPaintFills) * painted.box;
+            radial[painted.element] = 1;
+        }
+    }
+    if (!effects.radialGradients.empty()) {
+        counted.filledPixels += static_cast<double>(kSVGRadialPaintFills) * effects.anyServerBoxes;
+        for (const std::uint32_t element : effects.anyServerElements)
+            radial[element] = 1;
+    }
     for (const std::uint32_t root : roots)
         counted.instances = SaturatingAdd(counted.instances, counts[root]);
     // A marker is drawn at each vertex as its start, middle or end marker at most.
@@ -1020,27 +1484,42 @@ bool CountSVGInstances(std::string_view document, SSVGInstances& counted, double
         *std::max_element(effects.filterFills.begin(), effects.filterFills.end());
     // Each instance a <use> adds may be of an element that names a filter.
     const std::uint64_t filterUsers =
-        effects.styleSheetFilters
-            ? counted.instances
-            : SaturatingAdd(effects.filterUsers, counted.instances - counted.written);
+        SaturatingAdd(effects.filterUsers, counted.instances - counted.written);
     counted.effects = SaturatingAdd(markers, SaturatingMultiply(filterUsers, filter));
 
-    // A document cut short inside an element's tag has that element without its layers.
+    // A document cut short inside an element's tag has that element without its layers or text.
     effects.layers.resize(elements.size(), 0);
+    effects.text.resize(elements.size(), 0);
     std::vector<std::uint64_t> layers;
     CountEach(elements, layers, &effects.layers);
     for (const std::uint32_t root : roots)
         counted.layers = SaturatingAdd(counted.layers, layers[root]);
-    counted.layers = SaturatingAdd(counted.layers,
-                                   SaturatingMultiply(effects.styleSheetLayers, counted.instances));
-    if (effects.radialGradients) {
-        // An instance a <use> adds inherits its paint from where the <use> stands.
-        const std::uint64_t painted =
-            effects.styleSheetPaints
-                ? counted.instances
-                : SaturatingAdd(effects.painted, counted.instances - counted.written);
+    if (std::any_of(effects.text.begin(), effects.text.end(),
+                    [](std::uint64_t work) { return work != 0; })) {
+        std::vector<std::uint64_t> text;
+        CountEach(elements, text, &effects.text);
+        for (const std::uint32_t root : roots)
+            counted.textWork = SaturatingAdd(counted.textWork, text[root]);
+    }
+    // An instance a <use> adds is drawn over the whole image at most, and painted with a radial
+    // gradient when what it instantiates is, or when the <use> is (its instances inherit the
+    // paint from where it stands: then any of them may be).
+    if (std::any_of(uses.begin(), uses.end(),
+                    [&](const SUse& use) { return radial[use.element] != 0; })) {
         counted.layers =
-            SaturatingAdd(counted.layers, SaturatingMultiply(painted, kSVGRadialPaintFills));
+            SaturatingAdd(counted.layers, SaturatingMultiply(counted.instances - counted.written,
+                                                             kSVGRadialPaintFills));
+    } else if (std::any_of(radial.begin(), radial.end(),
+                           [](std::uint64_t painted) { return painted != 0; })) {
+        std::vector<std::uint64_t> instances;
+        CountEach(elements, instances, &radial);
+        std::uint64_t painted = 0;
+        for (const std::uint32_t root : roots)
+            painted = SaturatingAdd(painted, instances[root]);
+        const auto written =
+            static_cast<std::uint64_t>(std::count(radial.begin(), radial.end(), std::uint64_t{1}));
+        counted.layers = SaturatingAdd(counted.layers,
+                                       SaturatingMultiply(painted - written, kSVGRadialPaintFills));
     }
     return true;
 }

@@ -335,6 +335,11 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
             Base64(largeBytes) +
             "'/><image width='40' height='40' href='&#x0000000000064;ata:image/png;base64," +
             Base64(largeBytes) + "'/></svg>");
+    // A line of text of 60 KB, whose layout would hold the load for minutes.
+    const std::string novel = "<svg xmlns='http://www.w3.org/2000/svg' width='400' "
+                              "height='40'><text y='20'>" +
+                              std::string(60000, 'a') + "</text></svg>";
+    const std::string novelSvg = WriteSkin("whole-novel.svg", novel);
     // 300 font files (links to one font): a skin loads a bounded number of them.
     std::string manyFonts;
     for (int i = 0; i < 300; ++i) {
@@ -409,6 +414,16 @@ TEST_F(HostileSkin, SkinsBoundedAsAWholeLoadPaintAndUnloadWithLittleMemory) {
         {"<IMAGE image='" + name(longReferenceSvg) + "'/>", {}, true, kSmall},
         {"<IMAGE image='" + name(entitySvg) + "'/>",
          {"Could not load image", "whole-entities.svg"},
+         true,
+         kSmall},
+        // Text whose layout would take minutes is refused as the document is parsed, from a file
+        // or written in the skin; a label is drawn.
+        {"<IMAGE image='" + name(novelSvg) + "'/>",
+         {"Could not load image", "whole-novel.svg"},
+         true,
+         kSmall},
+        {novel + "<svg width='200' height='20'><text y='15'>A label</text></svg>",
+         {},
          true,
          kSmall},
         // Buffers of widgets laid out larger than a screen: two screens' worth are kept.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +57,14 @@ std::string Marked(int side, int vertices) {
            "'><marker id='m' markerWidth='4' markerHeight='4'><circle cx='2' cy='2' r='2'/>"
            "</marker><path d='" +
            path + "' fill='none' stroke='black' marker-mid='url(#m)'/></svg>";
+}
+
+// A text of that many lines of that many characters each, one <tspan> a line.
+std::string Lines(int lines, int characters) {
+    std::string text;
+    for (int line = 0; line < lines; ++line)
+        text += "<tspan x='0' dy='12'>" + std::string(characters, 'a' + line % 26) + "</tspan>";
+    return text;
 }
 
 TEST(SVGInstances, CountWhatTheUseElementsInstantiate) {
@@ -121,6 +130,13 @@ TEST(SVGInstances, ADeepOrWideDocumentIsCountedWithoutRecursion) {
     doubling += "</svg>";
     ASSERT_TRUE(CountSVGInstances(doubling, counted));
     EXPECT_EQ(counted.instances, UINT64_MAX);
+
+    // Style sheets whose tags close once after all of them, or never: each is read once.
+    std::string sheets = "<svg>";
+    for (int i = 0; i < 20000; ++i)
+        sheets += "<style x='1'>.a{fill:red}<svg:style ";
+    CountSVGInstances(sheets + "></style></svg>", counted);
+    CountSVGInstances(sheets, counted);
 }
 
 // What the renderer would draw for minutes is refused as it is parsed, wherever the document
@@ -191,8 +207,8 @@ TEST(SVGInstances, EffectsWeighWhatTheyAsk) {
          2 * 2 * kSVGTurbulenceOctaveFills},
         {"a style sheet's filter",
          "<svg><style>rect { filter: url(#f) }</style><filter id='f'><feTurbulence/></filter>"
-         "<rect/><rect/></svg>",
-         6 * kSVGTurbulenceOctaveFills},
+         "<rect/><rect/><circle/></svg>",
+         2 * kSVGTurbulenceOctaveFills},
         // Three vertices (six numbers, three commands), a marker and its circle, three kinds.
         {"markers", "<svg><marker id='m'><circle/></marker><path d='M0 0 L1 1 L2 2'/></svg>",
          3 * 9 * 2},
@@ -230,14 +246,36 @@ TEST(SVGInstances, LayersWeighTheWholeImage) {
         {"instances of a translucent shape",
          "<svg><defs><circle id='c' opacity='0.5'/></defs><use href='#c'/><use href='#c'/></svg>",
          3 * kSVGLayerFills},
-        {"a style sheet's opacity", "<svg><style>rect { opacity: 0.5 }</style><rect/></svg>",
-         3 * kSVGLayerFills},
-        {"a radial gradient's paint, inherited",
-         "<svg>" + radial + "<g fill='url(#r)'><rect/><rect/></g><rect/></svg>",
-         3 * kSVGRadialPaintFills},
-        {"a linear gradient's paint",
-         "<svg><linearGradient id='l'/><rect fill='url(#l)'/><rect style='stroke:url(#l)'/></svg>",
+        {"a style sheet's opacity",
+         "<svg><style>rect { opacity: 0.5 }</style><rect/><circle/></svg>", kSVGLayerFills},
+        // A drawing program writes every property, each at its initial value.
+        {"a full style dump",
+         "<svg><rect style='opacity:1;isolation:auto;mix-blend-mode:normal;mask:none;"
+         "fill-opacity:1;color-interpolation-filters:linearRGB;filter:none'/>"
+         "<g opacity='100%' mask='none' isolation='auto' style='opacity: 1.0 !important'/></svg>",
          0},
+        {"style values that ask for layers",
+         "<svg><rect style='opacity:0.5;isolation:isolate;mix-blend-mode:multiply;"
+         "mask:url(#m)'/><rect style='OPACITY: 50% !important'/><rect style='opacity/**/:0.2'/>"
+         "</svg>",
+         2 * kSVGLayerFills + kSVGBlendFills + kSVGMaskFills + 2 * kSVGLayerFills},
+        // A rule asks for its layer on the elements its selectors may match.
+        {"a style sheet's values",
+         "<svg><style>rect { opacity: 1; mix-blend-mode: normal } .a { mix-blend-mode: screen }"
+         " svg|circle:not(.b) { opacity: 0.5 } #c, g > *.d[x='.e'] { isolation: isolate }"
+         " @media screen { .f { mask: url(#m) } }</style><rect/><rect class=' x a'/><circle/>"
+         "<g><path class='d' id='c'/><path class='f'/></g></svg>",
+         kSVGBlendFills + kSVGLayerFills + kSVGLayerFills + kSVGMaskFills},
+        // An instance a <use> adds is painted over the whole image at most, with a radial
+        // gradient when what it instantiates is, or when the <use> is.
+        {"a radial gradient's paint, over the whole image in the instances of a use",
+         "<svg>" + radial +
+             "<g id='a' fill='url(#r)'><rect/></g><use href='#a'/><use href='#a'/>"
+             "<rect id='b'/><use href='#b'/></svg>",
+         2 * kSVGRadialPaintFills},
+        {"a use painted with a radial gradient",
+         "<svg>" + radial + "<rect id='b'/><g fill='url(#r)'><use href='#b'/></g></svg>",
+         kSVGRadialPaintFills},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,14 +325,90 @@ TEST(SVGInstances, EachShapeFillsItsOwnBox) {
          "<rect transform='perspective(2)'/><path d='M0 0 L 1'/><image/><text>a</text>"
          "<pattern id='p'><rect/></pattern></svg>",
          7 * kWhole},
-        {"a style sheet", "<svg><style>rect { transform: scale(50) }</style><rect/></svg>",
-         3 * kWhole},
+        {"a style sheet's transform",
+         "<svg><style>rect { transform: scale(50) }</style><rect/></svg>", kWhole},
+        // Paints, strokes and miter limits of a style sheet's rules, on every shape.
+        {"a style sheet's stroke",
+         "<svg><style>.a { fill: #336; stroke-width: 4px } .b { stroke-width: 2 }</style>"
+         "<rect class='a' width='10' height='20'/></svg>",
+         26 * 36 * kOpaque},
+        {"a style sheet's translucent paint",
+         "<svg><style><![CDATA[ g > .a { fill: rgba(0, 0, 0, 0.5) } ]]></style>"
+         "<g><rect class='a' width='10' height='20'/><rect width='10' height='20'/></g></svg>",
+         14 * 24 * (1 + kOpaque)},
+        {"a full style dump",
+         "<svg><rect width='10' height='20' style='opacity:1;vector-effect:none;fill:#ff0000;"
+         "fill-opacity:1;stroke:none;stroke-width:2;stroke-miterlimit:4;stroke-opacity:1;"
+         "isolation:auto;mix-blend-mode:normal'/></svg>",
+         18 * 28 * kOpaque},
+        {"a non-scaling stroke", "<svg><rect width='10' height='20' vector-effect='x'/></svg>",
+         kWhole},
+        // A radial gradient's paint is computed at every pixel of the box it paints, a linear
+        // one's is a translucent fill; the paint is inherited, fill and stroke each paint.
+        {"gradients' paints",
+         "<svg><radialGradient id='r'/><linearGradient id='l'/><g fill='url(#r)'>"
+         "<rect width='10' height='20'/></g><rect width='10' height='20' fill='url(#l)'/>"
+         "<rect width='10' height='20' style='stroke: url(\"#r\")'/>"
+         "<rect width='10' height='20' fill='url(#r)' stroke='url(#r)'/></svg>",
+         14 * 24 * (4 + 4 * kSVGRadialPaintFills)},
+        {"a style sheet's radial paint",
+         "<svg><style>circle { fill: url(#r) }</style><radialGradient id='r'/><circle r='5'/>"
+         "</svg>",
+         14 * 14 * (1 + kSVGRadialPaintFills)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SSVGInstances counted;
         ASSERT_TRUE(CountSVGInstances(c.document, counted, 100, 100));
         EXPECT_NEAR(counted.filledPixels, c.filled, 1e-9 * kWhole);
+    }
+}
+
+// The renderer lays a run of text out (the characters between two tags) in time that grows with
+// the square of its characters and the square root of its font's size on the image: each run is
+// weighed so, at its font (inherited, relative to its parent's, scaled by the transforms and the
+// view box; the largest when not read), as often as <use> elements instantiate it. Comments and
+// CDATA sections do not end a run; text outside a <text> element is not laid out.
+TEST(SVGInstances, TextWeighsTheSquareOfEachRun) {
+    const auto work = [](double characters, double pixels) {
+        return kSVGTextPairFills * characters * characters * std::sqrt(pixels);
+    };
+    const std::string ten = "abcdefghij";
+    const struct {
+        const char* name;
+        std::string document;
+        double work;
+    } cases[] = {
+        {"no text", "<svg><title>abc</title><desc>abc</desc><style>rect {}</style><rect/></svg>",
+         0},
+        {"one run", "<svg><text>" + ten + ten + "</text></svg>", work(20, 16)},
+        {"runs between tags", "<svg><text>" + ten + "<tspan>abcd</tspan><tspan/>ab</text></svg>",
+         work(10, 16) + work(4, 16) + work(2, 16)},
+        {"comments and sections in a run",
+         "<svg><text>ab<!-- abcdef -->cd<![CDATA[ef]]><?x abc?></text></svg>", work(6, 16)},
+        {"characters of several bytes", "<svg><text>\u00e9\u00e9\u20ac</text></svg>", work(3, 16)},
+        {"a small font", "<svg><text font-size='4'>" + ten + "</text></svg>", work(10, 16)},
+        {"a font scaled", "<svg><text font-size='64' transform='scale(4)'>" + ten + "</text></svg>",
+         work(10, 256)},
+        {"relative fonts",
+         "<svg><g style='font-size: 24pt'><text font-size='2em'><tspan font-size='50%'>" + ten +
+             "</tspan></text></g></svg>",
+         work(10, 32)},
+        {"the view box", "<svg viewBox='0 0 25 25'><text>" + ten + "</text></svg>", work(10, 64)},
+        {"a font not read", "<svg><text font-size='larger'>" + ten + "</text></svg>",
+         work(10, kMostSVGTextPixels)},
+        {"a style sheet's font",
+         "<svg><style>.a { font-size: 100px }</style><text class='a'>" + ten + "</text><text>" +
+             ten + "</text></svg>",
+         work(10, 100) + work(10, 16)},
+        {"instances", "<svg><defs><text id='t'>" + ten + "</text></defs><use href='#t'/></svg>",
+         2 * work(10, 16)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SSVGInstances counted;
+        ASSERT_TRUE(CountSVGInstances(c.document, counted, 100, 100));
+        EXPECT_NEAR(static_cast<double>(counted.textWork), c.work, 1 + 1e-9 * c.work);
     }
 }
 
@@ -313,6 +427,19 @@ TEST(SVGInstances, EffectsThatDrawTooMuchAreRefusedAsTheyAreParsed) {
          false},
         {"markers at 50,000 vertices", Marked(400, 50000), true},
         {"markers at 100 vertices", Marked(400, 100), false},
+        // A line of text of 20,000 characters took seconds; one of 2,000 at a font that fills
+        // the image as many.
+        {"a line of 20,000 characters",
+         "<svg width='400' height='100'><text y='50'>" + std::string(20000, 'a') + "</text></svg>",
+         true},
+        {"a line of 2,000 characters at a large font",
+         "<svg width='400' height='100'><text y='50' font-size='30000'>" + std::string(2000, 'a') +
+             "</text></svg>",
+         true},
+        {"a label",
+         "<svg width='400' height='100'><text y='50'>A label of a few words</text></svg>", false},
+        {"a paragraph of lines",
+         "<svg width='400' height='400'><text>" + Lines(30, 60) + "</text></svg>", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
