@@ -112,6 +112,12 @@ void StopThreadWaiterRun(const SThreadWaitBound& bound) {
         bound.wrapper->StopOverdueRun(*context);
 }
 
+// The collector gate of the engine, for a wait on the calling thread (CCollectorGate::CWaiting).
+CCollectorGate* GateOf(asIScriptEngine* engine) {
+    CASEngine* wrapper = engine ? CASEngine::FromScriptEngine(engine) : nullptr;
+    return wrapper ? wrapper->GetCollectorGate() : nullptr;
+}
+
 std::shared_ptr<SScriptThreadRuns> FindThreadRuns(asIScriptEngine* engine) {
     if (!engine)
         return nullptr;
@@ -177,7 +183,7 @@ public:
         const SThreadWaitBound bound = MakeThreadWaitBound(engine, timeoutMs);
         CScriptAny* message = nullptr;
         {
-            const CCollectorGate::CStepOut waiting;
+            const CCollectorGate::CWaiting waiting(GateOf(engine));
             std::unique_lock lock(m_mutex);
             if (WaitForThreadSignal(m_arrived, lock, bound.deadline, bound.limited,
                                     [&] { return !m_messages.empty() || runs.stopping.load(); }))
@@ -202,7 +208,7 @@ public:
             {
                 CScriptAny* message = nullptr;
                 {
-                    const CCollectorGate::CStepOut waiting;
+                    const CCollectorGate::CWaiting waiting(GateOf(engine));
                     std::unique_lock lock(m_mutex);
                     if (WaitForThreadSignal(m_arrived, lock, bound.deadline, true, [&] {
                             return !m_messages.empty() || runs.stopping.load();
@@ -436,8 +442,9 @@ public:
     int Wait(asINT64 timeout) {
         const SThreadWaitBound bound = MakeThreadWaitBound(ActiveEngine(), timeout);
         std::thread ended;
-        // The thread waited for may be paused for a collection that waits for this one.
-        const CCollectorGate::CStepOut waiting;
+        // The thread waited for may be paused for a collection that waits for this one, or wait
+        // for the collection that this wait is part of (a destructor that stops its worker).
+        const CCollectorGate::CWaiting waiting(GateOf(ActiveEngine()));
         {
             std::unique_lock lock(m_stateMutex);
             if (!m_osThread.joinable())
@@ -706,6 +713,14 @@ void StopScriptThreads(asIScriptEngine* engine) {
     // Runs whose thread let go of itself end on their own.
     std::unique_lock lock(runs->mutex);
     runs->ended.wait(lock, [&] { return runs->underWay == 0; });
+}
+
+bool ScriptThreadsRun(asIScriptEngine* engine) {
+    const std::shared_ptr<SScriptThreadRuns> runs = FindThreadRuns(engine);
+    if (!runs)
+        return false;
+    const std::lock_guard lock(runs->mutex);
+    return runs->underWay > 0;
 }
 
 } // namespace Tovik::AngelScriptEngine

@@ -75,13 +75,15 @@ void ChargeAgain(CRunHeld& run, long long bytes) {
 void* CountedScriptAlloc(std::size_t size) {
     if (size > SIZE_MAX - sizeof(SBlockHeader))
         return nullptr;
-    if (size >= kBoundedScriptRequestBytes && !CompilerAsks() && RefusesScriptRequest(size))
+    const bool libraryAsks = CompilerAsks();
+    if (size >= kBoundedScriptRequestBytes && !libraryAsks && RefusesScriptRequest(size))
         return nullptr;
     void* raw = std::malloc(size + sizeof(SBlockHeader));
     if (!raw)
         return nullptr;
     auto* header = new (raw) SBlockHeader{nullptr, size};
-    header->run = ChargeInnermostRun(static_cast<long long>(size));
+    if (!libraryAsks || !t_compile->IsCollection())
+        header->run = ChargeInnermostRun(static_cast<long long>(size));
     return header + 1;
 }
 
@@ -191,9 +193,10 @@ bool RefusesScriptRequest(std::size_t size) {
     return false;
 }
 
-CCountedCompile::CCountedCompile()
+CCountedCompile::CCountedCompile(bool collection)
     : m_previous(t_compile)
-    , m_context(t_compileContext) {
+    , m_context(t_compileContext)
+    , m_collection(collection) {
     t_compile = this;
     t_compileContext = AngelScript::asGetActiveContext();
 }
