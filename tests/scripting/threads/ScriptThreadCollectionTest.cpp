@@ -167,19 +167,19 @@ TEST(ScriptThreadCollection, AutomaticCollectionComesBackOnceThreadsEnded) {
     as::CASEngine engine;
     ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "ended", kCollectionScript));
     AngelScript::asIScriptEngine& library = *engine.GetScriptEngine();
-    ASSERT_EQ(library.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 1u);
+    ASSERT_TRUE(engine.CollectsAsRunsGo());
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(as::Testing::Evaluate(engine, "@g_worker = Thread::CreateThread(Stopped);"
                                                 " g_worker.run(); return \"\";"),
                   "");
-        EXPECT_EQ(library.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 0u) << round;
+        EXPECT_FALSE(engine.CollectsAsRunsGo()) << round;
         ASSERT_EQ(as::Testing::Evaluate(engine, "g_worker.send(any(-1));"
                                                 " return \"\" + g_worker.wait(30000);"),
                   "1");
         while (as::ScriptThreadsRun(&library))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(as::Testing::Evaluate(engine, "return \"\";"), "");
-        EXPECT_EQ(library.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 1u) << round;
+        EXPECT_TRUE(engine.CollectsAsRunsGo()) << round;
     }
     engine.StopThreads();
     engine.Shutdown();
