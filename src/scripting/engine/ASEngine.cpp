@@ -701,6 +701,8 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     guard.stopsSinceDeepCounts += guard.stopsOfLook;
     ++guard.looksSinceCounts;
     const bool scriptThread = budget && budget->scriptThread;
+    if (scriptThread)
+        const_cast<CASEngine*>(this)->AskForCollectionIfGrown();
     const auto findPast = [&context, scriptThread](bool deep) {
         SPastItsBound past = FindPastItsBound(context, deep, scriptThread);
         // What a collection or a stopped run lets go is ending the counts, not growing them.
@@ -1031,16 +1033,8 @@ bool CASEngine::CollectForScriptThread() {
         // One under way may have begun before what the thread dropped: the next one ends it.
         awaited = m_collectionsBegun + 1;
     }
-    m_collectionWanted.store(true);
-    if (!m_collectionPosted.exchange(true)) {
-        auto collection = std::make_unique<CCollectionForThreads>(m_handOverTarget);
-        if (invoker->InvokeAsync(collection.get(), true)) {
-            collection.release();
-        } else {
-            m_collectionPosted.store(false);
-            return false;
-        }
-    }
+    if (!PostCollection(*invoker))
+        return false;
     const CCollectorGate::CStepOut waiting;
     std::unique_lock lock(m_collectionsMutex);
     m_collectionsChanged.wait_for(lock, std::chrono::milliseconds(kThreadCollectionWaitMs), [&] {
@@ -1049,12 +1043,43 @@ bool CASEngine::CollectForScriptThread() {
     return m_collectionsEnded >= awaited && !m_stoppingThreads.load();
 }
 
+bool CASEngine::PostCollection(System::IThreadInvoker& invoker) {
+    m_collectionWanted.store(true);
+    if (m_collectionPosted.exchange(true))
+        return true;
+    auto collection = std::make_unique<CCollectionForThreads>(m_handOverTarget);
+    if (!invoker.InvokeAsync(collection.get(), true)) {
+        m_collectionPosted.store(false);
+        return false;
+    }
+    collection.release();
+    return true;
+}
+
+void CASEngine::AskForCollectionIfGrown() {
+    System::IThreadInvoker* invoker = m_threadMessageInvoker.load();
+    if (!m_engine || !invoker || m_collectionPosted.load() || m_stoppingThreads.load())
+        return;
+    asUINT held = 0;
+    m_engine->GetGCStatistics(&held);
+    if (held > std::max(kThreadCollectFloor, 2 * m_collectedSize.load()))
+        PostCollection(*invoker);
+}
+
 void CASEngine::CollectForThreads() {
     m_collectionPosted.store(false);
     // Inside a run the collection could end what the run stands on: the run's end collects.
     if (!m_engine || !m_collectionWanted.load() || AppEngine::CScriptRunCount::OnThisThread() > 0)
         return;
     m_collectionWanted.store(false);
+    if (!CollectWhole())
+        m_collectionWanted.store(true);
+}
+
+void CASEngine::CollectWhileWaiting() {
+    if (!m_engine || !OnOwnerThread() || CountedCompileUnderWay() ||
+        !m_collectionWanted.exchange(false))
+        return;
     if (!CollectWhole())
         m_collectionWanted.store(true);
 }
@@ -1397,7 +1422,7 @@ void CASEngine::Shutdown() {
         *m_check = {};
     }
     m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
-    m_collectedSize = 0;
+    m_collectedSize.store(0);
     m_collectionWanted.store(false);
     m_threadsStarted.store(false);
     m_collectForThreads.store(false);
@@ -1489,6 +1514,9 @@ bool CASEngine::CollectWhole() {
         const CSpareContext spare(*this);
         m_chains->Collect();
     }
+    asUINT held = 0;
+    m_engine->GetGCStatistics(&held);
+    m_collectedSize.store(held);
     {
         const std::lock_guard lock(m_collectionsMutex);
         ++m_collectionsEnded;
@@ -1597,18 +1625,13 @@ void CASEngine::CollectAfterRun() {
     if (!wanted) {
         CollectGarbageStep();
         m_engine->GetGCStatistics(&held);
-        if (held <= std::max(kCollectFloor, 2 * m_collectedSize))
+        if (held <= std::max(kCollectFloor, 2 * m_collectedSize.load()))
             return;
     }
-    // What a collection that was put off would find is not what the collector holds: the next
-    // run's end tries again, by the size that the last one which ran left.
-    if (!CollectWhole()) {
-        if (wanted)
-            m_collectionWanted.store(true);
-        return;
-    }
-    m_engine->GetGCStatistics(&held);
-    m_collectedSize = held;
+    // A collection put off leaves the size that the last one which ran left (CollectWhole): the
+    // next run's end tries again by it.
+    if (!CollectWhole() && wanted)
+        m_collectionWanted.store(true);
 }
 
 bool CASEngine::PrepareModule() {

@@ -186,6 +186,17 @@ public:
     // The collection that a script thread asked for, posted to the engine's thread; left to the
     // end of the run when one is under way there.
     void CollectForThreads();
+    // At a guard's look on a script thread: once the collector holds more than twice what the
+    // last full collection left (and more than kThreadCollectFloor), the engine's thread is
+    // asked to collect, as its own runs' ends do (nothing waits for it): what a worker drops is
+    // collected while it runs, whether or not the engine's thread runs scripts.
+    void AskForCollectionIfGrown();
+    static constexpr unsigned kThreadCollectFloor = 8192;
+    // Whether a script thread waits for a collection; on the engine's thread inside a wait for a
+    // script thread (which touches no object), the collection it waits for: a run that waits for
+    // a worker never keeps it waiting for its collection. Nothing inside a collection or compile.
+    bool CollectionWanted() const { return m_collectionWanted.load(); }
+    void CollectWhileWaiting();
     // What the engine's script threads hold while they run (GarbageChains.h).
     CCollectorGate* GetCollectorGate() const { return m_collectorGate.get(); }
 
@@ -437,6 +448,9 @@ private:
     // was not had: the bound is judged at a later look), or none where none may run.
     enum class ECollection { Ran, PutOff, NotHere };
     ECollection CollectBeforeJudging(AngelScript::asIScriptContext* context, bool lineBoundary);
+    // Sets the collection wanted and posts it to the engine's thread unless one waits there;
+    // false when it could not be posted.
+    bool PostCollection(System::IThreadInvoker& invoker);
     // Back to the automatic collection once no script thread of the engine runs.
     void CollectAsSingleThreaded();
     // The automatic collection's steps at a guard's look of a run on the engine's thread.
@@ -529,10 +543,11 @@ private:
     bool m_guiRegistered = false;
     bool m_collectAfterRuns = false;
     bool m_collectAsRunsGo = false;
-    // What the collector had taken in all (held and ended) at the last step of CollectAsObjectsCome.
+    // What the collector had taken in all (held and ended) at the last step of
+    // CollectAsObjectsCome.
     unsigned long long m_objectsAtStep = 0;
-    // What the collector held after the last full cycle that a run's end made and that ran.
-    unsigned m_collectedSize = 0;
+    // What the collector held after the last full cycle that ran (read on script threads too).
+    std::atomic<unsigned> m_collectedSize{0};
     // The full collections begun and ended (CollectWhole), for the script threads that wait for
     // one (CollectForScriptThread).
     std::mutex m_collectionsMutex;

@@ -125,9 +125,10 @@ TEST(ScriptThreadCollection, AnIdleEnginesWorkerIsCollectedForAndRunsOn) {
     // The worker drops some 24 MiB in all.
     limits.engineHeapBudgetBytes = 6ll << 20;
     engine.SetScriptLimits(limits);
-    ASSERT_EQ(as::Testing::Evaluate(
-                  engine, "@g_worker = Thread::CreateThread(Dropper); g_worker.run(); return \"\";"),
-              "");
+    ASSERT_EQ(
+        as::Testing::Evaluate(
+            engine, "@g_worker = Thread::CreateThread(Dropper); g_worker.run(); return \"\";"),
+        "");
     const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(120);
     std::size_t collections = 0;
     while (as::ScriptThreadsRun(engine.GetScriptEngine()) && Clock::now() < giveUp) {
@@ -136,6 +137,29 @@ TEST(ScriptThreadCollection, AnIdleEnginesWorkerIsCollectedForAndRunsOn) {
     }
     EXPECT_FALSE(as::ScriptThreadsRun(engine.GetScriptEngine()));
     EXPECT_GT(collections, 0u);
+    engine.SetThreadMessageInvoker(nullptr);
+    engine.FlushThreadMessages();
+    EXPECT_TRUE(NoStops(log));
+    engine.StopThreads();
+    engine.Shutdown();
+}
+
+// A run that waits for its worker makes the collections that the worker waits for: the worker
+// past the skin's heap budget with what it dropped runs on to its end.
+TEST(ScriptThreadCollection, ARunWaitingForItsWorkerCollectsForIt) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "waiting", kCollectionScript));
+    // Posted collections are never run: the engine's thread waits in its run.
+    CPostedCommands gui;
+    engine.SetThreadMessageInvoker(&gui);
+    as::SScriptLimits limits = engine.GetScriptLimits();
+    limits.engineHeapBudgetBytes = 6ll << 20;
+    engine.SetScriptLimits(limits);
+    EXPECT_EQ(as::Testing::Evaluate(engine,
+                                    "@g_worker = Thread::CreateThread(Dropper);"
+                                    " g_worker.run(); return \"\" + g_worker.wait(120000);"),
+              "1");
     engine.SetThreadMessageInvoker(nullptr);
     engine.FlushThreadMessages();
     EXPECT_TRUE(NoStops(log));
@@ -195,10 +219,10 @@ TEST(ScriptThreadCollection, TheCollectorsBookkeepingIsNotCountedToTheSkin) {
     ASSERT_EQ(as::Testing::Evaluate(engine, "return \"\";"), "");
     engine.CollectGarbage();
     const long long before = engine.GetEngineHeap()->Held();
-    ASSERT_EQ(as::Testing::Evaluate(engine, "Drop(100000, 0); return \"\";"), "");
+    ASSERT_EQ(as::Testing::Evaluate(engine, "Drop(40000, 0); return \"\";"), "");
     engine.CollectGarbage();
     EXPECT_LT(CollectorHolds(engine), 100u);
-    EXPECT_LT(engine.GetEngineHeap()->Held() - before, 2ll << 20);
+    EXPECT_LT(engine.GetEngineHeap()->Held() - before, 1ll << 20);
     engine.Shutdown();
 }
 
