@@ -167,7 +167,7 @@ TEST(ASAppScriptEngineFactory, IsTheProcessDefaultAndAppliesItsOptions) {
         CAppEngineScene scene(c.options.get());
         AngelScript::asIScriptEngine& engine = scene.Script();
         EXPECT_EQ(engine.GetJITCompiler() != nullptr, c.jit);
-        EXPECT_EQ(scene.Engine().GetWrapper().CollectsAsRunsGo(), c.gc);
+        EXPECT_EQ(engine.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT) != 0, c.gc);
         // The keyboard and mouse group came with the engine, once.
         const AngelScript::asUINT functions = engine.GetGlobalFunctionCount();
         EXPECT_GT(functions, plainFunctions);

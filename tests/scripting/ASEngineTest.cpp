@@ -173,10 +173,11 @@ TEST_F(ScriptEngine, ApiGroupsRegisterOncePerEngine) {
 }
 
 TEST_F(ScriptEngine, ASecondInitStartsAFreshEngineWithItsOwnOptions) {
-    EXPECT_TRUE(engine.CollectsAsRunsGo());
+    AngelScript::asIScriptEngine* first = engine.GetScriptEngine();
+    EXPECT_EQ(first->GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 1u);
     ASSERT_TRUE(engine.Init(nullptr, false, true));
     AngelScript::asIScriptEngine* second = engine.GetScriptEngine();
-    EXPECT_FALSE(engine.CollectsAsRunsGo());
+    EXPECT_EQ(second->GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 0u);
     EXPECT_EQ(second->GetEngineProperty(AngelScript::asEP_INCLUDE_JIT_INSTRUCTIONS), 1u);
     EXPECT_NE(second->GetJITCompiler(), nullptr);
     // The old module and its globals are gone.

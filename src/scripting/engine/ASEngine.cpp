@@ -754,10 +754,6 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
         guard.countdown = guard.stopsOfLook = budget->stopsBetweenLooks;
     }
 
-    // The run's automatic collection, before its counts are judged.
-    if (budget && !budget->scriptThread && OnOwnerThread())
-        const_cast<CASEngine*>(this)->CollectAsObjectsCome(context);
-
     // The stop is made without allocating: the heap may be what ran out.
     enum class EReason { None, Counts, Heap, EngineHeap, Time };
     const auto judge = [&] {
@@ -1088,29 +1084,9 @@ void CASEngine::CollectAsSingleThreaded() {
     if (!m_collectForThreads.load() || !m_engine || ScriptThreadsRun(m_engine))
         return;
     // No script thread runs, and only this thread starts one now.
+    m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, 1);
     m_collectForThreads.store(false);
     m_threadsStarted.store(false);
-}
-
-void CASEngine::CollectAsObjectsCome(asIScriptContext& context) {
-    if (!m_engine || !CollectsAsRunsGo() || CountedCompileUnderWay() || RunsDestructor(context))
-        return;
-    asUINT size = 0;
-    asUINT destroyed = 0;
-    m_engine->GetGCStatistics(&size, &destroyed);
-    const unsigned long long taken = static_cast<unsigned long long>(size) + destroyed;
-    if (taken < m_objectsAtStep)
-        m_objectsAtStep = taken;
-    const unsigned long long made = taken - m_objectsAtStep;
-    if (made < kObjectsPerStepLook)
-        return;
-    m_objectsAtStep = taken;
-    // The library steps a few times for each object made: its new objects' end (one each step)
-    // keeps up with a loop of temporaries, and the detection of cycles goes on beside it.
-    const CCountedCollection blocks;
-    const CSpareContext spare(*this);
-    m_engine->GarbageCollect(asGC_ONE_STEP,
-                             static_cast<asUINT>(std::min(4 * made, kMostStepsPerLook)));
 }
 
 void CASEngine::LogFromAnyThread(int type, const std::string& text, bool printed) {
@@ -1256,10 +1232,7 @@ bool CASEngine::InitForLibrary(Core::IMessageLog* log, bool gcEnabled, bool jitE
         return false;
     m_engine->SetContextUserDataCleanupCallback(DeleteContextGuard, kContextGuardData);
 
-    // The wrapper steps the collector itself (CollectsAsRunsGo).
-    m_collectAsRunsGo = gcEnabled;
-    m_objectsAtStep = 0;
-    m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, 0);
+    m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, gcEnabled ? 1 : 0);
     m_engine->SetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES, 1);
     m_engine->SetEngineProperty(asEP_BUILD_WITHOUT_LINE_CUES, 1);
     m_engine->SetEngineProperty(asEP_OPTIMIZE_BYTECODE, 1);
@@ -1478,8 +1451,10 @@ void CASEngine::BeforeScriptThreadStarts() {
     // property as it changes.
     if (!m_engine || m_threadsStarted.exchange(true))
         return;
-    if (m_collectAsRunsGo)
+    if (m_engine->GetEngineProperty(asEP_AUTO_GARBAGE_COLLECT) != 0) {
+        m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, 0);
         m_collectForThreads.store(true);
+    }
 }
 
 void CASEngine::CollectGarbageStep() {

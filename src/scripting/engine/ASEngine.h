@@ -163,18 +163,12 @@ public:
     // the next Init. Owners stop them before anything the threads' scripts reach goes.
     void StopThreads();
     // On the thread that starts a script thread, before it starts: the first one turns the
-    // automatic collection (CollectsAsRunsGo) into steps at the end of each outermost run of the
-    // engine's thread, as SetCollectAfterRuns does. The first outermost run on the engine's
-    // thread after every script thread's run ended turns it back on: the garbage of an engine
-    // whose threads ended is collected as a single-threaded engine's is.
+    // library's automatic collection (steps on whichever thread makes an object) into steps on
+    // the engine's thread, at the end of each of its outermost runs as SetCollectAfterRuns does.
+    // The first outermost run on the engine's thread after every script thread's run ended turns
+    // it back on: the garbage of an engine whose threads ended is collected as a single-threaded
+    // engine's is.
     void BeforeScriptThreadStarts();
-    // Whether the engine's automatic collection is on (Init's gcEnabled, and no script thread
-    // started since every one before ended): runs on the engine's thread step the collector at
-    // their guard's looks by what they made since the last, as the library's own automatic
-    // collection steps it at each object made (which stays off: the blocks that the collector
-    // keeps for its next collections are the library's, never counted to the skin, and only the
-    // steps that the wrapper makes can tell them).
-    bool CollectsAsRunsGo() const { return m_collectAsRunsGo && !m_collectForThreads.load(); }
     // On a script thread of the engine, where it makes or changes no object (a guard's look):
     // has the engine's thread collect (posted through the invoker of SetThreadMessageInvoker)
     // and waits, its share of the gate let go, for a full collection that began after the call,
@@ -451,14 +445,8 @@ private:
     // Sets the collection wanted and posts it to the engine's thread unless one waits there;
     // false when it could not be posted.
     bool PostCollection(System::IThreadInvoker& invoker);
-    // Back to the automatic collection once no script thread of the engine runs.
+    // Back to the library's automatic collection once no script thread of the engine runs.
     void CollectAsSingleThreaded();
-    // The automatic collection's steps at a guard's look of a run on the engine's thread.
-    void CollectAsObjectsCome(AngelScript::asIScriptContext& context);
-    // At most this many steps at one look, and at least this many objects made before a look
-    // steps at all.
-    static constexpr unsigned long long kMostStepsPerLook = 1u << 16;
-    static constexpr unsigned long long kObjectsPerStepLook = 16;
     // The collection as the engine goes (its modules discarded): steps within the time of a run
     // (kCollectAtEndMs at most) and a few sweeps, then a full cycle that ends the chains whole;
     // past the time, the handles of what is left are let go so that one sweep ends it.
@@ -542,10 +530,6 @@ private:
     bool m_graphicsRegistered = false;
     bool m_guiRegistered = false;
     bool m_collectAfterRuns = false;
-    bool m_collectAsRunsGo = false;
-    // What the collector had taken in all (held and ended) at the last step of
-    // CollectAsObjectsCome.
-    unsigned long long m_objectsAtStep = 0;
     // What the collector held after the last full cycle that ran (read on script threads too).
     std::atomic<unsigned> m_collectedSize{0};
     // The full collections begun and ended (CollectWhole), for the script threads that wait for

@@ -191,38 +191,41 @@ TEST(ScriptThreadCollection, AutomaticCollectionComesBackOnceThreadsEnded) {
     as::CASEngine engine;
     ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "ended", kCollectionScript));
     AngelScript::asIScriptEngine& library = *engine.GetScriptEngine();
-    ASSERT_TRUE(engine.CollectsAsRunsGo());
+    ASSERT_EQ(library.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 1u);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(as::Testing::Evaluate(engine, "@g_worker = Thread::CreateThread(Stopped);"
                                                 " g_worker.run(); return \"\";"),
                   "");
-        EXPECT_FALSE(engine.CollectsAsRunsGo()) << round;
+        EXPECT_EQ(library.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 0u) << round;
         ASSERT_EQ(as::Testing::Evaluate(engine, "g_worker.send(any(-1));"
                                                 " return \"\" + g_worker.wait(30000);"),
                   "1");
         while (as::ScriptThreadsRun(&library))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(as::Testing::Evaluate(engine, "return \"\";"), "");
-        EXPECT_TRUE(engine.CollectsAsRunsGo()) << round;
+        EXPECT_EQ(library.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 1u) << round;
     }
     engine.StopThreads();
     engine.Shutdown();
 }
 
-// What the collector keeps for its next collections (its map of the objects it looked at) is not
-// what the scripts hold: once a large structure was dropped and collected, the skin's heap counts
-// about what it counted before.
+// What the collector keeps for its next collections (its map of the objects it looked at, some 90
+// bytes an object) is not what the scripts hold: once a large structure was dropped and collected
+// at a run's end, the skin's heap counts little more than before (the list of new objects that
+// the library grew as the run made them stays counted).
 TEST(ScriptThreadCollection, TheCollectorsBookkeepingIsNotCountedToTheSkin) {
     as::Testing::CRecordingLog log;
     as::CASEngine engine;
-    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "bookkeeping", kCollectionScript));
+    // The product's collection after each run, without the library's automatic collection.
+    engine.SetCollectAfterRuns(true);
+    ASSERT_TRUE(engine.Init(&log, false, false));
+    ASSERT_TRUE(engine.AddScriptCode("bookkeeping", kCollectionScript, nullptr, 0) &&
+                engine.Build(nullptr));
     ASSERT_EQ(as::Testing::Evaluate(engine, "return \"\";"), "");
-    engine.CollectGarbage();
     const long long before = engine.GetEngineHeap()->Held();
     ASSERT_EQ(as::Testing::Evaluate(engine, "Drop(40000, 0); return \"\";"), "");
-    engine.CollectGarbage();
     EXPECT_LT(CollectorHolds(engine), 100u);
-    EXPECT_LT(engine.GetEngineHeap()->Held() - before, 1ll << 20);
+    EXPECT_LT(engine.GetEngineHeap()->Held() - before, 2ll << 20);
     engine.Shutdown();
 }
 
