@@ -206,8 +206,11 @@ CCountedCompile::CCountedCompile(bool collection)
     : m_previous(t_compile)
     , m_context(t_compileContext)
     , m_collection(collection) {
+    // The library's first look at the active context on a thread takes a block: taken before the
+    // compile is under way, the blocks taken in it never ask the library again for it.
+    const void* active = AngelScript::asGetActiveContext();
     t_compile = this;
-    t_compileContext = AngelScript::asGetActiveContext();
+    t_compileContext = active;
 }
 
 CCountedCompile::~CCountedCompile() {
