@@ -247,6 +247,21 @@ private:
     bool m_stopped = false;
 };
 
+// MayTakeScriptBytes where the parse has made no script object yet: a request that the budgets
+// would refuse has the run's garbage collected first (a script thread's by the engine's thread),
+// and is weighed again.
+bool MayTakeAfterCollecting(std::size_t bytes) {
+    if (RefusesBoundedScriptRequest(bytes)) {
+        asIScriptContext* context = asGetActiveContext();
+        if (CASEngine* wrapper =
+                context ? CASEngine::FromScriptEngine(context->GetEngine()) : nullptr) {
+            if (!wrapper->CollectForScriptThread())
+                wrapper->CollectForBounds(context);
+        }
+    }
+    return MayTakeScriptBytes(bytes);
+}
+
 // Raises the script exception "<function>: <what>".
 void RaiseXmlRefusal(const char* function, const std::string& what) {
     if (asIScriptContext* context = asGetActiveContext())
@@ -268,7 +283,7 @@ SXmlNode* ParseXmlText(const char* function, const char* text, std::size_t lengt
         RaiseXmlRefusal(function, "text longer than " + std::to_string(kMaxBytes >> 20) + " MiB");
         return nullptr;
     }
-    if (!MayTakeScriptBytes(length * kParserBytesPerTextByte))
+    if (!MayTakeAfterCollecting(length * kParserBytesPerTextByte))
         return nullptr;
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = nullptr;
@@ -303,7 +318,8 @@ SXmlNode* ParseXmlText(const char* function, const char* text, std::size_t lengt
         RaiseXmlRefusal(function, "more than " + std::to_string(kMaxParsedNodes) + " nodes");
         return nullptr;
     }
-    if (!MayTakeScriptBytes(nodes * kParsedNodeBytes + attributes * kParsedAttributeBytes + length))
+    if (!MayTakeAfterCollecting(nodes * kParsedNodeBytes + attributes * kParsedAttributeBytes +
+                                length))
         return nullptr;
     CXmlNodeRef tree = CXmlTreeBuilder(*engine, *types).Convert(*root);
     // A part refused on the way (its exception raised) makes no tree.

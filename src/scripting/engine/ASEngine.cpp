@@ -1039,8 +1039,8 @@ bool CASEngine::CollectForScriptThread() {
     return m_collectionsEnded >= awaited && !m_stoppingThreads.load();
 }
 
-bool CASEngine::PostCollection(System::IThreadInvoker& invoker) {
-    m_collectionWanted.store(true);
+bool CASEngine::PostCollection(System::IThreadInvoker& invoker, bool full) {
+    (full ? m_collectionWanted : m_stepsWanted).store(true);
     if (m_collectionPosted.exchange(true))
         return true;
     auto collection = std::make_unique<CCollectionForThreads>(m_handOverTarget);
@@ -1059,17 +1059,60 @@ void CASEngine::AskForCollectionIfGrown() {
     asUINT held = 0;
     m_engine->GetGCStatistics(&held);
     if (held > std::max(kThreadCollectFloor, 2 * m_collectedSize.load()))
-        PostCollection(*invoker);
+        PostCollection(*invoker, false);
 }
 
 void CASEngine::CollectForThreads() {
     m_collectionPosted.store(false);
-    // Inside a run the collection could end what the run stands on: the run's end collects.
-    if (!m_engine || !m_collectionWanted.load() || AppEngine::CScriptRunCount::OnThisThread() > 0)
+    // Inside a run the collection could end what the run stands on: the run's end collects, and
+    // a worker that still grows asks for its steps again.
+    if (!m_engine || AppEngine::CScriptRunCount::OnThisThread() > 0)
         return;
-    m_collectionWanted.store(false);
-    if (!CollectWhole())
-        m_collectionWanted.store(true);
+    if (m_collectionWanted.exchange(false)) {
+        m_stepsWanted.store(false);
+        if (!CollectWhole())
+            m_collectionWanted.store(true);
+        return;
+    }
+    if (m_stepsWanted.exchange(false))
+        StepForThreads();
+}
+
+void CASEngine::StepForThreads() {
+    const CCollectorGate::CClosed closed(*m_collectorGate, std::chrono::milliseconds(kStepWaitMs));
+    if (!closed)
+        return;
+    asUINT held = 0;
+    asUINT destroyed = 0;
+    asUINT detected = 0;
+    m_engine->GetGCStatistics(&held, &destroyed, &detected);
+    const unsigned long long endedBefore = static_cast<unsigned long long>(destroyed) + detected;
+    {
+        const CLibraryWork work(*this);
+        const CCountedCollection blocks;
+        const CSpareContext spare(*this);
+        const System::IClock& clock = System::GetSteadyClock();
+        const long long until =
+            clock.GetCounter() + kThreadStepSliceMs * std::max(clock.GetFrequency() / 1000, 1ll);
+        constexpr asUINT kStepsPerLook = 256;
+        do
+            m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
+        while (clock.GetCounter() < until);
+    }
+    m_engine->GetGCStatistics(&held, &destroyed, &detected);
+    if (held <= std::max(kThreadCollectFloor, 2 * m_collectedSize.load()))
+        return;
+    // The detection of cycles goes on over many slices; slices that keep ending nothing end
+    // with a full collection, which also tells what the scripts now hold.
+    const bool ended = static_cast<unsigned long long>(destroyed) + detected != endedBefore;
+    m_idleSlices = ended ? 0 : m_idleSlices + 1;
+    if (m_idleSlices >= kIdleSlicesBeforeCollection) {
+        m_idleSlices = 0;
+        CollectWhole();
+        return;
+    }
+    if (System::IThreadInvoker* invoker = m_threadMessageInvoker.load())
+        PostCollection(*invoker, false);
 }
 
 void CASEngine::CollectWhileWaiting() {
@@ -1397,6 +1440,7 @@ void CASEngine::Shutdown() {
     m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
     m_collectedSize.store(0);
     m_collectionWanted.store(false);
+    m_stepsWanted.store(false);
     m_threadsStarted.store(false);
     m_collectForThreads.store(false);
     if (g_scriptThreadsPrepared.load())
@@ -1602,6 +1646,12 @@ void CASEngine::CollectAfterRun() {
         m_engine->GetGCStatistics(&held);
         if (held <= std::max(kCollectFloor, 2 * m_collectedSize.load()))
             return;
+        // While script threads run, what the collector gained is mostly theirs: a slice of steps
+        // ends it without holding this thread as long as a full collection of all of it.
+        if (m_collectForThreads.load()) {
+            StepForThreads();
+            return;
+        }
     }
     // A collection put off leaves the size that the last one which ran left (CollectWhole): the
     // next run's end tries again by it.

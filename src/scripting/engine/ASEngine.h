@@ -182,10 +182,17 @@ public:
     void CollectForThreads();
     // At a guard's look on a script thread: once the collector holds more than twice what the
     // last full collection left (and more than kThreadCollectFloor), the engine's thread is
-    // asked to collect, as its own runs' ends do (nothing waits for it): what a worker drops is
-    // collected while it runs, whether or not the engine's thread runs scripts.
+    // asked to step the collector (nothing waits for it): what a worker drops is collected while
+    // it runs, whether or not the engine's thread runs scripts.
     void AskForCollectionIfGrown();
     static constexpr unsigned kThreadCollectFloor = 8192;
+    // Those steps on the engine's thread, kThreadStepSliceMs at a time, posted again while the
+    // collector holds more than the growth allows and the steps end objects; once a slice ends
+    // none, a full collection ends the cycles (or finds the scripts hold more). A slice keeps
+    // the engine's thread, and the script threads, as briefly as a timer's tick.
+    void StepForThreads();
+    static constexpr long long kThreadStepSliceMs = 10;
+    static constexpr unsigned kIdleSlicesBeforeCollection = 64;
     // Whether a script thread waits for a collection; on the engine's thread inside a wait for a
     // script thread (which touches no object), the collection it waits for: a run that waits for
     // a worker never keeps it waiting for its collection. Nothing inside a collection or compile.
@@ -442,9 +449,9 @@ private:
     // was not had: the bound is judged at a later look), or none where none may run.
     enum class ECollection { Ran, PutOff, NotHere };
     ECollection CollectBeforeJudging(AngelScript::asIScriptContext* context, bool lineBoundary);
-    // Sets the collection wanted and posts it to the engine's thread unless one waits there;
-    // false when it could not be posted.
-    bool PostCollection(System::IThreadInvoker& invoker);
+    // Sets the full collection (or the steps) wanted and posts them to the engine's thread
+    // unless a post waits there; false when it could not be posted.
+    bool PostCollection(System::IThreadInvoker& invoker, bool full = true);
     // Back to the library's automatic collection once no script thread of the engine runs.
     void CollectAsSingleThreaded();
     // The collection as the engine goes (its modules discarded): steps within the time of a run
@@ -541,6 +548,10 @@ private:
     // Set while a script thread waits for a collection, and while one posted waits to run.
     std::atomic<bool> m_collectionWanted{false};
     std::atomic<bool> m_collectionPosted{false};
+    // Set while the steps that a worker's growth asked for wait to run.
+    std::atomic<bool> m_stepsWanted{false};
+    // The slices in a row that ended nothing (StepForThreads).
+    unsigned m_idleSlices = 0;
     // The option text the engine's registrations were made for (InitForLibrary).
     std::string m_libraryOptions;
     int m_anyHandleTypeId = 0;
