@@ -3,6 +3,7 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "core/files/Files.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/ReplacingRegistrar.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -75,8 +76,11 @@ std::string FileReadString(asUINT length, CScriptFile& self) {
     }
     if (!MayTakeScriptBytes(bytes))
         return {};
-    return Contained("file.readString", std::string(),
-                     [&] { return self.ReadString(static_cast<asUINT>(bytes)); });
+    return Contained("file.readString", std::string(), [&] {
+        // Read into a string of its own: the engine's collections go on meanwhile.
+        const CCollectorGate::CStepOut reading;
+        return self.ReadString(static_cast<asUINT>(bytes));
+    });
 }
 
 // One line up to its '\n' (kept) or the file's end, as the add-on reads it, but no further than

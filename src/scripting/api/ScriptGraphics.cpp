@@ -6,6 +6,7 @@
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ContainedCall.h"
+#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/RaisedReturns.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -660,7 +661,12 @@ BitmapWrapper* ScriptLoadImageFile(const std::string& path) {
         "LoadImageFile", static_cast<BitmapWrapper*>(nullptr), [&]() -> BitmapWrapper* {
             if (path.empty() || !IsReadableScriptResourceFile(path) || !MayDecodeImageFile(path))
                 return nullptr;
-            Graphics::CSharedNativeObject* record = Graphics::LoadImageFile(path.c_str(), nullptr);
+            Graphics::CSharedNativeObject* record = nullptr;
+            {
+                // The decode makes no script object: the engine's collections go on meanwhile.
+                const CCollectorGate::CStepOut decoding;
+                record = Graphics::LoadImageFile(path.c_str(), nullptr);
+            }
             if (!record)
                 return nullptr;
             Graphics::IBitmap* bitmap = nullptr;

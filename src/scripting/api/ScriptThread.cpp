@@ -67,6 +67,9 @@ struct SThreadWaitBound {
     // The deadline is the run's: when it passes, the run is stopped as one that ran too long.
     bool byRun = false;
     CASEngine* wrapper = nullptr;
+    // The engine whose own thread waits: it makes the collections that its script threads wait
+    // for meanwhile.
+    CASEngine* owner = nullptr;
 };
 
 SThreadWaitBound MakeThreadWaitBound(asIScriptEngine* engine, long long timeoutMs) {
@@ -79,6 +82,7 @@ SThreadWaitBound MakeThreadWaitBound(asIScriptEngine* engine, long long timeoutM
     CASEngine* wrapper = engine ? CASEngine::FromScriptEngine(engine) : nullptr;
     if (!wrapper || !wrapper->OnOwnerThread())
         return bound;
+    bound.owner = wrapper;
     const long long runLeftMs = wrapper->GetRunTimeLeftMs();
     if (runLeftMs < 0)
         return bound;
@@ -93,15 +97,38 @@ SThreadWaitBound MakeThreadWaitBound(asIScriptEngine* engine, long long timeoutM
     return bound;
 }
 
-// Waits until ready() holds or the bound passes: true when ready() holds.
+// How often a wait on the engine's own thread looks whether a script thread waits for a
+// collection.
+constexpr std::chrono::milliseconds kCollectionLookTurn{10};
+
+// Waits until ready() holds or the bound passes: true when ready() holds. On the engine's own
+// thread (`owner`) the wait makes the collections that script threads wait for meanwhile, with
+// the lock let go: the thread waited for may be one of them.
 template <class TReady>
 bool WaitForThreadSignal(std::condition_variable& signal, std::unique_lock<std::mutex>& lock,
-                         ThreadClock::time_point deadline, bool limited, TReady ready) {
-    if (!limited) {
-        signal.wait(lock, ready);
-        return true;
+                         ThreadClock::time_point deadline, bool limited, TReady ready,
+                         CASEngine* owner = nullptr) {
+    if (!owner) {
+        if (!limited) {
+            signal.wait(lock, ready);
+            return true;
+        }
+        return signal.wait_until(lock, deadline, ready);
     }
-    return signal.wait_until(lock, deadline, ready);
+    for (;;) {
+        ThreadClock::time_point turn = ThreadClock::now() + kCollectionLookTurn;
+        if (limited && deadline < turn)
+            turn = deadline;
+        if (signal.wait_until(lock, turn, ready))
+            return true;
+        if (limited && ThreadClock::now() >= deadline)
+            return ready();
+        if (owner->CollectionWanted()) {
+            lock.unlock();
+            owner->CollectWhileWaiting();
+            lock.lock();
+        }
+    }
 }
 
 // After a wait that the run's deadline ended: the run stops now, as one that ran too long.
@@ -110,6 +137,12 @@ void StopThreadWaiterRun(const SThreadWaitBound& bound) {
         return;
     if (asIScriptContext* context = asGetActiveContext())
         bound.wrapper->StopOverdueRun(*context);
+}
+
+// The collector gate of the engine, for a wait on the calling thread (CCollectorGate::CWaiting).
+CCollectorGate* GateOf(asIScriptEngine* engine) {
+    CASEngine* wrapper = engine ? CASEngine::FromScriptEngine(engine) : nullptr;
+    return wrapper ? wrapper->GetCollectorGate() : nullptr;
 }
 
 std::shared_ptr<SScriptThreadRuns> FindThreadRuns(asIScriptEngine* engine) {
@@ -177,10 +210,11 @@ public:
         const SThreadWaitBound bound = MakeThreadWaitBound(engine, timeoutMs);
         CScriptAny* message = nullptr;
         {
-            const CCollectorGate::CStepOut waiting;
+            const CCollectorGate::CWaiting waiting(GateOf(engine));
             std::unique_lock lock(m_mutex);
-            if (WaitForThreadSignal(m_arrived, lock, bound.deadline, bound.limited,
-                                    [&] { return !m_messages.empty() || runs.stopping.load(); }))
+            if (WaitForThreadSignal(
+                    m_arrived, lock, bound.deadline, bound.limited,
+                    [&] { return !m_messages.empty() || runs.stopping.load(); }, bound.owner))
                 message = TakeFirst();
         }
         if (!message && !runs.stopping.load())
@@ -202,11 +236,12 @@ public:
             {
                 CScriptAny* message = nullptr;
                 {
-                    const CCollectorGate::CStepOut waiting;
+                    const CCollectorGate::CWaiting waiting(GateOf(engine));
                     std::unique_lock lock(m_mutex);
-                    if (WaitForThreadSignal(m_arrived, lock, bound.deadline, true, [&] {
-                            return !m_messages.empty() || runs.stopping.load();
-                        }))
+                    if (WaitForThreadSignal(
+                            m_arrived, lock, bound.deadline, true,
+                            [&] { return !m_messages.empty() || runs.stopping.load(); },
+                            bound.owner))
                         message = TakeFirst();
                 }
                 if (message)
@@ -436,14 +471,16 @@ public:
     int Wait(asINT64 timeout) {
         const SThreadWaitBound bound = MakeThreadWaitBound(ActiveEngine(), timeout);
         std::thread ended;
-        // The thread waited for may be paused for a collection that waits for this one.
-        const CCollectorGate::CStepOut waiting;
+        // The thread waited for may be paused for a collection that waits for this one, or wait
+        // for the collection that this wait is part of (a destructor that stops its worker).
+        const CCollectorGate::CWaiting waiting(GateOf(ActiveEngine()));
         {
             std::unique_lock lock(m_stateMutex);
             if (!m_osThread.joinable())
                 return -1;
-            WaitForThreadSignal(m_runEnded, lock, bound.deadline, bound.limited,
-                                [&] { return !m_running || m_runs->stopping.load(); });
+            WaitForThreadSignal(
+                m_runEnded, lock, bound.deadline, bound.limited,
+                [&] { return !m_running || m_runs->stopping.load(); }, bound.owner);
             if (m_runs->stopping.load())
                 return -1;
             if (!m_running)
@@ -706,6 +743,14 @@ void StopScriptThreads(asIScriptEngine* engine) {
     // Runs whose thread let go of itself end on their own.
     std::unique_lock lock(runs->mutex);
     runs->ended.wait(lock, [&] { return runs->underWay == 0; });
+}
+
+bool ScriptThreadsRun(asIScriptEngine* engine) {
+    const std::shared_ptr<SScriptThreadRuns> runs = FindThreadRuns(engine);
+    if (!runs)
+        return false;
+    const std::lock_guard lock(runs->mutex);
+    return runs->underWay > 0;
 }
 
 } // namespace Tovik::AngelScriptEngine

@@ -24,4 +24,8 @@ void RegisterScriptThread(AngelScript::asIScriptEngine* engine);
 // system() waits for) is waited for. Nothing for an engine without the type.
 void StopScriptThreads(AngelScript::asIScriptEngine* engine);
 
+// Whether a run of the engine's script threads is under way (from its run call to the last step
+// of its thread); false for an engine without the type.
+bool ScriptThreadsRun(AngelScript::asIScriptEngine* engine);
+
 } // namespace Tovik::AngelScriptEngine

@@ -179,8 +179,10 @@ constexpr std::size_t kParsedNodeBytes = 512;
 constexpr std::size_t kParsedAttributeBytes = 128;
 // The most nodes one parsed tree may hold: as many as one written document may.
 constexpr std::size_t kMaxParsedNodes = kMaxWrittenNodes;
-// How many nodes are made between two looks at the run's deadline.
+// How many nodes are made between two looks at the run's deadline, and between two pauses for a
+// collection that waits for a script thread.
 constexpr std::size_t kNodesBetweenLooks = 4096;
+constexpr std::size_t kNodesBetweenPauses = 256;
 
 // One conversion of a parsed document into a script tree, which ends (answering null) at the
 // run's deadline, or a script thread's at the engine's stop, as the guard would stop the run
@@ -196,7 +198,12 @@ public:
     // deeper than its element bound, which bounds the recursion.
     CXmlNodeRef Convert(const tinyxml2::XMLNode& source) {
         const int type = XmlNodeTypeOf(source);
-        if (type < 0 || m_stopped || (++m_made % kNodesBetweenLooks == 0 && Overdue()))
+        if (type < 0 || m_stopped)
+            return nullptr;
+        // Every node made so far is whole and held (by its parent's array, or the caller).
+        if (++m_made % kNodesBetweenPauses == 0)
+            CCollectorGate::PauseHere();
+        if (m_made % kNodesBetweenLooks == 0 && Overdue())
             return nullptr;
         CXmlNodeRef node = NewXmlNode(m_engine, m_types);
         if (!node)
@@ -258,6 +265,21 @@ private:
     bool m_stopped = false;
 };
 
+// MayTakeScriptBytes where the parse has made no script object yet: a request that the budgets
+// would refuse has the run's garbage collected first (a script thread's by the engine's thread),
+// and is weighed again.
+bool MayTakeAfterCollecting(std::size_t bytes) {
+    if (RefusesBoundedScriptRequest(bytes)) {
+        asIScriptContext* context = asGetActiveContext();
+        if (CASEngine* wrapper =
+                context ? CASEngine::FromScriptEngine(context->GetEngine()) : nullptr) {
+            if (!wrapper->CollectForScriptThread())
+                wrapper->CollectForBounds(context);
+        }
+    }
+    return MayTakeScriptBytes(bytes);
+}
+
 // Raises the script exception "<function>: <what>".
 void RaiseXmlRefusal(const char* function, const std::string& what) {
     if (asIScriptContext* context = asGetActiveContext())
@@ -279,35 +301,43 @@ SXmlNode* ParseXmlText(const char* function, const char* text, std::size_t lengt
         RaiseXmlRefusal(function, "text longer than " + std::to_string(kMaxBytes >> 20) + " MiB");
         return nullptr;
     }
-    if (!MayTakeScriptBytes(length * kParserBytesPerTextByte))
+    if (!MayTakeAfterCollecting(length * kParserBytesPerTextByte))
         return nullptr;
     tinyxml2::XMLDocument document;
-    if (document.Parse(text, length) != tinyxml2::XML_SUCCESS)
-        return nullptr;
-    const tinyxml2::XMLElement* root = document.FirstChildElement();
-    if (!root)
-        return nullptr;
-    // Counted without native recursion: a walk down first children, then along siblings.
+    const tinyxml2::XMLElement* root = nullptr;
     std::size_t nodes = 0;
     std::size_t attributes = 0;
-    for (const tinyxml2::XMLNode* node = root; node;) {
-        if (XmlNodeTypeOf(*node) >= 0 && ++nodes > kMaxParsedNodes) {
-            RaiseXmlRefusal(function, "more than " + std::to_string(kMaxParsedNodes) + " nodes");
+    {
+        // The parser's document is no script object: the engine's collections go on meanwhile.
+        const CCollectorGate::CStepOut parsing;
+        if (document.Parse(text, length) != tinyxml2::XML_SUCCESS)
             return nullptr;
+        root = document.FirstChildElement();
+        if (!root)
+            return nullptr;
+        // Counted without native recursion: a walk down first children, then along siblings.
+        for (const tinyxml2::XMLNode* node = root; node;) {
+            if (XmlNodeTypeOf(*node) >= 0 && ++nodes > kMaxParsedNodes)
+                break;
+            if (const tinyxml2::XMLElement* element = node->ToElement()) {
+                for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
+                    ++attributes;
+            }
+            if (const tinyxml2::XMLNode* child = node->FirstChild()) {
+                node = child;
+                continue;
+            }
+            while (node && node != root && !node->NextSibling())
+                node = node->Parent();
+            node = node && node != root ? node->NextSibling() : nullptr;
         }
-        if (const tinyxml2::XMLElement* element = node->ToElement()) {
-            for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a; a = a->Next())
-                ++attributes;
-        }
-        if (const tinyxml2::XMLNode* child = node->FirstChild()) {
-            node = child;
-            continue;
-        }
-        while (node && node != root && !node->NextSibling())
-            node = node->Parent();
-        node = node && node != root ? node->NextSibling() : nullptr;
     }
-    if (!MayTakeScriptBytes(nodes * kParsedNodeBytes + attributes * kParsedAttributeBytes + length))
+    if (nodes > kMaxParsedNodes) {
+        RaiseXmlRefusal(function, "more than " + std::to_string(kMaxParsedNodes) + " nodes");
+        return nullptr;
+    }
+    if (!MayTakeAfterCollecting(nodes * kParsedNodeBytes + attributes * kParsedAttributeBytes +
+                                length))
         return nullptr;
     CXmlNodeRef tree = CXmlTreeBuilder(*engine, *types).Convert(*root);
     // A part refused on the way (its exception raised) makes no tree.
@@ -328,7 +358,12 @@ SXmlNode* ScriptXmlParseFile(const std::string& file) {
         // Regular files of a bounded size only: a pipe or a device would block or exhaust the
         // thread.
         std::unique_ptr<char[]> text;
-        if (!AppEngine::CSkinModelFactory::ReadFileText(file.c_str(), text, nullptr) || !text)
+        bool read = false;
+        {
+            const CCollectorGate::CStepOut reading;
+            read = AppEngine::CSkinModelFactory::ReadFileText(file.c_str(), text, nullptr);
+        }
+        if (!read || !text)
             return nullptr;
         return ParseXmlText("XmlParseFile", text.get(), std::strlen(text.get()));
     });

@@ -347,6 +347,21 @@ private:
     std::weak_ptr<CASEngine*> m_engine;
 };
 
+// The collection that a script thread asked for, on the engine's thread; nothing once the
+// wrapper is gone.
+class CCollectionForThreads final : public Core::ICommand {
+public:
+    explicit CCollectionForThreads(std::weak_ptr<CASEngine*> engine)
+        : m_engine(std::move(engine)) {}
+    void Execute() override {
+        if (const std::shared_ptr<CASEngine*> engine = m_engine.lock())
+            (*engine)->CollectForThreads();
+    }
+
+private:
+    std::weak_ptr<CASEngine*> m_engine;
+};
+
 void TakeSortException(asIScriptContext* context, void*) {
     if (context)
         TakeNestedException(*context);
@@ -600,6 +615,7 @@ public:
         }
         SetCurrentRunBudget(&m_budget);
         m_outermost = true;
+        engine.CollectAsSingleThreaded();
         // The engine's own context looks at the new budget at its first stop.
         if (engine.m_contextGuard) {
             EndQuiet(*engine.m_context);
@@ -609,7 +625,8 @@ public:
     ~CRunScope() {
         if (!m_outermost)
             return;
-        if (m_collectAfter && (m_engine.m_collectAfterRuns || m_engine.m_collectForThreads.load()))
+        if (m_collectAfter && (m_engine.m_collectAfterRuns || m_engine.m_collectForThreads.load() ||
+                               m_engine.m_collectionWanted.load()))
             m_engine.CollectAfterRun();
         // What a run stopped for its instances let go keeps the class past its bound until the
         // collector ends it, which it would do one link of a chain at a time.
@@ -684,6 +701,8 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     guard.stopsSinceDeepCounts += guard.stopsOfLook;
     ++guard.looksSinceCounts;
     const bool scriptThread = budget && budget->scriptThread;
+    if (scriptThread)
+        const_cast<CASEngine*>(this)->AskForCollectionIfGrown();
     const auto findPast = [&context, scriptThread](bool deep) {
         SPastItsBound past = FindPastItsBound(context, deep, scriptThread);
         // What a collection or a stopped run lets go is ending the counts, not growing them.
@@ -751,14 +770,27 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     };
     EReason reason = judge();
     // The counts and the heap hold the run's garbage too until the collector ends it: they stop
-    // the run only for what it still holds after a collection.
-    if (reason != EReason::None && reason != EReason::Time &&
-        const_cast<CASEngine*>(this)->CollectForBounds(&context)) {
-        if (past)
-            past = findPast(true);
+    // the run only for what it still holds after a collection that ran. One put off (a script
+    // thread kept the gate) leaves the judgement to the next look.
+    if (reason != EReason::None && reason != EReason::Time) {
+        const ECollection collected =
+            const_cast<CASEngine*>(this)->CollectBeforeJudging(&context, true);
         now = System::GetSteadyClock().GetCounter();
-        budget->lastLook = now;
-        reason = judge();
+        if (collected == ECollection::PutOff && RunTimeLeft(*budget, now) > 0) {
+            guard.countdown = guard.stopsOfLook = 1;
+            return;
+        }
+        if (collected == ECollection::PutOff) {
+            // Put off until the run's time was spent: the run stops for its time.
+            past = {};
+            reason = EReason::Time;
+        } else if (collected == ECollection::Ran) {
+            if (past)
+                past = findPast(true);
+            now = System::GetSteadyClock().GetCounter();
+            budget->lastLook = now;
+            reason = judge();
+        }
     }
     if (reason == EReason::None) {
         // A run that only loops, its looks as far apart as they go and still quick, runs on
@@ -959,22 +991,145 @@ void CASEngine::StopOverdueRun(asIScriptContext& context) {
 }
 
 bool CASEngine::CollectForBounds(asIScriptContext* context) {
-    // Script threads, and runs of the engine on another thread, run beside the collection.
+    return CollectBeforeJudging(context, false) == ECollection::Ran;
+}
+
+CASEngine::ECollection CASEngine::CollectBeforeJudging(asIScriptContext* context,
+                                                       bool lineBoundary) {
     SRunBudget* budget = FindRunBudget(this);
-    if (!m_engine || !budget || budget->scriptThread || !OnOwnerThread() ||
-        budget->boundCollections >= kBoundCollectionsPerRun || CountedCompileUnderWay() ||
-        (context && RunsDestructor(*context)))
-        return false;
-    ++budget->boundCollections;
+    if (!m_engine || !budget || CountedCompileUnderWay() || (context && RunsDestructor(*context)))
+        return ECollection::NotHere;
+    // A script thread has the engine's thread collect for it, where it changes nothing that the
+    // collection reads.
+    if (budget->scriptThread)
+        return lineBoundary && CollectForScriptThread() ? ECollection::Ran : ECollection::NotHere;
+    // Runs of the engine on another thread run beside the collection.
+    if (!OnOwnerThread() || budget->boundCollections >= kBoundCollectionsPerRun)
+        return ECollection::NotHere;
     const System::IClock& clock = System::GetSteadyClock();
     const long long started = clock.GetCounter();
-    CollectGarbage();
+    if (!CollectWhole())
+        return ECollection::PutOff;
+    ++budget->boundCollections;
     const long long spent = clock.GetCounter() - started;
     if (budget->deadline != SRunBudget::kNoDeadline) {
         budget->deadline += spent;
         budget->backstop += spent;
     }
+    return ECollection::Ran;
+}
+
+bool CASEngine::CollectForScriptThread() {
+    System::IThreadInvoker* invoker = m_threadMessageInvoker.load();
+    if (!m_engine || !invoker || OnOwnerThread() || m_stoppingThreads.load())
+        return false;
+    unsigned long long awaited = 0;
+    {
+        const std::lock_guard lock(m_collectionsMutex);
+        // One under way may have begun before what the thread dropped: the next one ends it.
+        awaited = m_collectionsBegun + 1;
+    }
+    if (!PostCollection(*invoker))
+        return false;
+    const CCollectorGate::CStepOut waiting;
+    std::unique_lock lock(m_collectionsMutex);
+    m_collectionsChanged.wait_for(lock, std::chrono::milliseconds(kThreadCollectionWaitMs), [&] {
+        return m_collectionsEnded >= awaited || m_stoppingThreads.load();
+    });
+    return m_collectionsEnded >= awaited && !m_stoppingThreads.load();
+}
+
+bool CASEngine::PostCollection(System::IThreadInvoker& invoker, bool full) {
+    (full ? m_collectionWanted : m_stepsWanted).store(true);
+    if (m_collectionPosted.exchange(true))
+        return true;
+    auto collection = std::make_unique<CCollectionForThreads>(m_handOverTarget);
+    if (!invoker.InvokeAsync(collection.get(), true)) {
+        m_collectionPosted.store(false);
+        return false;
+    }
+    collection.release();
     return true;
+}
+
+void CASEngine::AskForCollectionIfGrown() {
+    System::IThreadInvoker* invoker = m_threadMessageInvoker.load();
+    if (!m_engine || !invoker || m_collectionPosted.load() || m_stoppingThreads.load())
+        return;
+    asUINT held = 0;
+    m_engine->GetGCStatistics(&held);
+    if (held > std::max(kThreadCollectFloor, 2 * m_collectedSize.load()))
+        PostCollection(*invoker, false);
+}
+
+void CASEngine::CollectForThreads() {
+    m_collectionPosted.store(false);
+    // Inside a run the collection could end what the run stands on: the run's end collects, and
+    // a worker that still grows asks for its steps again.
+    if (!m_engine || AppEngine::CScriptRunCount::OnThisThread() > 0)
+        return;
+    if (m_collectionWanted.exchange(false)) {
+        m_stepsWanted.store(false);
+        if (!CollectWhole())
+            m_collectionWanted.store(true);
+        return;
+    }
+    if (m_stepsWanted.exchange(false))
+        StepForThreads();
+}
+
+void CASEngine::StepForThreads() {
+    const CCollectorGate::CClosed closed(*m_collectorGate, std::chrono::milliseconds(kStepWaitMs));
+    if (!closed)
+        return;
+    asUINT held = 0;
+    asUINT destroyed = 0;
+    asUINT detected = 0;
+    m_engine->GetGCStatistics(&held, &destroyed, &detected);
+    const unsigned long long endedBefore = static_cast<unsigned long long>(destroyed) + detected;
+    {
+        const CLibraryWork work(*this);
+        const CCountedCollection blocks;
+        const CSpareContext spare(*this);
+        const System::IClock& clock = System::GetSteadyClock();
+        const long long until =
+            clock.GetCounter() + kThreadStepSliceMs * std::max(clock.GetFrequency() / 1000, 1ll);
+        constexpr asUINT kStepsPerLook = 256;
+        do
+            m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
+        while (clock.GetCounter() < until);
+    }
+    m_engine->GetGCStatistics(&held, &destroyed, &detected);
+    if (held <= std::max(kThreadCollectFloor, 2 * m_collectedSize.load()))
+        return;
+    // The detection of cycles goes on over many slices; slices that keep ending nothing end
+    // with a full collection, which also tells what the scripts now hold.
+    const bool ended = static_cast<unsigned long long>(destroyed) + detected != endedBefore;
+    m_idleSlices = ended ? 0 : m_idleSlices + 1;
+    if (m_idleSlices >= kIdleSlicesBeforeCollection) {
+        m_idleSlices = 0;
+        CollectWhole();
+        return;
+    }
+    if (System::IThreadInvoker* invoker = m_threadMessageInvoker.load())
+        PostCollection(*invoker, false);
+}
+
+void CASEngine::CollectWhileWaiting() {
+    if (!m_engine || !OnOwnerThread() || CountedCompileUnderWay() ||
+        !m_collectionWanted.exchange(false))
+        return;
+    if (!CollectWhole())
+        m_collectionWanted.store(true);
+}
+
+void CASEngine::CollectAsSingleThreaded() {
+    if (!m_collectForThreads.load() || !m_engine || ScriptThreadsRun(m_engine))
+        return;
+    // No script thread runs, and only this thread starts one now.
+    m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, 1);
+    m_collectForThreads.store(false);
+    m_threadsStarted.store(false);
 }
 
 void CASEngine::LogFromAnyThread(int type, const std::string& text, bool printed) {
@@ -1232,6 +1387,9 @@ void CASEngine::StopThreads() {
         return;
     m_stoppingThreads.store(true);
     CQuietRuns::HurryAll();
+    // A thread that waits for a collection learns of the stop at once.
+    { const std::lock_guard lock(m_collectionsMutex); }
+    m_collectionsChanged.notify_all();
     StopScriptThreads(m_engine);
     m_stoppingThreads.store(false);
     FlushThreadMessages();
@@ -1280,7 +1438,9 @@ void CASEngine::Shutdown() {
         *m_check = {};
     }
     m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
-    m_collectedSize = 0;
+    m_collectedSize.store(0);
+    m_collectionWanted.store(false);
+    m_stepsWanted.store(false);
     m_threadsStarted.store(false);
     m_collectForThreads.store(false);
     if (g_scriptThreadsPrepared.load())
@@ -1353,16 +1513,35 @@ void CASEngine::CollectGarbageStep() {
 }
 
 void CASEngine::CollectGarbage() {
+    CollectWhole();
+}
+
+bool CASEngine::CollectWhole() {
     if (!m_engine)
-        return;
+        return false;
     const CCollectorGate::CClosed closed(*m_collectorGate,
                                          std::chrono::milliseconds(kFullCollectionWaitMs));
     if (!closed)
-        return;
-    const CLibraryWork work(*this);
-    const CCountedCollection blocks;
-    const CSpareContext spare(*this);
-    m_chains->Collect();
+        return false;
+    {
+        const std::lock_guard lock(m_collectionsMutex);
+        ++m_collectionsBegun;
+    }
+    {
+        const CLibraryWork work(*this);
+        const CCountedCollection blocks;
+        const CSpareContext spare(*this);
+        m_chains->Collect();
+    }
+    asUINT held = 0;
+    m_engine->GetGCStatistics(&held);
+    m_collectedSize.store(held);
+    {
+        const std::lock_guard lock(m_collectionsMutex);
+        ++m_collectionsEnded;
+    }
+    m_collectionsChanged.notify_all();
+    return true;
 }
 
 CASEngine::CSpareContext::CSpareContext(CASEngine& engine)
@@ -1460,14 +1639,24 @@ void CASEngine::CollectAtEnd() {
 void CASEngine::CollectAfterRun() {
     if (!m_engine)
         return;
-    CollectGarbageStep();
     asUINT held = 0;
-    m_engine->GetGCStatistics(&held);
-    if (held <= std::max(kCollectFloor, 2 * m_collectedSize))
-        return;
-    CollectGarbage();
-    m_engine->GetGCStatistics(&held);
-    m_collectedSize = held;
+    const bool wanted = m_collectionWanted.exchange(false);
+    if (!wanted) {
+        CollectGarbageStep();
+        m_engine->GetGCStatistics(&held);
+        if (held <= std::max(kCollectFloor, 2 * m_collectedSize.load()))
+            return;
+        // While script threads run, what the collector gained is mostly theirs: a slice of steps
+        // ends it without holding this thread as long as a full collection of all of it.
+        if (m_collectForThreads.load()) {
+            StepForThreads();
+            return;
+        }
+    }
+    // A collection put off leaves the size that the last one which ran left (CollectWhole): the
+    // next run's end tries again by it.
+    if (!CollectWhole() && wanted)
+        m_collectionWanted.store(true);
 }
 
 bool CASEngine::PrepareModule() {
@@ -1906,8 +2095,13 @@ void CASEngine::StopAfterCommand() {
 int CASEngine::System(const std::string& command) {
     return Contained("system", -1, [&] {
         const std::function<bool()> mayGoOn = CommandMayGoOn();
-        const auto result = static_cast<int>(Tovik::System::ExecuteCommand(
-            command.empty() ? nullptr : command.c_str(), nullptr, {}, mayGoOn));
+        int result = -1;
+        {
+            // The wait touches no script object: the engine's collections go on meanwhile.
+            const CCollectorGate::CStepOut waiting;
+            result = static_cast<int>(Tovik::System::ExecuteCommand(
+                command.empty() ? nullptr : command.c_str(), nullptr, {}, mayGoOn));
+        }
         if (!mayGoOn())
             StopAfterCommand();
         return result;
@@ -1922,14 +2116,19 @@ int CASEngine::SystemWithOutput(const std::string& command, std::string& output)
         std::string captured;
         bool cut = false;
         const std::function<bool()> mayGoOn = CommandMayGoOn();
-        const unsigned result = Tovik::System::ExecuteCommand(
-            command.empty() ? nullptr : command.c_str(), &captured,
-            [&cut](std::size_t bytes) {
-                // The library copies the output into the script's string once more.
-                cut = RefusesBoundedScriptRequest(2 * bytes);
-                return !cut;
-            },
-            mayGoOn);
+        unsigned result = 0;
+        {
+            // The output goes to a string of its own until the command ends.
+            const CCollectorGate::CStepOut waiting;
+            result = Tovik::System::ExecuteCommand(
+                command.empty() ? nullptr : command.c_str(), &captured,
+                [&cut](std::size_t bytes) {
+                    // The library copies the output into the script's string once more.
+                    cut = RefusesBoundedScriptRequest(2 * bytes);
+                    return !cut;
+                },
+                mayGoOn);
+        }
         output = std::move(captured);
         if (cut)
             RaiseScriptOutOfMemory();

@@ -5,6 +5,7 @@
 #include "scripting/engine/ScriptLimits.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -137,10 +138,12 @@ public:
     // every destructor sees what it held, and a dropped list of 100,000 links ends in one
     // detection, where the collector alone would take one sweep of all it holds per link.
     // Nothing but the library's collector ends an object that the collector alone holds. While
-    // script threads run, a collection waits for them to pause at a line boundary (a step a few
-    // milliseconds, a full cycle kFullCollectionWaitMs at most) and is left for later when one
-    // stays in a native call longer; on a script thread, and inside the collector's own work (a
-    // destructor it runs), it does nothing.
+    // script threads run, a collection waits for them to pause at a line boundary, or in a
+    // native call that waits or works on nothing of the collector's (a step a few milliseconds,
+    // a full cycle kFullCollectionWaitMs at most), and is left for later when one stays longer
+    // where it cannot pause; on a script thread, and inside the collector's own work (a
+    // destructor it runs), it does nothing. A destructor that it runs may wait for a script
+    // thread (CCollectorGate::CWaiting).
     virtual void CollectGarbageStep();
     virtual void CollectGarbage();
     static constexpr long long kStepWaitMs = 2;
@@ -151,8 +154,8 @@ public:
     // Makes every outermost run of this wrapper on a thread end with CollectGarbageStep (never
     // a nested run): an owner that turned automatic collection off keeps it going this way. A
     // step does little while runs keep adding objects, so once the collector holds more than
-    // twice what it held after its last full cycle (and more than kCollectFloor), the run ends
-    // with a full cycle instead.
+    // twice what it held after its last full cycle that ran (and more than kCollectFloor), or a
+    // script thread waits for a collection, the run ends with a full cycle instead.
     void SetCollectAfterRuns(bool collect) { m_collectAfterRuns = collect; }
     static constexpr unsigned kCollectFloor = 512;
 
@@ -162,7 +165,39 @@ public:
     // On the thread that starts a script thread, before it starts: the first one turns the
     // library's automatic collection (steps on whichever thread makes an object) into steps on
     // the engine's thread, at the end of each of its outermost runs as SetCollectAfterRuns does.
+    // The first outermost run on the engine's thread after every script thread's run ended turns
+    // it back on: the garbage of an engine whose threads ended is collected as a single-threaded
+    // engine's is.
     void BeforeScriptThreadStarts();
+    // On a script thread of the engine, where it makes or changes no object (a guard's look):
+    // has the engine's thread collect (posted through the invoker of SetThreadMessageInvoker)
+    // and waits, its share of the gate let go, for a full collection that began after the call,
+    // kThreadCollectionWaitMs at most. True when one ran; false at once without an invoker, at
+    // the engine's stop and on the engine's own thread. A skin whose own thread runs no script
+    // collects for its threads this way.
+    bool CollectForScriptThread();
+    static constexpr long long kThreadCollectionWaitMs = 4000;
+    // The collection that a script thread asked for, posted to the engine's thread; left to the
+    // end of the run when one is under way there.
+    void CollectForThreads();
+    // At a guard's look on a script thread: once the collector holds more than twice what the
+    // last full collection left (and more than kThreadCollectFloor), the engine's thread is
+    // asked to step the collector (nothing waits for it): what a worker drops is collected while
+    // it runs, whether or not the engine's thread runs scripts.
+    void AskForCollectionIfGrown();
+    static constexpr unsigned kThreadCollectFloor = 8192;
+    // Those steps on the engine's thread, kThreadStepSliceMs at a time, posted again while the
+    // collector holds more than the growth allows and the steps end objects; once a slice ends
+    // none, a full collection ends the cycles (or finds the scripts hold more). A slice keeps
+    // the engine's thread, and the script threads, as briefly as a timer's tick.
+    void StepForThreads();
+    static constexpr long long kThreadStepSliceMs = 10;
+    static constexpr unsigned kIdleSlicesBeforeCollection = 64;
+    // Whether a script thread waits for a collection; on the engine's thread inside a wait for a
+    // script thread (which touches no object), the collection it waits for: a run that waits for
+    // a worker never keeps it waiting for its collection. Nothing inside a collection or compile.
+    bool CollectionWanted() const { return m_collectionWanted.load(); }
+    void CollectWhileWaiting();
     // What the engine's script threads hold while they run (GarbageChains.h).
     CCollectorGate* GetCollectorGate() const { return m_collectorGate.get(); }
 
@@ -408,6 +443,17 @@ private:
     int RunLocalScript(const char* code, void* result, int typeId);
     // The collection at the end of an outermost run (SetCollectAfterRuns).
     void CollectAfterRun();
+    // The full collection of CollectGarbage: true when it ran (the gate was had).
+    bool CollectWhole();
+    // What a bound's look got before it judges: a collection that ran, one put off (the gate
+    // was not had: the bound is judged at a later look), or none where none may run.
+    enum class ECollection { Ran, PutOff, NotHere };
+    ECollection CollectBeforeJudging(AngelScript::asIScriptContext* context, bool lineBoundary);
+    // Sets the full collection (or the steps) wanted and posts them to the engine's thread
+    // unless a post waits there; false when it could not be posted.
+    bool PostCollection(System::IThreadInvoker& invoker, bool full = true);
+    // Back to the library's automatic collection once no script thread of the engine runs.
+    void CollectAsSingleThreaded();
     // The collection as the engine goes (its modules discarded): steps within the time of a run
     // (kCollectAtEndMs at most) and a few sweeps, then a full cycle that ends the chains whole;
     // past the time, the handles of what is left are let go so that one sweep ends it.
@@ -491,8 +537,21 @@ private:
     bool m_graphicsRegistered = false;
     bool m_guiRegistered = false;
     bool m_collectAfterRuns = false;
-    // What the collector held after the last full cycle that a run's end made.
-    unsigned m_collectedSize = 0;
+    // What the collector held after the last full cycle that ran (read on script threads too).
+    std::atomic<unsigned> m_collectedSize{0};
+    // The full collections begun and ended (CollectWhole), for the script threads that wait for
+    // one (CollectForScriptThread).
+    std::mutex m_collectionsMutex;
+    std::condition_variable m_collectionsChanged;
+    unsigned long long m_collectionsBegun = 0;
+    unsigned long long m_collectionsEnded = 0;
+    // Set while a script thread waits for a collection, and while one posted waits to run.
+    std::atomic<bool> m_collectionWanted{false};
+    std::atomic<bool> m_collectionPosted{false};
+    // Set while the steps that a worker's growth asked for wait to run.
+    std::atomic<bool> m_stepsWanted{false};
+    // The slices in a row that ended nothing (StepForThreads).
+    unsigned m_idleSlices = 0;
     // The option text the engine's registrations were made for (InitForLibrary).
     std::string m_libraryOptions;
     int m_anyHandleTypeId = 0;

@@ -53,7 +53,28 @@ public:
         CCollectorGate* m_gate = nullptr;
     };
 
+    // Around a wait of the calling thread for what a script thread does (a message, a thread's
+    // end): on a script thread its share goes meanwhile (CStepOut); on the thread that holds the
+    // gate closed (a destructor that a collection runs, stopping the worker it wraps) the gate
+    // opens meanwhile, so that the thread waited for reaches what is waited for, and closes again
+    // after, once every share has gone: the collection goes on with no script thread running, as
+    // it does after a destructor's own script code. Nothing for a null gate.
+    class CWaiting {
+    public:
+        explicit CWaiting(CCollectorGate* gate);
+        ~CWaiting();
+        CWaiting(const CWaiting&) = delete;
+        CWaiting& operator=(const CWaiting&) = delete;
+
+    private:
+        CStepOut m_stepOut;
+        CCollectorGate* m_opened = nullptr;
+        int m_depth = 0;
+    };
+
     // At a guard's look on a script thread: waits out a collection that waits for the thread.
+    // Native work that makes many objects calls it between two of them too, where every object it
+    // made is whole and held.
     static void PauseHere();
 
     // The collector's side: closed once no script thread holds a share, waiting at most `wait`;
@@ -76,6 +97,10 @@ private:
     void Leave();
     bool Close(std::chrono::milliseconds wait);
     void Open();
+    // CWaiting on the closing thread: the depth the gate was closed to (0: not closed here), and
+    // the close after the wait, without a time limit.
+    int OpenForWait();
+    void CloseAfterWait(int depth);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -1,6 +1,7 @@
 #include "scripting/engine/RaisedReturns.h"
 
 #include "scripting/engine/ASEngine.h"
+#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
@@ -214,6 +215,8 @@ bool SortNatively(CScriptArray& array, asUINT startAt, asUINT count, bool ascend
     if (!AddOnSortRange(array, startAt, count, from, to))
         return true;
     void* buffer = array.GetBuffer();
+    // An array of numbers or strings is nothing the collector reads: its collections go on.
+    const CCollectorGate::CStepOut sorting;
     if (text) {
         // The array holds its strings by pointer: they change places, not contents.
         const auto less = [ascending](const void* a, const void* b) {

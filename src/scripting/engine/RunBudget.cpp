@@ -24,7 +24,14 @@ thread_local const void* t_compileContext = nullptr;
 // Whether the library's compiler is what asks for a block: a compile is under way on this thread
 // and no script code runs inside it.
 bool CompilerAsks() {
-    return t_compile && AngelScript::asGetActiveContext() == t_compileContext;
+    // The library's first look at the active context on a thread takes a block of its own.
+    static thread_local bool t_asking = false;
+    if (!t_compile || t_asking)
+        return false;
+    t_asking = true;
+    const bool asks = AngelScript::asGetActiveContext() == t_compileContext;
+    t_asking = false;
+    return asks;
 }
 
 // What each block of the library's memory functions starts with: the run it was counted to
@@ -75,13 +82,17 @@ void ChargeAgain(CRunHeld& run, long long bytes) {
 void* CountedScriptAlloc(std::size_t size) {
     if (size > SIZE_MAX - sizeof(SBlockHeader))
         return nullptr;
-    if (size >= kBoundedScriptRequestBytes && !CompilerAsks() && RefusesScriptRequest(size))
+    // The collector's own blocks are the library's bookkeeping.
+    const bool collectorAsks = t_compile && t_compile->IsCollection() && CompilerAsks();
+    if (size >= kBoundedScriptRequestBytes && !collectorAsks && !CompilerAsks() &&
+        RefusesScriptRequest(size))
         return nullptr;
     void* raw = std::malloc(size + sizeof(SBlockHeader));
     if (!raw)
         return nullptr;
     auto* header = new (raw) SBlockHeader{nullptr, size};
-    header->run = ChargeInnermostRun(static_cast<long long>(size));
+    if (!collectorAsks)
+        header->run = ChargeInnermostRun(static_cast<long long>(size));
     return header + 1;
 }
 
@@ -191,11 +202,15 @@ bool RefusesScriptRequest(std::size_t size) {
     return false;
 }
 
-CCountedCompile::CCountedCompile()
+CCountedCompile::CCountedCompile(bool collection)
     : m_previous(t_compile)
-    , m_context(t_compileContext) {
+    , m_context(t_compileContext)
+    , m_collection(collection) {
+    // The library's first look at the active context on a thread takes a block: taken before the
+    // compile is under way, the blocks taken in it never ask the library again for it.
+    const void* active = AngelScript::asGetActiveContext();
     t_compile = this;
-    t_compileContext = AngelScript::asGetActiveContext();
+    t_compileContext = active;
 }
 
 CCountedCompile::~CCountedCompile() {

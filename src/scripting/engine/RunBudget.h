@@ -207,20 +207,33 @@ bool RefusesScriptRequest(std::size_t size);
 // it (RunsPastTheirBudget), and what it made is discarded when it took too much. Compiles nest.
 class CCountedCompile {
 public:
-    CCountedCompile();
+    CCountedCompile()
+        : CCountedCompile(false) {}
     ~CCountedCompile();
     CCountedCompile(const CCountedCompile&) = delete;
     CCountedCompile& operator=(const CCountedCompile&) = delete;
+    bool IsCollection() const { return m_collection; }
+
+protected:
+    explicit CCountedCompile(bool collection);
 
 private:
     CCountedCompile* m_previous;
     const void* m_context;
+    bool m_collection;
 };
 
 // The garbage collector's blocks are the compiler's kind: it does not survive a block refused
 // midway (its map of objects), so a collection the engine starts takes them even with the skin's
-// heap full. The script destructors it runs are weighed as any run's.
-using CCountedCollection = CCountedCompile;
+// heap full. They are the library's own bookkeeping, not what the scripts hold, and the library
+// keeps them for its next collections (its map's nodes as many as the most objects it ever
+// looked at): they are never counted to the skin. The script destructors it runs are weighed as
+// any run's.
+class CCountedCollection : public CCountedCompile {
+public:
+    CCountedCollection()
+        : CCountedCompile(true) {}
+};
 
 // Whether a compile or a collection is under way on the calling thread (one of them may run
 // script code: a global's initialiser, a destructor).

@@ -1,0 +1,232 @@
+#include "../ScriptTestSupport.h"
+#include "core/Command.h"
+#include "core/threads/ThreadInvoker.h"
+#include "scripting/api/ScriptThread.h"
+#include "scripting/engine/ASEngine.h"
+#include "scripting/engine/RunBudget.h"
+#include "scripting/engine/ScriptLimits.h"
+
+#include <gtest/gtest.h>
+
+#include <angelscript.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace as = Tovik::AngelScriptEngine;
+using Clock = std::chrono::steady_clock;
+
+// The engine's thread as a GUI's: what other threads post waits until the test runs it.
+class CPostedCommands final : public Tovik::System::IThreadInvoker {
+public:
+    bool InvokeSync(Tovik::Core::ICommand*, bool) override { return false; }
+    bool InvokeAsync(Tovik::Core::ICommand* command, bool deleteAfter) override {
+        const std::lock_guard lock(m_mutex);
+        m_posted.push_back({command, deleteAfter});
+        return true;
+    }
+    bool IsInvokerThread() const override { return true; }
+    // Runs what was posted so far; how many.
+    std::size_t RunPosted() {
+        std::vector<SPosted> posted;
+        {
+            const std::lock_guard lock(m_mutex);
+            posted.swap(m_posted);
+        }
+        for (const SPosted& each : posted) {
+            each.command->Execute();
+            if (each.deleteAfter)
+                delete each.command;
+        }
+        return posted.size();
+    }
+    ~CPostedCommands() override { RunPosted(); }
+
+private:
+    struct SPosted {
+        Tovik::Core::ICommand* command;
+        bool deleteAfter;
+    };
+    std::mutex m_mutex;
+    std::vector<SPosted> m_posted;
+};
+
+bool NoStops(const as::Testing::CRecordingLog& log) {
+    for (const auto& line : log.lines)
+        if (line.text.find("script stopped") != std::string::npos ||
+            line.text.find("Out of memory") != std::string::npos) {
+            ADD_FAILURE() << line.text;
+            return false;
+        }
+    return true;
+}
+
+constexpr const char* kCollectionScript = R"(
+class Item { Item@ self; array<int> data; }
+Thread@ g_worker;
+int g_waited = -2;
+// Garbage that only the collector ends: each item holds itself.
+void Drop(int n, int size) { for (int i = 0; i < n; ++i) { Item it; @it.self = it; it.data.resize(size); } }
+void Sleeper() { Thread::Send(any(1)); system("sleep 20"); }
+void Dropper() { Drop(6000, 1024); }
+void Quick() {}
+void Stopped() { for (;;) { any@ m = Thread::Receive(); int v = 0; if (m !is null && m.retrieve(v) && v < 0) return; } }
+class Worker {
+    Thread@ t; Worker@ self;
+    Worker() { @t = Thread::CreateThread(Stopped); t.run(); @self = this; }
+    ~Worker() { t.send(any(-1)); g_waited = t.wait(20000); }
+}
+)";
+
+AngelScript::asUINT CollectorHolds(as::CASEngine& engine) {
+    AngelScript::asUINT size = 0;
+    engine.GetScriptEngine()->GetGCStatistics(&size);
+    return size;
+}
+
+// A worker inside a long native call (a command it waits for) keeps no collection of the engine
+// out: what the engine's thread dropped beside it is ended by the next collection.
+TEST(ScriptThreadCollection, AWorkerWaitingForACommandKeepsNoCollectionOut) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "command", kCollectionScript));
+    ASSERT_EQ(as::Testing::Evaluate(engine, "@g_worker = Thread::CreateThread(Sleeper);"
+                                            " g_worker.run(); return g_worker.receive(30000) is"
+                                            " null ? \"none\" : \"\";"),
+              "");
+    // Inside the command by now, or about to be: either way it lets the gate go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(as::Testing::Evaluate(engine, "Drop(2000, 0); return \"\";"), "");
+    engine.CollectGarbage();
+    EXPECT_LT(CollectorHolds(engine), 1000u);
+    EXPECT_EQ(as::Testing::Evaluate(engine, "return g_worker.isRunning() ? \"in\" : \"out\";"),
+              "in");
+    const Clock::time_point stop = Clock::now();
+    engine.StopThreads();
+    EXPECT_LT(Clock::now() - stop, std::chrono::seconds(10));
+    engine.Shutdown();
+}
+
+// A worker whose GUI runs no script is collected for: past the skin's heap budget with what it
+// dropped, it has the engine's thread collect (through the thread's invoker) and runs on.
+TEST(ScriptThreadCollection, AnIdleEnginesWorkerIsCollectedForAndRunsOn) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "idle", kCollectionScript));
+    CPostedCommands gui;
+    engine.SetThreadMessageInvoker(&gui);
+    as::SScriptLimits limits = engine.GetScriptLimits();
+    // The worker drops some 24 MiB in all.
+    limits.engineHeapBudgetBytes = 6ll << 20;
+    engine.SetScriptLimits(limits);
+    ASSERT_EQ(
+        as::Testing::Evaluate(
+            engine, "@g_worker = Thread::CreateThread(Dropper); g_worker.run(); return \"\";"),
+        "");
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(120);
+    std::size_t collections = 0;
+    while (as::ScriptThreadsRun(engine.GetScriptEngine()) && Clock::now() < giveUp) {
+        collections += gui.RunPosted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(as::ScriptThreadsRun(engine.GetScriptEngine()));
+    EXPECT_GT(collections, 0u);
+    engine.SetThreadMessageInvoker(nullptr);
+    engine.FlushThreadMessages();
+    EXPECT_TRUE(NoStops(log));
+    engine.StopThreads();
+    engine.Shutdown();
+}
+
+// A run that waits for its worker makes the collections that the worker waits for: the worker
+// past the skin's heap budget with what it dropped runs on to its end.
+TEST(ScriptThreadCollection, ARunWaitingForItsWorkerCollectsForIt) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "waiting", kCollectionScript));
+    // Posted collections are never run: the engine's thread waits in its run.
+    CPostedCommands gui;
+    engine.SetThreadMessageInvoker(&gui);
+    as::SScriptLimits limits = engine.GetScriptLimits();
+    limits.engineHeapBudgetBytes = 6ll << 20;
+    engine.SetScriptLimits(limits);
+    EXPECT_EQ(as::Testing::Evaluate(engine,
+                                    "@g_worker = Thread::CreateThread(Dropper);"
+                                    " g_worker.run(); return \"\" + g_worker.wait(120000);"),
+              "1");
+    engine.SetThreadMessageInvoker(nullptr);
+    engine.FlushThreadMessages();
+    EXPECT_TRUE(NoStops(log));
+    engine.StopThreads();
+    engine.Shutdown();
+}
+
+// A destructor that the collection runs may stop the worker it wraps: the worker woken for its
+// last message goes on while the destructor waits for it, and the collection ends at once.
+TEST(ScriptThreadCollection, ADestructorThatACollectionRunsStopsItsWorker) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "worker", kCollectionScript));
+    ASSERT_EQ(as::Testing::Evaluate(engine, "Worker(); return \"\";"), "");
+    const Clock::time_point start = Clock::now();
+    engine.CollectGarbage();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(as::Testing::Evaluate(engine, "return \"\" + g_waited;"), "1");
+    EXPECT_FALSE(as::ScriptThreadsRun(engine.GetScriptEngine()));
+    engine.StopThreads();
+    engine.Shutdown();
+    EXPECT_TRUE(NoStops(log));
+}
+
+// Once every script thread of the engine ended, the library collects again as it goes, as for an
+// engine that never started one; a thread started after turns it off again.
+TEST(ScriptThreadCollection, AutomaticCollectionComesBackOnceThreadsEnded) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "ended", kCollectionScript));
+    AngelScript::asIScriptEngine& library = *engine.GetScriptEngine();
+    ASSERT_EQ(library.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 1u);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(as::Testing::Evaluate(engine, "@g_worker = Thread::CreateThread(Stopped);"
+                                                " g_worker.run(); return \"\";"),
+                  "");
+        EXPECT_EQ(library.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 0u) << round;
+        ASSERT_EQ(as::Testing::Evaluate(engine, "g_worker.send(any(-1));"
+                                                " return \"\" + g_worker.wait(30000);"),
+                  "1");
+        while (as::ScriptThreadsRun(&library))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(as::Testing::Evaluate(engine, "return \"\";"), "");
+        EXPECT_EQ(library.GetEngineProperty(AngelScript::asEP_AUTO_GARBAGE_COLLECT), 1u) << round;
+    }
+    engine.StopThreads();
+    engine.Shutdown();
+}
+
+// What the collector keeps for its next collections (its map of the objects it looked at, some 90
+// bytes an object) is not what the scripts hold: once a large structure was dropped and collected
+// at a run's end, the skin's heap counts little more than before (the list of new objects that
+// the library grew as the run made them stays counted).
+TEST(ScriptThreadCollection, TheCollectorsBookkeepingIsNotCountedToTheSkin) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    // The product's collection after each run, without the library's automatic collection.
+    engine.SetCollectAfterRuns(true);
+    ASSERT_TRUE(engine.Init(&log, false, false));
+    ASSERT_TRUE(engine.AddScriptCode("bookkeeping", kCollectionScript, nullptr, 0) &&
+                engine.Build(nullptr));
+    ASSERT_EQ(as::Testing::Evaluate(engine, "return \"\";"), "");
+    const long long before = engine.GetEngineHeap()->Held();
+    ASSERT_EQ(as::Testing::Evaluate(engine, "Drop(40000, 0); return \"\";"), "");
+    EXPECT_LT(CollectorHolds(engine), 100u);
+    EXPECT_LT(engine.GetEngineHeap()->Held() - before, 2ll << 20);
+    engine.Shutdown();
+}
+
+} // namespace
