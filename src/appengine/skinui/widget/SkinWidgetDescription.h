@@ -32,7 +32,6 @@ public:
     void SetLogFilePath(const char* path) override {
         Set(&SReport::logFilePath, std::string(path ? path : ""));
     }
-    bool GetShowWarnings() const { return m_report.showWarnings; }
 
     virtual const char* GetAuthor() const { return m_author.c_str(); }
     virtual const char* GetComment() const { return m_comment.c_str(); }
