@@ -39,8 +39,12 @@ for sanitizer in address thread; do
       "(the packages clang and libclang-rt-14-dev)." >&2
     exit 1
   fi
-  if ! ASAN_SYMBOLIZER_PATH=$symbolizer TSAN_SYMBOLIZER_PATH=$symbolizer \
-    "$work/probe-$sanitizer" 2>&1 | grep -q 'TovikSymbolizerProbe'; then
+  # The probe runs as the tests do: ThreadSanitizer's without address randomisation
+  # (scripts/without-aslr.sh), or on some kernels it stops before main and names nothing.
+  ASAN_SYMBOLIZER_PATH=$symbolizer TSAN_SYMBOLIZER_PATH=$symbolizer \
+    bash "$(dirname "$0")/without-aslr.sh" "$work/probe-$sanitizer" >"$work/probe.log" 2>&1 || true
+  if ! grep -q 'TovikSymbolizerProbe' "$work/probe.log"; then
+    cat "$work/probe.log" >&2
     echo "check-symbolizer.sh: $symbolizer does not name the frames of a program built with" \
       "-fsanitize=$sanitizer; reinstall the Debian package $package." >&2
     exit 1

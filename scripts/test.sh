@@ -134,10 +134,7 @@ if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
     tovik_products_wahplugin_editor_tests tovik_audio_pluginhost_endtoend_tests \
     tovik-host tovik_apps_tovik-host_tests
   stage_took "the ThreadSanitizer build"
-  # ThreadSanitizer needs a memory layout that some kernels' address randomisation breaks:
-  # run without it where the machine allows that.
-  norandom=()
-  if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
-  "${norandom[@]}" ctest --preset tsan -j "$jobs"
+  # ThreadSanitizer needs a memory layout that some kernels' address randomisation breaks.
+  bash scripts/without-aslr.sh ctest --preset tsan -j "$jobs"
   stage_took "the ThreadSanitizer tests"
 fi
