@@ -84,9 +84,10 @@ stage_took "the test sources alone"
 # A failed entry runs once more after the first run's report, which stays in the log: a fault
 # fails twice. No test may need a fast machine (tests/support/UnhurriedRuns.h): one that fails
 # once only is a fault to mend, not a known flake.
-if ! ctest --preset ci -j "$jobs"; then
+# The sanitizers need a memory layout that some kernels' address randomisation breaks.
+if ! bash scripts/without-aslr.sh ctest --preset ci -j "$jobs"; then
   echo "Running the failed entries once more:"
-  ctest --preset ci --rerun-failed --output-on-failure
+  bash scripts/without-aslr.sh ctest --preset ci --rerun-failed --output-on-failure
 fi
 stage_took "the sanitizer tests"
 
@@ -134,7 +135,6 @@ if [ "${TOVIK_SKIP_TSAN:-0}" != 1 ]; then
     tovik_products_wahplugin_editor_tests tovik_audio_pluginhost_endtoend_tests \
     tovik-host tovik_apps_tovik-host_tests
   stage_took "the ThreadSanitizer build"
-  # ThreadSanitizer needs a memory layout that some kernels' address randomisation breaks.
   bash scripts/without-aslr.sh ctest --preset tsan -j "$jobs"
   stage_took "the ThreadSanitizer tests"
 fi
