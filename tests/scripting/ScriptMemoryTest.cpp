@@ -21,6 +21,7 @@
 
 #include <angelscript.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -311,6 +312,8 @@ void Idle() {}
             log.lines.clear();
             const long long counted = engine->GetEngineHeap()->Held();
             const long long heap = System::HeapBytesInUse();
+            AngelScript::asUINT collectedBefore = 0;
+            engine->GetScriptEngine()->GetGCStatistics(&collectedBefore);
             const std::string outcome = Evaluate(
                 *engine, Script(std::string("try { ") + c.kept +
                                     " } catch { return getExceptionInfo(); } return 'kept';",
@@ -318,6 +321,13 @@ void Idle() {}
                              .c_str());
             const long long countedMore = engine->GetEngineHeap()->Held() - counted;
             const long long heapMore = System::HeapBytesInUse() - heap;
+            // The library's collector keeps some 100 bytes for each object it was given (its
+            // lists and its map of them): its bookkeeping, not what the script holds.
+            AngelScript::asUINT collectedAfter = 0;
+            engine->GetScriptEngine()->GetGCStatistics(&collectedAfter);
+            const long long bookkeeping =
+                128ll * std::max<long long>(0, static_cast<long long>(collectedAfter) -
+                                                   static_cast<long long>(collectedBefore));
             // With the budget taken, the call is refused, or the run stopped at the guard's
             // next look.
             if (taken && c.refusedWhenTaken) {
@@ -326,8 +336,9 @@ void Idle() {}
                 EXPECT_EQ(outcome, "kept");
             }
             // Held past what was counted by at most a quarter and a little scratch.
-            EXPECT_LE(heapMore, countedMore + countedMore / 4 + (256ll << 10))
-                << "held " << heapMore << ", counted " << countedMore;
+            EXPECT_LE(heapMore, countedMore + countedMore / 4 + bookkeeping + (256ll << 10))
+                << "held " << heapMore << ", counted " << countedMore << ", the collector's "
+                << bookkeeping;
             if (taken) {
                 EXPECT_LE(engine->GetEngineHeap()->Held(), kSkinBudget + (1ll << 20));
             }

@@ -1,5 +1,6 @@
 #include "scripting/engine/RunBudget.h"
 
+#include "scripting/engine/CollectorCode.h"
 #include "system/Clock.h"
 
 #include <angelscript.h>
@@ -79,11 +80,15 @@ void ChargeAgain(CRunHeld& run, long long bytes) {
         run.Add(bytes);
 }
 
-void* CountedScriptAlloc(std::size_t size) {
+// Called by the library alone, through the pointer it was given: the return address is the
+// library's code that asks.
+[[gnu::noinline]] void* CountedScriptAlloc(std::size_t size) {
     if (size > SIZE_MAX - sizeof(SBlockHeader))
         return nullptr;
-    // The collector's own blocks are the library's bookkeeping.
-    const bool collectorAsks = t_compile && t_compile->IsCollection() && CompilerAsks();
+    // The collector's own blocks are the library's bookkeeping, whether the library's automatic
+    // collection asks for them inside a run or a collection the engine makes.
+    const bool collectorAsks = CalledFromTheLibrarysCollector(__builtin_return_address(0)) ||
+                               (t_compile && t_compile->IsCollection() && CompilerAsks());
     if (size >= kBoundedScriptRequestBytes && !collectorAsks && !CompilerAsks() &&
         RefusesScriptRequest(size))
         return nullptr;

@@ -209,24 +209,29 @@ TEST(ScriptThreadCollection, AutomaticCollectionComesBackOnceThreadsEnded) {
     engine.Shutdown();
 }
 
-// What the collector keeps for its next collections (its map of the objects it looked at, some 90
-// bytes an object) is not what the scripts hold: once a large structure was dropped and collected
-// at a run's end, the skin's heap counts little more than before (the list of new objects that
-// the library grew as the run made them stays counted).
+// What the collector keeps for its next collections (its lists of objects, its map of the objects
+// it looked at and the nodes it keeps for reuse, some 100 bytes an object at the peak) is not what
+// the scripts hold: once a large structure was dropped and collected, the skin's heap counts what
+// it did before, with the product's collection (the library's automatic collection inside runs, and
+// the engine's after each run) and with the engine's alone.
 TEST(ScriptThreadCollection, TheCollectorsBookkeepingIsNotCountedToTheSkin) {
-    as::Testing::CRecordingLog log;
-    as::CASEngine engine;
-    // The product's collection after each run, without the library's automatic collection.
-    engine.SetCollectAfterRuns(true);
-    ASSERT_TRUE(engine.Init(&log, false, false));
-    ASSERT_TRUE(engine.AddScriptCode("bookkeeping", kCollectionScript, nullptr, 0) &&
-                engine.Build(nullptr));
-    ASSERT_EQ(as::Testing::Evaluate(engine, "return \"\";"), "");
-    const long long before = engine.GetEngineHeap()->Held();
-    ASSERT_EQ(as::Testing::Evaluate(engine, "Drop(40000, 0); return \"\";"), "");
-    EXPECT_LT(CollectorHolds(engine), 100u);
-    EXPECT_LT(engine.GetEngineHeap()->Held() - before, 2ll << 20);
-    engine.Shutdown();
+    for (const bool automatic : {true, false}) {
+        as::Testing::CRecordingLog log;
+        as::CASEngine engine;
+        engine.SetCollectAfterRuns(true);
+        ASSERT_TRUE(engine.Init(&log, automatic, false));
+        ASSERT_TRUE(engine.AddScriptCode("bookkeeping", kCollectionScript, nullptr, 0) &&
+                    engine.Build(nullptr));
+        ASSERT_EQ(as::Testing::Evaluate(engine, "return \"\";"), "");
+        const long long before = engine.GetEngineHeap()->Held();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(as::Testing::Evaluate(engine, "Drop(100000, 0); return \"\";"), "");
+            engine.CollectGarbage();
+            EXPECT_LT(CollectorHolds(engine), 100u) << automatic;
+            EXPECT_LT(engine.GetEngineHeap()->Held() - before, 256ll << 10) << automatic;
+        }
+        engine.Shutdown();
+    }
 }
 
 } // namespace
