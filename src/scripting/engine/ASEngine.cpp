@@ -1095,20 +1095,27 @@ void CASEngine::StepForThreads() {
         const long long until =
             clock.GetCounter() + kThreadStepSliceMs * std::max(clock.GetFrequency() / 1000, 1ll);
         constexpr asUINT kStepsPerLook = 256;
-        do
+        do {
             m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
-        while (clock.GetCounter() < until);
+            m_idleSteps += kStepsPerLook;
+        } while (clock.GetCounter() < until);
     }
     m_engine->GetGCStatistics(&held, &destroyed, &detected);
-    if (held <= std::max(kThreadCollectFloor, 2 * m_collectedSize.load()))
+    if (held <= std::max(kThreadCollectFloor, 2 * m_collectedSize.load())) {
+        m_idleSteps = 0;
         return;
-    // The detection of cycles goes on over many slices; slices that keep ending nothing end
-    // with a full collection, which also tells what the scripts now hold.
+    }
+    // The detection of cycles goes on over many slices, and while it does, every object it
+    // looks at is held by it: even garbage without a cycle ends only when the detection has
+    // passed over all of them. Slices that ended nothing for the steps of a whole detection have
+    // found what the scripts hold, which the next growth is measured from (a full collection
+    // here would hold the engine's thread for seconds with as many objects).
     const bool ended = static_cast<unsigned long long>(destroyed) + detected != endedBefore;
-    m_idleSlices = ended ? 0 : m_idleSlices + 1;
-    if (m_idleSlices >= kIdleSlicesBeforeCollection) {
-        m_idleSlices = 0;
-        CollectWhole();
+    if (ended)
+        m_idleSteps = 0;
+    if (m_idleSteps >= kDetectionStepsPerObject * static_cast<unsigned long long>(held)) {
+        m_idleSteps = 0;
+        m_collectedSize.store(held);
         return;
     }
     if (System::IThreadInvoker* invoker = m_threadMessageInvoker.load())

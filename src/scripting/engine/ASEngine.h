@@ -187,12 +187,16 @@ public:
     void AskForCollectionIfGrown();
     static constexpr unsigned kThreadCollectFloor = 8192;
     // Those steps on the engine's thread, kThreadStepSliceMs at a time, posted again while the
-    // collector holds more than the growth allows and the steps end objects; once a slice ends
-    // none, a full collection ends the cycles (or finds the scripts hold more). A slice keeps
-    // the engine's thread, and the script threads, as briefly as a timer's tick.
+    // collector holds more than the growth allows; once the steps of a whole detection of cycles
+    // ended nothing, what the collector holds is what the scripts hold, and the growth is
+    // measured from it. A slice keeps the engine's thread, and the script threads, as briefly as
+    // a timer's tick.
     void StepForThreads();
     static constexpr long long kThreadStepSliceMs = 10;
-    static constexpr unsigned kIdleSlicesBeforeCollection = 64;
+    // A detection of cycles passes over the objects the collector holds some six times (its map
+    // of them built, counted, judged, checked, and let go again), once more when a run touched
+    // one of them meanwhile: this many steps an object, with none ended, cover a whole one.
+    static constexpr unsigned long long kDetectionStepsPerObject = 16;
     // Whether a script thread waits for a collection; on the engine's thread inside a wait for a
     // script thread (which touches no object), the collection it waits for: a run that waits for
     // a worker never keeps it waiting for its collection. Nothing inside a collection or compile.
@@ -537,7 +541,8 @@ private:
     bool m_graphicsRegistered = false;
     bool m_guiRegistered = false;
     bool m_collectAfterRuns = false;
-    // What the collector held after the last full cycle that ran (read on script threads too).
+    // What the collector held after the last full cycle that ran, or after the steps of a whole
+    // detection that ended nothing (read on script threads too).
     std::atomic<unsigned> m_collectedSize{0};
     // The full collections begun and ended (CollectWhole), for the script threads that wait for
     // one (CollectForScriptThread).
@@ -550,8 +555,8 @@ private:
     std::atomic<bool> m_collectionPosted{false};
     // Set while the steps that a worker's growth asked for wait to run.
     std::atomic<bool> m_stepsWanted{false};
-    // The slices in a row that ended nothing (StepForThreads).
-    unsigned m_idleSlices = 0;
+    // The collector's steps that StepForThreads made since one ended an object.
+    unsigned long long m_idleSteps = 0;
     // The option text the engine's registrations were made for (InitForLibrary).
     std::string m_libraryOptions;
     int m_anyHandleTypeId = 0;

@@ -100,8 +100,9 @@ bool CalledFromTheLibrarysCollector(const void* returnAddress) noexcept {
     const auto address = reinterpret_cast<std::uintptr_t>(returnAddress);
     if (address < ranges.front().begin || address >= ranges.back().end)
         return false;
-    auto after = std::upper_bound(ranges.begin(), ranges.end(), address,
-                                  [](std::uintptr_t a, const SCodeRange& r) { return a < r.begin; });
+    auto after =
+        std::upper_bound(ranges.begin(), ranges.end(), address,
+                         [](std::uintptr_t a, const SCodeRange& r) { return a < r.begin; });
     return after != ranges.begin() && address < std::prev(after)->end;
 }
 

@@ -5,12 +5,16 @@
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
 #include <angelscript.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +69,16 @@ bool NoStops(const as::Testing::CRecordingLog& log) {
             return false;
         }
     return true;
+}
+
+// Hands what the threads logged over to the engine's thread, expects no stop in it, and ends the
+// engine.
+void EndWithoutStops(as::CASEngine& engine, const as::Testing::CRecordingLog& log) {
+    engine.SetThreadMessageInvoker(nullptr);
+    engine.FlushThreadMessages();
+    EXPECT_TRUE(NoStops(log));
+    engine.StopThreads();
+    engine.Shutdown();
 }
 
 constexpr const char* kCollectionScript = R"(
@@ -137,11 +151,7 @@ TEST(ScriptThreadCollection, AnIdleEnginesWorkerIsCollectedForAndRunsOn) {
     }
     EXPECT_FALSE(as::ScriptThreadsRun(engine.GetScriptEngine()));
     EXPECT_GT(collections, 0u);
-    engine.SetThreadMessageInvoker(nullptr);
-    engine.FlushThreadMessages();
-    EXPECT_TRUE(NoStops(log));
-    engine.StopThreads();
-    engine.Shutdown();
+    EndWithoutStops(engine, log);
 }
 
 // A run that waits for its worker makes the collections that the worker waits for: the worker
@@ -160,11 +170,7 @@ TEST(ScriptThreadCollection, ARunWaitingForItsWorkerCollectsForIt) {
                                     "@g_worker = Thread::CreateThread(Dropper);"
                                     " g_worker.run(); return \"\" + g_worker.wait(120000);"),
               "1");
-    engine.SetThreadMessageInvoker(nullptr);
-    engine.FlushThreadMessages();
-    EXPECT_TRUE(NoStops(log));
-    engine.StopThreads();
-    engine.Shutdown();
+    EndWithoutStops(engine, log);
 }
 
 // A destructor that the collection runs may stop the worker it wraps: the worker woken for its
@@ -232,6 +238,136 @@ TEST(ScriptThreadCollection, TheCollectorsBookkeepingIsNotCountedToTheSkin) {
         }
         engine.Shutdown();
     }
+}
+
+} // namespace
+
+namespace {
+
+// While a worker runs, what the engine's thread drops is ended by slices of the collector's steps
+// alone, however long the detection of cycles holds it (every object that the detection looks at
+// is held by it until it has passed over them all): no slice turns into a full collection, which
+// would hold the engine's thread longer than the one measured here over a quarter of the objects.
+TEST(ScriptThreadCollection, WhatTheEngineDropsBesideAWorkerEndsInSlicesAlone) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "slices", R"(
+Thread@ g_worker;
+array<XmlNode@> g_trees;
+void Stopped() { for (;;) { any@ m = Thread::Receive(); int v = 0; if (m !is null && m.retrieve(v) && v < 0) return; } }
+XmlNode@ Tree() { string d = "<r>"; for (int i = 0; i < 16384; ++i) d += "<e a='1'/>"; d += "</r>"; return XmlParse(d); }
+)"));
+    CPostedCommands gui;
+    engine.SetThreadMessageInvoker(&gui);
+    ASSERT_EQ(as::Testing::Evaluate(engine, "@g_worker = Thread::CreateThread(Stopped);"
+                                            " g_worker.run(); return \"\";"),
+              "");
+    // The slices start as the trees are made, and go on over them alive; then they are dropped.
+    ASSERT_EQ(as::Testing::Evaluate(engine,
+                                    "for (int i = 0; i < 4; ++i) g_trees.insertLast(Tree());"
+                                    " return \"\";"),
+              "");
+    const AngelScript::asUINT made = CollectorHolds(engine);
+    ASSERT_GT(made, 100000u);
+    for (int slice = 0; slice < 8; ++slice)
+        gui.RunPosted();
+    ASSERT_EQ(as::Testing::Evaluate(engine, "g_trees.resize(0); return \"\";"), "");
+    std::chrono::nanoseconds longest{};
+    for (int posted = 0; posted < 100000 && CollectorHolds(engine) > made / 16; ++posted) {
+        const std::chrono::nanoseconds before = Tovik::Testing::ThreadTime();
+        if (gui.RunPosted() == 0)
+            break;
+        longest = std::max(longest, Tovik::Testing::ThreadTime() - before);
+    }
+    EXPECT_LT(CollectorHolds(engine), made / 16);
+    // A full collection of one tree, for the measure.
+    ASSERT_EQ(as::Testing::Evaluate(engine, "g_trees.insertLast(Tree()); return \"\";"), "");
+    const std::chrono::nanoseconds beforeFull = Tovik::Testing::ThreadTime();
+    engine.CollectGarbage();
+    const std::chrono::nanoseconds full = Tovik::Testing::ThreadTime() - beforeFull;
+    EXPECT_LT(longest, full) << "a full collection of one tree took " << full.count() << " ns";
+    EXPECT_EQ(as::Testing::Evaluate(engine, "g_worker.send(any(-1));"
+                                            " return \"\" + g_worker.wait(30000);"),
+              "1");
+    EndWithoutStops(engine, log);
+}
+
+// Soaks, run by hand (--gtest_also_run_disabled_tests; TOVIK_SOAK_SECONDS, 60 unless set): a
+// worker beside a 20 ms timer that makes 100 cyclic objects a tick, with the product's defaults.
+// Each reports its ticks (what the engine's thread ran between two timer ticks, the collections
+// posted to it included) and fails on a stop, "Out of memory" or a tick over 0.5 s.
+constexpr const char* kSoakScript = R"(
+class Item { Item@ self; }
+string g_doc;
+Thread@ g_worker;
+void Tick() { for (int i = 0; i < 100; ++i) { Item it; @it.self = it; } }
+void Reparse() { for (;;) { XmlNode@ n = XmlParse(g_doc); } }
+void Command() { system("sleep 600"); }
+)";
+
+void Soak(const char* worker) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    engine.SetCollectAfterRuns(true);
+    ASSERT_TRUE(engine.Init(&log, true, false));
+    engine.SetMessageLog(&log);
+    ASSERT_TRUE(engine.AddScriptCode("soak", kSoakScript, nullptr, 0) && engine.Build(nullptr));
+    CPostedCommands gui;
+    engine.SetThreadMessageInvoker(&gui);
+    const std::string made = as::Testing::Evaluate(
+        engine, "g_doc = \"<r>\"; for (int i = 0; i < 65536; ++i) g_doc += \"<e a='1'/>\";"
+                " g_doc += \"</r>\"; return \"\" + g_doc.length();");
+    ASSERT_EQ(made, "655367");
+    const long long before = engine.GetEngineHeap()->Held();
+    ASSERT_EQ(as::Testing::Evaluate(engine, (std::string("@g_worker = Thread::CreateThread(") +
+                                             worker + "); g_worker.run(); return \"\";")
+                                                .c_str()),
+              "");
+    const char* seconds = std::getenv("TOVIK_SOAK_SECONDS");
+    const auto length = std::chrono::seconds(seconds ? std::atoi(seconds) : 60);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point next = start;
+    std::size_t ticks = 0;
+    std::size_t slow = 0;
+    Clock::duration worst{};
+    long long heapPeak = 0;
+    while (Clock::now() - start < length) {
+        const Clock::time_point tick = Clock::now();
+        gui.RunPosted();
+        ASSERT_EQ(as::Testing::Evaluate(engine, "Tick(); return \"\";"), "") << ticks;
+        const Clock::duration took = Clock::now() - tick;
+        ++ticks;
+        worst = std::max(worst, took);
+        if (took > std::chrono::milliseconds(500))
+            ++slow;
+        heapPeak = std::max(heapPeak, engine.GetEngineHeap()->Held());
+        next += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(std::max(next, Clock::now()));
+    }
+    engine.StopThreads();
+    gui.RunPosted();
+    engine.CollectGarbage();
+    engine.SetThreadMessageInvoker(nullptr);
+    engine.FlushThreadMessages();
+    const long long after = engine.GetEngineHeap()->Held();
+    std::printf("soak %s: %zu ticks, %zu over 0.5 s, worst %lld ms; heap peak %lld MiB, %lld KiB"
+                " more at the end than before the worker\n",
+                worker, ticks, slow,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(worst).count()),
+                heapPeak >> 20, (after - before) >> 10);
+    EXPECT_EQ(slow, 0u);
+    EXPECT_TRUE(NoStops(log));
+    EXPECT_LT(after - before, 1ll << 20);
+    engine.Shutdown();
+}
+
+TEST(ScriptThreadSoak, DISABLED_AWorkerReparsingBesideATimer) {
+    Soak("Reparse");
+}
+
+TEST(ScriptThreadSoak, DISABLED_AWorkerInALongCommandBesideATimer) {
+    Soak("Command");
 }
 
 } // namespace
