@@ -19,6 +19,8 @@ packages=(
   librsvg2-dev libsndfile1-dev locales
   libosmesa6-dev libglu1-mesa-dev
   sox python3
+  # The MP3 tests count frames against mpg123's own reading.
+  mpg123
   # The dynamic loader's symbols: LeakSanitizer names its functions (a suppression in
   # tests/support/lsan.supp names one) only with them, so that a new machine reports as CI does.
   libc6-dbg

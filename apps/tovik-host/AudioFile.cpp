@@ -248,6 +248,9 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
     // An MPEG stream that does not begin with a frame or a tag: read from its first frame.
     if (!m_file && m_links.empty() && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
         if (const std::optional<SMpegStart> mpeg = FindMpegStart(m_descriptor, start)) {
+            // What only the search found is no audio where it then fails (a program, a
+            // container whose frames are not one stream): it is what the decoder said first.
+            m_unrecognised = sf_strerror(nullptr);
             start += static_cast<off_t>(mpeg->begin);
             m_start = start;
             m_io = std::make_unique<CBufferedFile>(m_descriptor, start);
@@ -260,10 +263,6 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
                 m_notes.push_back("does not begin with an MPEG frame: the run read it from its "
                                   "first frame, at byte " +
                                   std::to_string(mpeg->begin) + ", past " + mpeg->skipped);
-            else
-                Refuse("cannot be read: it does not begin with audio, and its MPEG frames from "
-                       "byte " +
-                       std::to_string(mpeg->begin) + " do not open: " + sf_strerror(nullptr));
         }
     }
     // libsndfile reads the float samples of an extensible Wave64 file as whole numbers, and
@@ -351,6 +350,7 @@ CAudioFileReader::CAudioFileReader(const std::string& path)
 }
 
 void CAudioFileReader::Refuse(const std::string& problem) {
+    const std::string said = m_unrecognised.empty() ? problem : "cannot be read: " + m_unrecognised;
     if (m_file)
         sf_close(m_file);
     m_file = nullptr;
@@ -358,7 +358,7 @@ void CAudioFileReader::Refuse(const std::string& problem) {
         close(m_descriptor);
     if (m_rebuilt >= 0)
         close(m_rebuilt);
-    throw CHostError(EExitStatus::kInput, "input " + m_path + " " + problem);
+    throw CHostError(EExitStatus::kInput, "input " + m_path + " " + said);
 }
 
 bool CAudioFileReader::OpenRaw(const SByteRange& audio) {
@@ -697,6 +697,17 @@ std::int64_t CAudioFileReader::MissingFrames() const {
 }
 
 int CAudioFileReader::Read(float* interleaved, int frames) {
+    if (m_unrecognised.empty())
+        return ReadFrames(interleaved, frames);
+    try {
+        return ReadFrames(interleaved, frames);
+    } catch (const CHostError&) {
+        throw CHostError(EExitStatus::kInput,
+                         "input " + m_path + " cannot be read: " + m_unrecognised);
+    }
+}
+
+int CAudioFileReader::ReadFrames(float* interleaved, int frames) {
     if (m_lastFrame >= 0)
         frames = static_cast<int>(std::min<std::int64_t>(frames, m_lastFrame - m_framesRead));
     if (m_ended || frames <= 0)

@@ -159,11 +159,16 @@ private:
     // On leaving an MPEG part for the next (or, last, for the end): what it held less than its
     // info frame counts, a frame it ends inside, and the bytes that are no audio after it.
     void LeaveMpegPart(bool last);
+    // Read's work; Read says what fails in an input that only the frame search found.
+    int ReadFrames(float* interleaved, int frames);
     // Reads from the current link's decoder.
     std::int64_t ReadLink(float* interleaved, std::int64_t frames);
     std::string Seconds(std::int64_t frames) const;
 
     std::string m_path;
+    // What the decoder said of an input that only the search for MPEG frames found: every
+    // refusal of it says this, for it holds no audio that the search could tell from chance.
+    std::string m_unrecognised;
     int m_descriptor = -1;
     long long m_start = 0; // where the file starts in the descriptor
     std::unique_ptr<CBufferedFile> m_io;

@@ -361,6 +361,9 @@ struct SMpegHeader {
     unsigned samples = 0;
     unsigned kind = 0;
     std::size_t infoAt = 0; // where an info frame ("Xing", "Info") spells its name
+    unsigned layer = 0;     // 1, 2 or 3
+    unsigned mode = 0;      // the channel mode: stereo, joint stereo, two channels, mono
+    unsigned bitrate = 0;   // its code
 };
 
 std::optional<SMpegHeader> ReadMpegHeader(const unsigned char* bytes, std::size_t size) {
@@ -386,6 +389,9 @@ std::optional<SMpegHeader> ReadMpegHeader(const unsigned char* bytes, std::size_
     const unsigned padding = (bytes[2] >> 1) & 1;
     SMpegHeader header;
     header.kind = (bytes[1] & 0x1E) << 2 | rateCode;
+    header.layer = 4 - layer;
+    header.mode = bytes[3] >> 6;
+    header.bitrate = bitrateCode;
     if (layer == 3) {
         header.samples = 384;
         header.length = (12 * bitrate / rate + padding) * 4;
@@ -402,6 +408,108 @@ bool IsInfoFrame(const unsigned char* frame, const SMpegHeader& header) {
     return header.infoAt + 4 <= header.length &&
            (std::memcmp(frame + header.infoAt, "Xing", 4) == 0 ||
             std::memcmp(frame + header.infoAt, "Info", 4) == 0);
+}
+
+// The tags that writers put after a stream's last frame: ID3v1, APE (ReplayGain taggers and
+// players write it, with or without its header, often before an ID3v1 tag) and Lyrics3.
+constexpr std::uint32_t kApeHasHeader = 1u << 31;
+constexpr std::uint32_t kApeIsHeader = 1u << 29;
+constexpr std::size_t kApeFrame = 32; // an APE tag's header and footer, each
+constexpr std::size_t kLyrics3v1Largest = 5100;
+
+bool TrailingTagBegins(const unsigned char* bytes, std::size_t left) {
+    return (left >= 3 && std::memcmp(bytes, "TAG", 3) == 0) ||
+           (left >= 8 && std::memcmp(bytes, "APETAGEX", 8) == 0) ||
+           (left >= 11 && std::memcmp(bytes, "LYRICSBEGIN", 11) == 0);
+}
+
+// The number that Lyrics3 v2 spells in six digits before its end; nothing for other bytes.
+std::optional<std::size_t> Lyrics3Size(const unsigned char* digits) {
+    std::size_t size = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return std::nullopt;
+        size = size * 10 + (digits[i] - '0');
+    }
+    return size;
+}
+
+// The length of the trailing tag that begins at bytes (left of them readable), read from its
+// start: an ID3v1 tag, an APE tag with its header, a Lyrics3 tag; 0 for none (an APE tag of a
+// footer only is found from its end).
+std::size_t TrailingTagLength(const unsigned char* bytes, std::size_t left) {
+    if (left >= 128 && std::memcmp(bytes, "TAG", 3) == 0)
+        return 128;
+    if (left >= kApeFrame && std::memcmp(bytes, "APETAGEX", 8) == 0 &&
+        (ReadLE32(bytes + 20) & kApeIsHeader) != 0) {
+        const std::size_t length = kApeFrame + ReadLE32(bytes + 12);
+        return length <= left ? length : 0;
+    }
+    if (left < 20 || std::memcmp(bytes, "LYRICSBEGIN", 11) != 0)
+        return 0;
+    left = std::min<std::size_t>(left, 999999 + 15);
+    // Version 2 ends in the size of what comes before it and "LYRICS200", version 1 (of at most
+    // 5,100 bytes) in "LYRICSEND"; lyrics may spell either.
+    for (std::size_t at = 11; at + 9 <= left;) {
+        const void* found = memmem(bytes + at, left - at, "LYRICS", 6);
+        if (!found)
+            break;
+        at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        if (at + 9 <= left && std::memcmp(bytes + at, "LYRICS200", 9) == 0 && at >= 17 &&
+            Lyrics3Size(bytes + at - 6) == at - 6)
+            return at + 9;
+        if (at + 9 <= left && std::memcmp(bytes + at, "LYRICSEND", 9) == 0 &&
+            at <= kLyrics3v1Largest + 11)
+            return at + 9;
+        at += 6;
+    }
+    return 0;
+}
+
+// Where the trailing tags that end at `to` begin, read from their ends (as readers find them):
+// `to` when none does; never before `from`.
+std::size_t TrailingTagsBegin(const unsigned char* bytes, std::size_t from, std::size_t to) {
+    for (std::size_t at = to;;) {
+        const std::size_t left = at - from;
+        const unsigned char* end = bytes + at;
+        if (left >= 128 && std::memcmp(end - 128, "TAG", 3) == 0) {
+            at -= 128;
+            continue;
+        }
+        if (left >= kApeFrame && std::memcmp(end - kApeFrame, "APETAGEX", 8) == 0) {
+            // The footer's size counts the items and the footer; the header comes before them.
+            const std::uint32_t flags = ReadLE32(end - 12);
+            const std::size_t length =
+                ReadLE32(end - 20) + ((flags & kApeHasHeader) ? kApeFrame : 0);
+            if ((flags & kApeIsHeader) == 0 && length >= kApeFrame && length <= left) {
+                at -= length;
+                continue;
+            }
+        }
+        if (left >= 20 && std::memcmp(end - 9, "LYRICS200", 9) == 0) {
+            const auto size = Lyrics3Size(end - 15);
+            if (size && *size + 15 <= left && *size >= 11 &&
+                std::memcmp(end - 15 - *size, "LYRICSBEGIN", 11) == 0) {
+                at -= *size + 15;
+                continue;
+            }
+        }
+        if (left >= 20 && std::memcmp(end - 9, "LYRICSEND", 9) == 0) {
+            const std::size_t span = std::min(left, kLyrics3v1Largest + 20);
+            const unsigned char* begin = nullptr;
+            for (const unsigned char* look = end - 20; look >= end - span; --look) {
+                if (std::memcmp(look, "LYRICSBEGIN", 11) == 0) {
+                    begin = look;
+                    break;
+                }
+            }
+            if (begin) {
+                at = static_cast<std::size_t>(begin - bytes);
+                continue;
+            }
+        }
+        return at;
+    }
 }
 
 // The audio frames of an MPEG stream from byte begin, up to where a further stream begins (its
@@ -428,7 +536,7 @@ SMpegFrames WalkMpegFrames(const unsigned char* bytes, std::size_t size, std::si
             return next == size;
         const auto header = ReadMpegHeader(bytes + next, size - next);
         return (header && header->kind == kind) || Id3v2Length(bytes + next, size - next) > 0 ||
-               (size - next >= 3 && std::memcmp(bytes + next, "TAG", 3) == 0);
+               TrailingTagBegins(bytes + next, size - next);
     };
     bool any = false;
     std::size_t expected = 0; // where the frame after the last one begins
@@ -437,6 +545,11 @@ SMpegFrames WalkMpegFrames(const unsigned char* bytes, std::size_t size, std::si
         if (tag > 0 && any) {
             frames.next = at;
             break;
+        }
+        // A tag after the frames is passed whole: a picture in it may hold what looks like frames.
+        if (const std::size_t trailing = any ? TrailingTagLength(bytes + at, size - at) : 0) {
+            at += trailing;
+            continue;
         }
         const auto header = ReadMpegHeader(bytes + at, size - at);
         if (!header || !followed(at + header->length, header->kind)) {
@@ -498,31 +611,27 @@ namespace {
 SMpegTail MpegTail(const unsigned char* bytes, std::size_t last, std::size_t end) {
     const SMpegHeader frame = *ReadMpegHeader(bytes + last, end - last);
     std::size_t after = last + frame.length;
-    const auto zeros = [bytes](std::size_t from, std::size_t to) {
-        return std::all_of(bytes + from, bytes + to, [](unsigned char b) { return b == 0; });
-    };
-    // The walk counts a frame that another follows: the last one before zero padding is whole
-    // all the same (one before junk may be junk itself).
-    if (after < end) {
-        const auto next = ReadMpegHeader(bytes + after, end - after);
-        if (next && next->kind == frame.kind && after + next->length <= end &&
-            zeros(after + next->length, end))
+    const std::size_t tags = TrailingTagsBegin(bytes, std::min(after, end), end);
+    // The walk counts a frame that another, a tag it knows or the end follows: the stream's last
+    // frame is whole all the same where other bytes follow it (a tag of a kind it does not know,
+    // a container's trailer, junk), as decoders read it.
+    if (after < tags) {
+        const auto next = ReadMpegHeader(bytes + after, tags - after);
+        if (next && next->kind == frame.kind && after + next->length <= tags)
             after += next->length;
     }
     SMpegTail tail;
     tail.at = after;
-    if (after >= end)
+    if (after >= tags)
         return tail;
-    const std::size_t left = end - after;
+    const std::size_t left = tags - after;
     const auto begun = ReadMpegHeader(bytes + after, left);
-    if ((begun && after + begun->length > end) || (left < 4 && bytes[after] == 0xFF)) {
+    if ((begun && after + begun->length > tags) || (left < 4 && bytes[after] == 0xFF)) {
         tail.cutFrame = true;
         return tail;
     }
-    if (left == 128 && std::memcmp(bytes + after, "TAG", 3) == 0)
-        return tail;
     tail.bytes = left;
-    tail.zeros = zeros(after, end);
+    tail.zeros = std::all_of(bytes + after, bytes + tags, [](unsigned char b) { return b == 0; });
     return tail;
 }
 
@@ -581,22 +690,43 @@ std::optional<SMpegStart> FindMpegStart(int descriptor, off_t offset) {
     const CMappedFile file(descriptor, offset);
     const unsigned char* bytes = file.Data();
     const std::size_t size = file.Size();
-    // Frames one after another: two bytes that look like a header inside other bytes rarely have
-    // a header of the same stream where their length ends, and a run of them hardly ever.
-    constexpr int kRun = 4;
+    // A program stream (a video CD's included) cuts its audio into packets between pack headers
+    // and video: its frames read on would click at every pack and leave the rest out.
+    constexpr unsigned char kPackHeader[] = {0x00, 0x00, 0x01, 0xBA};
+    if (size < 4 || std::memcmp(bytes, kPackHeader, 4) == 0)
+        return std::nullopt;
+    // Frames one after another of one stream: its version, layer, rate and channel mode, and a
+    // constant bitrate kept (a run whose bitrate varies is twice as long). Layer I is left out:
+    // code repeats patterns, and a lazily bound program's table of jumps is a run of Layer I
+    // headers of 64-byte frames. What no audio holds by chance is such a run whose frames cover
+    // most of what follows it (a pattern of code fills a few kilobytes of a program).
+    constexpr int kRun = 8;
     const auto run = [&](std::size_t at) {
         const auto first = ReadMpegHeader(bytes + at, size - at);
-        if (!first)
+        if (!first || first->layer == 1)
             return false;
         std::size_t next = at + first->length;
-        for (int i = 1; i < kRun; ++i) {
+        bool constant = true;
+        for (int i = 1; i < (constant ? kRun : 2 * kRun); ++i) {
             const auto header = next < size ? ReadMpegHeader(bytes + next, size - next)
                                             : std::optional<SMpegHeader>{};
-            if (!header || header->kind != first->kind)
+            if (!header || header->kind != first->kind || header->mode != first->mode)
                 return false;
+            constant = constant && header->bitrate == first->bitrate;
             next += header->length;
         }
-        return true;
+        return next <= size;
+    };
+    const auto covers = [&](std::size_t at) {
+        const std::size_t end = TrailingTagsBegin(bytes, at, size);
+        std::size_t covered = 0;
+        for (std::size_t begin = at; begin < end;) {
+            const SMpegFrames frames = WalkMpegFrames(bytes, end, begin);
+            for (const std::size_t start : frames.starts)
+                covered += ReadMpegHeader(bytes + start, end - start)->length;
+            begin = frames.next.value_or(end);
+        }
+        return covered * 2 > end - at;
     };
     for (std::size_t at = 0; at + 4 <= size; ++at) {
         const void* sync = std::memchr(bytes + at, 0xFF, size - at - 3);
@@ -605,6 +735,9 @@ std::optional<SMpegStart> FindMpegStart(int descriptor, off_t offset) {
         at = static_cast<std::size_t>(static_cast<const unsigned char*>(sync) - bytes);
         if (!run(at))
             continue;
+        // The first run decides: one that covers little is met by chance, in what is no stream.
+        if (!covers(at))
+            return std::nullopt;
         SMpegStart start{at, "bytes that hold no whole frame"};
         if (size >= 3 && std::memcmp(bytes, "ID3", 3) == 0)
             start.skipped = "an ID3v2 tag";

@@ -70,8 +70,10 @@ std::vector<SOggLink> FindFlacLinks(int descriptor, off_t offset);
 bool OggEndsCut(int descriptor, off_t offset);
 
 // What follows the last whole frame of an MPEG part up to where the part ends, in bytes from
-// the file's start: nothing, an ID3v1 tag (which decoders skip), a frame begun that the part
-// does not hold whole (cut short), or bytes that are no audio (zeros, junk).
+// the file's start: nothing, the tags that writers put there (ID3v1, APE, Lyrics3; decoders skip
+// them), a frame begun that the part does not hold whole (cut short), or bytes that are no audio
+// (zeros, junk, a container's trailer). A last frame of the stream's kind that the part holds
+// whole is audio, whatever follows it.
 struct SMpegTail {
     std::uint64_t at = 0;    // the last whole frame's end
     std::uint64_t bytes = 0; // that are no audio; 0: none
@@ -98,9 +100,11 @@ SMpegParts FindMpegParts(int descriptor, off_t offset, std::uint64_t length = ~s
 
 // Where MPEG audio begins in a file that does not begin with it (a piece of a recording split
 // by size, a capture begun inside a frame, zeros before the first frame, an ID3v2 tag whose
-// stated size is wrong or that padding follows): the first of a run of frames one after another
-// of one stream, which bytes that are no audio rarely hold by chance; and what lies before it.
-// Nothing when no such run is there.
+// stated size is wrong or that padding follows): the first of a run of Layer II or III frames one
+// after another of one stream (its channel mode and a constant bitrate kept) whose frames cover
+// most of what follows it, which bytes that are no audio (programs, libraries) do not hold by
+// chance; and what lies before it. Nothing when no such run is there, or for a program stream
+// (its audio comes in packets, between pack headers), which the host does not read.
 struct SMpegStart {
     std::uint64_t begin = 0;
     std::string skipped; // "an ID3v2 tag", "zeros", "bytes that hold no whole frame"

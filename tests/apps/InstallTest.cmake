@@ -52,6 +52,12 @@ endif()
 if(NOT EXISTS "${PREFIX}/lib/tovik/tovik-net.so")
   message(FATAL_ERROR "no HTTP transport module beside ${PREFIX}/lib/tovik/libtovik.so")
 endif()
+# The library has its SVG images drawn by the drawing program beside it.
+execute_process(COMMAND "${PREFIX}/lib/tovik/tovik-svg-draw" --help RESULT_VARIABLE status
+  OUTPUT_QUIET ERROR_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "no SVG drawing program beside ${PREFIX}/lib/tovik/libtovik.so: ${status}")
+endif()
 if(NOT EXISTS "${PREFIX}/lib/tovik/libtovik data/About/about.xml")
   message(FATAL_ERROR "no about skin in ${PREFIX}/lib/tovik/libtovik data")
 endif()

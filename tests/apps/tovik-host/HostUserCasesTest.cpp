@@ -17,6 +17,7 @@
 #include <limits>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -423,19 +424,24 @@ TEST_F(HostUserCases, ThePresetOutputFindsATemporaryFolderOrNamesWhyNot) {
     const std::string unshare = MountNamespace();
     if (unshare.empty())
         GTEST_SKIP() << "no mount namespace can be made here";
-    // The run goes on in the test's folder once /tmp is covered: it is the working folder.
+    // The run goes on in the test's folder once /tmp is covered: it is the working folder. A
+    // build under /tmp (a copy unpacked there) would be covered with it: /tmp is not covered then.
     const std::string run = Quoted(TOVIK_HOST_PROGRAM) + " process in.wav ";
-    const std::string script =
+    const bool buildUnderTmp = std::string_view(TOVIK_HOST_PROGRAM).starts_with("/tmp/");
+    std::string script =
         "cd " + Quoted(m_folder.string()) +
         " && mkdir ro && mount -t tmpfs -o ro none ro && TMPDIR=" + Quoted(PathOf("ro")) + " " +
-        run + "b.wav --preset-out b.preset; echo status=$? && " +
-        "mount -t tmpfs -o ro none /tmp && env -u TMPDIR " + run +
-        "c.wav --preset-out c.preset; echo status=$?";
+        run + "b.wav --preset-out b.preset; echo status=$?";
+    if (!buildUnderTmp)
+        script += " && mount -t tmpfs -o ro none /tmp && env -u TMPDIR " + run +
+                  "c.wav --preset-out c.preset; echo status=$?";
     SRun ran;
     ASSERT_TRUE(Tovik::Platform::RunShellCommand(
         (unshare + " sh -c " + Quoted(script) + " 2>&1").c_str(), &ran.output, ran.status));
     EXPECT_NE(ran.output.find("status=0\n"), std::string::npos) << ran.output;
     EXPECT_NE(Bytes(PathOf("b.preset")).find("<Preset"), std::string::npos) << ran.output;
+    if (buildUnderTmp)
+        GTEST_SKIP() << "the build lies under /tmp: a /tmp that takes no folder was not tried";
     EXPECT_NE(ran.output.find("--preset-out c.preset cannot be written: the plug-in saves its "
                               "preset in a temporary folder first, and none can be made in /tmp "
                               "(Read-only file system); TMPDIR names the temporary folder\n"

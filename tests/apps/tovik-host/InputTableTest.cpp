@@ -17,10 +17,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,6 +45,17 @@ protected:
         fs::remove(raw);
         // sox writes what it decoded before it stopped at damage or a cut.
         return bytes == 0 && status != 0 ? -1 : bytes / 4 / channels;
+    }
+
+    // The frames mpg123 decodes from a stereo MP3 (without the encoder's gaps, as it reads one
+    // by default); -1 when it reads none.
+    std::int64_t Mpg123Frames(const std::string& path) const {
+        const std::string raw = PathOf("mpg123.raw");
+        const int status = std::system(
+            ("mpg123 -q -s " + Quoted(path) + " > " + Quoted(raw) + " 2>/dev/null").c_str());
+        const auto bytes = fs::exists(raw) ? static_cast<std::int64_t>(fs::file_size(raw)) : 0;
+        fs::remove(raw);
+        return status != 0 || bytes == 0 ? -1 : bytes / 4;
     }
 
     void Shell(const std::string& command) const {
@@ -904,6 +918,29 @@ TEST_F(InputTable, JoinedMP3sReadEachPartOnce) {
     }
 }
 
+namespace {
+
+// An MPEG-1 program stream as muxers write one: a pack header before each packet, then a packet
+// of video (a video CD's; none when empty) and one of the audio's next 2,028 bytes.
+std::string ProgramStream(const std::string& audio, const std::string& video) {
+    const std::string pack("\0\0\1\xBA\x21\x00\x01\x00\x01\x80\x02\xD3", 12);
+    const auto packet = [](char stream, const std::string& payload) {
+        const std::size_t length = payload.size() + 1;
+        return std::string("\0\0\1", 3) + stream + static_cast<char>(length >> 8) +
+               static_cast<char>(length & 0xFF) + '\x0F' + payload; // no time stamps
+    };
+    std::string stream;
+    for (std::size_t at = 0; at < audio.size(); at += 2028) {
+        stream += pack;
+        if (!video.empty())
+            stream += packet('\xE0', video);
+        stream += packet('\xC0', audio.substr(at, 2028));
+    }
+    return stream + std::string("\0\0\1\xB9", 4);
+}
+
+} // namespace
+
 // MP3s cut, padded or begun mid-stream read as other readers read them, from files and pipes,
 // beside the peers they must not change (a plain MP3 with or without its info frame or with an
 // ID3v1 tag, MP3s joined, an MP3 in a WAV whole, a FLAC with zeros after it): each part ends at
@@ -963,6 +1000,19 @@ TEST_F(InputTable, AnMP3CutPaddedOrBegunMidStreamReadsAsOtherReadersReadIt) {
         noise.replace(at, 4, plain.substr(plain.find("\xFF\xFB"), 4));
     WriteText("noise.bin", noise);
     WriteText("one-frame.bin", junk + plain.substr(0, 600) + junk);
+    // What is no audio though it holds runs of frame headers: programs and libraries (a lazily
+    // bound program's table of jumps repeats a Layer I header every 16 bytes), and the program
+    // streams whose audio packets hold MPEG frames (a video CD's, of Layer II frames of silence).
+    fs::create_symlink(TOVIK_HOST_PROGRAM, PathOf("program"));
+    fs::create_symlink(TOVIK_TEST_PLUGIN, PathOf("shared.so"));
+    fs::create_symlink(TOVIK_HOST_ARCHIVE, PathOf("static.a"));
+    WriteText("program-stream.mpg", ProgramStream(bare, ""));
+    std::string silence;
+    for (int i = 0; i < 200; ++i)
+        silence += std::string("\xFF\xFD\xB0\x04", 4) + std::string(727, '\0');
+    const std::string sequence =
+        std::string("\0\0\1\xB3\x16\x00\xF0\x13\xFF\xFF\xE0\x18", 12) + std::string(1000, '\0');
+    WriteText("vcd.mpg", ProgramStream(silence, sequence));
     // An MP3 stream in a WAV (ffmpeg's layout), with its fact chunk and with sizes left open,
     // whole and cut inside a frame.
     const std::string stream = bare;
@@ -1032,6 +1082,11 @@ TEST_F(InputTable, AnMP3CutPaddedOrBegunMidStreamReadsAsOtherReadersReadIt) {
          "frame "},
         {"noise.bin", 0, false, 0, "Format not recognised"},
         {"one-frame.bin", 0, false, 0, "Format not recognised"},
+        {"program", 0, false, 0, "Format not recognised"},
+        {"shared.so", 0, false, 0, "Format not recognised"},
+        {"static.a", 0, false, 0, "Format not recognised"},
+        {"program-stream.mpg", 0, false, 0, "Format not recognised"},
+        {"vcd.mpg", 0, false, 0, "Format not recognised"},
     };
     for (const SRow& row : rows) {
         ReadNamedAndPiped(row.input, [&row](const SRead& read) {
@@ -1043,8 +1098,14 @@ TEST_F(InputTable, AnMP3CutPaddedOrBegunMidStreamReadsAsOtherReadersReadIt) {
                 << read.missing << " missing, cut " << read.cut;
         });
         SCOPED_TRACE(row.input + " through the product");
+        // A refused input leaves an earlier output as it was.
+        const std::string earlier = "an earlier output";
+        WriteText("out.flac", earlier);
         const SRun run = ProcessInput(row.input, true);
         EXPECT_EQ(run.status, row.frames > 0 ? 0 : 3) << run.output;
+        if (row.frames == 0) {
+            EXPECT_EQ(Bytes(PathOf("out.flac")), earlier);
+        }
         EXPECT_EQ(run.output.find("warning") != std::string::npos, row.warned) << run.output;
         if (row.says.empty()) {
             EXPECT_EQ(run.output.find("note"), std::string::npos) << run.output;
@@ -1055,5 +1116,119 @@ TEST_F(InputTable, AnMP3CutPaddedOrBegunMidStreamReadsAsOtherReadersReadIt) {
             EXPECT_NEAR(ReadAudio(PathOf("out.flac")).info.frames, row.frames, row.near);
         }
         fs::remove(PathOf("out.flac"));
+    }
+}
+
+namespace {
+
+// The tags that players and taggers write after an MP3's last frame, as they lay them out.
+std::string Id3v1Tag() {
+    std::string tag = "TAG" + std::string(125, '\0');
+    tag.replace(3, 5, "Title");
+    tag.back() = '\xFF'; // no genre
+    return tag;
+}
+
+// An APEv2 tag of ReplayGain items, with its header (as most writers put it) or its footer only.
+std::string ApeTag(bool header) {
+    std::string items;
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"REPLAYGAIN_TRACK_GAIN", "-6.50 dB"},
+          {"REPLAYGAIN_TRACK_PEAK", "0.501187"}})
+        items += LE(value.size(), 4) + LE(0, 4) + key + '\0' + value;
+    const auto frame = [&items](std::uint32_t flags) {
+        return "APETAGEX" + LE(2000, 4) + LE(items.size() + 32, 4) + LE(2, 4) + LE(flags, 4) +
+               std::string(8, '\0');
+    };
+    const std::uint32_t hasHeader = header ? 1u << 31 : 0;
+    return (header ? frame(hasHeader | 1u << 29) : std::string()) + items + frame(hasHeader);
+}
+
+// A Lyrics3 v2 tag, which an ID3v1 tag follows.
+std::string Lyrics3Tag() {
+    const std::string body =
+        "LYRICSBEGIN" + std::string("IND00002") + "10" + "LYR00011" + "hello world";
+    char size[8];
+    std::snprintf(size, sizeof size, "%06zu", body.size());
+    return body + size + "LYRICS200" + Id3v1Tag();
+}
+
+} // namespace
+
+// An MP3 whose last frame is followed by a tag of players and taggers (an APEv2 tag with its
+// header or its footer only, APEv2 before ID3v1, Lyrics3) or by other bytes (a container's
+// trailer) reads every frame, as mpg123 reads it: counted (an info frame) or not, alone and
+// joined, by name and through a pipe, from the reader and through the product, without a warning
+// and with the count exactly.
+TEST_F(InputTable, AnMP3EndingInATagReadsEveryFrameAsMpg123ReadsIt) {
+    WriteMp3("cbr.mp3", 1.0, false);
+    WriteMp3("vbr.mp3", 1.5, true);
+    const std::string cbr = Bytes(PathOf("cbr.mp3"));
+    const std::string vbr = Bytes(PathOf("vbr.mp3"));
+    const std::string bare = WithoutInfoFrame(cbr);
+    const std::string trailer = Chunk("LIST", "INFOISFT" + LE(14, 4) + "Lavf59.27.100");
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"cbr-ape.mp3", cbr + ApeTag(true)},
+        {"vbr-ape-footer.mp3", vbr + ApeTag(false)},
+        {"bare-ape.mp3", bare + ApeTag(true)},
+        {"cbr-ape-id3v1.mp3", cbr + ApeTag(true) + Id3v1Tag()},
+        {"bare-ape-id3v1.mp3", bare + ApeTag(false) + Id3v1Tag()},
+        {"vbr-lyrics3.mp3", vbr + Lyrics3Tag()},
+        {"bare-lyrics3.mp3", bare + Lyrics3Tag()},
+        {"vbr-trailer.mp3", vbr + trailer},
+    };
+    // mpg123 reads a join's later parts on as frames of the first: each part counts as it reads
+    // alone, as the host reads it.
+    std::map<std::string, std::int64_t> counts;
+    for (const auto& [name, bytes] : files) {
+        WriteText(name, bytes);
+        counts[name] = Mpg123Frames(PathOf(name));
+    }
+    ASSERT_EQ(counts["cbr-ape.mp3"], 44100);
+    ASSERT_EQ(counts["vbr-lyrics3.mp3"], 66150);
+    const std::vector<std::vector<std::string>> joins = {
+        {"cbr-ape.mp3", "cbr-ape.mp3"},
+        {"bare-ape-id3v1.mp3", "bare-ape-id3v1.mp3"},
+        {"vbr-lyrics3.mp3", "bare-ape.mp3", "cbr-ape-id3v1.mp3", "vbr-ape-footer.mp3"},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& [name, bytes] : files)
+        inputs.push_back(name);
+    for (const auto& parts : joins) {
+        std::string name = "join", bytes;
+        std::int64_t frames = 0;
+        for (const std::string& part : parts) {
+            name += "-" + part.substr(0, part.size() - 4);
+            bytes += Bytes(PathOf(part));
+            frames += counts[part];
+        }
+        name += ".mp3";
+        WriteText(name, bytes);
+        counts[name] = frames;
+        inputs.push_back(name);
+    }
+    for (const std::string& input : inputs) {
+        const std::int64_t expected = counts[input];
+        ReadNamedAndPiped(input, [expected](const SRead& read) {
+            ASSERT_EQ(read.refusal, "");
+            EXPECT_EQ(read.frames, expected);
+            EXPECT_EQ(read.missing, 0);
+            EXPECT_FALSE(read.cut);
+            EXPECT_EQ(read.warnings, 0u);
+        });
+        for (const bool piped : {false, true}) {
+            SCOPED_TRACE(input + (piped ? " through the product, piped" : " through the product"));
+            const SRun run = ProcessInput(input, piped);
+            ASSERT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find(std::to_string(expected) + " frames, "), std::string::npos)
+                << run.output;
+            EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+            // Tags are no news; a trailer is bytes that are no audio.
+            EXPECT_EQ(run.output.find("note") != std::string::npos,
+                      input.find("trailer") != std::string::npos)
+                << run.output;
+            EXPECT_EQ(ReadAudio(PathOf("out.flac")).info.frames, expected);
+            fs::remove(PathOf("out.flac"));
+        }
     }
 }
