@@ -9,6 +9,9 @@ class IThreadUpdateNotifier {
 public:
     virtual bool IsUpdateThread() = 0;
     virtual void RequestUpdate() = 0;
+    // The calling thread becomes the update thread: the editor's, which takes the plug-in up
+    // however it was loaded (a host's restore builds it on the host's thread, which may end).
+    virtual void BindUpdateThread() = 0;
     virtual ~IThreadUpdateNotifier() = default;
 };
 

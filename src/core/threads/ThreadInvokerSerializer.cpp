@@ -6,6 +6,7 @@
 #include <atomic>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 namespace Tovik::System {
 
@@ -18,6 +19,8 @@ struct CThreadInvokerSerializer::CFlushTarget {
     CCriticalSection runLock;
     // Null once the serializer is destroyed.
     std::atomic<CThreadInvokerSerializer*> serializer{nullptr};
+    // The thread of the flush in progress (none without one).
+    std::atomic<std::thread::id> flushThread{};
 };
 
 namespace {
@@ -80,6 +83,10 @@ bool CThreadInvokerSerializer::InvokeAsync(ICommand* command, bool deleteAfter) 
     return true;
 }
 
+bool CThreadInvokerSerializer::IsFlushing() const {
+    return m_flushTarget->flushThread.load() == std::this_thread::get_id();
+}
+
 bool CThreadInvokerSerializer::IsInvokerThread() const {
     return m_invoker && m_invoker->IsInvokerThread();
 }
@@ -128,6 +135,12 @@ void CThreadInvokerSerializer::Flush() {
     CScopedLock run(target->runLock);
     if (!m_running.load(std::memory_order_acquire))
         return;
+    // A flush that a command runs inside this one leaves the mark to the outer one.
+    struct SFlushMark {
+        CFlushTarget& target;
+        std::thread::id outer = target.flushThread.exchange(std::this_thread::get_id());
+        ~SFlushMark() { target.flushThread.store(outer); }
+    } mark{*target};
     // Only what was queued when the flush began: what is queued meanwhile (by these commands or
     // by a thread that queues without pause) waits for the next flush, so the thread that runs
     // flushes always gets back to its other work.

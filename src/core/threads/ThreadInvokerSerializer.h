@@ -52,6 +52,8 @@ public:
     void Stop();
     // Runs the queued commands in order while started.
     void Flush();
+    // Whether a flush is under way on the calling thread (the caller is one of its commands).
+    bool IsFlushing() const;
     // Deletes the queued commands (owned ones) without running them.
     void Clear();
     // Stops accepting, flushes, clears, then accepts again.

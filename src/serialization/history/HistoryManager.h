@@ -20,7 +20,8 @@ public:
     // Records the object's current state after the current one (dropping the states that could
     // have been redone); an unchanged object records nothing.
     virtual void RecordState() = 0;
-    // Writes the object's current state over the current one, without adding a state.
+    // Writes the object's current state over the current one, without adding a state; a state
+    // that changed ends the states that could have been redone, as a recording does.
     virtual void UpdateCurrentState() = 0;
     virtual void ClearHistory() = 0;
     // True while Undo or Redo reads a state into the object, so that the object's own listeners

@@ -122,10 +122,24 @@ void CIncrementalHistoryManager::UpdateCurrentState() {
         RecordState();
         return;
     }
+    // The states after the current one were recorded from what it holds: one that changed (a
+    // host's load) ends them, as a new step does, and a Redo never replaces it. An unchanged one
+    // keeps them (an editor that opens again).
+    CIncrementalMemDataObject probe(m_current->get(), false, &m_context);
+    m_managedObject->Serialize(probe);
+    if (probe.IsUnchanged())
+        return;
+    const bool couldRedo = CanRedo();
+    while (std::next(m_current) != m_states.end()) {
+        m_states.pop_back();
+        --m_stateCount;
+    }
     CIncrementalMemDataObject& state = **m_current;
     state.Clear();
     state.ResetUnchangedFlag();
     m_managedObject->Serialize(state);
+    if (couldRedo)
+        m_canRedoChanged.Notify();
 }
 
 void CIncrementalHistoryManager::ClearHistory() {

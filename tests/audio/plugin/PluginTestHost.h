@@ -74,12 +74,25 @@ public:
     }
     // Any filter (a product's); filter then stays null.
     CPluginTestHost(Audio::Plugin::AudioPluginOptions options, Audio::DSP::IFilter* anyFilter,
-                    Core::ICommand* outputsChanged = nullptr) {
+                    Core::ICommand* outputsChanged = nullptr)
+        : CPluginTestHost(options, anyFilter, nullptr, nullptr, outputsChanged) {}
+    // An instance that owns its editor, as a product's does, over the static settings given
+    // (borrowed; they outlive the instance).
+    CPluginTestHost(Audio::Plugin::AudioPluginOptions options, CRunFilter* filter,
+                    Audio::Plugin::IPluginGUI* editor, Audio::Plugin::IStaticSettings* statics)
+        : CPluginTestHost(options, static_cast<Audio::DSP::IFilter*>(filter), editor, statics,
+                          nullptr) {
+        this->filter = filter;
+    }
+    CPluginTestHost(Audio::Plugin::AudioPluginOptions options, Audio::DSP::IFilter* anyFilter,
+                    Audio::Plugin::IPluginGUI* editor, Audio::Plugin::IStaticSettings* statics,
+                    Core::ICommand* outputsChanged) {
         Audio::Plugin::AudioPluginDescription description;
         description.filter = anyFilter;
+        description.editor = editor;
         description.options = options;
         internals =
-            std::make_unique<Audio::Plugin::CAudioPluginInternalsBase>(description, "AAX", nullptr);
+            std::make_unique<Audio::Plugin::CAudioPluginInternalsBase>(description, "AAX", statics);
         params = std::make_unique<CHostParams>(internals->GetParamsInfo());
         internals->Connect(params.get(), nullptr, nullptr, outputsChanged);
         events.SetGrowWhenFull(false);

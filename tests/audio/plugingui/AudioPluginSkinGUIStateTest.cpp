@@ -241,39 +241,56 @@ TEST_F(CStateLoadTest, ASkinStateTheDocumentCannotHoldIsLeftOutAndTheUserTold) {
     }
 }
 
-// Without a window every call acts at once, on whichever thread makes it: the model is disabled
-// and stays so, the settings apply without a reload, and the next opening shows them.
-TEST_F(CStateLoadTest, WithoutAWindowTheLoadAppliesAtOnceAndTheModelWaitsForTheWindow) {
+// Without a window the window's thread applies a load at once: the model is disabled and stays
+// so, the settings apply without a reload. Another thread's load touches neither the skin's kept
+// state nor its model (the window's thread may be closing or opening them meanwhile): a save
+// writes the state it brought, and the next opening applies it before the skin loads.
+TEST_F(CStateLoadTest, WithoutAWindowTheLoadAppliesOnTheWindowsThreadOrAtTheNextOpening) {
     ASSERT_TRUE(editor->Open(top));
     Tovik::Serialization::CMemDataObject document;
     WriteSettings(document, 0.75, second);
+    Tovik::Serialization::CMemDataObject fromHost;
+    WriteSettings(fromHost, 0.25, second);
     editor->Close();
     editor->log.clear();
+    const auto load = [&](const Tovik::Serialization::CMemDataObject& settings) {
+        editor->BeginStateLoad();
+        editor->DeSerialize(settings);
+        editor->EndStateLoad();
+    };
 
-    for (const bool otherThread : {false, true}) {
-        SCOPED_TRACE(otherThread);
-        Model().SetEnabled(true);
-        const auto load = [&] {
-            editor->BeginStateLoad();
-            EXPECT_FALSE(Model().IsEnabled());
-            editor->DeSerialize(document);
-            editor->EndStateLoad();
-        };
-        if (otherThread)
-            OnOtherThread(load);
-        else
-            load();
-        EXPECT_FALSE(Model().IsEnabled());
-        EXPECT_DOUBLE_EQ(Gain(), 0.75);
-        driver.Pump();
-        EXPECT_EQ(editor->GetWindowHandle(), nullptr);
-    }
-    // Nothing reloaded meanwhile; the opening loads the skin the settings chose, in their state.
-    EXPECT_EQ(editor->log, (StateLog{"begin", "end", "begin", "end"}));
-    ASSERT_TRUE(editor->Open(top));
-    EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(second.c_str(), 1.0));
+    Model().SetEnabled(true);
+    load(document);
+    EXPECT_FALSE(Model().IsEnabled());
     EXPECT_DOUBLE_EQ(Gain(), 0.75);
+    EXPECT_EQ(editor->log, (StateLog{"begin", "end"}));
+
+    Model().SetEnabled(true);
+    OnOtherThread([&] { load(fromHost); });
+    driver.Pump();
+    EXPECT_EQ(editor->GetWindowHandle(), nullptr);
     EXPECT_TRUE(Model().IsEnabled());
+    EXPECT_DOUBLE_EQ(Gain(), 0.75);
+    EXPECT_EQ(editor->log, (StateLog{"begin", "end"}));
+    // A save meanwhile, from either thread, writes the state that waits.
+    Tovik::Serialization::CMemDataObject saved[2];
+    EXPECT_TRUE(editor->Serialize(saved[0]));
+    OnOtherThread([&] { EXPECT_TRUE(editor->Serialize(saved[1])); });
+
+    // The opening runs the load that waited, then loads the skin the settings chose, in their
+    // state.
+    editor->log.clear();
+    ASSERT_TRUE(editor->Open(top));
+    EXPECT_EQ(editor->log, (StateLog{"begin", "end", "load " + std::to_string(0.25)}));
+    EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(second.c_str(), 1.0));
+    EXPECT_DOUBLE_EQ(Gain(), 0.25);
+    EXPECT_TRUE(Model().IsEnabled());
+    for (const auto& save : saved) {
+        Param("gain")->SetValue(0.5);
+        editor->DeSerialize(save);
+        driver.Pump();
+        EXPECT_DOUBLE_EQ(Gain(), 0.25);
+    }
 }
 
 // The skin file read on one thread while a state read on another replaces it: each read is a

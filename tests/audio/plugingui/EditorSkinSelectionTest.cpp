@@ -109,6 +109,17 @@ protected:
         loads = 0;
     }
     // The skin the widget shows, by name; "none" without one.
+    // A skin with one persistent value, "level".
+    static constexpr const char* kLevelSkin =
+        "<SKIN width='120' height='50'><MODEL><PARAM id='level' min='0' max='1' default='0.5' "
+        "persistent='true'/><REQUIRED_OBJECTS object_ids='level'/></MODEL></SKIN>";
+    Tovik::DataModel::ICaptureParam* Level() {
+        return editor->GetSkinWidget()
+            .GetSkinData()
+            .GetModel()
+            .GetObjects()
+            .GetTypedObject<Tovik::DataModel::ICaptureParam>("level", false);
+    }
     std::string Shown() {
         for (const char* name : {"default", "global", "own", "other", "broken"}) {
             if (editor->GetSkinWidget().IsSkinLoaded(Skin(name).c_str(), 1.0))
@@ -757,15 +768,9 @@ TEST_F(EditorSkinSelection, ALargeSkinLoadsTheSameAtEveryZoomAndReload) {
 // user cancels the choice, for now: the user's global choice stays, and the host's saves keep
 // the skin's values for its next load. A file the user chooses instead becomes the global skin.
 TEST_F(EditorSkinSelection, AFailedReloadKeepsTheGlobalChoiceAndValuesUnlessTheUserChooses) {
-    const std::string good = "<SKIN width='120' height='50'><MODEL><PARAM id='level' min='0' "
-                             "max='1' default='0.5' persistent='true'/><REQUIRED_OBJECTS "
-                             "object_ids='level'/></MODEL></SKIN>";
-    const auto level = [this]() -> Tovik::DataModel::ICaptureParam* {
-        return editor->GetSkinWidget()
-            .GetSkinData()
-            .GetModel()
-            .GetObjects()
-            .GetTypedObject<Tovik::DataModel::ICaptureParam>("level", false);
+    const std::string good = kLevelSkin;
+    const auto level = [this] {
+        return Level();
     };
     const struct {
         const char* what;
@@ -795,13 +800,17 @@ TEST_F(EditorSkinSelection, AFailedReloadKeepsTheGlobalChoiceAndValuesUnlessTheU
         Requests();
         if (c.saved < 0.0)
             continue;
-        // The skin standing in stays at a zoom, and keeps what it stands in for.
+        // The skin standing in stays at another zoom, and keeps what it stands in for; a zoom
+        // back to where that skin loaded tries it again (still broken: told, and cancelled).
         editor->SetZoomPercent(125);
         driver.Pump();
+        EXPECT_TRUE(editor->GetSkinWidget().IsSkinLoaded(Skin("default").c_str(), 1.25));
+        EXPECT_EQ(Requests(), std::vector<std::string>());
+        QueueChoices({""});
         editor->SetZoomPercent(100);
         driver.Pump();
         EXPECT_EQ(Shown(), "default");
-        EXPECT_EQ(Requests(), std::vector<std::string>());
+        EXPECT_EQ(Requests().size(), 3u);
         Tovik::Serialization::CMemDataObject saved;
         ASSERT_TRUE(editor->Serialize(saved));
         // Repaired, the skin comes back with its values: from the host's save in another editor,
@@ -824,6 +833,66 @@ TEST_F(EditorSkinSelection, AFailedReloadKeepsTheGlobalChoiceAndValuesUnlessTheU
         ASSERT_NE(level(), nullptr);
         EXPECT_DOUBLE_EQ(level()->GetValue(), c.saved);
         EXPECT_EQ(Requests(), std::vector<std::string>());
+    }
+}
+
+// Once mended, the skin a stand-in stands for comes back with its values, without a word, by each
+// way the user asks for it again: Reload, a zoom back to where it loaded, "Use Global Skin" and
+// choosing it from the skins menu.
+TEST_F(EditorSkinSelection, TheMendedSkinComesBackWithItsValues) {
+    const std::string good = kLevelSkin;
+    const auto level = [this] {
+        return Level();
+    };
+    const struct {
+        const char* what;
+        bool failedAtAZoom;
+        std::function<void()> retry;
+    } cases[] = {
+        {"reload", false,
+         [this] {
+             editor->ReloadSkin();
+         }},
+        {"zoom back", true,
+         [this] {
+             editor->SetZoomPercent(100);
+         }},
+        {"use global skin", false,
+         [this] {
+             editor->UseGlobalSkin();
+         }},
+        {"the skins menu", false,
+         [this] {
+             editor->SelectSkinFile(Skin("global").c_str());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        global->SetSkinFile(Skin("global").c_str());
+        WriteSkin("global", good);
+        NewEditor();
+        OpenWith("");
+        ASSERT_EQ(Shown(), "global");
+        ASSERT_NE(level(), nullptr);
+        level()->SetValue(0.25);
+        WriteSkin("global", "<SKIN><COLUMN></SKIN>");
+        QueueChoices({""});
+        if (c.failedAtAZoom)
+            editor->SetZoomPercent(125);
+        else
+            editor->ReloadSkin();
+        driver.Pump();
+        ASSERT_TRUE(editor->GetSkinWidget().IsSkinLoaded(Skin("default").c_str(),
+                                                         c.failedAtAZoom ? 1.25 : 1.0));
+        Requests();
+        WriteSkin("global", good);
+        c.retry();
+        driver.Pump();
+        EXPECT_EQ(Requests(), std::vector<std::string>());
+        EXPECT_EQ(Shown(), "global");
+        ASSERT_NE(level(), nullptr);
+        EXPECT_DOUBLE_EQ(level()->GetValue(), 0.25);
+        EXPECT_EQ(GlobalSetting(), "global");
     }
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "audio/plugin/AudioPluginConfig.h"
-#include "audio/plugin/AudioPluginDefaultSettings.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/PluginTestHost.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
 
-#include "support/DataPathDouble.h"
+#include "support/StaticSettingsDouble.h"
 
 #include <memory>
 #include <string>
@@ -17,23 +15,15 @@ namespace Plugin = Tovik::Audio::Plugin;
 
 // The plug-in's folders for tests of the editor's presets: the factory and user presets folders
 // and, when given, the global settings file.
-class CPresetsTestStatics : public Plugin::IStaticSettings {
+class CPresetsTestStatics : public Tovik::Testing::CStaticSettingsDouble {
 public:
     CPresetsTestStatics(const std::string& factory, const std::string& user,
                         const std::string& settingsFile = "") {
-        m_paths.factoryPresetsFolder = factory;
-        m_paths.userPresetsFolder = user;
-        m_paths.globalSettingsFile = settingsFile;
-        m_paths.productIdentifier = "Maker_Wah_Test";
+        paths.factoryPresetsFolder = factory;
+        paths.userPresetsFolder = user;
+        paths.globalSettingsFile = settingsFile;
+        paths.productIdentifier = "Maker_Wah_Test";
     }
-    void InitDefaultSettings(const Plugin::IConstParamsInfo&,
-                             const Plugin::IConstParamsInfo&) override {}
-    Plugin::IAudioPluginDefaultSettings& GetDefaultSettings() override { return m_settings; }
-    Plugin::IAudioPluginDataPath& GetDataPath() override { return m_paths; }
-
-private:
-    Tovik::Testing::CDataPathDouble m_paths;
-    Plugin::CAudioPluginDefaultSettings m_settings{&m_paths};
 };
 
 // A plug-in instance (the run filter: "Gain" is host parameter 1) that owns its editor, under a

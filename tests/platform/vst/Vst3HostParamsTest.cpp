@@ -42,6 +42,7 @@ class CVst3ParamsNotifier : public Tovik::Audio::Plugin::IThreadUpdateNotifier {
 public:
     bool IsUpdateThread() override { return std::this_thread::get_id() == updateThread; }
     void RequestUpdate() override { ++requests; }
+    void BindUpdateThread() override { updateThread = std::this_thread::get_id(); }
 
     std::thread::id updateThread = std::this_thread::get_id();
     std::atomic<int> requests{0};

@@ -263,6 +263,32 @@ TEST_F(IncrementalHistoryManager, UpdateCurrentStateRewritesWithoutAddingOrNotif
     EXPECT_EQ(object.values["a"], 5);
 }
 
+// A current state rewritten with other values (a host's load) ends the states that could have
+// been redone, which were recorded from what it held; rewritten unchanged, it keeps them.
+TEST_F(IncrementalHistoryManager, UpdateCurrentStateEndsTheRedoBranchOnlyWhenTheStateChanged) {
+    RecordA(1);
+    RecordA(2);
+    RecordA(3);
+    history.Undo();
+    history.Undo();
+    ASSERT_TRUE(history.CanRedo());
+    ResetCounts();
+    history.UpdateCurrentState();
+    EXPECT_TRUE(history.CanRedo());
+    EXPECT_EQ(canRedoChanged.count, 0);
+
+    object.values["a"] = 7;
+    history.UpdateCurrentState();
+    EXPECT_FALSE(history.CanRedo());
+    EXPECT_EQ(canRedoChanged.count, 1);
+    EXPECT_EQ(history.GetStateCount(), 1);
+    history.Redo();
+    EXPECT_EQ(object.values["a"], 7);
+    RecordA(4);
+    history.Undo();
+    EXPECT_EQ(object.values["a"], 7);
+}
+
 TEST_F(IncrementalHistoryManager, ClearHistoryNotifiesWhatChanged) {
     RecordA(1);
     RecordA(2);

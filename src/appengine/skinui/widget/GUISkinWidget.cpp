@@ -311,7 +311,13 @@ void CGUISkinWidget::Close() {
     }
     m_timerThread.SetEnabled(false);
     m_skinTimer.SetEnabled(false);
-    m_modelThread.FlushAndClear();
+    // Another thread (an owner's teardown that could not reach the window's) clears the queue
+    // without running it: its commands are the window thread's, and may wait for a lock that
+    // the caller holds.
+    if (m_windowThread.load() == std::this_thread::get_id())
+        m_modelThread.FlushAndClear();
+    else
+        m_modelThread.Clear();
     m_modelThread.Stop();
     ListenToModel(false);
     CWidgetOpenList& openList = m_skinData.GetOpenList();
@@ -577,6 +583,7 @@ bool CGUISkinWidget::OnCreate(const GUI::IWindowCreateEvent& event) {
     Platform::Win::HWND parent = GetParentHandle();
     m_parentLayered = parent != nullptr && !GUI::IsWindowOpaque(parent);
     m_opacity = 1.0;
+    m_windowThread.store(std::this_thread::get_id());
     if (!CLightWidgetAdapter::OnCreate(event))
         return false;
     SetAutoFocus(false);
@@ -682,6 +689,17 @@ void CGUISkinWidget::OnGestureEnd() {
     if (GetChangeCounter() == 0 || undoHistory == nullptr || undoHistory->IsRestoringState())
         return;
     m_skinStateChanged.Notify();
+    // A step that a queued model command ends is recorded once the message that runs the queue
+    // is over, outside the queue's run lock and the lock of the proxy that posted the command:
+    // the record reads the whole state, an owner's settings under the owner's lock, which the
+    // owner holds while it stops the queue or revokes the proxies (a skin's load or teardown).
+    if (m_modelThread.IsFlushing() && Core::CRunScope::OnThisThread() > 0) {
+        Core::CRunScope::RunAfterOutermost([this, alive = m_alive] {
+            if (*alive && undoHistory != nullptr && !undoHistory->IsRestoringState())
+                undoHistory->RecordState();
+        });
+        return;
+    }
     undoHistory->RecordState();
 }
 

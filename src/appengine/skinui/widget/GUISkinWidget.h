@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -107,6 +108,10 @@ public:
     // it becomes the saved state, with the widget's property-created command, and the live model
     // takes it without the change counting as the user's.
     void ApplyState(const CModelState& state);
+    // The state the skin loads with and its close captured last (the model's own while the skin
+    // shows). Window's thread, as every operation: an owner answering another thread copies it
+    // there.
+    const CModelState& GetSavedState() const { return *m_savedState; }
     // The commands the model's changes run: the value change (the model-changed event on the
     // window's thread) and the change count (one more change of the current gesture). An owner
     // that changes the model on the user's behalf runs both.
@@ -272,6 +277,9 @@ private:
     double m_zoom = 0.0;
     double m_opacity = 1.0;
     bool m_parentLayered = false;
+    // The thread of the widget's last window: the only one that runs the model's queue at a
+    // close (an owner's teardown from another thread clears it).
+    std::atomic<std::thread::id> m_windowThread{};
     Core::CEventProvider m_skinStateChanged;
     // Replaced whole when a state read elsewhere is applied.
     std::unique_ptr<CModelState> m_savedState = std::make_unique<CModelState>();

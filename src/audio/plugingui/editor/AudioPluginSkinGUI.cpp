@@ -312,6 +312,7 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
     System::CScopedLock lock(m_lock);
     if (!m_skinWidget) {
         m_skinWidget.reset(new AppEngine::CGUISkinWidget());
+        m_windowThread.store(std::this_thread::get_id());
         CreateMainMenuActions(*m_skinWidget);
         // Before any load: the skin's mouse chain takes the action when it is built.
         m_skinWidget->SetFallbackRightClickAction(m_openMenuAction.get(), false);
@@ -325,7 +326,8 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
         WireSkinWidget();
         if (m_skinState) {
             m_skinWidget->ApplyState(*m_skinState);
-            m_skinState.reset();
+            // What a save from another thread writes until the skin shows.
+            m_lastKnownSkinState = std::move(m_skinState);
         }
         CreatePresetObjects(*m_skinWidget);
         m_madeSkinWidget.store(m_skinWidget.get(), std::memory_order_release);
@@ -335,6 +337,7 @@ AppEngine::CGUISkinWidget& CAudioPluginSkinGUI::GetSkinWidget() {
 
 bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
     CModalLock lock(*this);
+    m_windowThread.store(std::this_thread::get_id());
     m_parentWindow = parent;
     if (parent != nullptr && !GetSkinWidget().IsCreated()) {
         GetSkinWidget().SetPosition({0, 0});
@@ -342,6 +345,14 @@ bool CAudioPluginSkinGUI::Open(Platform::Win::HWND__* parent) {
         GetSkinWidget().GetSizeChangedEvent().RemoveListener(&m_sizeChangedCommand);
         GetSkinWidget().GetSizeChangedEvent().AddListener(&m_sizeChangedCommand);
         GetSkinWidget().SetVisible(true);
+        // The state loads that came from another thread while there was no window: their
+        // settings were read then, their skin states apply now, and the skin loads with them.
+        if (m_stateStepsKept) {
+            m_stateStepsKept = false;
+            RunStateSteps();
+            if (lock.IsEditorGone())
+                return false;
+        }
         // The skin a fallback stood in for is tried again, with its state.
         if (m_standIn) {
             m_skinFile = m_standIn->skinFile;
@@ -463,9 +474,14 @@ void CAudioPluginSkinGUI::OnModelRefresh() {
     widget->GetChangeCountCommand().Execute();
 }
 
+bool CAudioPluginSkinGUI::IsWindowThread() const {
+    return m_windowThread.load() == std::this_thread::get_id();
+}
+
 bool CAudioPluginSkinGUI::HasWindowOnThisThread() const {
-    return m_skinWidget && m_skinWidget->IsCreated() &&
-           m_skinWidget->GetThreadInvoker().IsInvokerThread();
+    // The invoker first: it answers any thread, the window's handle only its own.
+    return m_skinWidget && m_skinWidget->GetThreadInvoker().IsInvokerThread() &&
+           m_skinWidget->IsCreated();
 }
 
 void CAudioPluginSkinGUI::BeginStateLoad() {
@@ -612,8 +628,13 @@ const AppEngine::CModelState* CAudioPluginSkinGUI::PendingRestoredSkinState() co
 
 void CAudioPluginSkinGUI::KeepSkinStateForSaves() {
     System::CScopedLock lock(m_lock);
-    if (!HasWindowOnThisThread())
+    if (!HasWindowOnThisThread()) {
+        // Closed: the state the skin keeps for its next opening.
+        if (m_skinWidget && IsWindowThread())
+            m_lastKnownSkinState =
+                std::make_unique<AppEngine::CModelState>(m_skinWidget->GetSavedState());
         return;
+    }
     auto state = std::make_unique<AppEngine::CModelState>();
     if (m_skinWidget->GetSkinData().GetModel().GetState(*state, nullptr, false))
         m_lastKnownSkinState = std::move(state);
@@ -641,8 +662,14 @@ bool CAudioPluginSkinGUI::SerializeGUISettings(Serialization::IWriteDataStream& 
         written = stream.WriteObject(Document::kSkinEntry, CSkinStateWriter(m_standIn->state));
     else if (m_skinStateForSave)
         written = stream.WriteObject(Document::kSkinEntry, CSkinStateWriter(*m_skinStateForSave));
-    else if (m_skinWidget)
+    else if (m_skinWidget && IsWindowThread())
         written = stream.WriteObject(Document::kSkinEntry, *m_skinWidget);
+    else if (m_skinWidget)
+        // The window's thread may be closing the skin (its close captures into the state the
+        // widget keeps) or opening it: the last state known there.
+        written = stream.WriteObject(
+            Document::kSkinEntry,
+            CSkinStateWriter(m_lastKnownSkinState ? *m_lastKnownSkinState : none));
     else
         written = stream.WriteObject(Document::kSkinEntry,
                                      CSkinStateWriter(m_skinState ? *m_skinState : none));
@@ -776,7 +803,8 @@ bool CAudioPluginSkinGUI::ReadGUISettings(const Serialization::IReadDataStream& 
         m_modified.store(changed);
         NotifyModifiedChanged();
     }
-    return m_skinWidget && m_skinWidget->IsCreated() &&
+    // Another thread cannot ask the window: its reload is dropped where the window has gone.
+    return m_skinWidget && (!IsWindowThread() || m_skinWidget->IsCreated()) &&
            (m_useGlobalSkin != useGlobalSkin || m_skinFile != skinFile || m_skinZoom != skinZoom);
 }
 
@@ -808,15 +836,24 @@ CAudioPluginSkinGUI::ReadTempState(const Serialization::IReadDataStream& stream,
                                    bool reloadNeeded) {
     auto temp = std::make_unique<CTempState>(m_connections.GetTable().customPropertyInitFactory);
     temp->reloadNeeded = reloadNeeded;
-    CSkinStateReader reader(&GetSkinWidget(), temp->state);
+    // Another thread reads into a state of its own: the widget's model is the window thread's.
+    CSkinStateReader reader(IsWindowThread() ? &GetSkinWidget() : nullptr, temp->state);
     temp->stateRead = stream.ReadObject(GUISettingsDocument::kSkinEntry, reader);
     return temp;
 }
 
 bool CAudioPluginSkinGUI::QueueStateStep(SStateStep& step) {
-    // A non-empty queue has its run posted, or waiting for the commands in progress.
-    if (m_stateSteps.empty() && !PostStateSteps())
-        return false;
+    // A non-empty queue has its run posted, or waiting for the commands in progress, or for the
+    // next opening: a window open meanwhile takes the steps kept.
+    const bool idle = m_stateSteps.empty() || m_stateStepsKept;
+    if (idle && PostStateSteps())
+        m_stateStepsKept = false;
+    else if (idle) {
+        // The window's thread applies what needs no window itself.
+        if (m_stateSteps.empty() && IsWindowThread())
+            return false;
+        m_stateStepsKept = true;
+    }
     m_stateSteps.push_back(std::move(step));
     return true;
 }
@@ -976,6 +1013,9 @@ void CAudioPluginSkinGUI::RunScheduledReload() {
         return;
     }
     m_skinReloadPending = false;
+    // A zoom back to where the skin a stand-in stands for loaded tries that skin again.
+    if (m_standIn && GetSkinLoadScale() == m_standIn->loadedScale)
+        RetryStoodInSkin();
     // Loaded here and now: a load the widget deferred would end after this build had gone on
     // (and told the host its size) against the skin still loaded.
     m_skinWidget->RunAsOwnJob([this, &lock] {
@@ -1100,6 +1140,8 @@ void CAudioPluginSkinGUI::OnWindowDestroyed() {
     System::CScopedLock lock(m_lock);
     if (m_stateStepsWaiting)
         RunStateSteps();
+    // What the close captured is what saves from other threads write until the next opening.
+    KeepSkinStateForSaves();
     // Skin commands that waited have no window left to load into.
     if (m_skinCommandsWaiting) {
         m_skinCommandsWaiting = false;

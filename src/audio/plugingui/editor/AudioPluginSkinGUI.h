@@ -103,6 +103,8 @@ public:
     CAudioPluginSkinGUI& operator=(const CAudioPluginSkinGUI&) = delete;
 
     // IPluginGUI
+    // From another thread than the window's with the window open (a host's shutdown), run on
+    // the window's thread while the caller waits (see ConnectOnWindowThread).
     void SetGUIConnections(const IPluginGUIConnections* connections) override;
     bool Open(Platform::Win::HWND__* parent) override;
     void Close() override;
@@ -135,14 +137,16 @@ public:
     // thread with the window open, the skin's state is taken on the window's thread (marshalled:
     // the caller waits at most kSaveWaitMs, without the editor's lock, so a window thread that
     // waits for the caller meanwhile costs the wait, never a deadlock); when the window's thread
-    // does not answer in time, the last state known there is written instead: the last answered
-    // save's, or the state the skin's last load or state read left, whichever came last (a first
-    // save writes the loaded settings, not an empty state).
+    // does not answer in time, or there is no window (it is closing, or closed), the last state
+    // known there is written instead: the last answered save's, or the state the skin's last
+    // load, state read or close left, whichever came last (a first save writes the loaded
+    // settings, not an empty state). Another thread never reads the skin widget itself.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     static constexpr int kSaveWaitMs = 1000;
     // Applies stored settings: on the window's thread through DeSerializeGUISettings; otherwise
-    // the members now, and the reload and the skin's state on the window's thread (at once, and
-    // without a reload, when there is no window). Always true.
+    // the members now, and the reload and the skin's state on the window's thread: posted there,
+    // or, when there is no window (it is closing, or closed), at its next opening, before the
+    // skin loads. Always true.
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
     // ICustomAppModel: action types go to the skin widget's model loader for the skins loaded
@@ -348,8 +352,10 @@ private:
     // restores run on the window's thread, inside the editor's brackets.
     bool IsHostStateLoad() const;
 
-    // Queues the step behind the pending ones, posting their run when none is pending; false
-    // (the step left with the caller) when there is no window to post to.
+    // Queues the step behind the pending ones, posting their run when none is pending. Without
+    // a window to post to, a step from another thread than the window's waits for the next
+    // opening (the skin's kept state and model are the window thread's); false (the step left
+    // with the caller) on the window's thread.
     bool QueueStateStep(SStateStep& step);
     bool PostStateSteps();
     // Runs the pending steps in order; on the window's thread a reload waits while a command is
@@ -382,6 +388,14 @@ private:
     // while the editor's lock is held.
     const AppEngine::CModelState* PendingRestoredSkinState() const;
     bool HasWindowOnThisThread() const;
+    // SetGUIConnections from another thread with the window open, run on the window's thread;
+    // false when it did not run there (no window, the window's thread itself, or no answer in
+    // time), for the caller to connect itself.
+    class CConnectionsJob;
+    bool ConnectOnWindowThread(const IPluginGUIConnections* connections);
+    // Whether this is the thread of the editor's window, open or not: the one that made the
+    // skin widget, then the one that last opened the view.
+    bool IsWindowThread() const;
     void OnModelRefresh();
     void OnSkinWidgetSizeChanged();
     void NotifySizeChanged();
@@ -496,9 +510,14 @@ private:
         Core::CCharString skinFile;
         AppEngine::CModelState state;
         Core::CCharString shownFile;
+        // The load scale the skin stood for last loaded at: a zoom back there tries it again.
+        double loadedScale = 0.0;
     };
     std::unique_ptr<SStandIn> m_standIn;
     void DropStandIn();
+    // The choice the stand-in stands for made the editor's again, for the next build to try that
+    // skin with its kept values (BuildAndLoadSkin applies them). Under the lock.
+    void RetryStoodInSkin();
     mutable Core::CCharString m_skinFileForSkin;
     double m_skinZoom = 1.0;
     // Read without the lock by the skin's view of the flag.
@@ -568,6 +587,10 @@ private:
     // Non-empty while a run of the steps is posted or waits for the commands in progress.
     std::deque<SStateStep> m_stateSteps;
     bool m_stateStepsWaiting = false;
+    // The steps wait for the next opening, no run posted (QueueStateStep).
+    bool m_stateStepsKept = false;
+    // See IsWindowThread.
+    std::atomic<std::thread::id> m_windowThread{};
     // The same for the skin commands deferred (DeferSkinCommand), and the skin commands under
     // way.
     std::deque<std::function<void()>> m_skinCommands;

@@ -11,7 +11,11 @@
 #include "serialization/history/HistoryManager.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace Tovik::Audio::Plugin {
 
@@ -38,7 +42,82 @@ void CAudioPluginSkinGUI::SetPluginHostActionFactoriesRegistrar(
     g_editorConnectionHostRegistrar.store(registrar);
 }
 
+// A host's connect or shutdown from another thread than the window's, with the window open: the
+// teardown runs on the window's thread, which owns the skin's window and model (their queue runs
+// there, under its run lock, what may record an undo step under the editor's lock). The caller
+// waits without the editor's lock; a window's thread that has not begun the job after
+// kSaveWaitMs has it abandoned (the job then does nothing), as a save's capture is. Once begun,
+// the caller waits for its end: the connections it passed go only after it.
+class CAudioPluginSkinGUI::CConnectionsJob : public Core::ICommand {
+public:
+    struct SShared {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool begun = false;
+        bool done = false;
+        bool abandoned = false;
+        bool ran = false;
+    };
+    CConnectionsJob(const std::shared_ptr<CAudioPluginSkinGUI*>& token,
+                    std::shared_ptr<SShared> shared, const IPluginGUIConnections* connections)
+        : m_token(token)
+        , m_shared(std::move(shared))
+        , m_connections(connections) {}
+    void Execute() override {
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (m_shared->abandoned)
+                return;
+            m_shared->begun = true;
+        }
+        bool ran = false;
+        // Run by the window's destruction, or after the editor went: the caller does it.
+        const std::shared_ptr<CAudioPluginSkinGUI*> editor = m_token.lock();
+        if (editor && (*editor)->HasWindowOnThisThread()) {
+            CAudioPluginSkinGUI& gui = **editor;
+            gui.m_skinWidget->RunAsOwnJob([&gui, this] {
+                const std::shared_ptr<const bool> alive = gui.m_alive;
+                gui.SetGUIConnections(m_connections);
+                return *alive;
+            });
+            ran = true;
+        }
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->ran = ran;
+        m_shared->done = true;
+        m_shared->answered.notify_all();
+    }
+
+private:
+    std::weak_ptr<CAudioPluginSkinGUI*> m_token;
+    std::shared_ptr<SShared> m_shared;
+    const IPluginGUIConnections* m_connections;
+};
+
+bool CAudioPluginSkinGUI::ConnectOnWindowThread(const IPluginGUIConnections* connections) {
+    AppEngine::CGUISkinWidget* widget = m_madeSkinWidget.load(std::memory_order_acquire);
+    // The editor's own destruction (its token gone) and the window's thread do it here.
+    if (widget == nullptr || !m_token || IsWindowThread() ||
+        widget->GetThreadInvoker().IsInvokerThread())
+        return false;
+    auto shared = std::make_shared<CConnectionsJob::SShared>();
+    // Refused without a window: nothing of the window's thread to wait for.
+    if (!System::InvokeAsyncOwned(widget->GetThreadInvoker(),
+                                  std::make_unique<CConnectionsJob>(m_token, shared, connections)))
+        return false;
+    std::unique_lock wait(shared->mutex);
+    if (!shared->answered.wait_for(wait, std::chrono::milliseconds(kSaveWaitMs),
+                                   [&] { return shared->begun; })) {
+        shared->abandoned = true;
+        return false;
+    }
+    shared->answered.wait(wait, [&] { return shared->done; });
+    return shared->ran;
+}
+
 void CAudioPluginSkinGUI::SetGUIConnections(const IPluginGUIConnections* connections) {
+    if (ConnectOnWindowThread(connections))
+        return;
     // Undo and redo go after the editor's lock is released: a posted undo holds its action's
     // lock while it loads a state into the editor, which takes the editor's lock.
     std::unique_ptr<CHistoryAction> oldUndo;

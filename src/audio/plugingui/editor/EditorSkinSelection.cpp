@@ -29,8 +29,8 @@ bool CAudioPluginSkinGUI::LoadSkin() {
     // for this load instead of building inside it. A host window may delete the editor there:
     // after each, nothing of it is touched once it has gone.
     const CSkinCommandScope scope(*this);
-    // A skin standing in for one that failed stays at every zoom and reload, until the user
-    // chooses or the editor opens again.
+    // A skin standing in for one that failed stays until the user chooses, reloads, zooms back
+    // to where the skin it stands for loaded, or the editor opens again.
     if (!m_standIn &&
         (m_useGlobalSkin || m_skinFile.IsEmpty() || !System::FileExists(m_skinFile))) {
         GetGlobalSkinFile(m_skinFile);
@@ -44,6 +44,7 @@ bool CAudioPluginSkinGUI::LoadSkin() {
         failing = std::make_unique<SStandIn>();
         failing->useGlobalSkin = m_useGlobalSkin;
         failing->skinFile = m_skinFile;
+        failing->loadedScale = GetSkinWidget().GetZoom();
         GetSkinWidget().GetSkinData().GetModel().GetState(failing->state, nullptr, false);
     }
     // A build's report of a skin that does not load, as each box here, lets the host's windows
@@ -135,6 +136,14 @@ void CAudioPluginSkinGUI::DropStandIn() {
     m_standIn.reset();
 }
 
+void CAudioPluginSkinGUI::RetryStoodInSkin() {
+    System::CScopedLock lock(m_lock);
+    m_skinFile = m_standIn->skinFile;
+    m_useGlobalSkin = m_standIn->useGlobalSkin;
+    // Rebuilt even where the file shown is that one: the build applies the kept values.
+    m_forceFullReload = true;
+}
+
 void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
     System::CScopedLock lock(m_lock);
     if (IAudioPluginDefaultSettings* settings = m_connections.GetTable().defaultSettings) {
@@ -151,6 +160,18 @@ void CAudioPluginSkinGUI::SelectSkinFile(const char* path) {
         return;
     }
     const CSkinCommandScope scope(*this);
+    // The skin a stand-in stands for, chosen again: tried with its kept values. The preset's
+    // choice changes only where it followed the global skin.
+    if (m_standIn && m_standIn->skinFile == file) {
+        const bool choiceChanged = m_standIn->useGlobalSkin;
+        RetryStoodInSkin();
+        m_useGlobalSkin = false;
+        if (!LoadSkin() || lock.IsEditorGone() || !choiceChanged)
+            return;
+        SetModified(true);
+        RecordUndoState();
+        return;
+    }
     DropStandIn();
     if (!m_useGlobalSkin && m_skinFile == file && m_skinWidget &&
         m_skinWidget->IsSkinLoaded(file, GetSkinLoadScale()))
@@ -194,20 +215,29 @@ void CAudioPluginSkinGUI::LoadSkinFromDialog() {
 
 void CAudioPluginSkinGUI::UseGlobalSkin() {
     CModalLock lock(*this);
-    if (m_useGlobalSkin)
+    // A stand-in follows the global skin for now only: the preset's choice may be its own skin.
+    if (m_useGlobalSkin && !m_standIn)
         return;
     if (!CanBuildSkinNow()) {
         DeferSkinCommand([this] { UseGlobalSkin(); });
         return;
     }
     const CSkinCommandScope scope(*this);
+    // Standing in for the global skin: that skin tried again, with its kept values.
+    if (m_standIn && m_standIn->useGlobalSkin) {
+        RetryStoodInSkin();
+        LoadSkin();
+        return;
+    }
+    const bool stoodIn = m_standIn != nullptr;
     DropStandIn();
     m_useGlobalSkin = true;
     const Core::CCharString before = m_skinFile;
     GetGlobalSkinFile(m_skinFile);
-    if (m_skinFile == before)
+    if (m_skinFile == before && !stoodIn)
         return;
-    LoadSkin();
+    if (m_skinFile != before)
+        LoadSkin();
     if (lock.IsEditorGone())
         return;
     SetModified(true);
@@ -235,6 +265,9 @@ void CAudioPluginSkinGUI::SaveAsGlobalSkin() {
 
 void CAudioPluginSkinGUI::ReloadSkin() {
     System::CScopedLock lock(m_lock);
+    // A reload is of the skin the user chose: the one a stand-in stands for, with its values.
+    if (m_standIn)
+        RetryStoodInSkin();
     m_forceFullReload = true;
     ScheduleSkinReload();
 }

@@ -2,7 +2,9 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/plugin/AudioPlugin.h"
+#include "audio/plugin/ThreadUpdateNotifier.h"
 #include "audio/plugingui/editor/GenericPluginEditor.h"
+#include "audio/pluginhost/AudioPluginWrapper.h"
 #include "audio/pluginhost/windows/PluginEditorWindow.h"
 #include "core/threads/TimerProvider.h"
 #include "datamodel/capture/Capture.h"
@@ -79,6 +81,13 @@ void CLoadAudioPluginAction::OnPluginPropertyChanged() {
 
 void CLoadAudioPluginAction::AttachPlugin() {
     Plugin::IAudioProcessor* processor = GetProcessor();
+    // The plug-in's parameters are edited from here on: its update thread is this one, whichever
+    // thread loaded it.
+    Plugin::IAudioPlugin* plugin = m_plugin->Get();
+    if (auto* wrapper = dynamic_cast<CAudioPluginWrapper*>(plugin))
+        plugin = &wrapper->GetInnerPlugin();
+    if (auto* notifier = dynamic_cast<Plugin::IThreadUpdateNotifier*>(plugin->GetAudioProcessor()))
+        notifier->BindUpdateThread();
     if (Plugin::IAudioPluginParams* params = processor->GetParams()) {
         const int count = params->GetCount();
         for (int i = 0; i < count; ++i) {

@@ -3,7 +3,6 @@
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/pluginhost/PluginFileDiscovery.h"
 #include "audio/pluginhost/vst/VSTPluginAdapter.h"
-#include "core/RefCountItem.h"
 #include "core/files/Path.h"
 #include "core/files/SpecialFolders.h"
 #include "core/runtime/NamedObjectsFactory.h"
@@ -28,9 +27,6 @@ constexpr const char* kVst2ScanFormat = "vst2";
 constexpr const char* kVst2Kind = "VST";
 constexpr const char* kVst2PreferenceNames[] = {"vst_plugins_paths", "vst_plugins_paths_x64",
                                                 "vst_plugins_path", "vst_plugins_path_x64"};
-
-using CVst2PreferencesItem = Core::MTRefCountItem<DataModel::IConstCaptureString*,
-                                                  Core::OwnedPtr<DataModel::IConstCaptureString>>;
 
 std::string Vst2Text(char* owned) {
     const std::unique_ptr<char[]> text(owned);
@@ -89,13 +85,9 @@ CVSTPluginPropertyValue::CVSTPluginPropertyValue() = default;
 CVSTPluginPropertyValue::CVSTPluginPropertyValue(const CVSTPluginPropertyValue& other)
     : TFilePluginPropertyValue(other)
     , m_pluginID(other.m_pluginID)
-    , m_preferences(other.m_preferences) {
-    if (m_preferences)
-        m_preferences->AddRef();
-}
+    , m_preferences(other.Preferences()) {}
 
 CVSTPluginPropertyValue::~CVSTPluginPropertyValue() {
-    DisconnectPreferences();
     m_savedState.reset();
 }
 
@@ -174,28 +166,45 @@ void CVSTPluginPropertyValue::ConnectPreferences(Runtime::INamedObjectsFactory& 
         void* object = preferences.CreateObject(
             name, Runtime::TTypeInfoTraits<DataModel::IConstCaptureString>::GUID);
         if (object) {
+            auto shared = std::make_shared<SPreferences>();
+            shared->folders.reset(static_cast<DataModel::IConstCaptureString*>(object));
             const std::lock_guard lock(m_lock);
-            m_preferences =
-                new CVst2PreferencesItem(static_cast<DataModel::IConstCaptureString*>(object));
+            m_preferences = std::move(shared);
             return;
         }
     }
 }
 
+// The copies share the named object: it goes now, for all of them, while the model that owns it
+// is still there (a copy in a reader's hands may go after the model).
 void CVSTPluginPropertyValue::DisconnectPreferences() {
+    std::shared_ptr<SPreferences> shared;
+    {
+        const std::lock_guard lock(m_lock);
+        shared = std::move(m_preferences);
+    }
+    if (shared) {
+        const std::lock_guard lock(shared->lock);
+        shared->folders.reset();
+    }
+}
+
+std::shared_ptr<CVSTPluginPropertyValue::SPreferences>
+CVSTPluginPropertyValue::Preferences() const {
     const std::lock_guard lock(m_lock);
-    if (m_preferences)
-        m_preferences->Release();
-    m_preferences = nullptr;
+    return m_preferences;
 }
 
 System::FolderList CVSTPluginPropertyValue::ReadSearchFolders() const {
     System::FolderList folders;
-    const std::lock_guard lock(m_lock);
-    if (m_preferences && m_preferences->Get())
-        System::AddFoldersFromList(folders, m_preferences->Get()->GetValue(), ';');
-    else if (!m_preferences)
-        System::AddFoldersFromList(folders, GetDefaultVST2Folder(), ';');
+    if (const std::shared_ptr<SPreferences> shared = Preferences()) {
+        const std::lock_guard lock(shared->lock);
+        if (shared->folders) {
+            System::AddFoldersFromList(folders, shared->folders->GetValue(), ';');
+            return folders;
+        }
+    }
+    System::AddFoldersFromList(folders, GetDefaultVST2Folder(), ';');
     return folders;
 }
 

@@ -38,7 +38,8 @@ PluginHost::CPluginPathCache& GetVST2PathCache();
 // Every library goes through the plug-in scanner's "try" before the first in-process load, so a
 // library that crashes or hangs is refused instead of ending the host.
 //
-// Threads: the GUI thread, as the base; the preference is read under the value's lock.
+// Threads: the GUI thread, as the base; the preference is read under the lock that the value
+// shares with its copies.
 class CVSTPluginPropertyValue : public PluginHost::TFilePluginPropertyValue<CVSTStateData> {
 public:
     static constexpr const char* ClassGUID = "{37B3E375-2258-4189-8507-350088B68F4C}";
@@ -80,7 +81,13 @@ public:
     bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:
-    using PreferencesItem = Core::IRefCountItem<DataModel::IConstCaptureString*>;
+    // The search folders' named object of the plug-in model, shared by a value and its copies;
+    // empty once disconnected.
+    struct SPreferences {
+        std::mutex lock;
+        std::unique_ptr<DataModel::IConstCaptureString> folders;
+    };
+    std::shared_ptr<SPreferences> Preferences() const;
 
     // The candidate's file itself, a cached replacement, or a library found again below the
     // search folders; the candidate unchanged when none exists.
@@ -88,7 +95,7 @@ private:
     System::FolderList ReadSearchFolders() const;
 
     int m_pluginID = 0;
-    PreferencesItem* m_preferences = nullptr;
+    std::shared_ptr<SPreferences> m_preferences;
     System::FolderList m_searchFolders;
     mutable std::mutex m_lock;
 };

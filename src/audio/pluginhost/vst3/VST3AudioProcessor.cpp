@@ -856,6 +856,16 @@ void CVST3AudioProcessor::RunUpdateCheck() {
             m_updateQueued.exchange(0);
 }
 
+void CVST3AudioProcessor::BindUpdateThread() {
+    if (m_invoker.IsInvokerThread())
+        return;
+    // What the old thread still held runs here now; an update posted to a thread that ended
+    // never ran, so the values pending are asked for again.
+    m_invoker.AttachToCurrentThread();
+    m_updateQueued.exchange(0);
+    m_updatePending.exchange(1);
+}
+
 void CVST3AudioProcessor::RunUpdate() {
     m_updateQueued.exchange(0);
     m_params.FlushPendingValues();

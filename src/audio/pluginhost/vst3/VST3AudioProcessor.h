@@ -106,6 +106,7 @@ public:
 
     bool IsUpdateThread() override { return m_invoker.IsInvokerThread(); }
     void RequestUpdate() override { m_updatePending.exchange(1); }
+    void BindUpdateThread() override;
 
     // Cuts every link to the plug-in before it is terminated: the timers are removed (neither
     // command runs when it returns), a queued update is cancelled, the parameters are detached

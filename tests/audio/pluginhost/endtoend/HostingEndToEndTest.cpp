@@ -5,10 +5,10 @@
 // capture. Each step the hosted-plug-in menu offers is one helper below.
 
 #include "appengine/skin/actions/CustomActionWrapper.h"
-#include "audio/plugin/FolderPluginModel.h"
 #include "audio/plugin/PluginStateDocument.h"
 #include "audio/plugin/PluginTestHost.h"
 #include "audio/plugingui/editor/AudioPluginSkinGUI.h"
+#include "audio/plugingui/editor/PluginGUIFactory.h"
 #include "audio/pluginhost/AudioPluginPropertyValue.h"
 #include "audio/pluginhost/AudioPluginWrapper.h"
 #include "audio/pluginhost/CapturedWave.h"
@@ -30,6 +30,7 @@
 #include "plugins/vst2/Vst2TestControl.h"
 #include "plugins/vst3/Vst3TestControl.h"
 #include "support/FunctionCommand.h"
+#include "support/StaticSettingsDouble.h"
 #include "win/Input.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
@@ -41,6 +42,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -100,26 +103,35 @@ std::intptr_t HostingEndToEndVst3Command(Steinberg::int32 command, std::intptr_t
     return control != nullptr ? control(command, value, nullptr) : -1;
 }
 
-// One instance of the test plug-in with its editor open on the two-slot skin in the parent; the
-// plug-in model's folder holds the global model, which gives the skin its "global" objects.
+// The instance's files as the product's static settings give them: the model folder holds the
+// global model, which gives the skin its "global" objects, and the user's data.
+class CHostingEndToEndStatics : public Tovik::Testing::CStaticSettingsDouble {
+public:
+    explicit CHostingEndToEndStatics(const std::string& modelFolder) {
+        paths.modelFile = modelFolder + "/model.model";
+        paths.sharedModelFile = modelFolder + "/shared.model";
+        paths.globalModelFile = modelFolder + "/global.model";
+        paths.userDataFolder = modelFolder + "/user/";
+        paths.productIdentifier = "Maker_Hosting_Test";
+    }
+};
+
+// One instance of the test plug-in with its own editor, the one the product's editor maker
+// makes, open on the two-slot skin in the parent.
 class CHostingEndToEndEditor {
 public:
     CHostingEndToEndEditor(Win::HWND parent, const std::string& modelFolder,
                            const std::string& skin = HostingEndToEndSkin())
-        : pluginModel(modelFolder) {
+        : statics(modelFolder)
+        , gui(MadeEditor())
+        , host({}, new CHostingEndToEndFilter, &gui, &statics) {
         host.Init();
+        // What a host's reconnection of the editor hands it again.
         connections = host.internals->GetGUIConnections(host.params.get(), nullptr);
-        pluginModel.Connect(&connections);
-        connections.GetTable().model = &pluginModel;
-        gui.SetGUIConnections(&connections);
         gui.ChangeSkinFile(skin.c_str());
         opened = gui.Open(parent);
     }
-    ~CHostingEndToEndEditor() {
-        gui.Close();
-        gui.SetGUIConnections(nullptr);
-        pluginModel.Connect(nullptr);
-    }
+    ~CHostingEndToEndEditor() { gui.Close(); }
 
     Tovik::Runtime::IDynamicObject* Object(const char* id) {
         return gui.GetSkinWidget().GetSkinData().GetModel().GetObjects().GetObject(id);
@@ -172,23 +184,26 @@ public:
         const std::unique_ptr<char[]> owned(text);
         return text ? text : "";
     }
-    // The host's restore, bracketed for the editor as an instance brackets it for its own (this
-    // editor is connected to the instance, not made by it).
+    // The host's restore: the instance brackets it for its editor.
     bool Restore(const std::string& text) {
         Plugin::CPluginStateDocument state;
-        if (!state.Parse(text.c_str()))
-            return false;
-        gui.BeginStateLoad();
-        const bool read = host.internals->DeSerialize(state);
-        gui.EndStateLoad();
-        return read;
+        return state.Parse(text.c_str()) && host.internals->DeSerialize(state);
     }
 
-    Tovik::Testing::CPluginTestHost host{{}, new CHostingEndToEndFilter};
+    CHostingEndToEndStatics statics;
+    // Owned by the instance.
+    Plugin::CAudioPluginSkinGUI& gui;
+    Tovik::Testing::CPluginTestHost host;
     Plugin::CGUIConnections connections;
-    Tovik::Testing::CFolderPluginModel pluginModel;
-    Plugin::CAudioPluginSkinGUI gui;
     bool opened = false;
+
+private:
+    static Plugin::CAudioPluginSkinGUI& MadeEditor() {
+        auto* editor = dynamic_cast<Plugin::CAudioPluginSkinGUI*>(Plugin::CreatePluginGUI());
+        if (editor == nullptr)
+            std::abort();
+        return *editor;
+    }
 };
 
 class HostingEndToEndTest : public Tovik::Testing::CPluginLoaderFixture {
@@ -653,6 +668,83 @@ TEST_F(HostingEndToEndTest, AVST3PluginWhoseControllerKeepsItsStateIsSavedWhole)
     EXPECT_TRUE(TakeBoxes().empty());
 }
 
+// A VST3 slot restored by a host from a thread of its own (a worker that serves no window and
+// ends later) is edited by the user afterwards: the edit shows in its value and reaches its
+// controller, as after a restore on the window's thread. The hosted plug-in's update thread is
+// the editor's, however it was loaded.
+TEST_F(HostingEndToEndTest, AVST3SlotRestoredFromAHostThreadTakesTheUsersEdits) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    // 0.75 of the range from -60 dB to +12 dB.
+    const double kEditedDb = -6.0;
+    ASSERT_EQ(HostingEndToEndVst3Command(Vst3Test::kControlViewEdit, 750), 1);
+    Settle();
+    ASSERT_NEAR(editor->HostedValue(1, 0), kEditedDb, 1e-9);
+    const std::string saved = editor->State();
+    for (const bool hostThread : {false, true}) {
+        SCOPED_TRACE(hostThread);
+        CHostingEndToEndEditor restored(owner, folder / "model");
+        ASSERT_TRUE(restored.opened);
+        std::atomic<bool> read{false};
+        std::atomic<bool> restoredThere{false};
+        std::atomic<bool> workerEnds{false};
+        std::thread worker;
+        if (hostThread) {
+            worker = std::thread([&] {
+                read.store(restored.Restore(saved));
+                restoredThere.store(true);
+                while (!workerEnds.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // Ending, it lets go of what the window system holds for it: the update
+                // thread's window the plug-in made here moved to the editor's thread, and its
+                // old one is closed by its last messages.
+                Win::MSG message{};
+                while (Win::PeekMessageW(&message, nullptr, 0, 0, Win::PM_REMOVE))
+                    Win::DispatchMessageW(&message);
+            });
+            while (!restoredThere.load())
+                driver.Pump();
+        } else {
+            read.store(restored.Restore(saved));
+        }
+        EXPECT_TRUE(read.load());
+        Settle();
+        EXPECT_NEAR(restored.HostedValue(1, 0), kEditedDb, 1e-9);
+        restored.Hosted(1)->GetAudioProcessor()->GetParams()->GetItem(0)->SetValue(-30.0);
+        Settle();
+        EXPECT_NEAR(restored.HostedValue(1, 0), -30.0, 1e-9);
+        workerEnds.store(true);
+        if (worker.joinable())
+            worker.join();
+    }
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// A host that lets the editor go from a thread of its own (its shutdown) while the view is open,
+// both slots loaded with their editors shown, learn mode on and a host thread saving meanwhile:
+// the teardown runs on the window's thread while the host waits, nothing hangs, and the hosted
+// editors' windows go with it there (ThreadSanitizer: no report).
+TEST_F(HostingEndToEndTest, AShutdownFromAHostThreadWithTheViewOpen) {
+    LoadBothSlots();
+    driver.Agent().TakeRequests();
+    MenuToggleLearn(*slotB);
+    ASSERT_NE(slotB->GetEditorWindow(), nullptr);
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        EXPECT_FALSE(editor->State().empty());
+        editor->host.internals->Shutdown();
+        done.store(true);
+    });
+    while (!done.load()) {
+        driver.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    host.join();
+    Settle();
+    EXPECT_EQ(editor->gui.GetWindowHandle(), nullptr);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
 // A plug-in copied (or cut) and pasted, into its own slot or the other, then the instance
 // closed as the host closes its project: the pasted value, connected to the skin's global objects
 // (the global model names the VST2 search folders), lets them go without reading what the
@@ -905,7 +997,7 @@ TEST_F(HostingEndToEndTest, TheHostingMenuAndDialogsEndCleanlyWhateverTheHostDoe
                     editor.reset();
                     break;
                 case EStep::kShutsDownWithTheView:
-                    editor->gui.SetGUIConnections(nullptr);
+                    editor->host.internals->Shutdown();
                     editor.reset();
                     break;
                 }
@@ -1028,7 +1120,7 @@ TEST_F(HostingEndToEndTest, ALoadedSlotsEveryMenuEntryEndsCleanlyWhateverTheHost
                     editor.reset();
                     break;
                 case EStep::kShutsDownWithTheView:
-                    editor->gui.SetGUIConnections(nullptr);
+                    editor->host.internals->Shutdown();
                     editor.reset();
                     break;
                 }

@@ -863,6 +863,44 @@ TEST_P(WahEditorFlows, UndoAfterAStateArrivesStopsAtThatState) {
     }
 }
 
+// A Redo left from before a host's load never replaces the loaded state: the load ends the redo
+// branch, as a change of the user's does, whichever thread the host loads from.
+TEST_P(WahEditorFlows, AHostsLoadEndsTheRedoBranch) {
+    FlowHost::CWahInstance wah;
+    auto audio = Start(wah);
+    FlowEditor& editor = *wah.Editor();
+    const std::string position = wah.ParameterIDs().at(kFlowPosition);
+    // Each load differs from the state its Undo goes back to (the previous round's load).
+    const double loaded[] = {0.6, 0.8};
+    std::unique_ptr<AAX_CChunkBuffer> chunks[2];
+    for (int i = 0; i < 2; ++i) {
+        wah.Parameters().SetParameterNormalizedValue(position.c_str(), loaded[i]);
+        Settle(wah, *audio);
+        chunks[i] = SaveChunk(wah);
+    }
+    for (const int hostThread : {0, 1}) {
+        SCOPED_TRACE(hostThread);
+        wah.Parameters().SetParameterNormalizedValue(position.c_str(), 0.1);
+        Settle(wah, *audio);
+        DragKnobUp(editor, kFlowPosition);
+        Settle(wah, *audio);
+        ClickAction(editor, "Undo");
+        Settle(wah, *audio);
+        ASSERT_TRUE(History(editor).CanRedo());
+        AAX_CChunkBuffer& chunk = *chunks[hostThread];
+        if (hostThread)
+            std::thread([&] { RestoreChunk(wah, chunk); }).join();
+        else
+            RestoreChunk(wah, chunk);
+        Settle(wah, *audio);
+        EXPECT_NEAR(wah.Normalized(position), loaded[hostThread], 1e-9);
+        EXPECT_FALSE(History(editor).CanRedo());
+        ClickAction(editor, "Redo");
+        Settle(wah, *audio);
+        EXPECT_NEAR(wah.Normalized(position), loaded[hostThread], 1e-9);
+    }
+}
+
 // The host restores a state while the user holds a knob: the restore is no undo step of the
 // gesture's, the gesture still ends (the host sees as many releases as touches) and its end
 // records one state, which holds the restored values.
