@@ -42,14 +42,11 @@ tovik_pkg_dep(freetype freetype2)
 
 tovik_pkg_dep(cairo_ft cairo-ft)
 
-# SVG images: librsvg parses them and draws them with cairo. Headers only for the library: the
-# window system's SVG layer opens librsvg with the first document (platform/svg/RsvgLibrary.h),
-# so that loading the library never maps it and the GLib, GIO and Pango under it. The tests
-# that draw with librsvg itself, to compare, link tovik_dep_rsvg_library.
+# SVG images: librsvg parses them and draws them with cairo, in the drawing program beside the
+# library (apps/tovik-svg-draw), which alone links it: the library never maps it, nor the GLib,
+# GIO and Pango under it. The tests that draw with librsvg itself, to compare, link
+# tovik_dep_rsvg_library.
 pkg_check_modules(TOVIK_RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
-add_library(tovik_dep_rsvg INTERFACE)
-target_include_directories(tovik_dep_rsvg SYSTEM INTERFACE ${TOVIK_RSVG_INCLUDE_DIRS})
-target_compile_options(tovik_dep_rsvg INTERFACE ${TOVIK_RSVG_CFLAGS_OTHER})
 add_library(tovik_dep_rsvg_library INTERFACE)
 target_link_libraries(tovik_dep_rsvg_library INTERFACE PkgConfig::TOVIK_RSVG)
 

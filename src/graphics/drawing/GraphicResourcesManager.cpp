@@ -266,7 +266,12 @@ ISharedImageResource* CGraphicResourcesManagerBase::CreateImageResource(const ch
         SVGImageItem* item = GetSVGImage(name);
         if (item == nullptr)
             return nullptr;
-        return new CSharedSVGResource(item, scale, this, name);
+        auto resource = std::make_unique<CSharedSVGResource>(item, scale, this, name);
+        // Drawn once at the size it is shown, within its time: one that does not finish is
+        // refused as a file that gives no image.
+        if (!resource->DrawAtItsSize())
+            return nullptr;
+        return resource.release();
     }
     bool hasAlpha = false;
     ISharedBitmap* bitmap = LoadBitmap(name, 1.0, &hasAlpha);

@@ -36,7 +36,8 @@ public:
     // image when the mask cannot be loaded).
     virtual ISharedBitmap* LoadMaskedBitmap(const char* name, const char* maskName, double scale,
                                             bool* hasAlpha) = 0;
-    // Image resources, owned by the caller, over the bitmaps above (SVG names draw as vectors).
+    // Image resources, owned by the caller, over the bitmaps above (SVG names draw their
+    // image's drawing at the device size).
     virtual ISharedImageResource* CreateMaskResource(const char* name, double scale) = 0;
     virtual ISharedImageResource* CreateAlphaMaskResource(const char* name, double scale) = 0;
     virtual ISharedImageResource* CreateImageResource(const char* name, double scale) = 0;

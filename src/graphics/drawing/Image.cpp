@@ -6,9 +6,7 @@
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/BufferLimits.h"
 #include "graphics/drawing/DeviceContext.h"
-#include "graphics/drawing/SVGDataImages.h"
 #include "graphics/drawing/SVGImage.h"
-#include "graphics/drawing/SVGInstances.h"
 
 #include <algorithm>
 #include <climits>
@@ -140,78 +138,39 @@ bool ReadBMPFileSize(const char* path, Core::C2DSize& size) {
     return true;
 }
 
-std::uint64_t CountOf(const std::string& text, std::string_view part) {
-    std::uint64_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 } // namespace
 
-bool WeighImageFile(const char* path, SImageFileWeight& weight,
-                    const std::function<bool(std::uint64_t bytes)>& mayParse) {
+bool WeighImageFile(const char* path, SImageFileWeight& weight, const SSVGDrawTime& svgTime,
+                    ESVGDrawEnd* svgEnd) {
     weight = {};
+    if (svgEnd != nullptr)
+        *svgEnd = ESVGDrawEnd::Refused;
     if (path == nullptr || *path == 0)
         return false;
     const Core::CCharString extension = GetLowerCaseExtension(path);
     const Core::CCharString native = System::ToNativePath(path);
     Core::C2DSize size;
     if (extension == ".svg") {
-        std::string content;
-        if (System::ReadRegularFile(native, kMaxImageFileBytes, content) != 0)
-            return false;
-        if (mayParse && !mayParse(content.size() * kSVGParseBytesPerFileByte))
-            return false;
-        const std::unique_ptr<IConstSVGImage> image(ParseSVGImage(content.c_str(), {}));
+        const std::unique_ptr<IConstSVGImage> image(LoadSVGImageFile(native, svgTime, svgEnd));
         if (image == nullptr)
             return false;
-        // As the rasterizer rounds the sides.
+        // As the drawing program rounds the sides.
         const double width = std::round(image->GetWidth());
         const double height = std::round(image->GetHeight());
         if (!(width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX))
             return false;
         weight.pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-        // Each element fills its own box (SSVGInstances::filledPixels) and costs its parse and
-        // outline; what the <use> elements instantiate is drawn over the whole image at most, as
-        // often as they instantiate it (read as the parser reads the text); the filters' passes
-        // cost many fills, the effects (octaves, kernels, markers) what they ask, and the layers
-        // (translucent groups, blend modes, masks) the image's area whatever the element's; its
-        // text what laying it out takes.
-        BoundEmbeddedImages(content);
-        SSVGInstances counted;
-        if (!CountSVGInstances(content, counted, width, height))
-            return false;
-        const std::uint64_t filters =
-            std::min((kSVGFilterElements - 1) * CountOf(content, "<fe"), UINT64_MAX / 4) +
-            std::min(counted.effects, UINT64_MAX / 4) + std::min(counted.layers, UINT64_MAX / 4);
-        const std::uint64_t added = counted.instances - counted.written;
-        const std::uint64_t fills =
-            added >= UINT64_MAX - 1 - filters ? UINT64_MAX : 1 + added + filters;
-        const auto add = [](std::uint64_t a, std::uint64_t b) {
-            return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-        };
-        const double filled = counted.filledPixels;
-        weight.work = weight.pixels != 0 && fills > UINT64_MAX / weight.pixels
-                          ? UINT64_MAX
-                          : weight.pixels * fills;
-        weight.work =
-            add(weight.work, filled >= 0x1p63 ? UINT64_MAX : static_cast<std::uint64_t>(filled));
-        weight.work = add(weight.work, counted.written > UINT64_MAX / kSVGElementPixels
-                                           ? UINT64_MAX
-                                           : counted.written * kSVGElementPixels);
-        weight.work = add(weight.work, counted.textWork);
         return true;
     }
     if (!(extension == ".png" ? ReadPNGFileSize(native, size) : ReadBMPFileSize(native, size)))
         return false;
     weight.pixels =
         static_cast<std::uint64_t>(size.width) * static_cast<std::uint64_t>(size.height);
-    weight.work = weight.pixels;
     return true;
 }
 
-CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha) {
+CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha, const SSVGDrawTime& svgTime,
+                                   ESVGDrawEnd* svgEnd) {
     if (hasAlpha != nullptr)
         *hasAlpha = false;
     if (path == nullptr || *path == 0)
@@ -222,7 +181,7 @@ CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha) {
     if (extension == ".png")
         bitmap = ReadPNGFile(native, hasAlpha);
     else if (extension == ".svg")
-        bitmap = RasterizeSVGFile(native, 1.0, hasAlpha);
+        bitmap = RasterizeSVGFile(native, 1.0, hasAlpha, svgTime, svgEnd);
     else
         bitmap = LoadBitmapFile(native, hasAlpha);
     if (bitmap == nullptr) {

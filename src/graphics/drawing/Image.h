@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "graphics/drawing/IntegerGeometry.h"
+#include "graphics/drawing/SVGDrawer.h"
 #include "win/Types.h"
 
 namespace Tovik::Graphics {
@@ -68,27 +68,21 @@ public:
 
 // Reads an image file into a new native bitmap record (count 1, owning the bitmap; the caller
 // releases it), or null. The reader is chosen by the extension of the file name, in any letter
-// case: ".png" the PNG reader, ".svg" the SVG renderer at scale 1, anything else (or no
-// extension) the BMP reader. hasAlpha (may be null) receives whether the image has transparency.
-// '\' in the path counts as a separator.
-CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha);
-// What decoding an image file as LoadImageFile does would make and take, found before decoding
-// it: the pixels of its bitmap, and the drawing work, which for an SVG document is what its
-// elements fill (SSVGInstances::filledPixels) and kSVGElementPixels for each, its text's layout
-// (SSVGInstances::textWork), and its pixels times what fills the whole image (the instances its
-// <use> elements add, a filter primitive's kSVGFilterElements - 1 passes, the effects and layers
-// of SSVGInstances), and for the other formats its pixels. Read from the header of a PNG or BMP
-// file; an SVG document is parsed for its size, once mayParse (when given) allowed the
-// memory that parsing it may take (kSVGParseBytesPerFileByte for each byte of the file). False for
-// a file that cannot be weighed (LoadImageFile would not read it) or whose parse was not allowed.
+// case: ".png" the PNG reader, ".svg" the SVG drawing program at scale 1 within the time (how it
+// ended in svgEnd, when given), anything else (or no extension) the BMP reader. hasAlpha (may be
+// null) receives whether the image has transparency. '\' in the path counts as a separator.
+CSharedNativeObject* LoadImageFile(const char* path, bool* hasAlpha,
+                                   const SSVGDrawTime& svgTime = kSkinSVGDrawTime,
+                                   ESVGDrawEnd* svgEnd = nullptr);
+// The pixels of the bitmap LoadImageFile would make, found before decoding it: read from the
+// header of a PNG or BMP file; an SVG document's natural size read by the drawing program within
+// the time (a parse, no drawing: what drawing it costs is found by drawing it). False for a file
+// that cannot be weighed (LoadImageFile would not read it).
 struct SImageFileWeight {
     std::uint64_t pixels = 0;
-    std::uint64_t work = 0;
 };
-inline constexpr std::uint64_t kSVGFilterElements = 16;
-inline constexpr std::uint64_t kSVGParseBytesPerFileByte = 48;
 bool WeighImageFile(const char* path, SImageFileWeight& weight,
-                    const std::function<bool(std::uint64_t bytes)>& mayParse = {});
+                    const SSVGDrawTime& svgTime = kSkinSVGDrawTime, ESVGDrawEnd* svgEnd = nullptr);
 // The size the header of a PNG image file (a document path, as LoadImageFile takes) declares,
 // read without decoding; false for another format or an unreadable file.
 bool ReadPNGImageFileSize(const char* path, Core::C2DSize& size);

@@ -163,6 +163,19 @@ void CSharedSVGResource::MakeHitTestBitmap() {
     if (m_hitTestTried)
         return;
     m_hitTestTried = true;
+    // The drawing its paints blit, shared rather than copied.
+    if (const auto* drawn = dynamic_cast<const CRsvgSVGImage*>(&m_item->Get())) {
+        if (m_size.width <= 0 || m_size.height <= 0)
+            return;
+        const Core::C2DSize size = drawn->GetDrawingSize(m_size.width / drawn->GetWidth(),
+                                                         m_size.height / drawn->GetHeight());
+        m_hitTestBitmap.reset(drawn->GetDrawing(size));
+        if (m_hitTestBitmap == nullptr)
+            return;
+        m_hitTestScale = size == m_size ? m_scale : m_scale * size.width / m_size.width;
+        m_transparent = HasTransparentPixels(m_hitTestBitmap->GetSystemHandle());
+        return;
+    }
     // Rastered at the size shown, not the document's own (a few bytes of SVG may claim any
     // size), and coarser past the buffer limit.
     m_hitTestScale = m_scale;
@@ -191,6 +204,15 @@ bool CSharedSVGResource::HitTest(const Core::C2DPoint& point) {
     return IsBrightPixel(*m_hitTestBitmap, m_hitTestScale == m_scale
                                                ? point
                                                : Unscale(point, m_scale / m_hitTestScale));
+}
+
+bool CSharedSVGResource::DrawAtItsSize() {
+    const auto* drawn = dynamic_cast<const CRsvgSVGImage*>(&m_item->Get());
+    if (drawn == nullptr || m_size.width <= 0 || m_size.height <= 0)
+        return true;
+    const std::unique_ptr<ISharedBitmap> drawing(drawn->GetDrawing(drawn->GetDrawingSize(
+        m_size.width / drawn->GetWidth(), m_size.height / drawn->GetHeight())));
+    return drawing != nullptr;
 }
 
 const void* CSharedSVGResource::GetNativeImage() const {

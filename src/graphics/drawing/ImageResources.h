@@ -56,8 +56,9 @@ private:
     bool m_extendEdges = false;
 };
 
-// Draws an SVG image as vectors at its size (the SVG's natural size times the scale). Hit tests
-// and the transparency answer come from a rendering at the natural size, made on first need.
+// Draws an SVG image at its size (the SVG's natural size times the scale): the image's drawing
+// at the device size, made once and blitted at every paint. Hit tests and the transparency
+// answer come from the drawing at the resource's size, copied on first need.
 // Opacity is left to the caller. Holds one reference to the SVG item; the manager (which may be
 // null) must outlive it. GUI thread of its widget.
 class CSharedSVGResource : public ISharedImageResource {
@@ -80,6 +81,10 @@ public:
     bool IsTransparent() override;
     void SetExtendEdges(bool) override {}
     const void* GetNativeImage() const override;
+
+    // Has the image drawn at the resource's size (kept for its paints); false when the drawing
+    // was refused or ran out of time.
+    bool DrawAtItsSize();
 
 private:
     void MakeHitTestBitmap();

@@ -11,10 +11,11 @@ namespace Tovik::Graphics {
 
 class IConstSVGImage;
 
-// Draws one SVG image stretched to the graphics' size, as vectors at the current transformation
-// (sharp at any scale). Hit tests and the transparency answer come from a rasterisation at the
-// graphics' size, redone only when the image or the size changed. Opacity is left to the caller
-// (a buffer). GUI thread only; the image is owned when SetImage says so.
+// Draws one SVG image stretched to the graphics' size, through the image's drawing at the
+// surface's device size (sharp at any scale, drawn once per size). Hit tests and the transparency
+// answer come from a rasterisation at the graphics' size, redone only when the image or the size
+// changed. Opacity is left to the caller (a buffer). GUI thread only; the image is owned when
+// SetImage says so.
 class CSVGGraphics : public C2DGraphicsBase {
 public:
     CSVGGraphics();
@@ -65,7 +66,7 @@ public:
     void SetSourceText(const char* text);
     const char* GetSourceText() const { return m_sourceText; }
     // Element units to pixels. The display scale of I2DGraphics::SetScale is not this one: the
-    // document is drawn as vectors at whatever transformation the surface has.
+    // document is drawn at whatever device size the surface's transformation gives it.
     void SetSkinScale(double scale);
     double GetSkinScale() const { return m_scale; }
     // Pixels on the left and on the right, at the top and at the bottom.

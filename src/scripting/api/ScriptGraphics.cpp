@@ -629,31 +629,43 @@ SGraphicsXY CDrawFontView::GetTextSize(const std::string& text, int mode) {
 
 // ---- global functions
 
-// Whether the run may have the image file decoded: what it decodes to is weighed before, its
-// pixels against the run's heap budget (MayTakeScriptBytes, raising "Out of memory") and its
-// drawing work against the run's time left (a script thread's against a whole run's time),
-// raising a script exception when refused. False also for a file that cannot be weighed.
-bool MayDecodeImageFile(const std::string& path) {
-    static constexpr std::uint64_t kMostBytes = std::numeric_limits<std::size_t>::max() / 8;
-    const auto mayTake = [](std::uint64_t bytes) {
-        return MayTakeScriptBytes(static_cast<std::size_t>(std::min(bytes, kMostBytes)));
-    };
-    Graphics::SImageFileWeight weight;
-    if (!Graphics::WeighImageFile(path.c_str(), weight, mayTake) ||
-        !mayTake(std::min(weight.pixels, kMostBytes) * 4))
-        return false;
+// What an image's decode may take of the run: its time left (a script thread's against a whole
+// run's time), for the wait and the drawing program's work alike.
+Graphics::SSVGDrawTime ImageDecodeTime() {
     asIScriptContext* context = asGetActiveContext();
     const CASEngine* wrapper =
         context ? CASEngine::FromScriptEngine(context->GetEngine()) : nullptr;
     if (!wrapper)
-        return true;
+        return Graphics::kSkinSVGDrawTime;
     long long timeMs = wrapper->GetRunTimeLeftMs(true);
     if (timeMs < 0)
         timeMs = wrapper->GetScriptLimits().timeBudgetMs;
-    if (weight.work / kImageWorkPerMs < static_cast<std::uint64_t>(timeMs))
-        return true;
-    context->SetException("LoadImageFile: the image takes longer to draw than the run has left");
-    return false;
+    timeMs = std::max(timeMs, 1ll);
+    return {timeMs, timeMs};
+}
+
+// An SVG document that did not draw within the run's time raises, as the run's end would.
+void RaiseImageOutOfTime(Graphics::ESVGDrawEnd end) {
+    if (end != Graphics::ESVGDrawEnd::OutOfTime)
+        return;
+    if (asIScriptContext* context = asGetActiveContext())
+        context->SetException(
+            "LoadImageFile: the image takes longer to draw than the run has left");
+}
+
+// Whether the run may have the image file decoded: its pixels are weighed against the run's heap
+// budget before they exist (MayTakeScriptBytes, raising "Out of memory"); an SVG document's
+// size is read, and later its drawing made, within the run's time left. False also for a file
+// that cannot be weighed.
+bool MayDecodeImageFile(const std::string& path) {
+    static constexpr std::uint64_t kMostBytes = std::numeric_limits<std::size_t>::max() / 8;
+    Graphics::SImageFileWeight weight;
+    Graphics::ESVGDrawEnd end = Graphics::ESVGDrawEnd::Drawn;
+    if (!Graphics::WeighImageFile(path.c_str(), weight, ImageDecodeTime(), &end)) {
+        RaiseImageOutOfTime(end);
+        return false;
+    }
+    return MayTakeScriptBytes(static_cast<std::size_t>(std::min(weight.pixels, kMostBytes) * 4));
 }
 
 BitmapWrapper* ScriptLoadImageFile(const std::string& path) {
@@ -665,7 +677,10 @@ BitmapWrapper* ScriptLoadImageFile(const std::string& path) {
             {
                 // The decode makes no script object: the engine's collections go on meanwhile.
                 const CCollectorGate::CStepOut decoding;
-                record = Graphics::LoadImageFile(path.c_str(), nullptr);
+                Graphics::ESVGDrawEnd end = Graphics::ESVGDrawEnd::Drawn;
+                record = Graphics::LoadImageFile(path.c_str(), nullptr, ImageDecodeTime(), &end);
+                if (!record)
+                    RaiseImageOutOfTime(end);
             }
             if (!record)
                 return nullptr;

@@ -2,7 +2,6 @@
 
 #include "graphics/drawing/Bitmap.h"
 #include "graphics/drawing/Image.h"
-#include "graphics/drawing/SVGInstances.h"
 #include "win/Bitmaps.h"
 #include "win/Gdi.h"
 
@@ -49,20 +48,10 @@ TEST(Images, FilesAreReadByTheExtensionOfTheirName) {
         {"", {0, 0}, false},
     };
     for (const SCase& c : cases) {
-        // What decoding makes is known before: the pixels, and for SVG its elements' work.
+        // What decoding makes is known before: the pixels.
         SImageFileWeight weight;
         EXPECT_EQ(WeighImageFile(c.path.c_str(), weight), c.size.width > 0) << c.path;
         EXPECT_EQ(weight.pixels, static_cast<std::uint64_t>(c.size.width) * c.size.height)
-            << c.path;
-        const bool svg = c.path.ends_with(".svg");
-        // The image itself, and for SVG the opaque shape that covers it at its share and each
-        // of the two elements' own cost.
-        EXPECT_EQ(weight.work,
-                  svg && weight.pixels > 0
-                      ? weight.pixels +
-                            static_cast<std::uint64_t>(weight.pixels / kSVGOpaqueFillShare) +
-                            2 * kSVGElementPixels
-                      : weight.pixels)
             << c.path;
         bool alpha = !c.alpha;
         CSharedNativeObject* record = LoadImageFile(c.path.c_str(), &alpha);
@@ -76,25 +65,6 @@ TEST(Images, FilesAreReadByTheExtensionOfTheirName) {
         EXPECT_EQ(image.GetBitsPerPixel(), 32) << c.path;
     }
     EXPECT_EQ(LoadImageFile(nullptr, nullptr), nullptr);
-}
-
-// An SVG document's filter primitives weigh as many elements each, and its parse is asked for
-// before it is made.
-TEST(Images, AnSVGDocumentIsWeighedByItsDrawingWork) {
-    DrawingTest::CTempFolder folder;
-    const std::string path = folder.Path("blurred.svg");
-    DrawingTest::WriteText(path, R"(<svg width="10" height="10"><filter id="f">)"
-                                 R"(<feGaussianBlur stdDeviation="3"/></filter></svg>)");
-    SImageFileWeight weight;
-    std::uint64_t asked = 0;
-    ASSERT_TRUE(WeighImageFile(path.c_str(), weight, [&asked](std::uint64_t bytes) {
-        asked = bytes;
-        return true;
-    }));
-    // The image itself, the primitive's passes over it, and each of the 3 elements' own cost.
-    EXPECT_EQ(weight.work, 100 * (1 + kSVGFilterElements) + 3 * kSVGElementPixels);
-    EXPECT_EQ(asked, std::filesystem::file_size(path) * kSVGParseBytesPerFileByte);
-    EXPECT_FALSE(WeighImageFile(path.c_str(), weight, [](std::uint64_t) { return false; }));
 }
 
 TEST(Images, PipesAndDevicesNamedAsImagesAreRefusedAtOnce) {
