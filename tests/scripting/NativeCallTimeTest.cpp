@@ -7,6 +7,7 @@
 #include "core/files/TempFolder.h"
 #include "scripting/engine/LinearStringSearch.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "support/SVGFixtures.h"
 #include "support/UnhurriedRuns.h"
 
 #include <gtest/gtest.h>
@@ -269,7 +270,10 @@ std::string WriteNestedUses(const std::string& path, int side, int levels) {
 TEST(NativeCallTime, LongNativeCallsEndWithinTheirRun) {
     const Tovik::Tests::CTempFolder folder;
     const std::string large = WriteNestedUses(folder / "large.svg", 500, 5);
-    const std::string slow = WriteNestedUses(folder / "slow.svg", 256, 4);
+    const std::string slow = folder / "slow.svg";
+    for (const auto& fixture : Tovik::Testing::SVGFixtures())
+        if (std::string(fixture.name) == "morphology")
+            std::ofstream(slow) << fixture.document;
     const std::string kernel = folder / "kernel.svg";
     const std::string octaves = folder / "octaves.svg";
     {
@@ -321,15 +325,15 @@ TEST(NativeCallTime, LongNativeCallsEndWithinTheirRun) {
          "string t = Repeat('a', 2 << 20); string d = Repeat('a', 1 << 20) + 'b';"
          " return '' + t.split(d).length() + ',' + (t + 'b' + t).split(d).length();",
          "1,2"},
-        // Refused as it is parsed: what its uses draw would take minutes at any deadline.
+        // Drawn, or refused when their drawing ends the program (the renderer's own limits, a
+        // kernel it aborts on) or passes the run's time: whichever, within the run.
         {"image of nested uses",
-         "return Tv::Graphics::LoadImageFile('" + large + "') is null ? 'null' : 'made';", "null"},
-        // The renderer would abort the process on the kernel, and draw the octaves for minutes.
+         "return Tv::Graphics::LoadImageFile('" + large + "') is null ? 'null' : 'made';", nullptr},
         {"image of a kernel the renderer cannot parse",
          "return Tv::Graphics::LoadImageFile('" + kernel + "') is null ? 'null' : 'made';", "null"},
         {"image of a thousand octaves",
          "return Tv::Graphics::LoadImageFile('" + octaves + "') is null ? 'null' : 'made';",
-         "null"},
+         nullptr},
     };
     // The rows' texts are checked by one kept program, not one started for each.
     const CScriptCheckSessionScope checks;
@@ -345,22 +349,40 @@ TEST(NativeCallTime, LongNativeCallsEndWithinTheirRun) {
         std::string body = row.body;
         std::replace(body.begin(), body.end(), '\'', '"');
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Evaluate(*engine, body.c_str()), row.expected);
+        const std::string answer = Evaluate(*engine, body.c_str());
+        if (row.expected != nullptr) {
+            EXPECT_EQ(answer, row.expected);
+        }
         EXPECT_LT(std::chrono::steady_clock::now() - start,
                   std::chrono::milliseconds(kRowsRunMs) + kMargin);
+        // A drawing that took the run's time says so, and only that.
+        if (row.expected == nullptr && answer == "<failed>") {
+            ASSERT_EQ(log.lines.size(), 1u);
+            EXPECT_NE(log.lines[0].text.find(
+                          "LoadImageFile: the image takes longer to draw than the run has left"),
+                      std::string::npos)
+                << log.lines[0].text;
+            log.lines.clear();
+        }
     }
     for (const SLogLine& line : log.lines)
         ADD_FAILURE() << line.text.substr(0, 300);
 
-    // A document the parser takes (its uses draw 3 * 10^9 pixels) is weighed against the time
-    // the run has left, which is less.
+    // A document whose drawing takes longer than the time the run has left is stopped when that
+    // time is out, and the run told.
+    log.lines.clear();
     engine = MakeEngine(log, 3000);
     ASSERT_NE(engine, nullptr);
     ASSERT_TRUE(engine->RegisterAPI("Tv::Graphics"));
-    const std::string weighed = "try { Tv::Graphics::LoadImageFile(\"" + slow +
-                                "\"); return \"made\"; } catch { return getExceptionInfo(); }";
-    EXPECT_EQ(Evaluate(*engine, weighed.c_str()),
-              "LoadImageFile: the image takes longer to draw than the run has left");
+    const std::string slowLoad = "Tv::Graphics::LoadImageFile(\"" + slow + "\"); return \"made\";";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Evaluate(*engine, slowLoad.c_str()), "<failed>");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000) + kMargin);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].text.find(
+                  "LoadImageFile: the image takes longer to draw than the run has left"),
+              std::string::npos)
+        << log.lines[0].text;
 }
 
 // The sorts of ours keep the add-on's order: stable, a descending sort the ascending comparison

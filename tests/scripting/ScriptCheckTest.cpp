@@ -548,7 +548,8 @@ TEST(ScriptCheck, ARunWaitsForAnotherThreadsCheckOnlyUntilItsDeadline) {
     AS::SScriptLimits limits;
     limits.timeBudgetMs = 30000;
     engine.SetScriptLimits(limits);
-    EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;"), "refused");
+    EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;", &log), "refused")
+        << JoinScriptCheckLog(log);
     log.lines.clear();
     EXPECT_TRUE(execNew->Execute(nullptr)) << JoinScriptCheckLog(log);
     EXPECT_EQ(AS::Testing::Evaluate(engine, "return g_answer;"), "ran") << JoinScriptCheckLog(log);

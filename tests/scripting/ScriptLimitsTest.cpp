@@ -7,6 +7,7 @@
 #include "scripting/api/ScriptGraphics.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "support/SVGFixtures.h"
 #include "support/ThreadTime.h"
 #include "support/UnhurriedRuns.h"
 
@@ -1095,49 +1096,16 @@ TEST(ScriptLimits, ListingsLinesDocumentsAndImagesAnswerInFull) {
         ADD_FAILURE() << line.text;
 }
 
-// Bounds that come before any work is done: a parse of more nodes than a document may hold, and
-// an image that would take longer to draw than the run has left, are refused with their
-// exception and the line, within the default limits.
+// Bounds of a run's work: a parse of more nodes than a document may hold is refused before it is
+// done, an image that takes longer to draw than the run has left when the time is out, each with
+// its exception and the line, within the default limits.
 TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
     const Tovik::Tests::CTempFolder folder;
-    {
-        std::ofstream costly(folder / "costly.svg");
-        costly << R"(<svg xmlns="http://www.w3.org/2000/svg" width="2000" height="2000">)";
-        for (int i = 0; i < 600; ++i)
-            costly << R"(<rect width="2000" height="2000" fill-opacity="0.5"/>)";
-        costly << "</svg>";
-    }
-    // A few hundred translucent fills of a large image: each is quick, all of them take seconds.
-    {
-        std::ofstream fills(folder / "fills.svg");
-        fills << R"(<svg xmlns="http://www.w3.org/2000/svg" width="2048" height="2048">)";
-        for (int i = 0; i < 200; ++i)
-            fills << R"(<rect width="2048" height="2048" fill="#808080" fill-opacity="0.1"/>)";
-        fills << "</svg>";
-    }
-    // Translucent paths over the whole image: a path is weighed by its box, which is the image.
-    {
-        std::ofstream paths(folder / "paths.svg");
-        paths << R"(<svg xmlns="http://www.w3.org/2000/svg" width="2048" height="2048">)";
-        for (int i = 0; i < 300; ++i)
-            paths << R"x(<path d="M0 0 H2048 V2048 H0 Z" fill="rgba(0,0,0,0.1)"/>)x";
-        paths << "</svg>";
-    }
-    // A small shape drawn through a layer of the whole image, a few dozen times.
-    {
-        std::ofstream layers(folder / "layers.svg");
-        layers << R"(<svg xmlns="http://www.w3.org/2000/svg" width="2048" height="2048">)";
-        for (int i = 0; i < 20; ++i)
-            layers << R"(<circle cx="10" cy="10" r="5" opacity="0.5"/>)";
-        layers << "</svg>";
-    }
-    // A line of text whose layout grows with the square of its characters.
-    WriteScriptFile(folder / "line.svg",
-                    R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="40">)"
-                    R"(<text y="20">)" +
-                        std::string(1500, 'a') + "</text></svg>");
-    // One of 20,000 characters would take minutes: it is refused as it is parsed, and the run
-    // gets no image.
+    // A morphology of a large radius over a large image, drawn for seconds from a few bytes.
+    for (const auto& fixture : Tovik::Testing::SVGFixtures())
+        if (std::string(fixture.name) == "morphology")
+            WriteScriptFile(folder / "morphology.svg", fixture.document);
+    // A line of 20,000 characters would take minutes to lay out.
     WriteScriptFile(folder / "novel.svg",
                     R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="40">)"
                     R"(<text y="20">)" +
@@ -1152,13 +1120,8 @@ TEST(ScriptLimits, DocumentsAndImagesPastTheirBoundsAreRefused) {
         {R"(string s = "<a/>"; while (s.length() < (4 << 20)) s += s;)"
          "\nXmlParse(\"<r>\" + s + \"</r>\");",
          "Exception: XmlParse: more than 1048576 nodes in _LocalScript_(2:"},
-        {"\nTv::Graphics::LoadImageFile(\"$DIR/costly.svg\");", refused},
-        {"\nTv::Graphics::LoadImageFile(\"$DIR/fills.svg\");", refused},
-        {"\nTv::Graphics::LoadImageFile(\"$DIR/paths.svg\");", refused},
-        {"\nTv::Graphics::LoadImageFile(\"$DIR/layers.svg\");", refused},
-        {"\nTv::Graphics::LoadImageFile(\"$DIR/line.svg\");", refused},
-        {"\nTv::Graphics::LoadImageFile(\"$DIR/novel.svg\").width;",
-         "Exception: Null pointer access in _LocalScript_(2:"},
+        {"\nTv::Graphics::LoadImageFile(\"$DIR/morphology.svg\");", refused},
+        {"\nTv::Graphics::LoadImageFile(\"$DIR/novel.svg\").width;", refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -1355,16 +1318,11 @@ TEST(ScriptLimits, ImagesOfTheCommonShapesAreDrawnAtTheDefaultLimits) {
                R"x(<rect width="64" height="64" fill="green" mask="url(#m)"/></svg>)x",
          "64x64"},
     };
-    // The size of the image the document loads to, and whether the weighing leaves it to a run of
-    // the default deadline: the weight is what the deadline is held against, so that the table
-    // never needs a fast machine, while the load itself has unhurried room (Evaluate) to draw it.
+    // The size of the image the document loads to, its run given unhurried room (Evaluate) to
+    // draw it.
     const auto load = [&folder](const std::string& document) {
         const std::string path = folder.Path() + "/image.svg";
         WriteScriptFile(path, document);
-        Tovik::Graphics::SImageFileWeight weight;
-        EXPECT_TRUE(Tovik::Graphics::WeighImageFile(path.c_str(), weight));
-        EXPECT_LT(weight.work / kImageWorkPerMs,
-                  static_cast<std::uint64_t>(SScriptLimits().timeBudgetMs));
         CASEngine engine;
         CRecordingLog log;
         EXPECT_TRUE(engine.Init(nullptr, true, false));
@@ -1408,6 +1366,51 @@ TEST(ScriptLimits, ImagesOfTheCommonShapesAreDrawnAtTheDefaultLimits) {
     for (const auto& c : drawn) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(load(c.document), c.size);
+    }
+}
+
+// The shapes drawing programs export load through a script at every zoom a GUI shows them at;
+// the hostile ones are refused within the run's own bound (the default deadline): the one whose
+// style sheet would hold the renderer's parse at once, the ones that draw for seconds when the
+// run's time is out, saying so.
+TEST(ScriptLimits, DrawingProgramsShapesLoadAndHostileOnesEndWithinTheRunsBound) {
+    const Tovik::Tests::CTempFolder folder;
+    for (const double zoom : {1.0, 1.5, 2.0}) {
+        for (const Tovik::Testing::SSVGFixture& fixture : Tovik::Testing::SVGFixtures(zoom)) {
+            SCOPED_TRACE(std::string(fixture.name) + " at " + std::to_string(zoom));
+            const std::string path = folder.Path() + "/" + fixture.name + ".svg";
+            WriteScriptFile(path, fixture.document);
+            CASEngine engine;
+            CRecordingLog log;
+            ASSERT_TRUE(engine.Init(nullptr, true, false));
+            ASSERT_TRUE(engine.RegisterAPI("Tv::Graphics"));
+            const std::string code = "Tv::Graphics::Bitmap@ b = Tv::Graphics::LoadImageFile(\"" +
+                                     path + "\"); return b is null ? \"refused\" : \"drawn\";";
+            if (fixture.sound) {
+                EXPECT_EQ(Evaluate(engine, code.c_str(), &log), "drawn");
+                continue;
+            }
+            char* result = nullptr;
+            const auto start = std::chrono::steady_clock::now();
+            const bool ran = engine.EvaluateString(code.c_str(), &result, &log);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            const std::string answer = ran && result != nullptr ? result : "";
+            delete[] result;
+            std::string said;
+            for (const SLogLine& line : log.lines)
+                said += line.text + "\n";
+            // The deadline, and room for a busy machine to end the program and the run.
+            EXPECT_LT(took.count(), SScriptLimits().timeBudgetMs / 1000.0 + 2) << said;
+            // Refused at once (a parse the bounds refuse, more pixels than a buffer holds), or
+            // when the run's time is out.
+            if (ran) {
+                EXPECT_EQ(answer, "refused");
+            } else {
+                EXPECT_NE(said.find("the image takes longer to draw than the run has left"),
+                          std::string::npos)
+                    << said;
+            }
+        }
     }
 }
 

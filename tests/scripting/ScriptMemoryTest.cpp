@@ -404,6 +404,80 @@ TEST_F(ScriptMemory, WhatOpenGLKeepsForAScriptIsCounted) {
     engine.reset();
 }
 
+// The script destructors that a run's collection runs before its bounds judge it (the library
+// runs them in the run's own context) are counted and weighed as the run's code: what they keep
+// is counted to the skin, and a request past the budget is refused, however many runs do it.
+TEST_F(ScriptMemory, WhatDestructorsKeepInARunsCollectionIsCountedAndRefusedAtTheBudget) {
+    CRecordingLog log;
+    auto engine = MakeEngine(log, kSkinBudget);
+    ASSERT_TRUE(engine->AddScriptCode("keep", R"(
+array<array<int8>@> g_kept;
+// Garbage that only the collector ends, each keeping 24 MiB into a global as it goes.
+class Keeper { Keeper@ self; ~Keeper() { g_kept.insertLast(array<int8>(24 << 20)); } }
+class Junk { Junk@ self; array<int8> data; }
+int Fill() {
+    for (int i = 0; i < 4; ++i) { Keeper k; @k.self = k; }
+    // Junk past the skin's budget in blocks the guard only counts: it collects before it judges.
+    for (int i = 0; i < 160; ++i) { Junk j; @j.self = j; j.data.resize(768 << 10); }
+    return g_kept.length();
+}
+)",
+                                      nullptr, 0));
+    ASSERT_TRUE(engine->Build(nullptr));
+    for (int run = 0; run < 4; ++run) {
+        Evaluate(*engine, "return \"\" + Fill();");
+        engine->CollectGarbage();
+        const std::string kept = Evaluate(*engine, "return \"\" + g_kept.length();");
+        SCOPED_TRACE(run);
+        SCOPED_TRACE(kept);
+        const long long keptBytes = std::stoll(kept) * (24ll << 20);
+        EXPECT_GE(engine->GetEngineHeap()->Held(), keptBytes);
+        EXPECT_LE(keptBytes, kSkinBudget);
+        EXPECT_LE(engine->GetEngineHeap()->Held(), kSkinBudget + (4ll << 20));
+    }
+    engine.reset();
+}
+
+// What the library's collector keeps for each object it holds is weighed with the skin's heap,
+// for all classes together: six classes of many objects (each class within its own bound, and
+// what the scripts hold within the budget) are stopped at the skin's budget, where a sixth as
+// many go on. At a budget of 32 MiB, as six classes of 300,000 objects are at the default one.
+TEST_F(ScriptMemory, TheCollectorsBookkeepingForManyClassesIsBoundedPerSkin) {
+    std::string script;
+    std::string size = "void Make(int n) {";
+    std::string make = " for (int i = 0; i < n; ++i) {";
+    for (int c = 0; c < 6; ++c) {
+        const std::string name = "C" + std::to_string(c);
+        const std::string global = "g" + std::to_string(c);
+        script +=
+            "class " + name + " { " + name + "@ next; }\narray<" + name + "@> " + global + ";\n";
+        size += " " + global + ".resize(n);";
+        make += " @" + global + "[i] = " + name + "();";
+    }
+    script += size + make + " } }\n";
+    const struct {
+        int perClass;
+        bool stopped;
+    } cases[] = {{40000, true}, {6000, false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.perClass);
+        CRecordingLog log;
+        auto engine = MakeEngine(log, 32ll << 20);
+        ASSERT_TRUE(engine->AddScriptCode("classes", script.c_str(), nullptr, 0));
+        ASSERT_TRUE(engine->Build(nullptr));
+        const std::string made = Evaluate(
+            *engine, ("Make(" + std::to_string(each.perClass) + "); return \"made\";").c_str());
+        EXPECT_EQ(made != "made", each.stopped);
+        bool toldTheSkinsBudget = false;
+        for (const SLogLine& line : log.lines)
+            toldTheSkinsBudget |=
+                line.text.find("the skin's scripts together hold more than") != std::string::npos;
+        EXPECT_EQ(toldTheSkinsBudget, each.stopped)
+            << (log.lines.empty() ? "" : log.lines.back().text);
+        engine.reset();
+    }
+}
+
 // A skin holding a list of 100,000 links, each held by the one made after it (a list built front
 // first, which the library's collector ends one link per sweep of all it holds), unloads in
 // seconds, with the skin's heap free and with it full, and nothing stays held.

@@ -137,6 +137,8 @@ int FileSystemCopy(const std::string& source, const std::string& target, CScript
         if (!IsScriptSourceFile(FileSystemPath(self, source)) ||
             !IsScriptTargetFile(FileSystemPath(self, target)))
             return -1;
+        // The copy touches no script object: the engine's collections go on meanwhile.
+        const CCollectorGate::CStepOut copying;
         return self.CopyFile(source, target);
     });
 }

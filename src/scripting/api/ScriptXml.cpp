@@ -537,7 +537,11 @@ bool ScriptXmlWrite(const SXmlNode& xml, std::string& text, bool sortAttributes)
         if (!XmlDocumentFromTree(xml, sortAttributes, 2, document))
             return false;
         tinyxml2::XMLPrinter printer(nullptr, true);
-        document.Print(&printer);
+        {
+            // The document is the call's own: the engine's collections go on while it prints.
+            const CCollectorGate::CStepOut printing;
+            document.Print(&printer);
+        }
         text.assign(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() - 1));
         return true;
     });
@@ -547,8 +551,11 @@ bool ScriptXmlWriteFile(const SXmlNode& xml, const std::string& file, bool sortA
     return Contained("XmlWriteFile", false, [&] {
         tinyxml2::XMLDocument document;
         // A file that is not a regular one (a FIFO, a device) would block or never fill.
-        return IsScriptTargetFile(file) && XmlDocumentFromTree(xml, sortAttributes, 1, document) &&
-               document.SaveFile(file.c_str(), false) == tinyxml2::XML_SUCCESS;
+        if (!IsScriptTargetFile(file) || !XmlDocumentFromTree(xml, sortAttributes, 1, document))
+            return false;
+        // The document is the call's own: the engine's collections go on while it is written.
+        const CCollectorGate::CStepOut writing;
+        return document.SaveFile(file.c_str(), false) == tinyxml2::XML_SUCCESS;
     });
 }
 

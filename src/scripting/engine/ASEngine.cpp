@@ -16,6 +16,7 @@
 #include "scripting/api/ScriptXml.h"
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/BoundedStdString.h"
+#include "scripting/engine/CollectionPolicy.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/CountedDictionary.h"
 #include "scripting/engine/GarbageChains.h"
@@ -181,13 +182,16 @@ asIScriptFunction* CompileLocalScript(CASEngine& wrapper, asIScriptEngine& engin
     asIScriptFunction* function = nullptr;
     int compiled = 0;
     {
+        const std::unique_lock lock = wrapper.LockCompile(section);
+        if (!lock.owns_lock())
+            return nullptr;
         const CCountedCompile compile;
         compiled = module->CompileFunction(section, text.c_str(), line - 1, 0, &function);
     }
     if (compiled < 0 || !function)
         return nullptr;
     if (CompileWentPastTheBudget(engine, section)) {
-        function->Release();
+        wrapper.LetGoOfCompiled(*function);
         return nullptr;
     }
     return function;
@@ -299,8 +303,11 @@ int ExecuteLocalScript(CASEngine& wrapper, asIScriptEngine& engine, const char* 
     const auto release = [](auto* object) {
         object->Release();
     };
-    const std::unique_ptr<asIScriptFunction, decltype(release)> function(
-        CompileLocalScript(wrapper, engine, code, typeId, module, nullptr, 0), release);
+    const auto letGo = [&wrapper](asIScriptFunction* function) {
+        wrapper.LetGoOfCompiled(*function);
+    };
+    const std::unique_ptr<asIScriptFunction, decltype(letGo)> function(
+        CompileLocalScript(wrapper, engine, code, typeId, module, nullptr, 0), letGo);
     if (!function)
         return -1;
     std::unique_ptr<asIScriptContext, decltype(release)> made(nullptr, release);
@@ -341,21 +348,6 @@ public:
     void Execute() override {
         if (const std::shared_ptr<CASEngine*> engine = m_engine.lock())
             (*engine)->FlushThreadMessages();
-    }
-
-private:
-    std::weak_ptr<CASEngine*> m_engine;
-};
-
-// The collection that a script thread asked for, on the engine's thread; nothing once the
-// wrapper is gone.
-class CCollectionForThreads final : public Core::ICommand {
-public:
-    explicit CCollectionForThreads(std::weak_ptr<CASEngine*> engine)
-        : m_engine(std::move(engine)) {}
-    void Execute() override {
-        if (const std::shared_ptr<CASEngine*> engine = m_engine.lock())
-            (*engine)->CollectForThreads();
     }
 
 private:
@@ -432,6 +424,9 @@ bool UsesGenericCalls(const char* libraryOptions) {
 struct CASEngine::SFragments {
     std::mutex mutex;
     std::vector<CASScript*> live;
+    // Compiled functions let go of (their fragment ended, their run is over), released under the
+    // compile lock once no context holds them any more (LetGoOfCompiled).
+    std::vector<asIScriptFunction*> letGo;
 };
 
 // The module as the check program must rebuild it: the sections added since the last build, those
@@ -478,9 +473,11 @@ public:
             if (function)
                 std::erase(m_fragments->live, this);
         }
-        // A dead fragment's function went with its engine.
-        if (function)
-            function->Release();
+        // A dead fragment's function went with its engine; a live one's engine is there.
+        if (function) {
+            const std::lock_guard lock(m_fragments->mutex);
+            m_fragments->letGo.push_back(function);
+        }
     }
 
     bool Execute(Core::IMessageLog* log) override { return Run(log, nullptr, 0, false); }
@@ -511,10 +508,10 @@ public:
     // On a script thread the log stays: only the engine's own thread writes it.
     CLogScope(CASEngine& engine, Core::IMessageLog* log)
         : m_engine(engine)
-        , m_previous(engine.m_messageLog)
         , m_active(engine.OnOwnerThread()) {
         if (!m_active)
             return;
+        m_previous = engine.m_messageLog;
         if (log)
             engine.m_messageLog = log;
         engine.FlushThreadMessages();
@@ -528,7 +525,7 @@ public:
 
 private:
     CASEngine& m_engine;
-    Core::IMessageLog* m_previous;
+    Core::IMessageLog* m_previous = nullptr;
     bool m_active;
 };
 
@@ -757,6 +754,9 @@ void CASEngine::LookAtBudget(asIScriptContext& context, SContextGuard& guard) co
     // The stop is made without allocating: the heap may be what ran out.
     enum class EReason { None, Counts, Heap, EngineHeap, Time };
     const auto judge = [&] {
+        // What the collector keeps for the objects it holds is weighed with the skin's heap:
+        // however the objects spread over classes, their bookkeeping stays within the budget.
+        WeighBookkeeping();
         // Growing the heap takes time too: when both are past, the heap is the telling reason.
         if (past)
             return EReason::Counts;
@@ -990,155 +990,6 @@ void CASEngine::StopOverdueRun(asIScriptContext& context) {
         LookAtBudget(context, *guard);
 }
 
-bool CASEngine::CollectForBounds(asIScriptContext* context) {
-    return CollectBeforeJudging(context, false) == ECollection::Ran;
-}
-
-CASEngine::ECollection CASEngine::CollectBeforeJudging(asIScriptContext* context,
-                                                       bool lineBoundary) {
-    SRunBudget* budget = FindRunBudget(this);
-    if (!m_engine || !budget || CountedCompileUnderWay() || (context && RunsDestructor(*context)))
-        return ECollection::NotHere;
-    // A script thread has the engine's thread collect for it, where it changes nothing that the
-    // collection reads.
-    if (budget->scriptThread)
-        return lineBoundary && CollectForScriptThread() ? ECollection::Ran : ECollection::NotHere;
-    // Runs of the engine on another thread run beside the collection.
-    if (!OnOwnerThread() || budget->boundCollections >= kBoundCollectionsPerRun)
-        return ECollection::NotHere;
-    const System::IClock& clock = System::GetSteadyClock();
-    const long long started = clock.GetCounter();
-    if (!CollectWhole())
-        return ECollection::PutOff;
-    ++budget->boundCollections;
-    const long long spent = clock.GetCounter() - started;
-    if (budget->deadline != SRunBudget::kNoDeadline) {
-        budget->deadline += spent;
-        budget->backstop += spent;
-    }
-    return ECollection::Ran;
-}
-
-bool CASEngine::CollectForScriptThread() {
-    System::IThreadInvoker* invoker = m_threadMessageInvoker.load();
-    if (!m_engine || !invoker || OnOwnerThread() || m_stoppingThreads.load())
-        return false;
-    unsigned long long awaited = 0;
-    {
-        const std::lock_guard lock(m_collectionsMutex);
-        // One under way may have begun before what the thread dropped: the next one ends it.
-        awaited = m_collectionsBegun + 1;
-    }
-    if (!PostCollection(*invoker))
-        return false;
-    const CCollectorGate::CStepOut waiting;
-    std::unique_lock lock(m_collectionsMutex);
-    m_collectionsChanged.wait_for(lock, std::chrono::milliseconds(kThreadCollectionWaitMs), [&] {
-        return m_collectionsEnded >= awaited || m_stoppingThreads.load();
-    });
-    return m_collectionsEnded >= awaited && !m_stoppingThreads.load();
-}
-
-bool CASEngine::PostCollection(System::IThreadInvoker& invoker, bool full) {
-    (full ? m_collectionWanted : m_stepsWanted).store(true);
-    if (m_collectionPosted.exchange(true))
-        return true;
-    auto collection = std::make_unique<CCollectionForThreads>(m_handOverTarget);
-    if (!invoker.InvokeAsync(collection.get(), true)) {
-        m_collectionPosted.store(false);
-        return false;
-    }
-    collection.release();
-    return true;
-}
-
-void CASEngine::AskForCollectionIfGrown() {
-    System::IThreadInvoker* invoker = m_threadMessageInvoker.load();
-    if (!m_engine || !invoker || m_collectionPosted.load() || m_stoppingThreads.load())
-        return;
-    asUINT held = 0;
-    m_engine->GetGCStatistics(&held);
-    if (held > std::max(kThreadCollectFloor, 2 * m_collectedSize.load()))
-        PostCollection(*invoker, false);
-}
-
-void CASEngine::CollectForThreads() {
-    m_collectionPosted.store(false);
-    // Inside a run the collection could end what the run stands on: the run's end collects, and
-    // a worker that still grows asks for its steps again.
-    if (!m_engine || AppEngine::CScriptRunCount::OnThisThread() > 0)
-        return;
-    if (m_collectionWanted.exchange(false)) {
-        m_stepsWanted.store(false);
-        if (!CollectWhole())
-            m_collectionWanted.store(true);
-        return;
-    }
-    if (m_stepsWanted.exchange(false))
-        StepForThreads();
-}
-
-void CASEngine::StepForThreads() {
-    const CCollectorGate::CClosed closed(*m_collectorGate, std::chrono::milliseconds(kStepWaitMs));
-    if (!closed)
-        return;
-    asUINT held = 0;
-    asUINT destroyed = 0;
-    asUINT detected = 0;
-    m_engine->GetGCStatistics(&held, &destroyed, &detected);
-    const unsigned long long endedBefore = static_cast<unsigned long long>(destroyed) + detected;
-    {
-        const CLibraryWork work(*this);
-        const CCountedCollection blocks;
-        const CSpareContext spare(*this);
-        const System::IClock& clock = System::GetSteadyClock();
-        const long long until =
-            clock.GetCounter() + kThreadStepSliceMs * std::max(clock.GetFrequency() / 1000, 1ll);
-        constexpr asUINT kStepsPerLook = 256;
-        do {
-            m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
-            m_idleSteps += kStepsPerLook;
-        } while (clock.GetCounter() < until);
-    }
-    m_engine->GetGCStatistics(&held, &destroyed, &detected);
-    if (held <= std::max(kThreadCollectFloor, 2 * m_collectedSize.load())) {
-        m_idleSteps = 0;
-        return;
-    }
-    // The detection of cycles goes on over many slices, and while it does, every object it
-    // looks at is held by it: even garbage without a cycle ends only when the detection has
-    // passed over all of them. Slices that ended nothing for the steps of a whole detection have
-    // found what the scripts hold, which the next growth is measured from (a full collection
-    // here would hold the engine's thread for seconds with as many objects).
-    const bool ended = static_cast<unsigned long long>(destroyed) + detected != endedBefore;
-    if (ended)
-        m_idleSteps = 0;
-    if (m_idleSteps >= kDetectionStepsPerObject * static_cast<unsigned long long>(held)) {
-        m_idleSteps = 0;
-        m_collectedSize.store(held);
-        return;
-    }
-    if (System::IThreadInvoker* invoker = m_threadMessageInvoker.load())
-        PostCollection(*invoker, false);
-}
-
-void CASEngine::CollectWhileWaiting() {
-    if (!m_engine || !OnOwnerThread() || CountedCompileUnderWay() ||
-        !m_collectionWanted.exchange(false))
-        return;
-    if (!CollectWhole())
-        m_collectionWanted.store(true);
-}
-
-void CASEngine::CollectAsSingleThreaded() {
-    if (!m_collectForThreads.load() || !m_engine || ScriptThreadsRun(m_engine))
-        return;
-    // No script thread runs, and only this thread starts one now.
-    m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, 1);
-    m_collectForThreads.store(false);
-    m_threadsStarted.store(false);
-}
-
 void CASEngine::LogFromAnyThread(int type, const std::string& text, bool printed) {
     if (OnOwnerThread()) {
         FlushThreadMessages();
@@ -1195,6 +1046,8 @@ void CASEngine::FlushThreadMessages() {
 void CASEngine::ShareEngineHeap(std::shared_ptr<CEngineHeap> heap) {
     if (!heap)
         return;
+    if (m_engineHeap)
+        m_engineHeap->AddBookkeeping(-m_bookkeepingWeighed.exchange(0));
     m_engineHeap = std::move(heap);
     // The budget of script code run outside every run points at the heap it started with.
     if (m_contextGuard && m_contextGuard->outside.owner)
@@ -1252,12 +1105,20 @@ CASEngine::CASEngine()
     , m_collectorGate(std::make_unique<CCollectorGate>())
     , m_fragments(std::make_shared<SFragments>())
     , m_check(std::make_unique<SCheckRecord>())
-    , m_handOverTarget(std::make_shared<CASEngine*>(this)) {}
+    , m_handOverTarget(std::make_shared<CASEngine*>(this))
+    , m_policy(std::make_unique<CCollectionPolicy>([this] {
+        if (System::IThreadInvoker* invoker = m_threadMessageInvoker.load();
+            invoker && !m_stoppingThreads.load())
+            PostCollection(*invoker, false);
+    })) {}
 
 CASEngine::~CASEngine() {
+    m_policy->Cancel();
     Shutdown();
     // A hand-over still posted finds nothing.
     m_handOverTarget.reset();
+    // The pacing's thread posts nothing more, and ends before what it reaches goes.
+    m_policy.reset();
 }
 
 bool CASEngine::Init(Core::IMessageLog* log, bool gcEnabled, bool jitEnabled) {
@@ -1392,14 +1253,28 @@ bool CASEngine::RegisterBuiltIns(asIScriptEngine& engine, bool generic) {
 void CASEngine::StopThreads() {
     if (!m_engine)
         return;
+    m_policy->Cancel();
     m_stoppingThreads.store(true);
     CQuietRuns::HurryAll();
     // A thread that waits for a collection learns of the stop at once.
     { const std::lock_guard lock(m_collectionsMutex); }
     m_collectionsChanged.notify_all();
     StopScriptThreads(m_engine);
+    // A series that the stopped threads waited for has nothing more to wait for it.
+    m_seriesAgain = false;
+    if (m_fullSeries)
+        EndFullSeries(m_collectedSize.load());
     m_stoppingThreads.store(false);
+    m_policy->Resume();
     FlushThreadMessages();
+}
+
+void CASEngine::SetThreadMessageInvoker(System::IThreadInvoker* invoker) {
+    // No slice is posted to an invoker that goes.
+    m_policy->Cancel();
+    m_threadMessageInvoker.store(invoker);
+    if (invoker)
+        m_policy->Resume();
 }
 
 void CASEngine::Shutdown() {
@@ -1415,6 +1290,8 @@ void CASEngine::Shutdown() {
             m_context = nullptr;
             m_contextGuard = nullptr;
         }
+        // No context of the engine is left: what was let go of ends now.
+        ReleaseLetGo(true);
         if (m_engine) {
             // The library lets go of the context callbacks, and so of the guard, as it is
             // released: the modules' globals and the garbage go first, here.
@@ -1432,6 +1309,8 @@ void CASEngine::Shutdown() {
             m_chains->Detach();
             m_engine->Release();
             m_engine = nullptr;
+            // The collector's bookkeeping went with it.
+            WeighBookkeeping();
             g_liveScriptEngines.fetch_sub(1);
         }
     }
@@ -1446,6 +1325,7 @@ void CASEngine::Shutdown() {
     }
     m_openGLRegistered = m_graphicsRegistered = m_guiRegistered = false;
     m_collectedSize.store(0);
+    m_fullSeries = m_seriesAgain = false;
     m_collectionWanted.store(false);
     m_stepsWanted.store(false);
     m_threadsStarted.store(false);
@@ -1464,9 +1344,38 @@ void CASEngine::ReleaseFragments() {
             functions.push_back(fragment->Die());
         m_fragments->live.clear();
     }
-    // Released outside the lock: a release may end script objects that end other fragments.
     for (asIScriptFunction* function : functions)
+        LetGoOfCompiled(*function);
+    // A sweep that cannot wait for a compile on a script thread leaves them to the next.
+    if (const std::unique_lock lock = LockCompile(nullptr); lock.owns_lock())
+        ReleaseLetGo(false);
+}
+
+void CASEngine::LetGoOfCompiled(asIScriptFunction& function) {
+    const std::lock_guard lock(m_fragments->mutex);
+    m_fragments->letGo.push_back(&function);
+}
+
+void CASEngine::ReleaseLetGo(bool all) {
+    std::vector<asIScriptFunction*> functions;
+    {
+        const std::lock_guard lock(m_fragments->mutex);
+        functions.swap(m_fragments->letGo);
+    }
+    // Released outside the fragments' lock: a release may end script objects that end other
+    // fragments.
+    std::vector<asIScriptFunction*> held;
+    for (asIScriptFunction* function : functions) {
+        // The library tells a function's references only as it counts one more.
+        const bool ours = function->AddRef() == 2;
         function->Release();
+        if (all || ours)
+            function->Release();
+        else
+            held.push_back(function);
+    }
+    const std::lock_guard lock(m_fragments->mutex);
+    m_fragments->letGo.insert(m_fragments->letGo.end(), held.begin(), held.end());
 }
 
 bool CASEngine::RegisterAPI(const char* apiName) {
@@ -1495,175 +1404,6 @@ bool CASEngine::RegisterAPI(const char* apiName) {
     else if (flag == &m_guiRegistered)
         RegisterScriptKeyboardMouse(&registrar, options);
     return true;
-}
-
-void CASEngine::BeforeScriptThreadStarts() {
-    // The first start comes before any script thread of the engine runs: none reads the
-    // property as it changes.
-    if (!m_engine || m_threadsStarted.exchange(true))
-        return;
-    if (m_engine->GetEngineProperty(asEP_AUTO_GARBAGE_COLLECT) != 0) {
-        m_engine->SetEngineProperty(asEP_AUTO_GARBAGE_COLLECT, 0);
-        m_collectForThreads.store(true);
-    }
-}
-
-void CASEngine::CollectGarbageStep() {
-    if (!m_engine)
-        return;
-    const CCollectorGate::CClosed closed(*m_collectorGate, std::chrono::milliseconds(kStepWaitMs));
-    if (!closed)
-        return;
-    const CLibraryWork work(*this);
-    const CCountedCollection blocks;
-    m_engine->GarbageCollect(asGC_ONE_STEP, 1);
-}
-
-void CASEngine::CollectGarbage() {
-    CollectWhole();
-}
-
-bool CASEngine::CollectWhole() {
-    if (!m_engine)
-        return false;
-    const CCollectorGate::CClosed closed(*m_collectorGate,
-                                         std::chrono::milliseconds(kFullCollectionWaitMs));
-    if (!closed)
-        return false;
-    {
-        const std::lock_guard lock(m_collectionsMutex);
-        ++m_collectionsBegun;
-    }
-    {
-        const CLibraryWork work(*this);
-        const CCountedCollection blocks;
-        const CSpareContext spare(*this);
-        m_chains->Collect();
-    }
-    asUINT held = 0;
-    m_engine->GetGCStatistics(&held);
-    m_collectedSize.store(held);
-    {
-        const std::lock_guard lock(m_collectionsMutex);
-        ++m_collectionsEnded;
-    }
-    m_collectionsChanged.notify_all();
-    return true;
-}
-
-CASEngine::CSpareContext::CSpareContext(CASEngine& engine)
-    : m_engine(engine)
-    , m_kept(engine.OnOwnerThread() && !std::exchange(engine.m_keepSpareContext, true)) {}
-
-CASEngine::CSpareContext::~CSpareContext() {
-    if (!m_kept)
-        return;
-    m_engine.m_keepSpareContext = false;
-    if (m_engine.m_spareContext)
-        std::exchange(m_engine.m_spareContext, nullptr)->Release();
-}
-
-void CASEngine::EndCrowdedGarbage() {
-    CollectGarbage();
-}
-
-namespace {
-
-// Lets go of every handle that the script objects in the engine's collector hold: each object is
-// then held by the collector alone (or by native code), and one sweep ends them all, whatever
-// the order of their chains. Their destructors run after it, as they do for cycles that the
-// collector breaks.
-void ReleaseCollectedHandles(asIScriptEngine& engine) {
-    asUINT size = 0;
-    engine.GetGCStatistics(&size);
-    for (asUINT index = 0; index < size; ++index) {
-        void* object = nullptr;
-        asITypeInfo* type = nullptr;
-        if (engine.GetObjectInGC(index, nullptr, &object, &type) < 0 || !object || !type ||
-            !(type->GetFlags() & asOBJ_SCRIPT_OBJECT))
-            continue;
-        auto& scriptObject = *static_cast<asIScriptObject*>(object);
-        for (asUINT property = 0; property < scriptObject.GetPropertyCount(); ++property) {
-            const int typeId = scriptObject.GetPropertyTypeId(property);
-            if (!(typeId & asTYPEID_OBJHANDLE))
-                continue;
-            auto* slot = static_cast<void**>(scriptObject.GetAddressOfProperty(property));
-            if (!slot || !*slot)
-                continue;
-            // An object held by nothing else ends here (a class that forms no cycles is not in
-            // the collector): its destructor may add objects to the collector, after this index.
-            engine.ReleaseScriptObject(std::exchange(*slot, nullptr),
-                                       engine.GetTypeInfoById(typeId));
-        }
-    }
-}
-
-} // namespace
-
-void CASEngine::CollectAtEnd() {
-    // The script threads were stopped: the gate closes at once.
-    const CCollectorGate::CClosed closed(*m_collectorGate, std::chrono::milliseconds(0));
-    const CCountedCollection blocks;
-    const CSpareContext spare(*this);
-    // Steps of the library's collector end a sound skin's garbage with its destructors as they
-    // would run in its runs. A chain of objects that the collector holds each link of ends one
-    // link per sweep of all it holds (quadratic in the chain's length): once the steps stop
-    // ending objects, or the engine's run time is spent, a full collection ends the chains
-    // whole.
-    const System::IClock& clock = System::GetSteadyClock();
-    // Outside the engine's thread no run's time bounds it: the bound alone does.
-    const long long runLeftMs = GetRunTimeLeftMs();
-    const long long leftMs = runLeftMs < 0 ? kCollectAtEndMs : runLeftMs;
-    const long long perMs = std::max(clock.GetFrequency() / 1000, 1ll);
-    const long long deadline = clock.GetCounter() + std::min(leftMs, kCollectAtEndMs) * perMs;
-    constexpr asUINT kStepsPerLook = 64;
-    asUINT size = 0;
-    asUINT ended = 0;
-    asUINT detected = 0;
-    m_engine->GetGCStatistics(&size, &ended, &detected);
-    unsigned long long idleSteps = 0;
-    // Steps ending one link of a chain per sweep would spend the whole time on it: past a few
-    // sweeps and detections of all the collector held, the full collection below ends it whole.
-    unsigned long long stepsLeft = kSweepsAtEnd * (8ull * size + kStepsPerLook);
-    while (size > 0 && clock.GetCounter() < deadline && stepsLeft > 0) {
-        const asUINT endedBefore = ended + detected;
-        m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
-        stepsLeft -= std::min<unsigned long long>(stepsLeft, kStepsPerLook);
-        m_engine->GetGCStatistics(&size, &ended, &detected);
-        idleSteps = ended + detected == endedBefore ? idleSteps + kStepsPerLook : 0;
-        // A sweep and a detection of all the collector holds found nothing more.
-        if (idleSteps > 8ull * size + kStepsPerLook)
-            break;
-    }
-    m_chains->Collect();
-    m_engine->GetGCStatistics(&size);
-    if (size > 0 && clock.GetCounter() >= deadline) {
-        ReleaseCollectedHandles(*m_engine);
-        m_engine->GarbageCollect(asGC_FULL_CYCLE, 1);
-    }
-}
-
-void CASEngine::CollectAfterRun() {
-    if (!m_engine)
-        return;
-    asUINT held = 0;
-    const bool wanted = m_collectionWanted.exchange(false);
-    if (!wanted) {
-        CollectGarbageStep();
-        m_engine->GetGCStatistics(&held);
-        if (held <= std::max(kCollectFloor, 2 * m_collectedSize.load()))
-            return;
-        // While script threads run, what the collector gained is mostly theirs: a slice of steps
-        // ends it without holding this thread as long as a full collection of all of it.
-        if (m_collectForThreads.load()) {
-            StepForThreads();
-            return;
-        }
-    }
-    // A collection put off leaves the size that the last one which ran left (CollectWhole): the
-    // next run's end tries again by it.
-    if (!CollectWhole() && wanted)
-        m_collectionWanted.store(true);
 }
 
 bool CASEngine::PrepareModule() {
@@ -1841,6 +1581,11 @@ bool CASEngine::Build(Core::IMessageLog* log) {
     }
     bool built = false;
     {
+        const std::unique_lock compileLock = LockCompile(section.c_str());
+        if (!compileLock.owns_lock()) {
+            DiscardMainModule();
+            return false;
+        }
         const CCountedCompile compile;
         built = m_builder->BuildModule() >= 0;
     }
@@ -1858,8 +1603,10 @@ void CASEngine::DiscardMainModule() {
     ReleaseFragments();
     if (m_context && m_context->GetState() != asEXECUTION_ACTIVE)
         m_context->Unprepare();
-    if (m_mainModule)
+    if (m_mainModule) {
+        const std::unique_lock lock = LockCompile(nullptr);
         m_mainModule->Discard();
+    }
     // The next text added starts a module anew.
     m_mainModule = nullptr;
 }
@@ -1983,8 +1730,12 @@ Platform::SProgramTimeLimits CASEngine::GetCheckTimeLimits() const {
     return limits;
 }
 
-std::unique_lock<std::timed_mutex> CASEngine::LockCheckWithin(long long timeLimitMs) {
-    std::unique_lock lock(m_checkMutex, std::defer_lock);
+namespace {
+
+// Takes a lock that a script thread may hold for long: within a run only until its deadline.
+template <typename Mutex>
+std::unique_lock<Mutex> LockWithinRun(Mutex& mutex, long long timeLimitMs) {
+    std::unique_lock lock(mutex, std::defer_lock);
     if (!HasTimedRunBudget()) {
         lock.lock();
         return lock;
@@ -1992,6 +1743,33 @@ std::unique_lock<std::timed_mutex> CASEngine::LockCheckWithin(long long timeLimi
     // Timed against the system clock: the C library's monotonic timed lock is one that
     // ThreadSanitizer does not see, and a clock step only moves a wait this short a little.
     lock.try_lock_until(std::chrono::system_clock::now() + std::chrono::milliseconds(timeLimitMs));
+    return lock;
+}
+
+} // namespace
+
+std::unique_lock<std::timed_mutex> CASEngine::LockCheckWithin(long long timeLimitMs) {
+    return LockWithinRun(m_checkMutex, timeLimitMs);
+}
+
+std::unique_lock<std::recursive_timed_mutex> CASEngine::LockCompile(const char* section) {
+    std::unique_lock lock(m_compileMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        const long long waitMs = GetCheckTimeLimits().waitMs;
+        {
+            // The compile under way may run script code (a build's initialisers) whose
+            // collections wait for this thread's share.
+            const CCollectorGate::CStepOut waiting;
+            lock = LockWithinRun(m_compileMutex, waitMs);
+        }
+        if (!lock.owns_lock()) {
+            if (section)
+                RefuseUnchecked(section, TimedOutScriptCheck(waitMs));
+            return lock;
+        }
+    }
+    // The functions let go of since the last compile end here, between two compiles.
+    ReleaseLetGo(false);
     return lock;
 }
 

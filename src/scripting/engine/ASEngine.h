@@ -46,6 +46,7 @@ struct SRunBudget;
 class CEngineHeap;
 class CGarbageChains;
 class CCollectorGate;
+class CCollectionPolicy;
 
 // One compiled fragment of script. It runs in the context of the engine wrapper that compiled
 // it, with that wrapper's current message log. A fragment outlives its engine harmlessly: once
@@ -172,11 +173,13 @@ public:
     // On a script thread of the engine, where it makes or changes no object (a guard's look):
     // has the engine's thread collect (posted through the invoker of SetThreadMessageInvoker)
     // and waits, its share of the gate let go, for a full collection that began after the call,
-    // kThreadCollectionWaitMs at most. True when one ran; false at once without an invoker, at
-    // the engine's stop and on the engine's own thread. A skin whose own thread runs no script
-    // collects for its threads this way.
+    // while its slices end (kThreadCollectionWaitMs without one, kThreadSeriesWaitMs in all, at
+    // most). True when one ran; false at once without an invoker, at the engine's stop and on
+    // the engine's own thread. A skin whose own thread runs no script collects for its threads
+    // this way.
     bool CollectForScriptThread();
     static constexpr long long kThreadCollectionWaitMs = 4000;
+    static constexpr long long kThreadSeriesWaitMs = 30000;
     // The collection that a script thread asked for, posted to the engine's thread; left to the
     // end of the run when one is under way there.
     void CollectForThreads();
@@ -184,14 +187,25 @@ public:
     // last full collection left (and more than kThreadCollectFloor), the engine's thread is
     // asked to step the collector (nothing waits for it): what a worker drops is collected while
     // it runs, whether or not the engine's thread runs scripts.
+    // Past kThreadBehindFactor times that growth, the worker waits for the next slice to end
+    // (kThreadBehindWaitMs at most): one that makes garbage faster than the paced slices end it
+    // goes on at their pace.
     void AskForCollectionIfGrown();
     static constexpr unsigned kThreadCollectFloor = 8192;
+    static constexpr unsigned kThreadBehindFactor = 2;
+    static constexpr long long kThreadBehindWaitMs = 200;
     // Those steps on the engine's thread, kThreadStepSliceMs at a time, posted again while the
     // collector holds more than the growth allows; once the steps of a whole detection of cycles
     // ended nothing, what the collector holds is what the scripts hold, and the growth is
     // measured from it. A slice keeps the engine's thread, and the script threads, as briefly as
     // a timer's tick.
     void StepForThreads();
+    // The end of a series of slices that stood for a full collection: the threads that wait for
+    // one go on.
+    void EndFullSeries(unsigned held);
+    // A slice of the series that stands for a full collection, begun by the first; a thread's
+    // request (`asked`) while one goes on has another follow it.
+    void StepForFullCollection(bool asked);
     static constexpr long long kThreadStepSliceMs = 10;
     // A detection of cycles passes over the objects the collector holds some six times (its map
     // of them built, counted, judged, checked, and let go again), once more when a run touched
@@ -200,7 +214,7 @@ public:
     // Whether a script thread waits for a collection; on the engine's thread inside a wait for a
     // script thread (which touches no object), the collection it waits for: a run that waits for
     // a worker never keeps it waiting for its collection. Nothing inside a collection or compile.
-    bool CollectionWanted() const { return m_collectionWanted.load(); }
+    bool CollectionWanted() const { return m_collectionWanted.load() || m_fullSeries; }
     void CollectWhileWaiting();
     // What the engine's script threads hold while they run (GarbageChains.h).
     CCollectorGate* GetCollectorGate() const { return m_collectorGate.get(); }
@@ -352,6 +366,9 @@ public:
     // Puts the guard of the runs' limits on a context of this engine (every context it runs
     // scripts in needs it; the wrapper's own and those the library requests have it).
     void GuardContext(AngelScript::asIScriptContext& context) const;
+    // Weighs what the library's collector keeps, uncounted, for the objects it holds now with
+    // the skin's heap (CEngineHeap::AddBookkeeping); any thread of the engine.
+    void WeighBookkeeping() const;
     // Puts the guard's callback back on a context whose run loops without it (CQuietRuns), as
     // the context's outermost run ends: the next run starts guarded.
     static void EndQuiet(AngelScript::asIScriptContext& context);
@@ -400,9 +417,7 @@ public:
     // queues a message, it posts the hand-over there, so that what a thread reports (its uncaught
     // exception) reaches the log soon, not only at the engine's next operation. Set on the
     // engine's thread while no script thread runs, or to null before the invoker goes.
-    void SetThreadMessageInvoker(System::IThreadInvoker* invoker) {
-        m_threadMessageInvoker.store(invoker);
-    }
+    void SetThreadMessageInvoker(System::IThreadInvoker* invoker);
     // How many messages of script threads wait for their hand-over at most; more are dropped and
     // counted in one warning.
     static constexpr std::size_t kMaxThreadMessages = 256;
@@ -413,6 +428,19 @@ public:
     // last build. A text that stopped the program, or every text when there is no program, is
     // refused with an error in its section (through the engine's messages) and answers false.
     bool MayCompileFragment(const char* section, const std::string& functionText, int lineOffset);
+    // Takes the compile lock around a compile or a build in the script library, which compiles
+    // for one thread of an engine at a time: a compile that meets another one on another thread
+    // fails without a word, so the engine's thread and its script threads take turns. Waited for
+    // as the check lock is (within a run, until its deadline; the lock is not owned then), with
+    // the calling script thread's collector share let go meanwhile. A thread may take it again
+    // inside its own compile (a global initialiser's exec). A wait that ends unowned is refused
+    // in the section, as a check that could not wait is.
+    std::unique_lock<std::recursive_timed_mutex> LockCompile(const char* section);
+    // Hands a function this engine compiled back: the library frees a function's place in the
+    // engine's tables as its last reference goes, which a compile on another thread must not
+    // meet, so the function is released at the next compile (or as the engine goes), once no
+    // context holds it. Any thread.
+    void LetGoOfCompiled(AngelScript::asIScriptFunction& function);
 
 protected:
     // Init for a library with the given option text: the built-in functions are registered in
@@ -428,6 +456,9 @@ private:
     friend class CASScript;
 
     bool PrepareModule();
+    // Releases the functions let go of that no context holds (all of them when told), under the
+    // compile lock.
+    void ReleaseLetGo(bool all);
     // Whether the run of this engine under way on the calling thread was stopped, or is past its
     // deadline (then stopped and logged): a build whose global initialisers it ran failed.
     bool RunWentPastItsBudget();
@@ -550,6 +581,10 @@ private:
     std::condition_variable m_collectionsChanged;
     unsigned long long m_collectionsBegun = 0;
     unsigned long long m_collectionsEnded = 0;
+    // The slices for the threads that ended (StepForThreads), for a worker that waits for one.
+    unsigned long long m_slicesEnded = 0;
+    // Set when a worker's wait for a slice ended with none; cleared as one ends.
+    std::atomic<bool> m_sliceWaitGaveUp{false};
     // Set while a script thread waits for a collection, and while one posted waits to run.
     std::atomic<bool> m_collectionWanted{false};
     std::atomic<bool> m_collectionPosted{false};
@@ -557,6 +592,11 @@ private:
     std::atomic<bool> m_stepsWanted{false};
     // The collector's steps that StepForThreads made since one ended an object.
     unsigned long long m_idleSteps = 0;
+    // Set while the slices go on for a full collection that script threads wait for
+    // (CollectForThreads); only the engine's thread reads it.
+    bool m_fullSeries = false;
+    // A thread asked for a full collection while the series went on: another follows it.
+    bool m_seriesAgain = false;
     // The option text the engine's registrations were made for (InitForLibrary).
     std::string m_libraryOptions;
     int m_anyHandleTypeId = 0;
@@ -572,6 +612,8 @@ private:
     // (script threads compile exec and eval texts too).
     std::unique_ptr<SCheckRecord> m_check;
     mutable std::timed_mutex m_checkMutex;
+    // Held by a compile in the script library (LockCompile).
+    std::recursive_timed_mutex m_compileMutex;
     // The thread that initialised the engine.
     std::thread::id m_ownerThread;
     // Set while Shutdown stops the script threads: the guard aborts their runs.
@@ -591,6 +633,10 @@ private:
     std::atomic<bool> m_handOverPosted{false};
     // What a posted hand-over finds (empty once the wrapper is gone).
     std::shared_ptr<CASEngine*> m_handOverTarget;
+    // The collector's bookkeeping this engine weighs with the skin's heap now.
+    mutable std::atomic<long long> m_bookkeepingWeighed{0};
+    // The pacing of the slices for the script threads; its post reaches the members above.
+    std::unique_ptr<CCollectionPolicy> m_policy;
 };
 
 // The generic forms of the built-in script functions: each reads its arguments from the call

@@ -23,11 +23,13 @@ thread_local CCountedCompile* t_compile = nullptr;
 thread_local const void* t_compileContext = nullptr;
 
 // Whether the library's compiler is what asks for a block: a compile is under way on this thread
-// and no script code runs inside it.
+// and no script code runs inside it. Never inside a collection: a script destructor that it runs
+// may run in the very context that was active when it began (the run that collects before its
+// bounds judge it), and what the collector takes for itself is told by its code alone.
 bool CompilerAsks() {
     // The library's first look at the active context on a thread takes a block of its own.
     static thread_local bool t_asking = false;
-    if (!t_compile || t_asking)
+    if (!t_compile || t_compile->IsCollection() || t_asking)
         return false;
     t_asking = true;
     const bool asks = AngelScript::asGetActiveContext() == t_compileContext;
@@ -86,9 +88,10 @@ void ChargeAgain(CRunHeld& run, long long bytes) {
     if (size > SIZE_MAX - sizeof(SBlockHeader))
         return nullptr;
     // The collector's own blocks are the library's bookkeeping, whether the library's automatic
-    // collection asks for them inside a run or a collection the engine makes.
-    const bool collectorAsks = CalledFromTheLibrarysCollector(__builtin_return_address(0)) ||
-                               (t_compile && t_compile->IsCollection() && CompilerAsks());
+    // collection asks for them inside a run or a collection the engine makes; they are told by
+    // the code that asks alone. A script destructor that a collection runs is weighed and counted
+    // as any run's code, in whichever context it runs.
+    const bool collectorAsks = CalledFromTheLibrarysCollector(__builtin_return_address(0));
     if (size >= kBoundedScriptRequestBytes && !collectorAsks && !CompilerAsks() &&
         RefusesScriptRequest(size))
         return nullptr;
@@ -152,7 +155,7 @@ std::shared_ptr<CEngineHeap> CEngineHeap::Make() {
 
 bool CEngineHeap::Exceeds(long long more) const noexcept {
     const long long budget = GetBudget();
-    return budget > 0 && Held() + more > budget;
+    return budget > 0 && Held() + m_bookkeeping.load(std::memory_order_relaxed) + more > budget;
 }
 
 bool CEngineHeap::TryStartThreadRun(int most) noexcept {

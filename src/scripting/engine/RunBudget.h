@@ -34,8 +34,13 @@ public:
     // Counts bytes more (fewer, when negative) as held.
     void Add(long long bytes) noexcept { m_held.fetch_add(bytes, std::memory_order_relaxed); }
     long long Held() const noexcept { return m_held.load(std::memory_order_relaxed); }
-    // Whether holding that much more would take the skin's scripts past their budget.
+    // Whether holding that much more would take the skin's scripts past their budget, with what
+    // the library's collector keeps for their objects, uncounted, weighed beside what they hold.
     bool Exceeds(long long more) const noexcept;
+    // Changes the collector's bookkeeping weighed (each engine adds the change in its own).
+    void AddBookkeeping(long long bytes) noexcept {
+        m_bookkeeping.fetch_add(bytes, std::memory_order_relaxed);
+    }
     void SetBudget(long long bytes) noexcept { m_budgetBytes.store(bytes); }
     long long GetBudget() const noexcept { return m_budgetBytes.load(); }
 
@@ -52,6 +57,7 @@ private:
     ~CEngineHeap() override = default;
 
     std::atomic<long long> m_held{0};
+    std::atomic<long long> m_bookkeeping{0};
     std::atomic<long long> m_budgetBytes{0};
     std::atomic<int> m_threadRuns{0};
     std::atomic<long long> m_references{1};
@@ -223,12 +229,13 @@ private:
     bool m_collection;
 };
 
-// The garbage collector's blocks are the compiler's kind: it does not survive a block refused
-// midway (its map of objects), so a collection the engine starts takes them even with the skin's
-// heap full. They are the library's own bookkeeping, not what the scripts hold, and the library
-// keeps them for its next collections (its map's nodes as many as the most objects it ever
-// looked at): they are never counted to the skin. The script destructors it runs are weighed as
-// any run's.
+// A collection the engine makes: the library's collector does not survive a block refused midway
+// (its map of objects), and its blocks are its own bookkeeping, kept for its next collections
+// (its map's nodes as many as the most objects it ever looked at), not what the scripts hold.
+// They are told by the code that asks for them (CollectorCode.h), never by the context active on
+// the thread: they are taken even with the skin's heap full and never counted to the skin. The
+// script destructors it runs are weighed and counted as any run's code, in whichever context the
+// library runs them (the run's own, when the run collects before its bounds judge it).
 class CCountedCollection : public CCountedCompile {
 public:
     CCountedCollection()

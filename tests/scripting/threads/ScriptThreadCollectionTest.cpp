@@ -273,10 +273,16 @@ XmlNode@ Tree() { string d = "<r>"; for (int i = 0; i < 16384; ++i) d += "<e a='
         gui.RunPosted();
     ASSERT_EQ(as::Testing::Evaluate(engine, "g_trees.resize(0); return \"\";"), "");
     std::chrono::nanoseconds longest{};
-    for (int posted = 0; posted < 100000 && CollectorHolds(engine) > made / 16; ++posted) {
+    // The next slice of a series is posted once the pause after the last one is over.
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(120);
+    for (int posted = 0;
+         posted < 100000 && CollectorHolds(engine) > made / 16 && Clock::now() < giveUp;) {
         const std::chrono::nanoseconds before = Tovik::Testing::ThreadTime();
-        if (gui.RunPosted() == 0)
-            break;
+        if (gui.RunPosted() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        ++posted;
         longest = std::max(longest, Tovik::Testing::ThreadTime() - before);
     }
     EXPECT_LT(CollectorHolds(engine), made / 16);

@@ -7,7 +7,9 @@
 #include <angelscript.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -24,14 +26,11 @@ void Parse() {
 }
 )";
 
-// A parse on a script thread ends at the engine's stop: the stop waits for it no longer than
-// for a few nodes, not for the whole document that an unstopped parse converts.
-TEST(ScriptThreadParse, EndsAtTheEnginesStop) {
-    as::Testing::CRecordingLog log;
-    as::CASEngine engine;
+// Builds the parser's engine with a document of that many elements in g_text.
+void BuildParser(as::CASEngine& engine, as::Testing::CRecordingLog& log, int elements) {
     ASSERT_TRUE(as::Testing::BuildRoomyEngine(engine, log, "parser", kParser));
     std::string text = "<r>";
-    for (int i = 0; i < 300000; ++i)
+    for (int i = 0; i < elements; ++i)
         text += "<a b='1'/>";
     text += "</r>";
     AngelScript::asIScriptModule* module = engine.GetScriptEngine()->GetModuleByIndex(0);
@@ -40,28 +39,79 @@ TEST(ScriptThreadParse, EndsAtTheEnginesStop) {
     ASSERT_GE(index, 0);
     *static_cast<std::string*>(
         module->GetAddressOfGlobalVar(static_cast<AngelScript::asUINT>(index))) = text;
+}
 
-    const auto started = [&] {
-        return as::Testing::Evaluate(engine, "@g_parser = Thread::CreateThread(Parse);"
-                                             " g_parser.run(); int v = 0;"
-                                             " g_parser.receive().retrieve(v); return \"\" + v;");
-    };
-    // Once unstopped, for how long the whole parse takes.
-    ASSERT_EQ(started(), "1");
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(as::Testing::Evaluate(engine, "int v = 0; g_parser.receive().retrieve(v);"
+// Starts the parser's thread; "1" once it told that it starts.
+std::string StartParser(as::CASEngine& engine) {
+    return as::Testing::Evaluate(engine, "@g_parser = Thread::CreateThread(Parse);"
+                                         " g_parser.run(); int v = 0;"
+                                         " g_parser.receive().retrieve(v); return \"\" + v;");
+}
+
+// How long the started parser takes to parse the whole document, once it told that it ended.
+std::chrono::steady_clock::duration WholeParse(as::CASEngine& engine) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(as::Testing::Evaluate(engine, "int v = 0; g_parser.receive().retrieve(v);"
                                             " return \"\" + v;"),
               "2");
-    const auto whole = std::chrono::steady_clock::now() - start;
+    return std::chrono::steady_clock::now() - start;
+}
+
+// A parse on a script thread ends at the engine's stop: the stop waits for it no longer than
+// for a few nodes, not for the whole document that an unstopped parse converts.
+TEST(ScriptThreadParse, EndsAtTheEnginesStop) {
+    as::Testing::CRecordingLog log;
+    as::CASEngine engine;
+    BuildParser(engine, log, 300000);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    // Once unstopped, for how long the whole parse takes.
+    ASSERT_EQ(StartParser(engine), "1");
+    const auto whole = WholeParse(engine);
     ASSERT_EQ(as::Testing::Evaluate(engine, "g_parser.wait(); return \"\";"), "");
 
-    ASSERT_EQ(started(), "1");
-    start = std::chrono::steady_clock::now();
+    ASSERT_EQ(StartParser(engine), "1");
+    const auto start = std::chrono::steady_clock::now();
     engine.StopThreads();
     const auto stopped = std::chrono::steady_clock::now() - start;
     EXPECT_LT(stopped, whole / 2) << "whole parse " << std::chrono::duration<double>(whole).count()
                                   << " s";
     engine.Shutdown();
+}
+
+// How long a skin takes to unload behind a thread that parses a large document, a tenth, half
+// and nine tenths into the parse, the first parse's tree collected before: the stop, and the
+// engine's end with its collection of what the parse had made by then. Run by hand
+// (--gtest_also_run_disabled_tests): the collection at the end takes about as long a node as
+// the parse took to make it, which no bound under the parse's time holds yet.
+TEST(ScriptThreadParse, DISABLED_AnUnloadBehindAParse) {
+    for (const double into : {0.1, 0.5, 0.9}) {
+        SCOPED_TRACE(into);
+        as::Testing::CRecordingLog log;
+        as::CASEngine engine;
+        BuildParser(engine, log, 262144);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        ASSERT_EQ(StartParser(engine), "1");
+        const auto whole = WholeParse(engine);
+        ASSERT_EQ(as::Testing::Evaluate(engine, "g_parser.wait(); @g_parser = null; return \"\";"),
+                  "");
+        engine.CollectGarbage();
+        ASSERT_EQ(StartParser(engine), "1");
+        std::this_thread::sleep_for(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(whole * into));
+        const auto start = std::chrono::steady_clock::now();
+        engine.StopThreads();
+        const auto stopped = std::chrono::steady_clock::now() - start;
+        engine.Shutdown();
+        const auto unloaded = std::chrono::steady_clock::now() - start;
+        std::printf("parse %.3f s; %.0f%% in: stop %.3f s, unload %.3f s\n",
+                    std::chrono::duration<double>(whole).count(), into * 100,
+                    std::chrono::duration<double>(stopped).count(),
+                    std::chrono::duration<double>(unloaded).count());
+        EXPECT_LT(unloaded, whole / 2);
+        EXPECT_LT(unloaded, std::chrono::milliseconds(500));
+    }
 }
 
 } // namespace

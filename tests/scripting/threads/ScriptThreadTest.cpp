@@ -94,6 +94,13 @@ void ExecInThread() {
     value.retrieve(v);
     Thread::Send(any(ran && v == 42 ? 1 : 0));
 }
+// Compiles one text again and again until told to stop, then sends how many compiles failed.
+void Compiles() {
+    int failed = 0;
+    while (Thread::Receive(0) is null) { if (compile("int x = 1;") is null) ++failed; }
+    Thread::Send(any(failed));
+}
+Thread@ g_compiler;
 // Runs the bytecode it gets, then hands it and an XML tree back.
 void Travel() {
     any@ m = Thread::Receive();
@@ -455,6 +462,18 @@ TEST_F(ScriptThreads, ThreadsRunFragmentsAndHandTheirMessagesToTheEnginesThread)
     Run("return '';");
     EXPECT_TRUE(log.Has("2 from a thread"));
     EXPECT_TRUE(log.AllOn(owner));
+}
+
+// The script library compiles for one thread of an engine at a time: the engine's thread and a
+// script thread that compile at once take turns, and neither compile fails.
+TEST_F(ScriptThreads, TheEnginesThreadAndAScriptThreadCompileAtOnce) {
+    ASSERT_EQ(Run("@g_compiler = Thread::CreateThread(Compiles); g_compiler.run(); return '';"),
+              "");
+    int failed = 0;
+    for (int i = 0; i < 300; ++i)
+        failed += Run("return 'ran';") == "ran" ? 0 : 1;
+    EXPECT_EQ(Run("g_compiler.send(any(1)); return Text(g_compiler.receive());"), "0");
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(ScriptThreads, BytecodeAndXmlTreesTravelThroughMessages) {
