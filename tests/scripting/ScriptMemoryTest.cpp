@@ -438,11 +438,8 @@ int Fill() {
     engine.reset();
 }
 
-// What the library's collector keeps for each object it holds is weighed with the skin's heap,
-// for all classes together: six classes of many objects (each class within its own bound, and
-// what the scripts hold within the budget) are stopped at the skin's budget, where a sixth as
-// many go on. At a budget of 32 MiB, as six classes of 300,000 objects are at the default one.
-TEST_F(ScriptMemory, TheCollectorsBookkeepingForManyClassesIsBoundedPerSkin) {
+// Six classes, each with a global array of its objects; Make(n) fills each with n objects.
+std::string SixClassesScript() {
     std::string script;
     std::string size = "void Make(int n) {";
     std::string make = " for (int i = 0; i < n; ++i) {";
@@ -454,7 +451,22 @@ TEST_F(ScriptMemory, TheCollectorsBookkeepingForManyClassesIsBoundedPerSkin) {
         size += " " + global + ".resize(n);";
         make += " @" + global + "[i] = " + name + "();";
     }
-    script += size + make + " } }\n";
+    return script + size + make + " } }\n";
+}
+
+bool ToldTheSkinsBudget(const CRecordingLog& log) {
+    for (const SLogLine& line : log.lines)
+        if (line.text.find("the skin's scripts together hold more than") != std::string::npos)
+            return true;
+    return false;
+}
+
+// What the library's collector keeps for each object it holds is weighed with the skin's heap,
+// for all classes together: six classes of many objects (each class within its own bound, and
+// what the scripts hold within the budget) are stopped at the skin's budget, where a sixth as
+// many go on. At a budget of 32 MiB, as six classes of 300,000 objects are at the default one.
+TEST_F(ScriptMemory, TheCollectorsBookkeepingForManyClassesIsBoundedPerSkin) {
+    const std::string script = SixClassesScript();
     const struct {
         int perClass;
         bool stopped;
@@ -468,14 +480,30 @@ TEST_F(ScriptMemory, TheCollectorsBookkeepingForManyClassesIsBoundedPerSkin) {
         const std::string made = Evaluate(
             *engine, ("Make(" + std::to_string(each.perClass) + "); return \"made\";").c_str());
         EXPECT_EQ(made != "made", each.stopped);
-        bool toldTheSkinsBudget = false;
-        for (const SLogLine& line : log.lines)
-            toldTheSkinsBudget |=
-                line.text.find("the skin's scripts together hold more than") != std::string::npos;
-        EXPECT_EQ(toldTheSkinsBudget, each.stopped)
+        EXPECT_EQ(ToldTheSkinsBudget(log), each.stopped)
             << (log.lines.empty() ? "" : log.lines.back().text);
         engine.reset();
     }
+}
+
+// Past some 400,000 objects alive with the skin's heap at its budget, the library's list of the
+// objects that a detection finds alive grows past what the budget would still grant: its
+// collections then started over and over, minutes inside the run that the guard judged and as
+// long in every collection after. The skin is stopped at its budget, and the collections after
+// it and the unload end as the library's collections do.
+TEST_F(ScriptMemory, ASkinOfHalfAMillionObjectsAtItsBudgetIsStoppedAndCollected) {
+    CRecordingLog log;
+    auto engine = MakeEngine(log, 96ll << 20);
+    engine->SetCollectAfterRuns(true);
+    ASSERT_TRUE(engine->AddScriptCode("classes", SixClassesScript().c_str(), nullptr, 0));
+    ASSERT_TRUE(engine->Build(nullptr));
+    EXPECT_NE(Evaluate(*engine, "Make(100000); return \"made\";"), "made");
+    EXPECT_TRUE(ToldTheSkinsBudget(log)) << (log.lines.empty() ? "" : log.lines.back().text);
+    AngelScript::asUINT held = 0;
+    engine->GetScriptEngine()->GetGCStatistics(&held);
+    EXPECT_GT(held, 400000u);
+    engine->CollectGarbage();
+    engine->Shutdown();
 }
 
 // A skin holding a list of 100,000 links, each held by the one made after it (a list built front

@@ -83,6 +83,15 @@ std::string FileReadString(asUINT length, CScriptFile& self) {
     });
 }
 
+// The text is the caller's string, which no collection ends: the engine's collections go on
+// while it is written.
+int FileWriteString(const std::string& text, CScriptFile& self) {
+    return Contained("file.writeString", -1, [&] {
+        const CCollectorGate::CStepOut writing;
+        return self.WriteString(text);
+    });
+}
+
 // One line up to its '\n' (kept) or the file's end, as the add-on reads it, but no further than
 // the file measures and weighed as it grows: the add-on reads on until it finds a line's end, so
 // that a large file without one (a sparse file) takes its thread and the heap in one call. A file
@@ -159,29 +168,36 @@ CScriptArray* ListFolder(const CScriptFileSystem& self, bool folders, const char
         std::string folder = self.GetCurrentPath();
         std::vector<std::string> names;
         std::size_t bytes = 0;
-        Platform::CFolderReader reader;
-        if (reader.Open(folder.c_str())) {
-            if (folder.empty() || folder.back() != '/')
-                folder += '/';
-            for (std::size_t entries = 0; reader.Read(); ++entries) {
-                if (entries == kMaxListedEntries) {
-                    context->SetException((std::string(function) + ": more than " +
-                                           std::to_string(kMaxListedEntries) + " entries")
-                                              .c_str());
-                    return nullptr;
+        bool tooMany = false;
+        {
+            // The reads of the folder and the looks at its files touch no script object: the
+            // engine's collections go on meanwhile.
+            const CCollectorGate::CStepOut listing;
+            Platform::CFolderReader reader;
+            if (reader.Open(folder.c_str())) {
+                if (folder.empty() || folder.back() != '/')
+                    folder += '/';
+                for (std::size_t entries = 0; !tooMany && reader.Read(); ++entries) {
+                    tooMany = entries == kMaxListedEntries;
+                    const char* name = reader.GetName();
+                    if (!tooMany && name[0] != '.' && reader.IsFolder() == folders)
+                        names.emplace_back(name);
                 }
-                const char* name = reader.GetName();
-                if (name[0] != '.' && reader.IsFolder() == folders)
-                    names.emplace_back(name);
             }
+            // Files whose target is missing are left out once the folder is known not to be
+            // refused: a folder past the bound is refused without a look at each of its files.
+            if (!folders && !tooMany)
+                std::erase_if(names, [&folder](const std::string& name) {
+                    struct stat info;
+                    return stat((folder + name).c_str(), &info) != 0;
+                });
         }
-        // Files whose target is missing are left out once the folder is known not to be refused:
-        // a folder past the bound is refused without a look at each of its files.
-        if (!folders)
-            std::erase_if(names, [&folder](const std::string& name) {
-                struct stat info;
-                return stat((folder + name).c_str(), &info) != 0;
-            });
+        if (tooMany) {
+            context->SetException((std::string(function) + ": more than " +
+                                   std::to_string(kMaxListedEntries) + " entries")
+                                      .c_str());
+            return nullptr;
+        }
         for (const std::string& name : names)
             bytes += name.size() + sizeof(std::string);
         // The names are copied once more into the array's strings.
@@ -233,6 +249,9 @@ const SFileReplacement kFileReplacements[] = {
      {asFUNCTION(FileOpen), asCALL_CDECL_OBJLAST}},
     {"file", "string readString(uint)", {asFUNCTION(FileReadString), asCALL_CDECL_OBJLAST}},
     {"file", "string readLine()", {asFUNCTION(FileReadLine), asCALL_CDECL_OBJLAST}},
+    {"file",
+     "int writeString(const string &in)",
+     {asFUNCTION(FileWriteString), asCALL_CDECL_OBJLAST}},
     {"filesystem",
      "int copyFile(const string &in, const string &in)",
      {asFUNCTION(FileSystemCopy), asCALL_CDECL_OBJLAST}},

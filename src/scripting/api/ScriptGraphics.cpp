@@ -241,26 +241,21 @@ public:
     CDrawPatternFactoryView& GetPatternFactory() { return Touch(m_patterns); }
 
     void Paint() {
-        if (Graphics::IDrawSurface* surface = Live())
-            surface->Paint();
+        Draw([](Graphics::IDrawSurface& surface) { surface.Paint(); });
     }
     void PaintWithAlpha(double alpha) {
         if (!AreFiniteGraphicsValues(alpha))
             return;
-        if (Graphics::IDrawSurface* surface = Live())
-            surface->PaintWithAlpha(alpha);
+        Draw([alpha](Graphics::IDrawSurface& surface) { surface.PaintWithAlpha(alpha); });
     }
     void PaintWithMask() {
-        if (Graphics::IDrawSurface* surface = Live())
-            surface->PaintWithMask();
+        Draw([](Graphics::IDrawSurface& surface) { surface.PaintWithMask(); });
     }
     void StrokePath() {
-        if (Graphics::IDrawSurface* surface = Live())
-            surface->StrokePath();
+        Draw([](Graphics::IDrawSurface& surface) { surface.StrokePath(); });
     }
     void FillPath() {
-        if (Graphics::IDrawSurface* surface = Live())
-            surface->FillPath();
+        Draw([](Graphics::IDrawSurface& surface) { surface.FillPath(); });
     }
     void ClipWithPath() {
         if (Graphics::IDrawSurface* surface = Live())
@@ -277,11 +272,20 @@ public:
     void WriteText(const std::string& text) {
         if (!IsGraphicsText(text))
             return;
-        if (Graphics::IDrawSurface* surface = Live())
-            surface->WriteText(text.c_str());
+        Draw([&text](Graphics::IDrawSurface& surface) { surface.WriteText(text.c_str()); });
     }
 
 private:
+    // What lays pixels may take long over a large bitmap, and touches no script object: the
+    // engine's collections go on meanwhile.
+    template <class Drawing>
+    void Draw(Drawing drawing) {
+        if (Graphics::IDrawSurface* surface = Live()) {
+            const CCollectorGate::CStepOut drawingOutside;
+            drawing(*surface);
+        }
+    }
+
     ~DrawSurfaceWrapper() {
         if (m_bitmap) {
             delete m_surface;
@@ -705,8 +709,12 @@ BitmapWrapper* ScriptLoadImageFile(const std::string& path) {
 // A FIFO or a device would block the thread that runs the script, as for the other writers.
 bool ScriptSaveImageFile(const BitmapWrapper& bitmap, const std::string& path) {
     return Contained("SaveImageFile", false, [&] {
-        return IsScriptTargetFile(path) &&
-               Graphics::SaveBitmapToPNG(bitmap.GetBitmap(), path.c_str());
+        if (!IsScriptTargetFile(path))
+            return false;
+        // The encoding and the write touch no script object: the engine's collections go on
+        // meanwhile.
+        const CCollectorGate::CStepOut encoding;
+        return Graphics::SaveBitmapToPNG(bitmap.GetBitmap(), path.c_str());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "scripting/engine/RunBudget.h"
 
 #include "scripting/engine/CollectorCode.h"
+#include "scripting/engine/ReferenceBounds.h"
 #include "system/Clock.h"
 
 #include <angelscript.h>
@@ -33,6 +34,24 @@ bool CompilerAsks() {
         return false;
     t_asking = true;
     const bool asks = AngelScript::asGetActiveContext() == t_compileContext;
+    t_asking = false;
+    return asks;
+}
+
+// Whether the library's collector is what asks for a block, where its code does not tell it: a
+// collection the engine makes is under way on this thread and no script destructor runs inside
+// it. The collector grows the library's generic containers (its list of the objects a detection
+// found alive, its lists of objects), whose code is named after no collector; one of them refused
+// with the skin's heap full is dropped without a word, and the detection then starts over and
+// over for minutes.
+bool CollectorContainerAsks() {
+    // The library's first look at the active context on a thread takes a block of its own.
+    static thread_local bool t_asking = false;
+    if (!t_compile || !t_compile->IsCollection() || t_asking)
+        return false;
+    t_asking = true;
+    AngelScript::asIScriptContext* context = AngelScript::asGetActiveContext();
+    const bool asks = !context || !RunsDestructor(*context);
     t_asking = false;
     return asks;
 }
@@ -91,7 +110,8 @@ void ChargeAgain(CRunHeld& run, long long bytes) {
     // collection asks for them inside a run or a collection the engine makes; they are told by
     // the code that asks alone. A script destructor that a collection runs is weighed and counted
     // as any run's code, in whichever context it runs.
-    const bool collectorAsks = CalledFromTheLibrarysCollector(__builtin_return_address(0));
+    const bool collectorAsks =
+        CalledFromTheLibrarysCollector(__builtin_return_address(0)) || CollectorContainerAsks();
     if (size >= kBoundedScriptRequestBytes && !collectorAsks && !CompilerAsks() &&
         RefusesScriptRequest(size))
         return nullptr;

@@ -232,10 +232,11 @@ private:
 // A collection the engine makes: the library's collector does not survive a block refused midway
 // (its map of objects), and its blocks are its own bookkeeping, kept for its next collections
 // (its map's nodes as many as the most objects it ever looked at), not what the scripts hold.
-// They are told by the code that asks for them (CollectorCode.h), never by the context active on
-// the thread: they are taken even with the skin's heap full and never counted to the skin. The
-// script destructors it runs are weighed and counted as any run's code, in whichever context the
-// library runs them (the run's own, when the run collects before its bounds judge it).
+// They are told by the code that asks for them (CollectorCode.h), and, for the library's generic
+// containers that the collector grows, by no script destructor running: they are taken even with
+// the skin's heap full and never counted to the skin. The script destructors it runs, and what
+// they call, are weighed and counted as any run's code, in whichever context the library runs
+// them (the run's own, when the run collects before its bounds judge it).
 class CCountedCollection : public CCountedCompile {
 public:
     CCountedCollection()
