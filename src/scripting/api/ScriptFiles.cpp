@@ -2,8 +2,8 @@
 
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "core/files/Files.h"
+#include "scripting/engine/CollectorGate.h"
 #include "scripting/engine/ContainedCall.h"
-#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/ReplacingRegistrar.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"

@@ -1,8 +1,8 @@
 #include "scripting/api/ScriptThread.h"
 
 #include "scripting/engine/ASEngine.h"
+#include "scripting/engine/CollectorGate.h"
 #include "scripting/engine/ContainedCall.h"
-#include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/ScriptLimits.h"
 #include "scripting/engine/WeighedRequest.h"

@@ -3,6 +3,7 @@
 #include "appengine/skin/loader/SkinModelFactory.h"
 #include "scripting/api/ScriptFiles.h"
 #include "scripting/engine/ASEngine.h"
+#include "scripting/engine/CollectorGate.h"
 #include "scripting/engine/ContainedCall.h"
 #include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/RaisedReturns.h"

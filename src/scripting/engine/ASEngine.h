@@ -216,7 +216,7 @@ public:
     // a worker never keeps it waiting for its collection. Nothing inside a collection or compile.
     bool CollectionWanted() const { return m_collectionWanted.load() || m_fullSeries; }
     void CollectWhileWaiting();
-    // What the engine's script threads hold while they run (GarbageChains.h).
+    // What the engine's script threads hold while they run (CollectorGate.h).
     CCollectorGate* GetCollectorGate() const { return m_collectorGate.get(); }
 
     // Holds a budget on the engine's thread while native code has the library run script code

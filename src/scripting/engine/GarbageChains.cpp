@@ -1,7 +1,5 @@
 #include "scripting/engine/GarbageChains.h"
 
-#include "scripting/engine/QuietRuns.h"
-
 #include <angelscript/scriptarray.h>
 #include <angelscript/scriptdictionary.h>
 
@@ -206,111 +204,7 @@ struct SPutOff {
 };
 thread_local std::vector<SPutOff>* t_putOff = nullptr;
 
-// The gate whose share the calling script thread holds (null: none).
-thread_local CCollectorGate* t_shareHeld = nullptr;
-
 } // namespace
-
-CCollectorGate::CShare::CShare(CCollectorGate* gate) {
-    if (!gate || t_shareHeld)
-        return;
-    gate->Enter();
-    m_gate = gate;
-    t_shareHeld = gate;
-}
-
-CCollectorGate::CShare::~CShare() {
-    if (!m_gate)
-        return;
-    t_shareHeld = nullptr;
-    m_gate->Leave();
-}
-
-CCollectorGate::CStepOut::CStepOut()
-    : m_gate(t_shareHeld) {
-    if (m_gate)
-        m_gate->Leave();
-}
-
-CCollectorGate::CStepOut::~CStepOut() {
-    if (m_gate)
-        m_gate->Enter();
-}
-
-void CCollectorGate::PauseHere() {
-    CCollectorGate* gate = t_shareHeld;
-    if (!gate || !gate->m_wanted.load(std::memory_order_relaxed))
-        return;
-    gate->Leave();
-    gate->Enter();
-}
-
-CCollectorGate::CClosed::CClosed(CCollectorGate& gate, std::chrono::milliseconds wait)
-    : m_gate(gate)
-    , m_closed(gate.Close(wait)) {}
-
-CCollectorGate::CClosed::~CClosed() {
-    if (m_closed)
-        m_gate.Open();
-}
-
-void CCollectorGate::Enter() {
-    std::unique_lock lock(m_mutex);
-    // A waiting collection goes first: threads that keep taking shares never keep it out.
-    m_changed.wait(lock, [&] { return m_closedDepth == 0 && m_waitingClosers == 0; });
-    ++m_shares;
-}
-
-void CCollectorGate::Leave() {
-    {
-        const std::lock_guard lock(m_mutex);
-        --m_shares;
-    }
-    m_changed.notify_all();
-}
-
-bool CCollectorGate::Close(std::chrono::milliseconds wait) {
-    const std::thread::id self = std::this_thread::get_id();
-    std::unique_lock lock(m_mutex);
-    if (m_closedDepth > 0 && m_closer == self) {
-        ++m_closedDepth;
-        return true;
-    }
-    // A script thread would wait for its own share.
-    if (t_shareHeld == this)
-        return false;
-    // Script threads that run without their guard's callback pause at their next look.
-    if (m_shares > 0 && wait.count() > 0) {
-        lock.unlock();
-        CQuietRuns::HurryAll();
-        lock.lock();
-    }
-    ++m_waitingClosers;
-    m_wanted.store(true, std::memory_order_relaxed);
-    const bool closed =
-        m_changed.wait_for(lock, wait, [&] { return m_shares == 0 && m_closedDepth == 0; });
-    --m_waitingClosers;
-    m_wanted.store(m_waitingClosers > 0, std::memory_order_relaxed);
-    if (closed) {
-        m_closedDepth = 1;
-        m_closer = self;
-    }
-    lock.unlock();
-    // Threads held back by this wait go on when it gave up.
-    if (!closed)
-        m_changed.notify_all();
-    return closed;
-}
-
-void CCollectorGate::Open() {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (--m_closedDepth > 0)
-            return;
-        m_closer = std::thread::id();
-    }
-    m_changed.notify_all();
-}
 
 CGarbageChains::~CGarbageChains() {
     Detach();

@@ -1,7 +1,7 @@
 #include "scripting/engine/RaisedReturns.h"
 
 #include "scripting/engine/ASEngine.h"
-#include "scripting/engine/GarbageChains.h"
+#include "scripting/engine/CollectorGate.h"
 #include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/RunBudget.h"
 #include "scripting/engine/WeighedRequest.h"
