@@ -93,21 +93,6 @@ void PrepareScriptThreads() {
     });
 }
 
-// Hands the messages of the engine's script threads to its log, on the engine's thread, posted
-// there by the thread that queued one; nothing once the wrapper is gone.
-class CThreadMessagesHandOver final : public Core::ICommand {
-public:
-    explicit CThreadMessagesHandOver(std::weak_ptr<CASEngine*> engine)
-        : m_engine(std::move(engine)) {}
-    void Execute() override {
-        if (const std::shared_ptr<CASEngine*> engine = m_engine.lock())
-            (*engine)->FlushThreadMessages();
-    }
-
-private:
-    std::weak_ptr<CASEngine*> m_engine;
-};
-
 } // namespace
 
 bool UsesGenericCalls(const char* libraryOptions) {
@@ -138,7 +123,8 @@ void CASEngine::LogFromAnyThread(int type, const std::string& text, bool printed
     System::IThreadInvoker* invoker = m_threadMessageInvoker.load();
     if (!invoker || m_handOverPosted.exchange(true))
         return;
-    auto handOver = std::make_unique<CThreadMessagesHandOver>(m_handOverTarget);
+    auto handOver =
+        std::make_unique<CPostedToEngine<&CASEngine::FlushThreadMessages>>(m_handOverTarget);
     if (invoker->InvokeAsync(handOver.get(), true))
         handOver.release();
     else

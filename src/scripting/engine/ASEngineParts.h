@@ -7,6 +7,7 @@
 // out of its includers.
 
 #include "appengine/skin/model/ScriptEngine.h"
+#include "core/Command.h"
 #include "scripting/check/ScriptCheck.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/QuietRuns.h"
@@ -24,6 +25,22 @@
 #include <vector>
 
 namespace Tovik::AngelScriptEngine {
+
+// A call of the wrapper on its own thread that a script thread posted through the thread
+// invoker (the messages it wrote, the collection it asked for); nothing once the wrapper is gone.
+template <void (CASEngine::*Call)()>
+class CPostedToEngine final : public Core::ICommand {
+public:
+    explicit CPostedToEngine(std::weak_ptr<CASEngine*> engine)
+        : m_engine(std::move(engine)) {}
+    void Execute() override {
+        if (const std::shared_ptr<CASEngine*> engine = m_engine.lock())
+            ((*engine)->*Call)();
+    }
+
+private:
+    std::weak_ptr<CASEngine*> m_engine;
+};
 
 // The key of a context's guard among the context's user data.
 constexpr AngelScript::asPWORD kContextGuardData = 0x54765347;

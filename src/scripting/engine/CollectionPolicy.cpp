@@ -5,6 +5,7 @@
 #include "core/threads/ThreadInvoker.h"
 #include "scripting/api/ScriptThread.h"
 #include "scripting/engine/ASEngine.h"
+#include "scripting/engine/ASEngineParts.h"
 #include "scripting/engine/GarbageChains.h"
 #include "scripting/engine/ReferenceBounds.h"
 #include "scripting/engine/RunBudget.h"
@@ -111,25 +112,6 @@ void CCollectionPolicy::Run() {
 // ---------------------------------------------------------------------------------------------
 // The engine's ways into a collection
 
-namespace {
-
-// The collection that a script thread asked for, on the engine's thread; nothing once the
-// wrapper is gone.
-class CCollectionForThreads final : public Core::ICommand {
-public:
-    explicit CCollectionForThreads(std::weak_ptr<CASEngine*> engine)
-        : m_engine(std::move(engine)) {}
-    void Execute() override {
-        if (const std::shared_ptr<CASEngine*> engine = m_engine.lock())
-            (*engine)->CollectForThreads();
-    }
-
-private:
-    std::weak_ptr<CASEngine*> m_engine;
-};
-
-} // namespace
-
 void CASEngine::WeighBookkeeping() const {
     asUINT held = 0;
     if (m_engine)
@@ -205,7 +187,8 @@ bool CASEngine::PostCollection(System::IThreadInvoker& invoker, bool full) {
     (full ? m_collectionWanted : m_stepsWanted).store(true);
     if (m_collectionPosted.exchange(true))
         return true;
-    auto collection = std::make_unique<CCollectionForThreads>(m_handOverTarget);
+    auto collection =
+        std::make_unique<CPostedToEngine<&CASEngine::CollectForThreads>>(m_handOverTarget);
     if (!invoker.InvokeAsync(collection.get(), true)) {
         m_collectionPosted.store(false);
         return false;
