@@ -12,10 +12,10 @@
 //
 // Each prints one line: the timer's ticks and those its period asks for, the waits of the loop
 // over 0.5 s (from one return to its queue to the next), the worst of them and the message that
-// took longest, the worker's rounds, the skin's heap at its peak, and what it holds at the end
-// (threads stopped, garbage collected) beyond what it held before the worker started. Each fails
-// on a stop or "Out of memory" in the skin's log, a wait over 0.5 s, a timer below half its
-// rate, a worker that completed no round, or a heap not back within 1 MiB.
+// took longest (with the processor time it took), the worker's rounds, the skin's heap at its peak,
+// and what it holds at the end (threads stopped, garbage collected) beyond what it held before the
+// worker started. Each fails on a stop or "Out of memory" in the skin's log, a wait over 0.5 s, a
+// timer below half its rate, a worker that completed no round, or a heap not back within 1 MiB.
 
 #include "../../gui/GuiTestSupport.h"
 #include "../../gui/widgets/ChildWidgetSupport.h"
@@ -26,6 +26,7 @@
 #include "scripting/app/ASAppScriptEngine.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/RunBudget.h"
+#include "support/ThreadTime.h"
 #include "system/Clock.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
@@ -120,6 +121,9 @@ void Work() {
 struct SLoopFigures {
     Clock::duration worstWait{};
     Clock::duration worstDispatch{};
+    // The GUI thread's processor time in that dispatch: the rest of it the thread waited for a
+    // processor (the worker shares it on a busy machine) or for a lock.
+    std::chrono::nanoseconds worstDispatchWork{};
     Win::UINT worstMessage = 0;
     std::size_t slowWaits = 0;
     long long heapPeak = 0;
@@ -152,11 +156,13 @@ void RunLoop(Clock::duration length, const Tovik::AngelScriptEngine::CEngineHeap
                 break;
             ASSERT_NE(message.message, Win::WM_QUIT);
             const Clock::time_point dispatched = Clock::now();
+            const std::chrono::nanoseconds working = Tovik::Testing::ThreadTime();
             Win::TranslateMessage(&message);
             Win::DispatchMessageW(&message);
             const Clock::duration took = Clock::now() - dispatched;
             if (took > figures.worstDispatch) {
                 figures.worstDispatch = took;
+                figures.worstDispatchWork = Tovik::Testing::ThreadTime() - working;
                 figures.worstMessage = message.message;
             }
             figures.heapPeak = std::max(figures.heapPeak, heap.Held());
@@ -252,13 +258,12 @@ void Soak(const SSoak& soak) {
                 text.find("Out of memory") != std::string::npos)
                 stops += text + "\n";
         }
-    std::printf(
-        "loop soak %s: %lld ticks of %lld expected, %zu waits over 0.5 s, worst wait %lld ms"
-        " (worst dispatch %lld ms, message 0x%x), %lld worker rounds, heap peak %lld MiB,"
-        " %lld KiB more at the end than before the worker\n",
-        soak.name, ticks, expected, figures.slowWaits, Ms(figures.worstWait),
-        Ms(figures.worstDispatch), figures.worstMessage, rounds, figures.heapPeak >> 20,
-        (after - before) >> 10);
+    std::printf("loop soak %s: %lld ticks of %lld expected, %zu waits over 0.5 s, worst wait %lld"
+                " ms (worst dispatch %lld ms, %lld ms of it working, message 0x%x), %lld worker"
+                " rounds, heap peak %lld MiB, %lld KiB more at the end than before the worker\n",
+                soak.name, ticks, expected, figures.slowWaits, Ms(figures.worstWait),
+                Ms(figures.worstDispatch), Ms(figures.worstDispatchWork), figures.worstMessage,
+                rounds, figures.heapPeak >> 20, (after - before) >> 10);
     std::fflush(stdout);
     EXPECT_EQ(stops, "");
     EXPECT_EQ(figures.slowWaits, 0u);
