@@ -407,6 +407,9 @@ public:
     // not the run's.
     bool CollectForBounds(AngelScript::asIScriptContext* context);
     static constexpr unsigned kBoundCollectionsPerRun = 4;
+    // While script threads run, the collection before a run on the engine's thread is judged is
+    // the collector's steps for this long, once a run (CollectSteps).
+    static constexpr long long kBoundStepsMs = 250;
     // Whether the engine is stopping its script threads: native work on one ends then.
     bool StoppingThreads() const { return m_stoppingThreads.load(); }
     // Hands the messages that script threads wrote (print, compiler messages, exceptions) to the
@@ -480,6 +483,9 @@ private:
     void CollectAfterRun();
     // The full collection of CollectGarbage: true when it ran (the gate was had).
     bool CollectWhole();
+    // Steps of the collector for that long, as a slice for the threads is (the pause after it
+    // paced as theirs): true when they ran (the gate was had).
+    bool CollectSteps(long long ms);
     // What a bound's look got before it judges: a collection that ran, one put off (the gate
     // was not had: the bound is judged at a later look), or none where none may run.
     enum class ECollection { Ran, PutOff, NotHere };

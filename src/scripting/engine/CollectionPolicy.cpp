@@ -138,9 +138,16 @@ CASEngine::ECollection CASEngine::CollectBeforeJudging(asIScriptContext* context
     // Runs of the engine on another thread run beside the collection.
     if (!OnOwnerThread() || budget->boundCollections >= kBoundCollectionsPerRun)
         return ECollection::NotHere;
+    // While script threads run, what the collector holds is mostly theirs: a whole collection of
+    // it would hold this thread as long as it takes (seconds on a loaded machine), with every
+    // message of its queue waiting. The run's bounds are judged after steps of kBoundStepsMs at
+    // most instead, once a run, and the paced slices go on after their pause.
+    const bool threads = m_collectForThreads.load();
+    if (threads && budget->boundCollections > 0)
+        return ECollection::NotHere;
     const System::IClock& clock = System::GetSteadyClock();
     const long long started = clock.GetCounter();
-    if (!CollectWhole())
+    if (!(threads ? CollectSteps(kBoundStepsMs) : CollectWhole()))
         return ECollection::PutOff;
     ++budget->boundCollections;
     const long long spent = clock.GetCounter() - started;
@@ -420,6 +427,35 @@ bool CASEngine::CollectWhole() {
         // done.
         m_collectionsEnded += std::exchange(m_fullSeries, false) ? 2 : 1;
         m_seriesAgain = false;
+    }
+    m_collectionsChanged.notify_all();
+    return true;
+}
+
+bool CASEngine::CollectSteps(long long ms) {
+    const System::IClock& clock = System::GetSteadyClock();
+    const long long started = clock.GetCounter();
+    const CCollectorGate::CClosed closed(*m_collectorGate,
+                                         std::chrono::milliseconds(kFullCollectionWaitMs));
+    if (!closed)
+        return false;
+    {
+        const CLibraryWork work(*this);
+        const CCountedCollection blocks;
+        const CSpareContext spare(*this);
+        const long long until =
+            clock.GetCounter() + ms * std::max(clock.GetFrequency() / 1000, 1ll);
+        constexpr asUINT kStepsPerLook = 256;
+        do {
+            m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
+            m_idleSteps += kStepsPerLook;
+        } while (clock.GetCounter() < until);
+    }
+    WeighBookkeeping();
+    m_policy->SliceRan(started, clock.GetCounter());
+    {
+        const std::lock_guard lock(m_collectionsMutex);
+        ++m_slicesEnded;
     }
     m_collectionsChanged.notify_all();
     return true;

@@ -32,7 +32,9 @@ namespace Tovik::AngelScriptEngine {
 //   is over; a script thread's request inside a pause waits for it. A full collection that a
 //   thread waits for (its heap past the budget) is such a series too, until the steps of a whole
 //   detection end nothing more; a thread that makes garbage faster than the slices end it waits
-//   at its guard's look for the next slice.
+//   at its guard's look for the next slice. A run of the engine's thread at a bound is judged
+//   after steps of a bounded time (CASEngine::kBoundStepsMs), once a run, never after a whole
+//   collection of what the threads made.
 // - Stopping (the engine's stop, an unload): the script threads' runs are aborted at their next
 //   look; the pacing posts nothing more, and what was posted finds the threads stopping. The
 //   engine's thread then collects alone, with no script thread left (CollectAtEnd).
