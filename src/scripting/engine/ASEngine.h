@@ -486,6 +486,12 @@ private:
     // Steps of the collector for that long, as a slice for the threads is (the pause after it
     // paced as theirs): true when they ran (the gate was had).
     bool CollectSteps(long long ms);
+    // The collector's steps for that long (one look at least), the gate closed by the caller;
+    // how many ran.
+    unsigned long long RunCollectorSteps(long long ms);
+    // A slice of steps that began then has ended: its pause starts, and the threads waiting for
+    // slices are told.
+    void EndSlice(long long started);
     // What a bound's look got before it judges: a collection that ran, one put off (the gate
     // was not had: the bound is judged at a later look), or none where none may run.
     enum class ECollection { Ran, PutOff, NotHere };

@@ -303,25 +303,8 @@ void CASEngine::StepForThreads() {
     asUINT detected = 0;
     m_engine->GetGCStatistics(&held, &destroyed, &detected);
     const unsigned long long endedBefore = static_cast<unsigned long long>(destroyed) + detected;
-    {
-        const CLibraryWork work(*this);
-        const CCountedCollection blocks;
-        const CSpareContext spare(*this);
-        const long long until =
-            clock.GetCounter() + kThreadStepSliceMs * std::max(clock.GetFrequency() / 1000, 1ll);
-        constexpr asUINT kStepsPerLook = 256;
-        do {
-            m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
-            m_idleSteps += kStepsPerLook;
-        } while (clock.GetCounter() < until);
-    }
-    m_policy->SliceRan(started, clock.GetCounter());
-    {
-        const std::lock_guard lock(m_collectionsMutex);
-        ++m_slicesEnded;
-    }
-    m_sliceWaitGaveUp.store(false);
-    m_collectionsChanged.notify_all();
+    m_idleSteps += RunCollectorSteps(kThreadStepSliceMs);
+    EndSlice(started);
     m_engine->GetGCStatistics(&held, &destroyed, &detected);
     if (held == 0 && m_fullSeries)
         EndFullSeries(held);
@@ -433,32 +416,48 @@ bool CASEngine::CollectWhole() {
 }
 
 bool CASEngine::CollectSteps(long long ms) {
-    const System::IClock& clock = System::GetSteadyClock();
-    const long long started = clock.GetCounter();
+    const long long started = System::GetSteadyClock().GetCounter();
     const CCollectorGate::CClosed closed(*m_collectorGate,
                                          std::chrono::milliseconds(kFullCollectionWaitMs));
     if (!closed)
         return false;
-    {
-        const CLibraryWork work(*this);
-        const CCountedCollection blocks;
-        const CSpareContext spare(*this);
-        const long long until =
-            clock.GetCounter() + ms * std::max(clock.GetFrequency() / 1000, 1ll);
-        constexpr asUINT kStepsPerLook = 256;
-        do {
-            m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
-            m_idleSteps += kStepsPerLook;
-        } while (clock.GetCounter() < until);
-    }
+    asUINT destroyed = 0;
+    asUINT detected = 0;
+    m_engine->GetGCStatistics(nullptr, &destroyed, &detected);
+    const unsigned long long endedBefore = static_cast<unsigned long long>(destroyed) + detected;
+    const unsigned long long steps = RunCollectorSteps(ms);
+    m_engine->GetGCStatistics(nullptr, &destroyed, &detected);
+    // Steps that ended something are not the idle ones that end a series the threads wait for.
+    const bool ended = static_cast<unsigned long long>(destroyed) + detected != endedBefore;
+    m_idleSteps = ended ? 0 : m_idleSteps + steps;
     WeighBookkeeping();
-    m_policy->SliceRan(started, clock.GetCounter());
+    EndSlice(started);
+    return true;
+}
+
+unsigned long long CASEngine::RunCollectorSteps(long long ms) {
+    const System::IClock& clock = System::GetSteadyClock();
+    const CLibraryWork work(*this);
+    const CCountedCollection blocks;
+    const CSpareContext spare(*this);
+    const long long until = clock.GetCounter() + ms * std::max(clock.GetFrequency() / 1000, 1ll);
+    constexpr asUINT kStepsPerLook = 256;
+    unsigned long long steps = 0;
+    do {
+        m_engine->GarbageCollect(asGC_ONE_STEP, kStepsPerLook);
+        steps += kStepsPerLook;
+    } while (clock.GetCounter() < until);
+    return steps;
+}
+
+void CASEngine::EndSlice(long long started) {
+    m_policy->SliceRan(started, System::GetSteadyClock().GetCounter());
     {
         const std::lock_guard lock(m_collectionsMutex);
         ++m_slicesEnded;
     }
+    m_sliceWaitGaveUp.store(false);
     m_collectionsChanged.notify_all();
-    return true;
 }
 
 CASEngine::CSpareContext::CSpareContext(CASEngine& engine)
