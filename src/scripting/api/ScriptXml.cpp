@@ -91,7 +91,7 @@ struct SXmlNode {
         if (attributes) {
             // What the script added to the dictionary through its counted methods goes with it.
             if (attributes->GetRefCount() == 1)
-                ForgetScriptObject(attributes);
+                ForgetScriptBlockObject(attributes);
             std::exchange(attributes, nullptr)->Release();
         }
         if (childNodes)
@@ -185,6 +185,19 @@ constexpr std::size_t kMaxParsedNodes = kMaxWrittenNodes;
 constexpr std::size_t kNodesBetweenLooks = 4096;
 constexpr std::size_t kNodesBetweenPauses = 256;
 
+// Whether the run of the calling script is past its deadline, or a script thread's is at the
+// engine's stop: the run is then stopped as the guard would stop it there.
+bool StopsOverdueRun(CASEngine* wrapper) {
+    asIScriptContext* context = asGetActiveContext();
+    if (!wrapper || !context)
+        return false;
+    const long long left = wrapper->GetRunTimeLeftMs();
+    if (left > 0 || (left < 0 && !wrapper->StoppingThreads()))
+        return false;
+    wrapper->StopOverdueRun(*context);
+    return true;
+}
+
 // One conversion of a parsed document into a script tree, which ends (answering null) at the
 // run's deadline, or a script thread's at the engine's stop, as the guard would stop the run
 // there.
@@ -225,7 +238,7 @@ public:
                 static_cast<long long>(kParsedAttributeBytes + std::strlen(attribute->Name()));
         }
         if (entries > 0)
-            CountScriptObject(node->attributes, entries);
+            CountScriptBlockObject(node->attributes, entries);
         // The array is sized once: growing it by one element per child copies all before it.
         asUINT children = 0;
         for (const tinyxml2::XMLNode* child = element->FirstChild(); child;
@@ -248,15 +261,8 @@ public:
 private:
     // Past the run's deadline, or, on a script thread (no deadline), at the engine's stop.
     bool Overdue() {
-        asIScriptContext* context = asGetActiveContext();
-        if (!m_wrapper || !context)
-            return false;
-        const long long left = m_wrapper->GetRunTimeLeftMs();
-        if (left > 0 || (left < 0 && !m_wrapper->StoppingThreads()))
-            return false;
-        m_wrapper->StopOverdueRun(*context);
-        m_stopped = true;
-        return true;
+        m_stopped = StopsOverdueRun(m_wrapper);
+        return m_stopped;
     }
 
     asIScriptEngine& m_engine;
@@ -304,6 +310,11 @@ SXmlNode* ParseXmlText(const char* function, const char* text, std::size_t lengt
     }
     if (!MayTakeAfterCollecting(length * kParserBytesPerTextByte))
         return nullptr;
+    // The parser cannot be stopped once it started: a stop that came while the parse waited for
+    // a collection ends it before it starts, not a whole document's parse later.
+    CASEngine* wrapper = CASEngine::FromScriptEngine(engine);
+    if (StopsOverdueRun(wrapper))
+        return nullptr;
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = nullptr;
     std::size_t nodes = 0;
@@ -338,7 +349,8 @@ SXmlNode* ParseXmlText(const char* function, const char* text, std::size_t lengt
         return nullptr;
     }
     if (!MayTakeAfterCollecting(nodes * kParsedNodeBytes + attributes * kParsedAttributeBytes +
-                                length))
+                                length) ||
+        StopsOverdueRun(wrapper))
         return nullptr;
     CXmlNodeRef tree = CXmlTreeBuilder(*engine, *types).Convert(*root);
     // A part refused on the way (its exception raised) makes no tree.

@@ -35,8 +35,8 @@ auto CountedEntry(CScriptDictionary& self, const std::string& key, Operation ope
         ~SCount() {
             const auto after = static_cast<long long>(self.GetSize());
             if (after != before)
-                CountScriptObject(&self,
-                                  CountedScriptObject(&self) + (after - before) * EntryBytes(key));
+                CountScriptBlockObject(&self, CountedScriptBlockObject(&self) +
+                                                  (after - before) * EntryBytes(key));
         }
     } count{self, key, before};
     return operation();
@@ -59,7 +59,7 @@ bool Delete(const std::string& key, CScriptDictionary* self) {
 }
 void DeleteAll(CScriptDictionary* self) {
     self->DeleteAll();
-    ForgetScriptObject(self);
+    ForgetScriptBlockObject(self);
 }
 
 // Every entry of the other made at once: weighed first, then counted whole.
@@ -71,14 +71,14 @@ CScriptDictionary& AssignDictionary(const CScriptDictionary& other, CScriptDicti
         return *self;
     *self = other;
     if (self != &other)
-        CountScriptObject(self, bytes);
+        CountScriptBlockObject(self, bytes);
     return *self;
 }
 
 // The last reference gives back what the dictionary held; no other can come once it is the last.
 void ReleaseDictionary(const CScriptDictionary* self) {
     if (const_cast<CScriptDictionary*>(self)->GetRefCount() == 1)
-        ForgetScriptObject(self);
+        ForgetScriptBlockObject(self);
     self->Release();
 }
 

@@ -1,5 +1,6 @@
 #include "scripting/engine/RunBudget.h"
 
+#include "scripting/engine/AddressTable.h"
 #include "scripting/engine/CollectorCode.h"
 #include "scripting/engine/ReferenceBounds.h"
 #include "system/Clock.h"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 #include <utility>
 
 namespace Tovik::AngelScriptEngine {
@@ -57,12 +57,25 @@ bool CollectorContainerAsks() {
 }
 
 // What each block of the library's memory functions starts with: the run it was counted to
-// (null: none) and its size. Sixteen bytes, so the block after it keeps malloc's alignment.
+// (null: none), its size, a mark that tells one of these blocks, and whether the object at the
+// block's start has bytes counted beyond it in the table of counted objects (a dictionary's
+// entries). Sixteen bytes, so the block after it keeps malloc's alignment.
+constexpr std::size_t kBlockMark = 0x5A17;
 struct alignas(16) SBlockHeader {
     CRunHeld* run;
-    std::size_t bytes;
+    std::size_t bytes : 48;
+    std::size_t mark : 15;
+    std::size_t objectCounted : 1;
 };
 static_assert(sizeof(SBlockHeader) == 16);
+constexpr std::size_t kMostBlockBytes = (std::size_t{1} << 48) - 1;
+
+// The header of the block that holds the object from its start; null when the object is in no
+// such block.
+SBlockHeader* BlockOf(const void* object) {
+    auto* header = static_cast<SBlockHeader*>(const_cast<void*>(object)) - 1;
+    return header->mark == kBlockMark ? header : nullptr;
+}
 
 // Counts bytes to the innermost run on this thread and its skin's heap; what the run holds,
 // with a reference for the caller (null: nothing counted).
@@ -101,10 +114,57 @@ void ChargeAgain(CRunHeld& run, long long bytes) {
         run.Add(bytes);
 }
 
+// What the blocks and objects freed inside a collection give back, gathered by the run they were
+// counted to: a collection frees some hundred thousand of them at a time, nearly all of one run,
+// and three atomic operations each (every one a barrier for the processor) would cost more than
+// the freeing. Given back at the collection's end, before anything on the thread weighs a
+// request, and whenever the run changes or much is gathered, so no other thread sees the skin
+// hold more than that for long.
+class CPendingGiveBack {
+public:
+    ~CPendingGiveBack() { Flush(); }
+
+    void Add(CRunHeld& run, long long bytes) {
+        if (&run != m_run) {
+            Flush();
+            m_run = &run;
+        }
+        m_bytes += bytes;
+        ++m_references;
+        if (m_references >= kMostReferences || m_bytes >= kMostBytes)
+            Flush();
+    }
+    void Flush() noexcept {
+        if (CRunHeld* run = std::exchange(m_run, nullptr)) {
+            GiveBack(*run, std::exchange(m_bytes, 0));
+            run->Release(std::exchange(m_references, 0));
+        }
+    }
+
+private:
+    static constexpr long long kMostReferences = 4096;
+    static constexpr long long kMostBytes = 1ll << 20;
+
+    CRunHeld* m_run = nullptr;
+    long long m_bytes = 0;
+    long long m_references = 0;
+};
+thread_local CPendingGiveBack t_pendingGiveBack;
+
+// Gives back bytes counted to a run, with the reference to it that held them.
+void GiveBackAndRelease(CRunHeld& run, long long bytes) {
+    if (t_compile && t_compile->IsCollection()) {
+        t_pendingGiveBack.Add(run, bytes);
+        return;
+    }
+    GiveBack(run, bytes);
+    run.Release();
+}
+
 // Called by the library alone, through the pointer it was given: the return address is the
 // library's code that asks.
 [[gnu::noinline]] void* CountedScriptAlloc(std::size_t size) {
-    if (size > SIZE_MAX - sizeof(SBlockHeader))
+    if (size > kMostBlockBytes)
         return nullptr;
     // The collector's own blocks are the library's bookkeeping, whether the library's automatic
     // collection asks for them inside a run or a collection the engine makes; they are told by
@@ -118,7 +178,7 @@ void ChargeAgain(CRunHeld& run, long long bytes) {
     void* raw = std::malloc(size + sizeof(SBlockHeader));
     if (!raw)
         return nullptr;
-    auto* header = new (raw) SBlockHeader{nullptr, size};
+    auto* header = new (raw) SBlockHeader{nullptr, size, kBlockMark, 0};
     if (!collectorAsks)
         header->run = ChargeInnermostRun(static_cast<long long>(size));
     return header + 1;
@@ -128,10 +188,8 @@ void FreeCountedScriptMemory(void* memory) {
     if (!memory)
         return;
     auto* header = static_cast<SBlockHeader*>(memory) - 1;
-    if (CRunHeld* run = header->run) {
-        GiveBack(*run, static_cast<long long>(header->bytes));
-        run->Release();
-    }
+    if (CRunHeld* run = header->run)
+        GiveBackAndRelease(*run, static_cast<long long>(header->bytes));
     std::free(header);
 }
 
@@ -143,7 +201,7 @@ struct SCountedObject {
 };
 struct SObjectShard {
     std::mutex mutex;
-    std::unordered_map<const void*, SCountedObject> objects;
+    CAddressTable<SCountedObject> objects;
 };
 constexpr std::size_t kObjectShards = 16;
 
@@ -153,7 +211,7 @@ SObjectShard& ShardOf(const void* object) {
     // heap referenced to the end.
     static SObjectShard* const shards = new SObjectShard[kObjectShards];
     const auto address = reinterpret_cast<std::uintptr_t>(object);
-    return shards[(address >> 5) % kObjectShards];
+    return shards[(address >> 4) % kObjectShards];
 }
 
 // The bytes of the string's buffer on the heap: none while it keeps its text inside itself.
@@ -209,8 +267,8 @@ CRunHeld::~CRunHeld() {
     m_heap.Release();
 }
 
-void CRunHeld::Release() noexcept {
-    if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+void CRunHeld::Release(long long references) noexcept {
+    if (m_references.fetch_sub(references, std::memory_order_acq_rel) == references)
         delete this;
 }
 
@@ -219,6 +277,7 @@ bool RefusesBoundedScriptRequest(std::size_t size) {
 }
 
 bool RefusesScriptRequest(std::size_t size) {
+    t_pendingGiveBack.Flush();
     const auto requested =
         static_cast<long long>(std::min<std::size_t>(size, LLONG_MAX / 2)) + kRefusalHeadroomBytes;
     for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
@@ -242,6 +301,8 @@ CCountedCompile::CCountedCompile(bool collection)
 }
 
 CCountedCompile::~CCountedCompile() {
+    if (m_collection)
+        t_pendingGiveBack.Flush();
     t_compile = m_previous;
     t_compileContext = m_context;
 }
@@ -262,6 +323,7 @@ long long CompileBytesForText(std::string_view text) {
 }
 
 bool RunsPastTheirBudget() {
+    t_pendingGiveBack.Flush();
     for (const SRunBudget* budget = t_runBudget; budget; budget = budget->previous) {
         if (budget->Held() > budget->heapBudgetBytes)
             return true;
@@ -294,74 +356,118 @@ bool CScriptCharge::Take(long long bytes) {
 }
 
 void CScriptCharge::Drop() noexcept {
-    if (CRunHeld* run = std::exchange(m_run, nullptr)) {
-        GiveBack(*run, m_bytes);
-        run->Release();
-    }
+    if (CRunHeld* run = std::exchange(m_run, nullptr))
+        GiveBackAndRelease(*run, m_bytes);
     m_bytes = 0;
 }
 
-void CountScriptObject(const void* object, long long bytes) {
+namespace {
+
+// The table's side of counting an object; the object's block, where it is held by one, marks
+// whether the object has an entry (changed under the shard's lock, as the entry is).
+void CountObject(const void* object, long long bytes, SBlockHeader* block) {
     SObjectShard& shard = ShardOf(object);
     CRunHeld* released = nullptr;
     {
         const std::lock_guard lock(shard.mutex);
-        const auto found = shard.objects.find(object);
-        if (found == shard.objects.end()) {
+        auto* counted = !block || block->objectCounted ? shard.objects.Find(object) : nullptr;
+        if (!counted) {
             if (bytes <= 0)
                 return;
             CRunHeld* run = ChargeInnermostRun(bytes);
             if (!run)
                 return;
-            shard.objects.emplace(object, SCountedObject{run, bytes});
+            try {
+                shard.objects.Add(object, SCountedObject{run, bytes});
+            } catch (...) {
+                GiveBack(*run, bytes);
+                run->Release();
+                throw;
+            }
+            if (block)
+                block->objectCounted = 1;
             return;
         }
         // The object's bytes are held by the run of the skin that changed them last: the old
         // count goes back where it was counted, the new one to the run under way here.
-        SCountedObject& counted = found->second;
+        SCountedObject& value = counted->value;
         const long long now = std::max(bytes, 0ll);
-        if (now == counted.bytes)
+        if (now == value.bytes)
             return;
-        CEngineHeap& heap = counted.run->Heap();
-        GiveBack(*counted.run, counted.bytes);
+        CEngineHeap& heap = value.run->Heap();
+        GiveBack(*value.run, value.bytes);
         SRunBudget* budget = t_runBudget;
         CRunHeld* current =
             now > 0 && budget && budget->engineHeap == &heap ? ChargeInnermostRun(now) : nullptr;
         if (current) {
-            released = std::exchange(counted.run, current);
+            released = std::exchange(value.run, current);
         } else if (now > 0) {
-            ChargeAgain(*counted.run, now);
+            ChargeAgain(*value.run, now);
         }
-        counted.bytes = now;
+        value.bytes = now;
         if (now == 0) {
-            released = counted.run;
-            shard.objects.erase(found);
+            released = value.run;
+            shard.objects.Erase(counted);
+            if (block)
+                block->objectCounted = 0;
         }
     }
     if (released)
         released->Release();
 }
 
-long long CountedScriptObject(const void* object) {
+long long CountedObject(const void* object, const SBlockHeader* block) {
+    if (block && !block->objectCounted)
+        return 0;
     SObjectShard& shard = ShardOf(object);
     const std::lock_guard lock(shard.mutex);
-    const auto found = shard.objects.find(object);
-    return found == shard.objects.end() ? 0 : found->second.bytes;
+    const auto* counted = shard.objects.Find(object);
+    return counted ? counted->value.bytes : 0;
 }
 
-void ForgetScriptObject(const void* object) {
+void ForgetObject(const void* object, SBlockHeader* block) {
+    // The object is being destroyed by the thread that holds it last: no other counts it now.
+    if (block && !block->objectCounted)
+        return;
     SObjectShard& shard = ShardOf(object);
     SCountedObject counted{nullptr, 0};
     {
         const std::lock_guard lock(shard.mutex);
-        const auto found = shard.objects.find(object);
-        if (found == shard.objects.end())
+        auto* found = shard.objects.Find(object);
+        if (!found)
             return;
-        counted = found->second;
-        shard.objects.erase(found);
+        counted = found->value;
+        shard.objects.Erase(found);
+        if (block)
+            block->objectCounted = 0;
     }
-    GiveBack(*counted.run, counted.bytes);
-    counted.run->Release();
+    GiveBackAndRelease(*counted.run, counted.bytes);
+}
+
+} // namespace
+
+void CountScriptObject(const void* object, long long bytes) {
+    CountObject(object, bytes, nullptr);
+}
+
+long long CountedScriptObject(const void* object) {
+    return CountedObject(object, nullptr);
+}
+
+void ForgetScriptObject(const void* object) {
+    ForgetObject(object, nullptr);
+}
+
+void CountScriptBlockObject(const void* object, long long bytes) {
+    CountObject(object, bytes, BlockOf(object));
+}
+
+long long CountedScriptBlockObject(const void* object) {
+    return CountedObject(object, BlockOf(object));
+}
+
+void ForgetScriptBlockObject(const void* object) {
+    ForgetObject(object, BlockOf(object));
 }
 
 void CountScriptString(const std::string& text) {
@@ -370,6 +476,12 @@ void CountScriptString(const std::string& text) {
 }
 
 void ForgetScriptString(const std::string& text) {
+    // Only a buffer on the heap is ever counted, and every operation that can take a counted
+    // string's text back inside it (a swap, a move out of it) is counted again after it: a string
+    // that keeps its text inside itself has nothing to give back, and most strings a skin drops
+    // are such, so they never look.
+    if (StringHeapBytes(text) == 0)
+        return;
     ForgetScriptObject(&text);
 }
 

@@ -84,7 +84,7 @@ public:
     bool Ended() const noexcept { return m_ended.load(std::memory_order_relaxed); }
 
     void Retain() noexcept { m_references.fetch_add(1, std::memory_order_relaxed); }
-    void Release() noexcept;
+    void Release(long long references = 1) noexcept;
 
 private:
     explicit CRunHeld(CEngineHeap& heap);
@@ -292,6 +292,14 @@ void CountScriptObject(const void* object, long long bytes);
 long long CountedScriptObject(const void* object);
 // Gives back what was counted for the object, which is being destroyed.
 void ForgetScriptObject(const void* object);
+
+// The same for an object that a block of the library's memory functions holds from its start (a
+// dictionary, which the add-on makes with them): its block tells whether anything is counted for
+// it, so that the many that hold nothing counted (or whose count was given back) never look.
+// Never for other objects: the block's header is read in front of the object.
+void CountScriptBlockObject(const void* object, long long bytes);
+long long CountedScriptBlockObject(const void* object);
+void ForgetScriptBlockObject(const void* object);
 
 // The same for a string's buffer (its capacity): only a script's strings, while one runs on the
 // calling thread (native code that has a string operation done on a string of its own destroys

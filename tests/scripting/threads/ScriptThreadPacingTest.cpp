@@ -7,6 +7,7 @@
 #include "scripting/api/ScriptThread.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/RunBudget.h"
+#include "support/ThreadTime.h"
 #include "win/Gdi.h"
 #include "win/Messages.h"
 #include "win/Messaging.h"
@@ -14,6 +15,8 @@
 #include "win/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <angelscript.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +92,36 @@ Win::LRESULT GuiProc(Win::HWND window, Win::UINT message, Win::WPARAM wParam, Wi
     return Win::DefWindowProcW(window, message, wParam, lParam);
 }
 
+// The GUI thread's window, its messages handled by GuiProc for the thread's state: gone, with
+// what the window system still holds for the thread, as it goes.
+class CGuiWindow {
+public:
+    explicit CGuiWindow(SGuiThread& gui) {
+        g_gui = &gui;
+        Win::WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = GuiProc;
+        windowClass.lpszClassName = "TvPacingGui";
+        Win::RegisterClassExA(&windowClass);
+        m_window = Win::CreateWindowExA(0, "TvPacingGui", "", Win::WS_POPUP | Win::WS_VISIBLE, 0, 0,
+                                        16, 16, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~CGuiWindow() {
+        Win::DestroyWindow(m_window);
+        Win::MSG left{};
+        while (Win::PeekMessageW(&left, nullptr, 0, 0, Win::PM_REMOVE))
+            Win::DispatchMessageW(&left);
+        Win::UnregisterClassA("TvPacingGui", nullptr);
+        g_gui = nullptr;
+    }
+    CGuiWindow(const CGuiWindow&) = delete;
+    CGuiWindow& operator=(const CGuiWindow&) = delete;
+    Win::HWND Get() const { return m_window; }
+
+private:
+    Win::HWND m_window = nullptr;
+};
+
 struct SPacingCase {
     const char* name;
     const char* worker;
@@ -133,20 +166,13 @@ TEST(ScriptThreadPacing, SlicesForAWorkerNeverHoldTheGuiThreadsMessagesBack) {
                       engine, "g_doc = \"<r>\"; for (int i = 0; i < 65536; ++i) g_doc +="
                               " \"<e a='1'/>\"; g_doc += \"</r>\"; return \"\" + g_doc.length();"),
                   "655367");
-        Win::WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = GuiProc;
-        windowClass.lpszClassName = "TvPacingGui";
-        Win::RegisterClassExA(&windowClass);
         SGuiThread gui;
         gui.engine = &engine;
         gui.tickItems = each.tickItems;
-        g_gui = &gui;
-        const Win::HWND window =
-            Win::CreateWindowExA(0, "TvPacingGui", "", Win::WS_POPUP | Win::WS_VISIBLE, 0, 0, 16,
-                                 16, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
         {
+            const CGuiWindow guiWindow(gui);
+            const Win::HWND window = guiWindow.Get();
+            ASSERT_NE(window, nullptr);
             Tovik::GUI::CWin32ThreadInvoker invoker(window);
             engine.SetThreadMessageInvoker(&invoker);
             const long long heapBefore = engine.GetEngineHeap()->Held();
@@ -200,14 +226,61 @@ TEST(ScriptThreadPacing, SlicesForAWorkerNeverHoldTheGuiThreadsMessagesBack) {
                             line.text.find("Out of memory") == std::string::npos)
                     << line.text;
         }
-        Win::DestroyWindow(window);
-        // What the window system still holds for the thread goes with its queue.
-        Win::MSG left{};
-        while (Win::PeekMessageW(&left, nullptr, 0, 0, Win::PM_REMOVE))
-            Win::DispatchMessageW(&left);
-        Win::UnregisterClassA("TvPacingGui", nullptr);
-        g_gui = nullptr;
         engine.Shutdown();
+    }
+}
+
+// How long a skin takes to unload behind a worker that re-parses a document of 262,144 elements
+// in a loop, pumped by the window system's loop as the product pumps it, five times: the stop,
+// and the engine's end with what the collector held then. Run by hand
+// (--gtest_also_run_disabled_tests); TOVIK_SOAK_SECONDS sets how long the worker runs first
+// (1.5 s unless set).
+TEST(ScriptThreadPacing, DISABLED_AnUnloadBehindAParsingLoop) {
+    for (int round = 0; round < 5; ++round) {
+        as::Testing::CRecordingLog log;
+        as::CASEngine engine;
+        engine.SetCollectAfterRuns(true);
+        ASSERT_TRUE(engine.Init(&log, true, false));
+        engine.SetMessageLog(&log);
+        ASSERT_TRUE(engine.AddScriptCode("pacing", kPacingScript, nullptr, 0) &&
+                    engine.Build(nullptr));
+        ASSERT_EQ(as::Testing::Evaluate(engine,
+                                        "g_doc = \"<r>\"; for (int i = 0; i < 262144; ++i) g_doc +="
+                                        " \"<e a='1'/>\"; g_doc += \"</r>\"; return \"\";"),
+                  "");
+        SGuiThread gui;
+        gui.engine = &engine;
+        const CGuiWindow guiWindow(gui);
+        const Win::HWND window = guiWindow.Get();
+        ASSERT_NE(window, nullptr);
+        Tovik::GUI::CWin32ThreadInvoker invoker(window);
+        engine.SetThreadMessageInvoker(&invoker);
+        ASSERT_EQ(as::Testing::Evaluate(engine, "@g_worker = Thread::CreateThread(Reparse);"
+                                                " g_worker.run(); return \"\";"),
+                  "");
+        Win::SetTimer(window, 1, 20, nullptr);
+        const char* seconds = std::getenv("TOVIK_SOAK_SECONDS");
+        const auto length = std::chrono::milliseconds(seconds ? std::atoi(seconds) * 1000 : 1500);
+        const Clock::time_point start = Clock::now();
+        Win::MSG message{};
+        while (Clock::now() - start < length && Win::GetMessageW(&message, nullptr, 0, 0) > 0)
+            Win::DispatchMessageW(&message);
+        Win::KillTimer(window, 1);
+        AngelScript::asUINT held = 0;
+        engine.GetScriptEngine()->GetGCStatistics(&held);
+        const Clock::time_point unload = Clock::now();
+        const auto unloadTime = Tovik::Testing::ThreadTime();
+        engine.StopThreads();
+        const Clock::duration stopped = Clock::now() - unload;
+        engine.SetThreadMessageInvoker(nullptr);
+        engine.Shutdown();
+        const Clock::duration unloaded = Clock::now() - unload;
+        const auto processor = Tovik::Testing::ThreadTime() - unloadTime;
+        std::printf("after %lld ms: collector held %u, stop %lld ms, unload %lld ms (processor"
+                    " %lld ms)\n",
+                    Ms(Clock::now() - start), held, Ms(stopped), Ms(unloaded),
+                    static_cast<long long>(processor.count() / 1000000));
+        EXPECT_LT(unloaded, std::chrono::milliseconds(500));
     }
 }
 

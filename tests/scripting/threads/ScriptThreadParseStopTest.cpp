@@ -1,6 +1,7 @@
 #include "../ScriptTestSupport.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/engine/ScriptLimits.h"
+#include "support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -101,14 +102,17 @@ TEST(ScriptThreadParse, DISABLED_AnUnloadBehindAParse) {
         std::this_thread::sleep_for(
             std::chrono::duration_cast<std::chrono::nanoseconds>(whole * into));
         const auto start = std::chrono::steady_clock::now();
+        const auto startTime = Tovik::Testing::ThreadTime();
         engine.StopThreads();
         const auto stopped = std::chrono::steady_clock::now() - start;
         engine.Shutdown();
         const auto unloaded = std::chrono::steady_clock::now() - start;
-        std::printf("parse %.3f s; %.0f%% in: stop %.3f s, unload %.3f s\n",
+        const auto unloadTime = Tovik::Testing::ThreadTime() - startTime;
+        std::printf("parse %.3f s; %.0f%% in: stop %.3f s, unload %.3f s (processor %.3f s)\n",
                     std::chrono::duration<double>(whole).count(), into * 100,
                     std::chrono::duration<double>(stopped).count(),
-                    std::chrono::duration<double>(unloaded).count());
+                    std::chrono::duration<double>(unloaded).count(),
+                    std::chrono::duration<double>(unloadTime).count());
         EXPECT_LT(unloaded, whole / 2);
         EXPECT_LT(unloaded, std::chrono::milliseconds(500));
     }
