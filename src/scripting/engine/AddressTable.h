@@ -86,7 +86,8 @@ private:
     }
 
     void Resize(std::size_t capacity) {
-        std::unique_ptr<SEntry[]> old = std::exchange(m_slots, std::make_unique<SEntry[]>(capacity));
+        std::unique_ptr<SEntry[]> old =
+            std::exchange(m_slots, std::make_unique<SEntry[]>(capacity));
         const std::size_t oldCapacity = old ? m_mask + 1 : 0;
         m_mask = capacity - 1;
         m_shift = 64;
