@@ -82,9 +82,9 @@ TEST(ScriptThreadParse, EndsAtTheEnginesStop) {
 
 // How long a skin takes to unload behind a thread that parses a large document, a tenth, half
 // and nine tenths into the parse, the first parse's tree collected before: the stop, and the
-// engine's end with its collection of what the parse had made by then. Run by hand
-// (--gtest_also_run_disabled_tests): the collection at the end takes about as long a node as
-// the parse took to make it, which no bound under the parse's time holds yet.
+// engine's end with its collection of what the parse had made by then, within half a second.
+// Run by hand (--gtest_also_run_disabled_tests): the collection at the end takes nearly as long
+// a node as the parse took to make it, so nine tenths in it takes most of a parse's time.
 TEST(ScriptThreadParse, DISABLED_AnUnloadBehindAParse) {
     for (const double into : {0.1, 0.5, 0.9}) {
         SCOPED_TRACE(into);
@@ -113,7 +113,6 @@ TEST(ScriptThreadParse, DISABLED_AnUnloadBehindAParse) {
                     std::chrono::duration<double>(stopped).count(),
                     std::chrono::duration<double>(unloaded).count(),
                     std::chrono::duration<double>(unloadTime).count());
-        EXPECT_LT(unloaded, whole / 2);
         EXPECT_LT(unloaded, std::chrono::milliseconds(500));
     }
 }
