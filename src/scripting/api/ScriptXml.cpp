@@ -274,17 +274,14 @@ private:
 
 // MayTakeScriptBytes where the parse has made no script object yet: a request that the budgets
 // would refuse has the run's garbage collected first (a script thread's by the engine's thread),
-// and is weighed again.
+// and is weighed again. What follows cannot be stopped once it started, so a stop that came
+// while the parse waited for a collection ends the run here, not a whole document's parse later.
 bool MayTakeAfterCollecting(std::size_t bytes) {
-    if (RefusesBoundedScriptRequest(bytes)) {
-        asIScriptContext* context = asGetActiveContext();
-        if (CASEngine* wrapper =
-                context ? CASEngine::FromScriptEngine(context->GetEngine()) : nullptr) {
-            if (!wrapper->CollectForScriptThread())
-                wrapper->CollectForBounds(context);
-        }
-    }
-    return MayTakeScriptBytes(bytes);
+    asIScriptContext* context = asGetActiveContext();
+    CASEngine* wrapper = context ? CASEngine::FromScriptEngine(context->GetEngine()) : nullptr;
+    if (wrapper && RefusesBoundedScriptRequest(bytes) && !wrapper->CollectForScriptThread())
+        wrapper->CollectForBounds(context);
+    return !StopsOverdueRun(wrapper) && MayTakeScriptBytes(bytes);
 }
 
 // Raises the script exception "<function>: <what>".
@@ -309,11 +306,6 @@ SXmlNode* ParseXmlText(const char* function, const char* text, std::size_t lengt
         return nullptr;
     }
     if (!MayTakeAfterCollecting(length * kParserBytesPerTextByte))
-        return nullptr;
-    // The parser cannot be stopped once it started: a stop that came while the parse waited for
-    // a collection ends it before it starts, not a whole document's parse later.
-    CASEngine* wrapper = CASEngine::FromScriptEngine(engine);
-    if (StopsOverdueRun(wrapper))
         return nullptr;
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = nullptr;
@@ -349,8 +341,7 @@ SXmlNode* ParseXmlText(const char* function, const char* text, std::size_t lengt
         return nullptr;
     }
     if (!MayTakeAfterCollecting(nodes * kParsedNodeBytes + attributes * kParsedAttributeBytes +
-                                length) ||
-        StopsOverdueRun(wrapper))
+                                length))
         return nullptr;
     CXmlNodeRef tree = CXmlTreeBuilder(*engine, *types).Convert(*root);
     // A part refused on the way (its exception raised) makes no tree.
