@@ -260,7 +260,8 @@ TEST(ScriptThreadPacing, DISABLED_AnUnloadBehindAParsingLoop) {
                   "");
         Win::SetTimer(window, 1, 20, nullptr);
         const char* seconds = std::getenv("TOVIK_SOAK_SECONDS");
-        const auto length = std::chrono::milliseconds(seconds ? std::atoi(seconds) * 1000 : 1500);
+        const auto length = std::chrono::milliseconds(
+            seconds ? static_cast<long long>(std::atof(seconds) * 1000) : 1500);
         const Clock::time_point start = Clock::now();
         Win::MSG message{};
         while (Clock::now() - start < length && Win::GetMessageW(&message, nullptr, 0, 0) > 0)
