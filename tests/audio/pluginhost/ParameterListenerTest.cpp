@@ -172,6 +172,40 @@ TEST(MappedParameter, GesturesFromAnotherThreadReachTheControlOnTheInvokersThrea
     EXPECT_FALSE(params.control.IsCapturing());
 }
 
+// The interleaving behind the thread test's lost last value, on one thread: a follow-up takes a
+// gesture's end and the next one's begin, and while it runs the plug-in's thread sets that
+// gesture's last value and ends it (done here from the control's change). The follow-up finds
+// the hosted gesture over and ends the control's; the last change comes in the next follow-up,
+// with no gesture open, and must still have reached the control.
+TEST(MappedParameter, AGestureThatEndsWhileItsBeginIsDeliveredEndsAtItsLastValue) {
+    Tovik::Testing::CListenerTestInvoker invoker;
+    SListenerTestParams params;
+    CMappedParameter mapped(&invoker, &params.hosted, &params.control, 0.0, 1.0);
+    params.hosted.BeginCapture();
+    params.hosted.SetValue(0.5);
+    invoker.RunQueue();
+    ASSERT_TRUE(params.control.IsCapturing());
+
+    params.hosted.EndCapture();
+    params.hosted.BeginCapture();
+    params.hosted.SetValue(0.75);
+    bool interleaved = false;
+    Tovik::Testing::CFunctionCommand pluginThread{[&] {
+        if (std::exchange(interleaved, true))
+            return;
+        params.hosted.SetValue(1.0);
+        params.hosted.EndCapture();
+    }};
+    params.control.GetValueChangedEvent().AddListener(&pluginThread);
+    invoker.RunQueue();
+    invoker.RunQueue();
+    params.control.GetValueChangedEvent().RemoveListener(&pluginThread);
+    EXPECT_TRUE(interleaved);
+    EXPECT_DOUBLE_EQ(params.control.GetValue(), 10.0);
+    EXPECT_FALSE(params.control.IsCapturing());
+    EXPECT_EQ(params.controlEnds, params.controlBegins);
+}
+
 // A plug-in thread that reports changes without pause queues one follow-up, not one per change:
 // the control still ends at the last value, and a change after the follow-up ran is posted
 // again. Edges are merged too: an end and a new begin before the follow-up ran keep the control's

@@ -97,8 +97,14 @@ void CMappedParameter::OnEvents(const SEvents& events) {
     if (events.changed)
         OnValueChanged();
     // A gesture that ended and began again since the last delivery stays open as one.
-    if (events.ended && m_capturing && !GetParameter()->IsCapturing())
+    if (events.ended && m_capturing && !GetParameter()->IsCapturing()) {
+        // A gesture that began in these events has ended by now as well, and its changes may be
+        // merged into the next delivery, after the control's gesture ended, where they would be
+        // taken for automation: the control ends at the value the hosted gesture left.
+        if (events.began)
+            OnValueChanged();
         OnEndCapture();
+    }
 }
 
 } // namespace Tovik::Audio::PluginHost
