@@ -1,6 +1,7 @@
 #include "appengine/workermodel/WorkerTestSupport.h"
 
 #include "core/threads/Event.h"
+#include "core/threads/Thread.h"
 
 namespace Tovik::AppEngine::Testing {
 namespace {
@@ -107,9 +108,16 @@ TEST(WorkerThreads, AWorkerDestroyedOnItsOwnThreadDoesNotWaitForItself) {
     System::CMessageLoop& loop = worker->GetMessageLoop();
     CFunctionCommand own([&] { worker->GetModel().AddOwnedObject(new CDestroyFlag(modelGone)); });
     loop.InvokeSync(&own, false);
-    auto* destroy = new CFunctionCommand([worker] { delete worker; });
+    std::atomic<unsigned> workerThread{0};
+    auto* destroy = new CFunctionCommand([worker, &workerThread] {
+        workerThread = System::CThread::GetCurrentThreadId();
+        delete worker;
+    });
     loop.InvokeAsync(destroy, true);
     EXPECT_TRUE(Eventually([&] { return modelGone.load(); }));
+    // The thread still leaves its loop after the model went; the process's end joins only the
+    // threads that left their procedure, so the test waits for it to leave.
+    System::CThread::WaitForThreadToFinish(workerThread.load());
 }
 
 } // namespace
